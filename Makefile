@@ -1,0 +1,73 @@
+# One entry point for everything: setup, build, run, test, bench, release.
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
+include config/build.env
+MURMIKA_UPDATE_MANIFEST_URL := $(if $(strip $(MURMIKA_UPDATE_MANIFEST_URL)),$(MURMIKA_UPDATE_MANIFEST_URL),$(MURMIKA_WEB_ORIGIN)/downloads/desktop/latest.json)
+export MURMIKA_API_ORIGIN MURMIKA_WEB_ORIGIN MURMIKA_UPDATE_MANIFEST_URL MURMIKA_UPDATE_PUBLIC_KEY
+
+BUILD_TYPE ?= RelWithDebInfo
+WERROR ?= ON
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMURMIKA_WERROR=$(WERROR)
+SAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_SANITIZE=ON
+
+.PHONY: setup build build-client build-host build-service run test test-client test-host \
+        test-service test-e2e test-sanitize bench release lint format clean
+
+setup:
+	@if [ "$$(id -u)" -eq 0 ]; then bash scripts/setup; else bash scripts/setup || { echo "run 'sudo make setup' once"; exit 1; }; fi
+
+build: setup build-client build-host build-service
+
+build-client:
+	cd client && npm run --silent build
+
+build-host: build-client
+	cmake -S host -B build/host $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/host
+
+build-service:
+	cmake -S service -B build/service $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/service
+
+run: build
+	bash scripts/run
+
+test: build
+	$(MAKE) --no-print-directory test-client test-host test-service test-e2e
+
+test-client:
+	cd client && npm run --silent lint && npm run --silent test
+
+test-host:
+	cd build/host && ctest --output-on-failure
+
+test-service:
+	cd build/service && ctest --output-on-failure
+
+test-e2e:
+	cd e2e && npm test
+
+# Address and undefined-behaviour sanitizers over the C++ unit and integration tests.
+test-sanitize: setup
+	cmake -S host -B build/sanitize-host $(SAN_FLAGS) -DMURMIKA_CORE_ONLY=ON >/dev/null
+	cmake --build build/sanitize-host
+	cd build/sanitize-host && ctest --output-on-failure
+	cmake -S service -B build/sanitize-service $(SAN_FLAGS) >/dev/null
+	cmake --build build/sanitize-service
+	cd build/sanitize-service && ctest --output-on-failure
+
+bench: build
+	bash scripts/bench
+
+release: build
+	bash scripts/release
+
+lint:
+	cd client && npm run --silent lint
+	clang-format --dry-run --Werror $$(git ls-files 'host/*.cpp' 'host/*.hpp' 'service/*.cpp' 'service/*.hpp')
+
+format:
+	clang-format -i $$(git ls-files 'host/*.cpp' 'host/*.hpp' 'service/*.cpp' 'service/*.hpp')
+
+clean:
+	rm -rf build client/dist
