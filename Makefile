@@ -22,12 +22,14 @@ build-client:
 	cd client && npm run --silent build
 
 build-host: build-client
+	mkdir -p build
 	cmake -S host -B build/host $(CMAKE_FLAGS) >/dev/null
-	cmake --build build/host
+	flock build/.host.lock cmake --build build/host
 
 build-service:
+	mkdir -p build
 	cmake -S service -B build/service $(CMAKE_FLAGS) >/dev/null
-	cmake --build build/service
+	flock build/.service.lock cmake --build build/service
 
 run: build
 	bash scripts/run
