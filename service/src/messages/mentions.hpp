@@ -1,0 +1,18 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace murmika::messages {
+
+// Who a message mentions: "<@userId>" names a user, "<@&roleId>" a role.
+struct Mentions {
+    std::set<std::string> userIds;
+    std::set<std::string> roleIds;
+    bool operator==(const Mentions&) const = default;
+};
+
+Mentions parse_mentions(std::string_view content);
+
+}  // namespace murmika::messages

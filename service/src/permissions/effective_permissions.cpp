@@ -1,0 +1,53 @@
+#include "permissions/effective_permissions.hpp"
+
+#include <algorithm>
+
+namespace murmika::permissions {
+namespace {
+
+bool holds_role(const MemberGrant& member, const std::string& roleId) {
+    return std::any_of(member.roles.begin(), member.roles.end(),
+                       [&](const MemberGrant::Role& r) { return r.id == roleId; });
+}
+
+void apply_level(const MemberGrant& member, const std::vector<PermissionOverride>& overrides,
+                 PermissionSet& perms) {
+    PermissionSet roleAllow;
+    PermissionSet roleDeny;
+    for (const auto& o : overrides) {
+        if (o.target == OverrideTarget::Everyone) {
+            perms.remove(o.deny).add(o.allow);
+        } else if (o.target == OverrideTarget::Role && holds_role(member, o.roleId)) {
+            roleAllow.add(o.allow);
+            roleDeny.add(o.deny);
+        }
+    }
+    perms.remove(roleDeny).add(roleAllow);
+    for (const auto& o : overrides) {
+        if (o.target == OverrideTarget::Member && o.userId == member.userId) {
+            perms.remove(o.deny).add(o.allow);
+        }
+    }
+}
+
+}  // namespace
+
+PermissionSet server_permissions(const MemberGrant& member) {
+    if (member.isOwner) return PermissionSet::all();
+    PermissionSet perms = member.defaultRole;
+    for (const auto& role : member.roles) perms.add(role.permissions);
+    if (perms.has(Permission::Administrator)) return PermissionSet::all();
+    return perms;
+}
+
+PermissionSet channel_permissions(const MemberGrant& member,
+                                  const std::vector<PermissionOverride>& categoryOverrides,
+                                  const std::vector<PermissionOverride>& channelOverrides) {
+    PermissionSet perms = server_permissions(member);
+    if (perms.has(Permission::Administrator)) return perms;
+    apply_level(member, categoryOverrides, perms);
+    apply_level(member, channelOverrides, perms);
+    return perms;
+}
+
+}  // namespace murmika::permissions
