@@ -1,0 +1,72 @@
+// Direct and group conversation history (the message half of the conversation store) and the
+// conversation last opened in the friends workspace. Messages the user sends are appended from
+// the send answer; the hub's copy of the same message is then ignored by id.
+import { create } from 'zustand';
+import {
+  appendLive,
+  emptyHistory,
+  patchAuthor,
+  prependOlderPage,
+  removeMessage,
+  replaceMessage,
+  setPage,
+  setReactions,
+  setScopeLoading,
+  type MessageHistoryState,
+} from '../messages/messageHistory';
+import type { AuthorProfilePatch, ConversationMessage, MessageReaction } from '../messages/messageRecords';
+
+export interface ConversationMessageState extends MessageHistoryState<ConversationMessage> {
+  activeConversationId: string | null;
+}
+
+export interface ConversationMessageOperations {
+  setMessages(conversationId: string, messages: ConversationMessage[], hasMore: boolean, oldestId?: string | null): void;
+  prependMessages(
+    conversationId: string,
+    messages: ConversationMessage[],
+    hasMore: boolean,
+    oldestId?: string | null,
+  ): void;
+  appendMessage(message: ConversationMessage): void;
+  updateMessage(message: ConversationMessage): void;
+  deleteMessage(conversationId: string, messageId: string): void;
+  setConversationMessageReactions(conversationId: string, messageId: string, reactions: MessageReaction[]): void;
+  setLoading(conversationId: string, loading: boolean): void;
+  setActiveConversation(conversationId: string | null): void;
+  updateUserProfile(userId: string, patch: AuthorProfilePatch): void;
+  reset(): void;
+}
+
+export type ConversationStore = ConversationMessageState & ConversationMessageOperations;
+
+function initialState(): ConversationMessageState {
+  return { ...emptyHistory<ConversationMessage>(), activeConversationId: null };
+}
+
+export function createConversationStore() {
+  return create<ConversationStore>()((set) => ({
+    ...initialState(),
+
+    setMessages: (conversationId, messages, hasMore, oldestId) =>
+      set((state) => setPage(state, conversationId, messages, hasMore, oldestId)),
+    prependMessages: (conversationId, messages, hasMore, oldestId) =>
+      set((state) => prependOlderPage(state, conversationId, messages, hasMore, oldestId)),
+    appendMessage: (message) => set((state) => appendLive(state, message.conversationId, message)),
+    updateMessage: (message) => set((state) => replaceMessage(state, message.conversationId, message)),
+    deleteMessage: (conversationId, messageId) => set((state) => removeMessage(state, conversationId, messageId)),
+    setConversationMessageReactions: (conversationId, messageId, reactions) =>
+      set((state) => setReactions(state, conversationId, messageId, reactions)),
+    setLoading: (conversationId, loading) => set((state) => setScopeLoading(state, conversationId, loading)),
+    setActiveConversation: (conversationId) =>
+      set((state) =>
+        state.activeConversationId === conversationId ? state : { activeConversationId: conversationId },
+      ),
+    updateUserProfile: (userId, patch) => set((state) => patchAuthor(state, userId, patch)),
+
+    reset: () => set(initialState()),
+  }));
+}
+
+/** The session's one conversation store. */
+export const useConversationStore = createConversationStore();
