@@ -1,0 +1,120 @@
+#include "commands/command_arguments.hpp"
+
+namespace murmika::commands {
+
+namespace {
+
+constexpr std::size_t kDescribedTextLimit = 40;
+
+}  // namespace
+
+std::string describe_json_value(const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return "boolean `" + value.dump() + "`";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+            return "integer `" + value.dump() + "`";
+        case nlohmann::json::value_t::number_float:
+            return "floating point `" + value.dump() + "`";
+        case nlohmann::json::value_t::string: {
+            std::string text = value.get<std::string>();
+            if (text.size() > kDescribedTextLimit) text = text.substr(0, kDescribedTextLimit) + "…";
+            return "string " + nlohmann::json(text).dump();
+        }
+        case nlohmann::json::value_t::array:
+            return "sequence";
+        case nlohmann::json::value_t::object:
+            return "map";
+        default:
+            return "value";
+    }
+}
+
+Failure<std::string> ArgumentReader::refuse(const std::string& key,
+                                            const std::string& reason) const {
+    return fail("invalid args `" + key + "` for command `" + command_ + "`: " + reason);
+}
+
+Result<const nlohmann::json*> ArgumentReader::present(const std::string& key,
+                                                      const char* expected) const {
+    const auto& object = arguments_.object;
+    if (!object.is_object()) {
+        return refuse(key, "invalid type: " + describe_json_value(object) + ", expected a map");
+    }
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        return refuse(key, "command " + command_ + " missing required key " + key);
+    }
+    if (found->is_null()) {
+        return refuse(key, std::string("invalid type: null, expected ") + expected);
+    }
+    return &*found;
+}
+
+Result<std::string> ArgumentReader::text(const std::string& key) const {
+    auto value = present(key, "a string");
+    if (!value) return fail(value.error());
+    if (!(*value)->is_string()) {
+        return refuse(key, "invalid type: " + describe_json_value(**value) + ", expected a string");
+    }
+    return (*value)->get<std::string>();
+}
+
+Result<bool> ArgumentReader::boolean(const std::string& key) const {
+    auto value = present(key, "a boolean");
+    if (!value) return fail(value.error());
+    if (!(*value)->is_boolean()) {
+        return refuse(key,
+                      "invalid type: " + describe_json_value(**value) + ", expected a boolean");
+    }
+    return (*value)->get<bool>();
+}
+
+Result<std::map<std::string, std::string>> ArgumentReader::text_map(const std::string& key) const {
+    auto value = present(key, "a map");
+    if (!value) return fail(value.error());
+    if (!(*value)->is_object()) {
+        return refuse(key, "invalid type: " + describe_json_value(**value) + ", expected a map");
+    }
+    std::map<std::string, std::string> result;
+    for (const auto& [name, entry] : (*value)->items()) {
+        if (!entry.is_string()) {
+            return refuse(key,
+                          "invalid type: " + describe_json_value(entry) + ", expected a string");
+        }
+        result.emplace(name, entry.get<std::string>());
+    }
+    return result;
+}
+
+Result<Bytes> ArgumentReader::bytes(const std::string& key) const {
+    if (const auto decoded = arguments_.bytes.find(key); decoded != arguments_.bytes.end()) {
+        return decoded->second;
+    }
+    auto value = present(key, "a sequence");
+    if (!value) return fail(value.error());
+    if (!(*value)->is_array()) {
+        return refuse(key,
+                      "invalid type: " + describe_json_value(**value) + ", expected a sequence");
+    }
+    Bytes result;
+    result.reserve((*value)->size());
+    for (const auto& entry : **value) {
+        if (entry.is_number_unsigned() || entry.is_number_integer()) {
+            const auto number = entry.get<std::int64_t>();
+            if (number < 0 || number > 255) {
+                return refuse(key,
+                              "invalid value: " + describe_json_value(entry) + ", expected u8");
+            }
+            result.push_back(static_cast<std::uint8_t>(number));
+        } else {
+            return refuse(key, "invalid type: " + describe_json_value(entry) + ", expected u8");
+        }
+    }
+    return result;
+}
+
+}  // namespace murmika::commands

@@ -1,0 +1,48 @@
+#pragma once
+// Arguments of one host command, read by exact key and type. A missing key, a null or a value
+// of the wrong type is refused before any command body runs, with an error that names the
+// command and the key.
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace murmika::commands {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct CommandArguments {
+    // The JSON object the page sent.
+    nlohmann::json object = nlohmann::json::object();
+    // Byte arguments that crossed the bridge compactly, already decoded; keyed like `object`.
+    std::map<std::string, Bytes> bytes;
+};
+
+class ArgumentReader {
+  public:
+    ArgumentReader(std::string command, const CommandArguments& arguments)
+        : command_(std::move(command)), arguments_(arguments) {}
+
+    Result<std::string> text(const std::string& key) const;
+    Result<bool> boolean(const std::string& key) const;
+    // A JSON object whose values are all text.
+    Result<std::map<std::string, std::string>> text_map(const std::string& key) const;
+    // Decoded bytes from the bridge, or a JSON array of integers 0 to 255.
+    Result<Bytes> bytes(const std::string& key) const;
+
+  private:
+    Failure<std::string> refuse(const std::string& key, const std::string& reason) const;
+    // The value under `key`, or the refusal when it is missing or null.
+    Result<const nlohmann::json*> present(const std::string& key, const char* expected) const;
+
+    std::string command_;
+    const CommandArguments& arguments_;
+};
+
+// How a JSON value is named in refusals, e.g. "integer `5`" or "null".
+std::string describe_json_value(const nlohmann::json& value);
+
+}  // namespace murmika::commands

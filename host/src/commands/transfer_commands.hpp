@@ -1,0 +1,21 @@
+#pragma once
+// Attachment download and presigned upload.
+#include <map>
+#include <string>
+
+#include "commands/command_answer.hpp"
+#include "commands/command_arguments.hpp"
+#include "commands/command_context.hpp"
+
+namespace murmika::commands {
+
+// Result: the saved file's path, or null when the user cancelled the save dialog.
+CommandAnswer download_attachment_to_path(CommandContext& context, const std::string& url,
+                                          const std::string& file_name);
+
+// Result: null.
+CommandAnswer upload_presigned_post(CommandContext& context, const std::string& url,
+                                    const std::map<std::string, std::string>& fields,
+                                    const std::string& file_name, const Bytes& file_bytes);
+
+}  // namespace murmika::commands
