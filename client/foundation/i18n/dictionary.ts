@@ -17,3 +17,8 @@ export function lookupEntry(language: Language, key: string): string | undefined
   const fallback = dictionaries[FALLBACK_LANGUAGE];
   return Object.hasOwn(fallback, key) ? fallback[key] : undefined;
 }
+
+/** Whether either table has an entry for `key`. */
+export function hasEntry(key: string): boolean {
+  return Object.hasOwn(dictionaries.en, key) || Object.hasOwn(dictionaries.tr, key);
+}

@@ -9,7 +9,7 @@ export {
   type Language,
   type LocalePreference,
 } from './language';
-export { currentLanguage, t, translate } from './translate';
+export { currentLanguage, hasTranslation, t, translate } from './translate';
 export type { TranslationParams, TranslationValue } from './template';
 export {
   connectLocalePreference,

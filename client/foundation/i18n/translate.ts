@@ -1,6 +1,6 @@
 // Dictionary lookup: the language's entry, else the Turkish entry, else the key itself, filled
 // with parameters and with readable defaults for the ones a caller left out.
-import { lookupEntry } from './dictionary';
+import { hasEntry, lookupEntry } from './dictionary';
 import { platformLanguage, resolveLocale, type Language } from './language';
 import { getLocalePreference } from './preference';
 import { fillTemplate, type TranslationParams } from './template';
@@ -41,4 +41,9 @@ export function currentLanguage(): Language {
 /** Translates for code outside views, in the language current at the moment of the call. */
 export function t(key: string, params?: TranslationParams): string {
   return translate(currentLanguage(), key, params);
+}
+
+/** Whether the dictionary has `key` in either language. */
+export function hasTranslation(key: string): boolean {
+  return hasEntry(key);
 }
