@@ -1,0 +1,86 @@
+// The user's own status on their card: a coloured dot and text, and a menu to choose presence.
+import { useEffect, useRef, useState } from 'react';
+import { useI18n } from '../../foundation/i18n';
+import { LatencyIndicator } from '../latency/LatencyIndicator';
+import { useRealtimeStore } from '../realtimeStore';
+import { usePresenceStore } from './presenceStore';
+import {
+  PRESENCE_COLOURS,
+  PRESENCE_LABEL_KEYS,
+  PRESENCE_PICKER_LABELS,
+  PRESENCE_VALUES,
+  ownShownStatus,
+  type PresenceValue,
+} from './presenceValues';
+import './StatusControl.css';
+
+const SAVING_TEXT = 'Kaydediliyor...';
+
+export interface StatusControlProps {
+  /** Where the user's voice session is ("Server / channel" or the call's name), if anywhere. */
+  voiceLocation?: string | null;
+  onChoose(value: PresenceValue): void;
+}
+
+export function StatusControl({ voiceLocation = null, onChoose }: StatusControlProps) {
+  const { t } = useI18n();
+  const preference = usePresenceStore((state) => state.preference);
+  const saving = usePresenceStore((state) => state.saving);
+  const hubStatus = useRealtimeStore((state) => state.status);
+  const [open, setOpen] = useState(false);
+  const rootRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const closeOutside = (event: MouseEvent) => {
+      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
+    };
+    const closeOnKey = () => setOpen(false);
+    document.addEventListener('mousedown', closeOutside);
+    document.addEventListener('keydown', closeOnKey);
+    return () => {
+      document.removeEventListener('mousedown', closeOutside);
+      document.removeEventListener('keydown', closeOnKey);
+    };
+  }, [open]);
+
+  const shown = ownShownStatus(hubStatus, preference);
+  const text = voiceLocation ?? (saving ? SAVING_TEXT : t(PRESENCE_LABEL_KEYS[shown]));
+
+  return (
+    <div className="status-control" ref={rootRef}>
+      <button
+        type="button"
+        className="status-control__toggle"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen((value) => !value)}
+        style={{ color: PRESENCE_COLOURS[shown] }}
+      >
+        <span className="status-control__dot" style={{ background: PRESENCE_COLOURS[shown] }} aria-hidden="true" />
+        <span className="status-control__text">{text}</span>
+      </button>
+      <LatencyIndicator />
+      {open && (
+        <div className="status-control__menu" role="menu">
+          {PRESENCE_VALUES.map((value) => (
+            <button
+              key={value}
+              type="button"
+              role="menuitemradio"
+              aria-checked={value === preference}
+              className="status-control__option"
+              onClick={() => {
+                setOpen(false);
+                onChoose(value);
+              }}
+            >
+              <span className="status-control__dot" style={{ background: PRESENCE_COLOURS[value] }} aria-hidden="true" />
+              {PRESENCE_PICKER_LABELS[value]}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
