@@ -23,34 +23,51 @@ function sourceFiles(folder: string): string[] {
 /**
  * String literals that read as dictionary keys: a dotted path whose first segment is a dictionary
  * area. This catches keys handed to `t`, `translate` and `errorMessage` as well as keys kept in
- * constant tables. Template literals with substitutions are dynamic and skipped.
+ * constant tables. Keys built in template literals are checked by their fixed start instead.
  */
 function keyLiterals(source: string): string[] {
   const literals = source.matchAll(/(['"`])([a-z][A-Za-z]*(?:\.[A-Za-z0-9_]+)+)\1/g);
   return [...literals].map((match) => match[2]).filter((literal) => AREAS.has(literal.split('.')[0]));
 }
 
-function usedKeys(): Map<string, string[]> {
-  const used = new Map<string, string[]>();
+/** The fixed start of keys built at run time, e.g. "login.hero.feature." of a template that adds the feature name. */
+function keyPrefixes(source: string): string[] {
+  const templates = source.matchAll(/`([a-z][A-Za-z]*(?:\.[A-Za-z0-9_]+)*\.)\$\{/g);
+  return [...templates].map((match) => match[1]).filter((prefix) => AREAS.has(prefix.split('.')[0]));
+}
+
+function collect(find: (source: string) => string[]): Map<string, string[]> {
+  const found = new Map<string, string[]>();
   for (const file of sourceFiles(CLIENT_ROOT)) {
-    for (const key of keyLiterals(readFileSync(file, 'utf8'))) {
-      used.set(key, [...(used.get(key) ?? []), relative(CLIENT_ROOT, file)]);
+    for (const item of find(readFileSync(file, 'utf8'))) {
+      found.set(item, [...(found.get(item) ?? []), relative(CLIENT_ROOT, file)]);
     }
   }
-  return used;
+  return found;
 }
+
+function describeMissing(found: Map<string, string[]>, exists: (item: string) => boolean): string[] {
+  return [...found].filter(([item]) => !exists(item)).map(([item, files]) => `${item} (${files.join(', ')})`);
+}
+
+const hasKeyStartingWith = (prefix: string) => Object.keys(en).some((key) => key.startsWith(prefix));
 
 describe('keys used by the client', () => {
   it('finds the keys in literal calls and tables', () => {
     const sample = `t('chat.sendFailed'); translate(language, "common.save"); errorMessage(e, 'app.handoff.failed');
-      const path = 'murmika.voice.resume'; const dynamic = \`errors.api.\${code}\`; const file = 'a.png';`;
+      const path = 'murmika.voice.resume'; const dynamic = \`errors.api.\${code}\`; const file = 'a.png';
+      const url = \`\${origin}/api\`; const other = \`murmika.\${name}\`;`;
     expect(keyLiterals(sample)).toEqual(['chat.sendFailed', 'common.save', 'app.handoff.failed']);
+    expect(keyPrefixes(sample)).toEqual(['errors.api.']);
   });
 
   it('exist in the dictionary', () => {
     expect(sourceFiles(CLIENT_ROOT)).toContain(join(CLIENT_ROOT, 'foundation', 'i18n', 'translate.ts'));
-    const missing = [...usedKeys()].filter(([key]) => !hasTranslation(key)).map(([key, files]) => `${key} (${files.join(', ')})`);
-    expect(missing).toEqual([]);
+    expect(describeMissing(collect(keyLiterals), hasTranslation)).toEqual([]);
+  });
+
+  it('build run-time keys from prefixes the dictionary has', () => {
+    expect(describeMissing(collect(keyPrefixes), hasKeyStartingWith)).toEqual([]);
   });
 
   it('include the texts built from prefixes', () => {
@@ -59,9 +76,7 @@ describe('keys used by the client', () => {
       ...PRESENCE_STATUSES.map((status) => `presence.${status}`),
       ...['auth', 'invites', 'messages', 'voice', 'moderation'].map((group) => `errors.api.${group}.`),
     ];
-    const missing = built.filter((key) =>
-      key.endsWith('.') ? !Object.keys(en).some((entry) => entry.startsWith(key)) : !hasTranslation(key),
-    );
+    const missing = built.filter((key) => (key.endsWith('.') ? !hasKeyStartingWith(key) : !hasTranslation(key)));
     expect(missing).toEqual([]);
   });
 });
