@@ -8,16 +8,6 @@ export const MAX_FILE_BYTES = 26_214_400;
 const ONE_REJECTED = 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.';
 const MANY_REJECTED = '{count} dosya eklenemedi. Dosya başına sınır 25 MB.';
 
-const CONTENT_TYPES_BY_EXTENSION: Readonly<Record<string, string>> = {
-  jpg: 'image/jpeg',
-  jpeg: 'image/jpeg',
-  png: 'image/png',
-  webp: 'image/webp',
-  gif: 'image/gif',
-  pdf: 'application/pdf',
-};
-const FALLBACK_CONTENT_TYPE = 'application/octet-stream';
-
 /** What the composer needs of a picked file (a browser File satisfies it). */
 export interface PickedFile {
   name: string;
@@ -85,14 +75,6 @@ export function rejectionText(rejectedCount: number): string | null {
 
 export function canAttachMore(attachments: readonly ComposerAttachment[], sending: boolean): boolean {
   return !sending && attachments.length < MAX_ATTACHMENTS;
-}
-
-/** The file's own type, else one derived from its extension. */
-export function uploadContentType(file: PickedFile): string {
-  if (file.type) return file.type;
-  const dot = file.name.lastIndexOf('.');
-  const extension = dot >= 0 ? file.name.slice(dot + 1).toLowerCase() : '';
-  return CONTENT_TYPES_BY_EXTENSION[extension] ?? FALLBACK_CONTENT_TYPE;
 }
 
 export function updateAttachment<F extends PickedFile>(

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { t } from '../../foundation/i18n';
 import { command } from '../testing/communityFactory';
-import { addFiles, MAX_FILE_BYTES, rejectionText, uploadContentType, type PickedFile } from './attachmentList';
+import { addFiles, MAX_FILE_BYTES, rejectionText, type PickedFile } from './attachmentList';
 import { createComposerStore, type ComposerServices } from './composerStore';
 import { formatFileSize } from './fileSize';
 import { findFirstLink } from './linkDetection';
@@ -33,18 +33,6 @@ describe('attachment list rules', () => {
     const [image, text] = addFiles([], [file('a.png', 5, 'image/png'), file('b.txt', 5, 'text/plain')], factory).attachments;
     expect(image).toMatchObject({ previewUrl: 'blob:a.png', status: 'pending', objectKey: null });
     expect(text.previewUrl).toBeNull();
-  });
-
-  it.each([
-    [file('x.JPG'), 'image/jpeg'],
-    [file('x.jpeg'), 'image/jpeg'],
-    [file('x.webp'), 'image/webp'],
-    [file('doc.PDF'), 'application/pdf'],
-    [file('archive.tar.gz'), 'application/octet-stream'],
-    [file('noextension'), 'application/octet-stream'],
-    [file('x.png', 1, 'image/gif'), 'image/gif'],
-  ])('content type of %o is %s', (picked, expected) => {
-    expect(uploadContentType(picked)).toBe(expected);
   });
 });
 

@@ -53,7 +53,7 @@ function roleSuggestions(query: string, roles: readonly Role[]): RoleSuggestion[
     .filter((role) => query === '' || toLocaleLower(role.name).startsWith(query))
     .sort((a, b) => b.position - a.position || compareText(a.name, b.name))
     .slice(0, query === '' ? ROLE_LIMIT_WITHOUT_QUERY : ROLE_LIMIT_WITH_QUERY)
-    .map((role) => ({ kind: 'role', id: role.id, label: role.name, colorHex: role.colorHex ?? null }));
+    .map((role) => ({ kind: 'role', id: role.id, label: role.name, colorHex: role.colorHex || null }));
 }
 
 function userSuggestions(query: string, candidates: MentionCandidates): UserSuggestion[] {

@@ -1,30 +1,17 @@
 // Uploads a composer's attachments for one send, strictly one after another in list order. Files
 // uploaded by an earlier attempt keep their object key and are not uploaded again; the first
 // failure marks that file and stops, leaving the later ones pending for the next attempt.
-import { uploadContentType, updateAttachment, type ComposerAttachment, type PickedFile } from './attachmentList';
+import { uploadContentType, type UploadRequest } from '../../account/api';
+import type { AttachmentReference, UploadSession } from '../../account/records';
+import { updateAttachment, type ComposerAttachment, type PickedFile } from './attachmentList';
 
-export interface UploadSession {
-  uploadUrl: string;
-  fields: Record<string, string>;
-  objectKey: string;
-  publicUrl?: string | null;
-}
-
-export interface UploadRequest {
-  fileName: string;
-  contentType: string;
-  size: number;
-}
+export type { UploadRequest } from '../../account/api';
+export type { AttachmentReference, UploadSession } from '../../account/records';
 
 export interface AttachmentUploader<F extends PickedFile> {
   createAttachmentUploadSession(channelId: string, request: UploadRequest): Promise<UploadSession>;
   /** The presigned form upload of the file to the session's address. */
   uploadPresigned(session: UploadSession, file: F): Promise<void>;
-}
-
-export interface AttachmentReference {
-  objectKey: string;
-  fileName: string;
 }
 
 export type UploadOutcome =

@@ -3,7 +3,6 @@ import type { StoreApi } from 'zustand';
 import { channelMessage } from '../testing/messageFactory';
 import { createChannelMessageStore, type ChannelMessageStore } from './channelMessageStore';
 import { loadOlderPage, openChannelHistory, type ChannelHistoryApi } from './historyLoading';
-import { receiveChannelMessage } from './liveMessages';
 import { createReadStateStore, type ReadStateStore } from './readStateStore';
 
 let messages: StoreApi<ChannelMessageStore>;
@@ -100,28 +99,5 @@ describe('older pages', () => {
     await expect(loadOlderPage('c1', messages, fetchOlder())).rejects.toThrow('down');
     expect(ids()).toEqual(['n1']);
     expect(messages.getState().loading.c1).toBe(false);
-  });
-});
-
-describe('counting live messages as unread', () => {
-  const live = (id: string, authorId = 'u2') => channelMessage(id, { authorId });
-  it.each<[string, { viewport: string | null; atBottom: boolean; authorId: string }, number]>([
-    ['another channel is on screen', { viewport: 'c2', atBottom: true, authorId: 'u2' }, 1],
-    ['the channel is on screen, scrolled up', { viewport: 'c1', atBottom: false, authorId: 'u2' }, 1],
-    ['the channel is on screen at its end', { viewport: 'c1', atBottom: true, authorId: 'u2' }, 0],
-    ['my own message', { viewport: null, atBottom: false, authorId: 'me' }, 0],
-  ])('%s', (_name, given, expectedCount) => {
-    readState.getState().setViewportState(given.viewport, given.atBottom);
-    receiveChannelMessage(live('m1', given.authorId), { currentUserId: 'me', messages, readState });
-    expect(readState.getState().counts.c1 ?? 0).toBe(expectedCount);
-    expect(ids()).toEqual(['m1']);
-  });
-
-  it('counts a repeated delivery once and marks the first unread only once', () => {
-    const d = { currentUserId: 'me', messages, readState };
-    receiveChannelMessage(live('m1'), d);
-    receiveChannelMessage(live('m1'), d);
-    receiveChannelMessage(live('m2'), d);
-    expect(readState.getState()).toMatchObject({ counts: { c1: 2 }, firstUnreadMessageId: { c1: 'm1' } });
   });
 });

@@ -1,35 +1,8 @@
-// Every permission the service knows, in the order the role editor lists them, and the grouping
-// the override editor shows them in.
+// How the override editor groups the permissions (the role editor lists them in the order of
+// PERMISSION_NAMES).
+import type { PermissionName } from '../../account/records';
 
-export const PERMISSION_NAMES = [
-  'Administrator',
-  'ManageServerSettings',
-  'CreateInvites',
-  'ManageInvites',
-  'CreateChannels',
-  'EditChannels',
-  'DeleteChannels',
-  'ManageChannelOrder',
-  'ManageRoles',
-  'KickMembers',
-  'MuteMembers',
-  'MoveMembers',
-  'ManageMessages',
-  'AddReactions',
-  'ManageReactions',
-  'ManageCustomEmoji',
-  'UseExternalEmoji',
-  'BanMembers',
-  'TimeoutMembers',
-  'ViewChannel',
-  'SendMessages',
-  'ReadMessageHistory',
-  'Connect',
-  'Speak',
-  'Stream',
-] as const;
-
-export type PermissionName = (typeof PERMISSION_NAMES)[number];
+export { PERMISSION_NAMES, permissionDescriptionKey, permissionLabelKey, type PermissionName } from '../../account/records';
 
 export type PermissionGroup = 'server' | 'invites' | 'moderation' | 'reactions' | 'channel';
 
@@ -54,8 +27,3 @@ export const OVERRIDE_EDITOR_GROUPS: ReadonlyArray<{ group: PermissionGroup; per
   { group: 'reactions', permissions: ['AddReactions', 'ManageReactions', 'ManageCustomEmoji', 'UseExternalEmoji'] },
   { group: 'channel', permissions: ['ViewChannel', 'SendMessages', 'ReadMessageHistory', 'Connect', 'Speak', 'Stream'] },
 ];
-
-/** Dictionary key stem of a permission: "serverPermissions." + name with a lower-case first letter. */
-export function permissionKeyStem(permission: PermissionName): string {
-  return `serverPermissions.${permission.charAt(0).toLowerCase()}${permission.slice(1)}`;
-}

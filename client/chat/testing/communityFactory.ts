@@ -5,7 +5,7 @@ export function role(id: string, position: number, overrides: Partial<Role> = {}
   return {
     id,
     name: id,
-    colorHex: null,
+    colorHex: '',
     permissions: [],
     position,
     displaySeparately: false,
