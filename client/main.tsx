@@ -1,6 +1,15 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { ClientRoot } from './shell/ClientRoot';
+import './foundation/settings/settingsStore';
+import { startBridge } from './foundation/host';
+import { useAuthStore } from './account/session';
+import { ClientRoot } from './shell/root/ClientRoot';
+
+// The bridge start-up runs beside the first render; a failure only disables desktop notifications.
+startBridge().catch((error: unknown) => console.warn('[notifications] bootstrap failed', error));
+
+// A stored session shows the workspace on the first frame, without a network round trip.
+useAuthStore.getState().initFromStorage();
 
 const mount = document.getElementById('root');
 if (mount) {

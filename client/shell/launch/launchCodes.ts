@@ -1,0 +1,109 @@
+// Acting on handoff and invite codes from the launch address and from deep links: each code once
+// per run, a failed one forgotten so it can be tried again, an invite kept until sign-in.
+import { create } from 'zustand';
+import { authApi, errorMessage } from '../../account/api';
+import { useAuthStore } from '../../account/session';
+import { toast } from '../toasts/toastStore';
+
+/** Opens an invite for a signed-in user; the invites area fills it in. */
+type InviteOpener = (code: string) => Promise<void> | void;
+let inviteOpener: InviteOpener = () => undefined;
+
+export function registerInviteOpener(opener: InviteOpener): void {
+  inviteOpener = opener;
+}
+
+export interface DeepLinkCodes {
+  handoffCode: string | null;
+  inviteCode: string | null;
+}
+
+/** Reads a deep link; the invites area may replace it with its full parser. */
+type DeepLinkParser = (url: string) => DeepLinkCodes | null;
+
+function defaultDeepLinkParser(url: string): DeepLinkCodes | null {
+  try {
+    const parsed = new URL(url);
+    if (parsed.protocol !== 'murmika:') return null;
+    const host = parsed.hostname || parsed.pathname.replace(/^\/+/, '').split('/')[0];
+    const segments = parsed.pathname.split('/').filter(Boolean);
+    if (host === 'auth') {
+      const code = parsed.searchParams.get('code')?.trim();
+      return code ? { handoffCode: code, inviteCode: parsed.searchParams.get('invite')?.trim() || null } : null;
+    }
+    if (host === 'invite') {
+      const code = (parsed.searchParams.get('code') ?? segments[segments.length - 1] ?? '').trim();
+      return code && code !== 'invite' ? { handoffCode: null, inviteCode: code } : null;
+    }
+    return null;
+  } catch {
+    return null;
+  }
+}
+
+let deepLinkParser: DeepLinkParser = defaultDeepLinkParser;
+
+export function registerDeepLinkParser(parser: DeepLinkParser): void {
+  deepLinkParser = parser;
+}
+
+export function firstDeepLinkCodes(urls: readonly string[]): DeepLinkCodes | null {
+  for (const url of urls) {
+    const codes = deepLinkParser(url);
+    if (codes && (codes.handoffCode || codes.inviteCode)) return codes;
+  }
+  return null;
+}
+
+interface LaunchCodeState {
+  pendingInvite: string | null;
+  setPendingInvite: (code: string | null) => void;
+}
+
+export const useLaunchCodeStore = create<LaunchCodeState>()((set) => ({
+  pendingInvite: null,
+  setPendingInvite: (pendingInvite) => set({ pendingInvite }),
+}));
+
+const handledHandoffCodes = new Set<string>();
+const handledInviteCodes = new Set<string>();
+
+export async function openInvite(code: string): Promise<void> {
+  if (handledInviteCodes.has(code)) return;
+  handledInviteCodes.add(code);
+  try {
+    await inviteOpener(code);
+  } catch {
+    handledInviteCodes.delete(code);
+  }
+}
+
+/** An invite opens at once for a signed-in user, else waits for sign-in. */
+export function openOrKeepInvite(code: string): void {
+  if (useAuthStore.getState().isAuthenticated) void openInvite(code);
+  else useLaunchCodeStore.getState().setPendingInvite(code);
+}
+
+export async function exchangeHandoff(code: string, inviteCode: string | null): Promise<void> {
+  if (handledHandoffCodes.has(code)) return;
+  handledHandoffCodes.add(code);
+  try {
+    const auth = await authApi.exchangeHandoff(code);
+    useAuthStore.getState().setAuth(auth.user, auth.accessToken, auth.refreshToken);
+    if (inviteCode) await openInvite(inviteCode);
+  } catch (error) {
+    handledHandoffCodes.delete(code);
+    toast.error(errorMessage(error, 'app.handoff.failed'));
+  }
+}
+
+export function actOnCodes(codes: DeepLinkCodes): void {
+  if (codes.handoffCode) void exchangeHandoff(codes.handoffCode, codes.inviteCode);
+  else if (codes.inviteCode) openOrKeepInvite(codes.inviteCode);
+}
+
+export function resetHandledCodesForTesting(): void {
+  handledHandoffCodes.clear();
+  handledInviteCodes.clear();
+  useLaunchCodeStore.setState({ pendingInvite: null });
+}

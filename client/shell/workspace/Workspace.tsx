@@ -1,0 +1,57 @@
+// The signed-in screen: runs the start-up load with a loading card, then shows the workspace
+// content that the layout area provides.
+import { useEffect, useState, type ComponentType } from 'react';
+import { useI18n } from '../../foundation/i18n';
+import { startWorkspace, stopWorkspace } from './workspaceStartup';
+import './workspace.css';
+
+let WorkspaceContent: ComponentType = EmptyWorkspace;
+
+/** The layout area supplies the workspace's content. */
+export function registerWorkspaceContent(component: ComponentType): void {
+  WorkspaceContent = component;
+}
+
+export function Workspace() {
+  const [loading, setLoading] = useState(true);
+
+  useEffect(() => {
+    let active = true;
+    startWorkspace().finally(() => {
+      if (active) setLoading(false);
+    });
+    return () => {
+      active = false;
+      void stopWorkspace();
+    };
+  }, []);
+
+  return loading ? <LoadingCard /> : <WorkspaceContent />;
+}
+
+function LoadingCard() {
+  const { t } = useI18n();
+  return (
+    <section className="loading-card" role="status" aria-live="polite">
+      <div className="loading-card__inner">
+        <p className="loading-card__kicker">{t('app.page.loading.kicker')}</p>
+        <h1>{t('app.page.loading.title')}</h1>
+        <p>{t('app.page.loading.body')}</p>
+        <div className="progress progress--indeterminate">
+          <div className="progress__fill" />
+        </div>
+        <p className="loading-card__status">{t('app.page.loading.status')}</p>
+      </div>
+    </section>
+  );
+}
+
+function EmptyWorkspace() {
+  const { t } = useI18n();
+  return (
+    <section className="workspace-placeholder" aria-label={t('app.page.channelPlaceholder.kicker')}>
+      <h1>{t('app.page.channelPlaceholder.title')}</h1>
+      <p>{t('app.page.channelPlaceholder.body')}</p>
+    </section>
+  );
+}
