@@ -99,10 +99,8 @@ describe('applying a choice', () => {
     usePresenceStore.getState().setPreference('idle');
     presence.showOwnMemberStatus('preference');
     presence.showOwnMemberStatus('offline');
-    expect(deps.updateMemberStatus.mock.calls).toEqual([
-      ['me', 'idle'],
-      ['me', 'offline'],
-    ]);
+    expect(deps.updateMemberStatus).toHaveBeenNthCalledWith(1, 'me', 'idle');
+    expect(deps.updateMemberStatus).toHaveBeenNthCalledWith(2, 'me', 'offline');
   });
 });
 

@@ -1,0 +1,78 @@
+// The real-time hub as the rest of the client uses it: connection operations, group
+// subscriptions, typing, presence, and the views that show them.
+import { registerSnapshotTargets } from '../account/api';
+import { logout, registerLogoutReset, registerRealtimeControl, useAuthStore } from '../account/session';
+import { isInsideHost, onTrayAction, syncTrayMenuState } from '../foundation/host';
+import { applyChannelRosters } from '../voice/conversationCallRosters';
+import { useVoiceStore } from '../voice/voiceStore';
+import { usePresenceStore } from './presence/presenceStore';
+import { startTrayBridge } from './presence/trayBridge';
+import { hub, incomingTyping, presence } from './realtimeApp';
+import { useRealtimeStore } from './realtimeStore';
+
+export const startSignalR = () => hub.startSignalR();
+export const stopSignalR = () => hub.stopSignalR();
+export const restartSignalR = () => hub.restartSignalR();
+export const joinServer = (serverId: string) => hub.joinServer(serverId);
+export const leaveServer = (serverId: string) => hub.leaveServer(serverId);
+export const joinChannel = (channelId: string) => hub.joinChannel(channelId);
+export const leaveChannel = (channelId: string) => hub.leaveChannel(channelId);
+export const joinConversation = (conversationId: string) => hub.joinConversation(conversationId);
+export const leaveConversation = (conversationId: string) => hub.leaveConversation(conversationId);
+export const sendTyping = (channelId: string) => hub.sendTyping(channelId);
+export const sendConversationTyping = (conversationId: string) => hub.sendConversationTyping(conversationId);
+
+export const applyPresencePreference = presence.applyPresencePreference;
+export const publishPresence = presence.publishPresence;
+
+export { useRealtimeStore, type HubStatus, type TypingEntry } from './realtimeStore';
+export { usePresenceStore } from './presence/presenceStore';
+export {
+  PRESENCE_COLOURS,
+  PRESENCE_LABEL_KEYS,
+  PRESENCE_VALUES,
+  normalisePresence,
+  ownShownStatus,
+  type PresenceValue,
+} from './presence/presenceValues';
+export { StatusControl } from './presence/StatusControl';
+export { LatencyIndicator } from './latency/LatencyIndicator';
+export { useTypingAnnouncer, TYPING_ANNOUNCE_INTERVAL_MS } from './typing/typingAnnouncer';
+export { registerHubTargets } from './targets/hubTargetRegistry';
+export type * from './events/hubEventTargets';
+
+/**
+ * Plugs the hub into the session (sign-out and token refresh reach it), the stores it resets at
+ * sign-out, the server snapshot's voice rosters, and the host's tray. Returns the tray bridge's stop.
+ */
+export function installRealtime(): () => void {
+  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR });
+  registerLogoutReset('realtime', () => {
+    incomingTyping.cancelAll();
+    useRealtimeStore.getState().reset();
+  });
+  registerLogoutReset('presence', () => usePresenceStore.getState().reset());
+  registerLogoutReset('voice', () => useVoiceStore.getState().resetAll());
+  registerSnapshotTargets({ applyVoiceParticipants: (_serverId, lists) => applyChannelRosters(lists) });
+
+  return startTrayBridge({
+    insideHost: isInsideHost,
+    syncTrayMenuState,
+    onTrayAction,
+    snapshot: () => ({
+      isAuthenticated: useAuthStore.getState().isAuthenticated,
+      preference: usePresenceStore.getState().preference,
+    }),
+    subscribe: (listener) => {
+      const stopAuth = useAuthStore.subscribe(listener);
+      const stopPresence = usePresenceStore.subscribe(listener);
+      return () => {
+        stopAuth();
+        stopPresence();
+      };
+    },
+    applyPresencePreference: (value) => void applyPresencePreference(value),
+    logout: () => void logout(),
+    warn: (message, error) => console.warn(message, error),
+  });
+}

@@ -1,0 +1,45 @@
+// The message, read-state and conversation stores as hub events see them.
+import { useConversationStore } from '../../chat/conversations/conversationStore';
+import { useChannelMessageStore } from '../../chat/messages/channelMessageStore';
+import { useReadStateStore } from '../../chat/messages/readStateStore';
+import type { ConversationSummary } from '../../account/records';
+import type { ChannelMessagesTarget, ConversationsTarget, ReadStateTarget } from '../events/hubEventTargets';
+
+export function channelMessagesTarget(store = useChannelMessageStore): ChannelMessagesTarget {
+  const state = () => store.getState();
+  return {
+    hasMessage: (channelId, messageId) => state().messages[channelId]?.some((message) => message.id === messageId) ?? false,
+    appendMessage: (message) => state().appendMessage(message),
+    updateMessage: (message) => state().updateMessage(message),
+    setMessageReactions: (channelId, messageId, reactions) => state().setMessageReactions(channelId, messageId, reactions),
+    deleteMessage: (channelId, messageId) => state().deleteMessage(channelId, messageId),
+    updateAuthorProfile: (userId, patch) => state().updateAuthorProfile(userId, patch),
+  };
+}
+
+export function readStateTarget(store = useReadStateStore): ReadStateTarget {
+  const state = () => store.getState();
+  return {
+    viewport: () => ({ channelId: state().viewportChannelId, atBottom: state().viewportAtBottom }),
+    incrementFromMessage: (channelId, messageId, createdAt) => state().incrementFromMessage(channelId, messageId, createdAt),
+  };
+}
+
+/** Conversation summaries arrive with the conversation list area; until then only messages are kept. */
+type SummaryOperations = Partial<{ upsertConversationSummary(summary: ConversationSummary): void }>;
+
+export function conversationsTarget(store = useConversationStore): ConversationsTarget {
+  const state = () => store.getState();
+  return {
+    activeConversationId: () => state().activeConversationId,
+    hasMessage: (conversationId, messageId) =>
+      state().messages[conversationId]?.some((message) => message.id === messageId) ?? false,
+    appendMessage: (message) => state().appendMessage(message),
+    updateMessage: (message) => state().updateMessage(message),
+    setMessageReactions: (conversationId, messageId, reactions) =>
+      state().setConversationMessageReactions(conversationId, messageId, reactions),
+    deleteMessage: (conversationId, messageId) => state().deleteMessage(conversationId, messageId),
+    upsertConversationSummary: (summary) => (state() as SummaryOperations).upsertConversationSummary?.(summary),
+    updateUserProfile: (userId, patch) => state().updateUserProfile(userId, patch),
+  };
+}
