@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/host_log.hpp"
+#include "transfer_test_server.hpp"
+#include "updater/update_flow.hpp"
+#include "updater_test_support.hpp"
+
+namespace murmika::updater {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ArchiveMember;
+using testing::TestHttpServer;
+using testing::TestRequest;
+using testing::TestResponse;
+
+class RecordingEvents : public platform::EventEmitter {
+  public:
+    void emit(const std::string& event, const nlohmann::json& payload) override {
+        lines.push_back(event + " " + payload.dump());
+    }
+    std::vector<std::string> lines;
+};
+
+class LogCapture {
+  public:
+    LogCapture() {
+        previous_ = set_log_sink([this](std::string_view m) { lines.emplace_back(m); });
+    }
+    ~LogCapture() { set_log_sink(previous_); }
+    std::vector<std::string> lines;
+
+  private:
+    LogSink previous_;
+};
+
+// A release server: the manifest at /manifest.json, the archive at /app.tar.gz.
+class UpdateFlow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("murmika-update-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(root_ / "murmika");
+        std::ofstream(root_ / "murmika" / "murmika") << "0.1.0";
+        archive_ =
+            testing::make_tar_gz({{ArchiveMember::Kind::File, "murmika/murmika", "0.2.0", 0755}});
+        signature_ = key_.sign(archive_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    UpdaterEnvironment environment() const {
+        UpdaterEnvironment env;
+        env.current_version = "0.1.0";
+        env.target = {"linux", "x86_64", std::nullopt};
+        env.installed = InstallTarget{root_ / "murmika", "murmika"};
+        env.lookup_limit = std::chrono::milliseconds(400);
+        return env;
+    }
+    std::string manifest(const std::string& version, const std::string& archive_url) const {
+        return nlohmann::json{
+            {"version", version},
+            {"notes", "Yenilikler"},
+            {"pub_date", "2026-12-15T08:00:00Z"},
+            {"platforms", {{"linux-x86_64", {{"url", archive_url}, {"signature", signature_}}}}}}
+            .dump();
+    }
+    std::string installed_program() const {
+        return testing::read_text_file(root_ / "murmika" / "murmika");
+    }
+
+    fs::path root_;
+    testing::SigningKey key_;
+    std::string archive_;
+    std::string signature_;
+};
+
+TEST_F(UpdateFlow, RefusesMissingOrUnsafeSettingsWithoutNetwork) {
+    struct Case {
+        const char* endpoint;
+        const char* key;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"   ", "", kEndpointMissing},
+        {"", "key", kEndpointMissing},
+        {"https://updates.example/latest.json", " \t", kPublicKeyMissing},
+        {"not a url", "key", kEndpointInvalid},
+        {"http://127.0.0.1:1/latest.json", "key", kEndpointRefused},
+        {"ftp://updates.example/latest.json", "key", kEndpointRefused},
+    };
+    for (const auto& c : cases) {
+        auto checked = check_for_app_update(c.endpoint, c.key, environment());
+        ASSERT_FALSE(checked) << c.endpoint;
+        EXPECT_EQ(checked.error(), c.error);
+        RecordingEvents events;
+        auto installed = install_app_update(c.endpoint, c.key, environment(), events, [] {});
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), c.error);
+    }
+    UpdaterEnvironment unknown_location = environment();
+    unknown_location.installed.reset();
+    auto checked = check_for_app_update("https://u.example/", "key", unknown_location);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error(), kUpdaterUnavailable);
+}
+
+TEST_F(UpdateFlow, CheckReportsANewerRelease) {
+    std::string seen_target;
+    TestHttpServer server(
+        [&](const TestRequest& request) {
+            seen_target = request.target;
+            return TestResponse{200, {}, manifest("0.2.0", "https://127.0.0.1:1/app.tar.gz")};
+        },
+        {.tls = true});
+    auto info = check_for_app_update(
+        "  " + server.origin() +
+            "/{{target}}/{{arch}}/%7b%7bcurrent_version%7D%7D?k={{bundle_type}} ",
+        key_.public_key(), environment());
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(
+        info->dump(),
+        R"({"currentVersion":"0.1.0","notes":"Yenilikler","pubDate":"2026-12-15T08:00:00Z","version":"0.2.0"})");
+    EXPECT_EQ(seen_target, "/linux/x86_64/0.1.0?k=unknown");
+    EXPECT_EQ(server.requests().at(0).headers.at("accept"), "application/json");
+}
+
+TEST_F(UpdateFlow, CheckAnswersEveryOutcome) {
+    struct Case {
+        TestResponse response;
+        std::optional<std::string> error;  // nullopt: no release (null)
+        const char* log;                   // prefix of the expected warning, "" for none
+    };
+    const std::string no_platform =
+        R"({"version":"0.2.0","platforms":{"darwin-aarch64":{"url":"u","signature":"s"}}})";
+    TestResponse slow{200, {}, manifest("0.2.0", "u")};
+    slow.delay = std::chrono::milliseconds(3000);
+    const Case cases[] = {
+        {{204, {}, ""}, std::nullopt, ""},
+        {{200, {}, manifest("0.1.0", "u")}, std::nullopt, ""},
+        {{200, {}, manifest("0.1.0-rc.1", "u")}, std::nullopt, ""},
+        {{404, {}, "missing"}, kCheckFailed, "updater check failed: "},
+        {{500, {}, "error"}, kCheckFailed, "updater check failed: "},
+        {{302, {}, ""}, kCheckFailed, "updater check failed: "},
+        {{200, {}, "{broken"}, kCheckFailed, "updater check failed: "},
+        {{200, {}, no_platform}, kCheckFailed, "updater check failed: "},
+        {slow, kCheckTimedOut, "updater check timed out: "},
+    };
+    for (const auto& c : cases) {
+        TestHttpServer server([&](const TestRequest&) { return c.response; }, {.tls = true});
+        LogCapture log;
+        auto info = check_for_app_update(server.origin() + "/m", key_.public_key(), environment());
+        if (c.error) {
+            ASSERT_FALSE(info) << c.response.status;
+            EXPECT_EQ(info.error(), *c.error);
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.lines[0].rfind(c.log, 0), 0u) << log.lines[0];
+        } else {
+            ASSERT_TRUE(info) << info.error();
+            EXPECT_TRUE(info->is_null());
+            EXPECT_TRUE(log.lines.empty());
+        }
+    }
+}
+
+TEST_F(UpdateFlow, InstallsVerifiesAndRestarts) {
+    for (bool announce_length : {true, false}) {
+        std::ofstream(root_ / "murmika" / "murmika") << "0.1.0";
+        std::string origin;
+        TestHttpServer server(
+            [&](const TestRequest& request) {
+                if (request.target == "/manifest.json") {
+                    return TestResponse{200, {}, manifest("0.2.0", origin + "/app.tar.gz")};
+                }
+                TestResponse archive{200, {}, archive_};
+                archive.announce_length = announce_length;
+                archive.chunk_size = 64;
+                return archive;
+            },
+            {.tls = true});
+        origin = server.origin();
+        RecordingEvents events;
+        int restarts = 0;
+        auto installed = install_app_update(origin + "/manifest.json", key_.public_key(),
+                                            environment(), events, [&] { ++restarts; });
+        ASSERT_TRUE(installed) << installed.error();
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(installed_program(), "0.2.0");
+
+        const std::string length = announce_length ? std::to_string(archive_.size()) : "null";
+        ASSERT_GE(events.lines.size(), 4u);
+        EXPECT_EQ(events.lines.front(),
+                  R"(murmika://updater-progress {"chunkLength":null,"contentLength":)" + length +
+                      R"(,"downloadedBytes":0,"kind":"started","version":"0.2.0"})");
+        EXPECT_EQ(
+            events.lines.back(),
+            R"(murmika://updater-progress {"chunkLength":null,"contentLength":null,"downloadedBytes":null,"kind":"finished","version":"0.2.0"})");
+        std::uint64_t total = 0;
+        for (std::size_t i = 1; i + 1 < events.lines.size(); ++i) {
+            const auto payload =
+                nlohmann::json::parse(events.lines[i].substr(events.lines[i].find(' ') + 1));
+            EXPECT_EQ(payload["kind"], "progress");
+            total += payload["chunkLength"].get<std::uint64_t>();
+            EXPECT_EQ(payload["downloadedBytes"], total);
+            EXPECT_EQ(payload["contentLength"].dump(), length);
+        }
+        EXPECT_EQ(total, archive_.size());
+    }
+}
+
+TEST_F(UpdateFlow, FailedInstallsLeaveTheApplicationAsItWas) {
+    const testing::SigningKey stranger;
+    const std::string tampered = [&] {
+        std::string copy = archive_;
+        copy[copy.size() / 2] ^= 0x5A;
+        return copy;
+    }();
+    struct Case {
+        const char* name;
+        std::string archive_body;
+        int archive_status;
+        std::string public_key;
+        bool downloaded;  // "finished" is sent before "error"
+    };
+    const Case cases[] = {
+        {"tampered archive", tampered, 200, key_.public_key(), true},
+        {"wrong key", archive_, 200, stranger.public_key(), true},
+        {"malformed key", archive_, 200, "bm90IGEga2V5", true},
+        {"archive missing", "gone", 404, key_.public_key(), false},
+        {"archive refused", "error", 500, key_.public_key(), false},
+    };
+    for (const auto& c : cases) {
+        std::string origin;
+        TestHttpServer server(
+            [&](const TestRequest& request) {
+                if (request.target == "/manifest.json") {
+                    return TestResponse{200, {}, manifest("0.2.0", origin + "/app.tar.gz")};
+                }
+                return TestResponse{c.archive_status, {}, c.archive_body};
+            },
+            {.tls = true});
+        origin = server.origin();
+        RecordingEvents events;
+        LogCapture log;
+        int restarts = 0;
+        auto installed = install_app_update(origin + "/manifest.json", c.public_key, environment(),
+                                            events, [&] { ++restarts; });
+        ASSERT_FALSE(installed) << c.name;
+        EXPECT_EQ(installed.error(), kInstallFailed) << c.name;
+        EXPECT_EQ(restarts, 0);
+        EXPECT_EQ(installed_program(), "0.1.0") << c.name;
+        ASSERT_FALSE(events.lines.empty()) << c.name;
+        EXPECT_EQ(
+            events.lines.back(),
+            R"(murmika://updater-progress {"chunkLength":null,"contentLength":null,"downloadedBytes":null,"kind":"error","version":"0.2.0"})");
+        const bool finished =
+            events.lines.size() >= 2 &&
+            events.lines[events.lines.size() - 2].find("\"finished\"") != std::string::npos;
+        EXPECT_EQ(finished, c.downloaded) << c.name;
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind("updater download/install failed: ", 0), 0u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(root_), {}), 1);
+    }
+}
+
+TEST_F(UpdateFlow, InstallLookupOutcomes) {
+    TestResponse slow{200, {}, "{}"};
+    slow.delay = std::chrono::milliseconds(3000);
+    const std::tuple<TestResponse, const char*, const char*> cases[] = {
+        {{204, {}, ""}, kNoNewRelease, ""},
+        {{200, {}, manifest("0.1.0", "u")}, kNoNewRelease, ""},
+        {{500, {}, ""}, kLookupFailed, "updater install lookup failed: "},
+        {slow, kLookupTimedOut, "updater install lookup timed out: "},
+    };
+    for (const auto& [response, error, log_prefix] : cases) {
+        TestHttpServer server([&](const TestRequest&) { return response; }, {.tls = true});
+        RecordingEvents events;
+        LogCapture log;
+        auto installed = install_app_update(server.origin() + "/m", key_.public_key(),
+                                            environment(), events, [] {});
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), error);
+        EXPECT_TRUE(events.lines.empty());
+        if (*log_prefix) {
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.lines[0].rfind(log_prefix, 0), 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace murmika::updater
