@@ -45,12 +45,24 @@ export async function registerNotificationActionTypes(): Promise<void> {
   });
 }
 
-/** Hears clicks on desktop notifications; the handler receives the notification's extra data. */
-export function onNotificationAction(handler: (extra: Record<string, unknown>) => void): Promise<Unlisten> {
+export interface NotificationActionEvent {
+  /** "tap" for a click on the body, else the registered action id. */
+  actionId: string;
+  /** The `extra` given when the notification was shown. */
+  extra: Record<string, unknown>;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null;
+}
+
+/** Hears clicks on desktop notifications. */
+export function onNotificationAction(handler: (action: NotificationActionEvent) => void): Promise<Unlisten> {
   if (!isInsideHost()) return Promise.resolve(() => {});
   return shellListen(SHELL_EVENT.notificationAction, (payload) => {
-    if (typeof payload !== 'object' || payload === null) return;
-    const extra = (payload as { extra?: unknown }).extra;
-    handler(typeof extra === 'object' && extra !== null ? (extra as Record<string, unknown>) : {});
+    if (!isRecord(payload)) return;
+    const notification = isRecord(payload.notification) ? payload.notification : {};
+    const extra = isRecord(notification.extra) ? notification.extra : isRecord(payload.extra) ? payload.extra : {};
+    handler({ actionId: typeof payload.actionId === 'string' ? payload.actionId : 'tap', extra });
   });
 }

@@ -79,7 +79,7 @@ export async function currentDeepLinks(): Promise<string[]> {
 export function onGlobalShortcut(handler: (shortcut: string, state: 'pressed' | 'released') => void): Promise<Unlisten> {
   return listenWhenInside(SHELL_EVENT.globalShortcut, (payload) => {
     if (!isRecord(payload) || typeof payload.shortcut !== 'string') return;
-    handler(payload.shortcut, payload.state === 'released' ? 'released' : 'pressed');
+    handler(payload.shortcut, String(payload.state).toLowerCase() === 'released' ? 'released' : 'pressed');
   });
 }
 

@@ -5,7 +5,8 @@ export type Unlisten = () => void;
 
 export interface MurmikaShell {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
+  /** The handler receives an envelope `{event, id, payload}`. */
+  listen(event: string, handler: (envelope: unknown) => void): Promise<Unlisten>;
 }
 
 declare global {
@@ -33,10 +34,18 @@ export async function shellInvoke<T = unknown>(command: string, args: Record<str
   return (await bridge.invoke(command, args)) as T;
 }
 
+/** The payload of an event envelope; a bare value is taken as the payload itself. */
+function eventPayload(envelope: unknown): unknown {
+  if (typeof envelope === 'object' && envelope !== null && 'payload' in envelope && 'event' in envelope) {
+    return (envelope as { payload: unknown }).payload;
+  }
+  return envelope;
+}
+
 export async function shellListen(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
   const bridge = shell();
   if (!bridge) return () => {};
-  return bridge.listen(event, handler);
+  return bridge.listen(event, (envelope) => handler(eventPayload(envelope)));
 }
 
 /** The text of a host failure: the host rejects with one short message string. */

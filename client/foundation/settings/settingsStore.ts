@@ -2,7 +2,7 @@
 // voice activation and the push-to-talk shortcut. They belong to this device: never sent to the
 // service and kept across sign-outs.
 import { create } from 'zustand';
-import { createJSONStorage, persist } from 'zustand/middleware';
+import { createJSONStorage, persist, type StateStorage } from 'zustand/middleware';
 import { connectLocalePreference, isLocalePreference, type LocalePreference } from '../i18n';
 import { sanitizeStoredSettings } from './storedSettings';
 
@@ -62,6 +62,31 @@ export function normalizeMemberVolume(volume: number): number {
   if (typeof volume !== 'number' || !Number.isFinite(volume)) return DEFAULT_MEMBER_VOLUME;
   return Math.min(MAX_MEMBER_VOLUME, Math.max(0, Math.round(volume)));
 }
+
+/** Local storage whose failures (quota, privacy mode) leave the store working in memory. */
+const guardedLocalStorage: StateStorage = {
+  getItem: (name) => {
+    try {
+      return localStorage.getItem(name);
+    } catch {
+      return null;
+    }
+  },
+  setItem: (name, value) => {
+    try {
+      localStorage.setItem(name, value);
+    } catch {
+      console.warn(`Unable to update item '${name}', the given storage is currently unavailable.`);
+    }
+  },
+  removeItem: (name) => {
+    try {
+      localStorage.removeItem(name);
+    } catch {
+      // Nothing stored that could be removed.
+    }
+  },
+};
 
 function withoutKey<T>(map: Record<string, T>, key: string): Record<string, T> {
   const next = { ...map };
@@ -140,7 +165,7 @@ export function createSettingsStore() {
       {
         name: SETTINGS_STORAGE_KEY,
         version: SETTINGS_VERSION,
-        storage: createJSONStorage(() => localStorage),
+        storage: createJSONStorage(() => guardedLocalStorage),
         partialize: persistedPart,
         // A stored value of the wrong shape keeps its default instead of breaking the app.
         merge: (stored, current) => ({ ...current, ...sanitizeStoredSettings(stored) }),

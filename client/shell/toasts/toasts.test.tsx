@@ -1,0 +1,39 @@
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { act } from 'react';
+import { ToastStack } from './ToastStack';
+import { TOAST_LIFETIME_MS, useToastStore } from './toastStore';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  useToastStore.setState({ toasts: [] });
+});
+afterEach(() => vi.useRealTimers());
+
+it('removes each toast 4 seconds after it was added, whatever came after it', () => {
+  const { success, error } = useToastStore.getState();
+  success('first');
+  vi.advanceTimersByTime(3000);
+  error('second');
+  vi.advanceTimersByTime(TOAST_LIFETIME_MS - 3000 - 1);
+  expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['first', 'second']);
+  vi.advanceTimersByTime(1);
+  expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['second']);
+  vi.advanceTimersByTime(3000);
+  expect(useToastStore.getState().toasts).toEqual([]);
+});
+
+it('shows markers and removes a toast on click', async () => {
+  vi.useRealTimers();
+  render(<ToastStack />);
+  act(() => {
+    useToastStore.getState().success('Saved');
+    useToastStore.getState().error('Failed');
+    useToastStore.getState().info('Note');
+  });
+  expect(screen.getByRole('alert').textContent).toBe('!Failed');
+  expect(screen.getAllByRole('status').map((node) => node.textContent)).toEqual(['OKSaved', 'iNote']);
+  await userEvent.click(screen.getByRole('alert'));
+  expect(screen.queryByRole('alert')).toBeNull();
+});
