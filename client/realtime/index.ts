@@ -3,7 +3,9 @@
 import { registerSnapshotTargets } from '../account/api';
 import { logout, registerLogoutReset, registerRealtimeControl, useAuthStore } from '../account/session';
 import { isInsideHost, onTrayAction, syncTrayMenuState } from '../foundation/host';
-import { applyChannelRosters } from '../voice/conversationCallRosters';
+import { registerRootEffect } from '../shell/root/rootHooks';
+import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
+import { applyChannelRosters, applyConversationRoster } from '../voice/voiceRosters';
 import { useVoiceStore } from '../voice/voiceStore';
 import { usePresenceStore } from './presence/presenceStore';
 import { startTrayBridge } from './presence/trayBridge';
@@ -41,20 +43,7 @@ export { useTypingAnnouncer, TYPING_ANNOUNCE_INTERVAL_MS } from './typing/typing
 export { registerHubTargets } from './targets/hubTargetRegistry';
 export type * from './events/hubEventTargets';
 
-/**
- * Plugs the hub into the session (sign-out and token refresh reach it), the stores it resets at
- * sign-out, the server snapshot's voice rosters, and the host's tray. Returns the tray bridge's stop.
- */
-export function installRealtime(): () => void {
-  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR });
-  registerLogoutReset('realtime', () => {
-    incomingTyping.cancelAll();
-    useRealtimeStore.getState().reset();
-  });
-  registerLogoutReset('presence', () => usePresenceStore.getState().reset());
-  registerLogoutReset('voice', () => useVoiceStore.getState().resetAll());
-  registerSnapshotTargets({ applyVoiceParticipants: (_serverId, lists) => applyChannelRosters(lists) });
-
+function startTrayMirror(): () => void {
   return startTrayBridge({
     insideHost: isInsideHost,
     syncTrayMenuState,
@@ -75,4 +64,29 @@ export function installRealtime(): () => void {
     logout: () => void logout(),
     warn: (message, error) => console.warn(message, error),
   });
+}
+
+/**
+ * Plugs the hub into the session (sign-out and token refresh reach it), the workspace's start-up
+ * and close, the stores it resets at sign-out, the voice rosters of server snapshots and
+ * conversation calls, and the host's tray. Runs once, before the client root renders.
+ */
+export function installRealtime(): void {
+  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR });
+  registerLogoutReset('realtime', () => {
+    incomingTyping.cancelAll();
+    useRealtimeStore.getState().reset();
+  });
+  registerLogoutReset('presence', () => usePresenceStore.getState().reset());
+  registerLogoutReset('voice', () => useVoiceStore.getState().resetAll());
+  registerSnapshotTargets({ applyVoiceParticipants: (_serverId, lists) => applyChannelRosters(lists) });
+  registerWorkspaceHooks({
+    startHub: startSignalR,
+    stopHub: stopSignalR,
+    // The server area replaces this with its own selection, which also joins the server's group.
+    selectServer: (server) => void joinServer(server.id),
+    storeConversationVoiceParticipants: (conversationId, participants) =>
+      applyConversationRoster(conversationId, participants),
+  });
+  registerRootEffect('tray-bridge', startTrayMirror);
 }
