@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -120,8 +121,11 @@ TEST(CommandDispatcher, TraySyncAnswersBeforeReturningOnTheCallingThread) {
 TEST(CommandDispatcher, OtherCommandsRunAsTasksOffTheCallingThread) {
     testing::FakePlatform platform;
     CommandDispatcher dispatcher(platform.context);
+    // No browser may start from a unit test: the opener is one that cannot run.
+    ::setenv("MURMIKA_URL_OPENER", "/nonexistent/murmika-opener", 1);
     const auto result =
         dispatch_and_wait(dispatcher, "open_external_url", {{{"url", "https://a.example"}}, {}});
+    ::unsetenv("MURMIKA_URL_OPENER");
     EXPECT_NE(result.thread, std::this_thread::get_id());
     EXPECT_TRUE(result.answer.value.is_string());
 }

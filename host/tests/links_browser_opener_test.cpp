@@ -23,8 +23,10 @@ class OpenerStub : public ::testing::Test {
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         const fs::path script = dir_ / "opener";
+        // Written aside and renamed, so a reader never sees half a record.
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << dir_.string()
-                              << "/call-$$\"\n";
+                              << "/part-$$\" && mv \"" << dir_.string() << "/part-$$\" \""
+                              << dir_.string() << "/call-$$\"\n";
         fs::permissions(script, fs::perms::owner_all);
         ::setenv("MURMIKA_URL_OPENER", script.c_str(), 1);
     }

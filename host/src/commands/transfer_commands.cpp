@@ -1,15 +1,54 @@
 #include "commands/transfer_commands.hpp"
 
+#include <filesystem>
+#include <span>
+
+#include "transfer/attachment_download.hpp"
+#include "transfer/presigned_upload.hpp"
+
 namespace murmika::commands {
 
-CommandAnswer download_attachment_to_path(CommandContext&, const std::string&, const std::string&) {
-    return CommandAnswer::failure("Bu komut henüz kullanılamıyor.");
+CommandAnswer download_attachment_to_path(CommandContext& context, const std::string& url,
+                                          const std::string& file_name) {
+    // The dialog blocks until the user answers; it waits on the blocking pool, never on a
+    // command worker (the dialog itself is shown by the main thread).
+    const transfer::SaveDialog ask =
+        [&context](const std::string& suggested) -> Result<std::optional<std::filesystem::path>> {
+        auto waiting = context.runtime.spawn_blocking(
+            [&context, suggested] { return context.save_dialog.ask_save_path(suggested); });
+        try {
+            auto chosen = waiting.get();
+            if (!chosen) return fail(chosen.error());
+            if (!chosen->has_value()) return std::optional<std::filesystem::path>{};
+            return std::optional<std::filesystem::path>{std::filesystem::path(**chosen)};
+        } catch (...) {
+            return fail("the blocking worker stopped");
+        }
+    };
+    const transfer::FileWriter write = [&context](const std::filesystem::path& path,
+                                                  const std::string& bytes) -> Result<Ok> {
+        auto writing = context.runtime.spawn_blocking(
+            [&path, &bytes] { return transfer::write_file_whole(path, bytes); });
+        try {
+            return writing.get();
+        } catch (...) {
+            return fail("the blocking worker stopped");
+        }
+    };
+    auto saved = transfer::download_attachment_to_path(url, file_name, ask, write);
+    if (!saved) return CommandAnswer::failure(saved.error());
+    if (!saved->has_value()) return CommandAnswer::success(nullptr);
+    return CommandAnswer::success(**saved);
 }
 
-CommandAnswer upload_presigned_post(CommandContext&, const std::string&,
-                                    const std::map<std::string, std::string>&, const std::string&,
-                                    const Bytes&) {
-    return CommandAnswer::failure("Bu komut henüz kullanılamıyor.");
+CommandAnswer upload_presigned_post(CommandContext&, const std::string& url,
+                                    const std::map<std::string, std::string>& fields,
+                                    const std::string& file_name, const Bytes& file_bytes) {
+    auto uploaded = transfer::upload_presigned_post(
+        url, fields, file_name,
+        std::span<const std::uint8_t>(file_bytes.data(), file_bytes.size()));
+    if (!uploaded) return CommandAnswer::failure(uploaded.error());
+    return CommandAnswer::success(nullptr);
 }
 
 }  // namespace murmika::commands

@@ -101,7 +101,8 @@ Result<Ok> write_file_whole(const std::filesystem::path& path, const std::string
 
 Result<std::optional<std::string>> download_attachment_to_path(const std::string& url,
                                                                const std::string& file_name,
-                                                               const SaveDialog& save_dialog) {
+                                                               const SaveDialog& save_dialog,
+                                                               const FileWriter& write_file) {
     auto parsed = links::parse_web_url(url);
     if (!parsed) return fail(kInvalidDownloadUrl);
     if (!parsed->is_web()) return fail(kOnlyWebDownloads);
@@ -134,7 +135,7 @@ Result<std::optional<std::string>> download_attachment_to_path(const std::string
     }
     if (head->status < 200 || head->status > 299) return fail(kDownloadFailed);
 
-    if (!write_file_whole(target, body)) return fail(kDiskWriteFailed);
+    if (!write_file(target, body)) return fail(kDiskWriteFailed);
     return std::optional<std::string>{target_path_to_string(target)};
 }
 
