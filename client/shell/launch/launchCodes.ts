@@ -4,10 +4,11 @@ import { create } from 'zustand';
 import { authApi, errorMessage } from '../../account/api';
 import { useAuthStore } from '../../account/session';
 import { toast } from '../toasts/toastStore';
+import { joinInvite } from './inviteJoin';
 
 /** Opens an invite for a signed-in user; the invites area fills it in. */
 type InviteOpener = (code: string) => Promise<void> | void;
-let inviteOpener: InviteOpener = () => undefined;
+let inviteOpener: InviteOpener = joinInvite;
 
 export function registerInviteOpener(opener: InviteOpener): void {
   inviteOpener = opener;
