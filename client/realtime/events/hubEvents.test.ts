@@ -211,6 +211,12 @@ describe('typing', () => {
     expect(useRealtimeStore.getState().typing.c1).toBeUndefined();
   });
 
+  it('never shows me my own typing', () => {
+    const h = setup();
+    h.emit('TypingStarted', { channelId: 'c1', userId: ME, username: 'me', displayName: 'Me' });
+    expect(useRealtimeStore.getState().typing).toEqual({});
+  });
+
   it('files conversation typing under the conversation id, newest last', () => {
     vi.useFakeTimers();
     const h = setup();

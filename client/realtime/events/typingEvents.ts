@@ -5,6 +5,9 @@ import type { HubEventHandler } from './hubEventContext';
 function receive(context: Parameters<HubEventHandler>[0], event: Payload, scopeId: string | null): void {
   const userId = idField(event, 'userId');
   if (!scopeId || !userId) return;
+  // The service announces typing to the whole group, the typist included; nobody is shown
+  // their own typing.
+  if (userId === context.targets().auth.currentUserId()) return;
   const username = textField(event, 'username') ?? '';
   context.typing.receive({
     channelId: scopeId,
