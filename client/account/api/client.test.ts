@@ -123,3 +123,13 @@ describe('request shapes', () => {
     });
   });
 });
+
+describe('requests without a token', () => {
+  it('pass a 401 (wrong credentials) to the caller without refreshing or signing out', async () => {
+    localStorage.clear();
+    const service = useService({ 'POST /auth/login': unauthorized, 'POST /auth/refresh': refreshOk });
+    await expect(api.post('/auth/login', { identifier: 'a', password: 'b' })).rejects.toMatchObject({ response: { status: 401 } });
+    expect(service.requests.map((request) => request.url)).toEqual(['/auth/login']);
+    expect(reload).not.toHaveBeenCalled();
+  });
+});

@@ -34,7 +34,10 @@ async function onFailure(error: unknown): Promise<unknown> {
   const config = error.config as RetriableConfig;
   const status = error.response.status;
 
-  if (status === 401 && !config._retried && !(config.url ?? '').includes(REFRESH_PATH)) {
+  // A request that went out without a token (sign-in, registration) cannot be helped by a
+  // refresh: its 401 is the answer itself, e.g. wrong credentials.
+  const carriedToken = config.headers.has('Authorization');
+  if (status === 401 && carriedToken && !config._retried && !(config.url ?? '').includes(REFRESH_PATH)) {
     config._retried = true;
     let refreshed = null;
     try {

@@ -1,5 +1,5 @@
 // Sign-in and registration, with the agreements registration asks the user to accept.
-import { useEffect, useState, type FormEvent, type ReactNode } from 'react';
+import { cloneElement, useEffect, useId, useState, type FormEvent, type ReactElement } from 'react';
 import { useI18n } from '../../foundation/i18n';
 import { APP_VERSION } from '../../foundation/config/endpoints';
 import type { LegalDocument } from '../../account/records';
@@ -154,13 +154,21 @@ export function SignInScreen() {
   );
 }
 
-function Field({ label, hint, children }: { label: string; hint?: string; children: ReactNode }) {
+function Field({ label, hint, children }: { label: string; hint?: string; children: ReactElement<{ id?: string; 'aria-describedby'?: string }> }) {
+  const id = useId();
+  const hintId = `${id}-hint`;
   return (
-    <label className="field">
-      <span className="field__label">{label}</span>
-      {children}
-      {hint && <span className="field__hint">{hint}</span>}
-    </label>
+    <div className="field">
+      <label className="field__label" htmlFor={id}>
+        {label}
+      </label>
+      {cloneElement(children, { id, 'aria-describedby': hint ? hintId : undefined })}
+      {hint && (
+        <span className="field__hint" id={hintId}>
+          {hint}
+        </span>
+      )}
+    </div>
   );
 }
 

@@ -1,0 +1,15 @@
+// The session's one navigation object, built on the session's stores and hub.
+import { loadServerSnapshot } from '../../account/api';
+import { useReadStateStore } from '../../chat/messages/readStateStore';
+import { useServerStore } from '../../chat/servers/serverStore';
+import { joinServer } from '../../realtime';
+import { createNavigation } from './workspaceNavigation';
+import { useWorkspaceStore } from './workspaceStore';
+
+export const navigation = createNavigation({
+  workspace: useWorkspaceStore,
+  servers: useServerStore,
+  readState: useReadStateStore,
+  loadServerSnapshot,
+  joinServerGroup: (serverId) => void joinServer(serverId),
+});
