@@ -198,6 +198,8 @@ export function createServerStore() {
       }),
     setActiveServer: (serverId) =>
       set((state) => {
+        // Coming back to the server on screen keeps the channel the user was in.
+        if (state.activeServerId === serverId) return state;
         const first = serverId ? firstTextChannelId(state, serverId) : null;
         return { activeServerId: serverId, activeChannelId: first, activeTextChannelId: first };
       }),

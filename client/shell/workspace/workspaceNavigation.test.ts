@@ -2,15 +2,15 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createReadStateStore } from '../../chat/messages/readStateStore';
 import { createServerStore } from '../../chat/servers/serverStore';
 import { channel, server } from '../../chat/testing/communityFactory';
-import { createNavigation, type Navigation } from './workspaceNavigation';
+import { createNavigation, type Navigation, type NavigationDeps } from './workspaceNavigation';
 import { createWorkspaceStore } from './workspaceStore';
 
 let workspace: ReturnType<typeof createWorkspaceStore>;
 let servers: ReturnType<typeof createServerStore>;
 let readState: ReturnType<typeof createReadStateStore>;
 let navigation: Navigation;
-let loadServerSnapshot: ReturnType<typeof vi.fn>;
-let joinServerGroup: ReturnType<typeof vi.fn>;
+let loadServerSnapshot: ReturnType<typeof vi.fn<NavigationDeps['loadServerSnapshot']>>;
+let joinServerGroup: ReturnType<typeof vi.fn<NavigationDeps['joinServerGroup']>>;
 
 const structure = (serverId: string, ids: string[]) => ({
   server: server(serverId),
@@ -27,12 +27,12 @@ beforeEach(() => {
   servers = createServerStore();
   readState = createReadStateStore();
   servers.getState().setServers([server('s1'), server('s2')]);
-  loadServerSnapshot = vi.fn(async (serverId: string) => {
+  loadServerSnapshot = vi.fn<NavigationDeps['loadServerSnapshot']>(async (serverId) => {
     const loaded = structure(serverId, serverId === 's1' ? ['v1', 't1', 't2'] : ['x1']);
     servers.getState().applyStructure(loaded);
     return loaded.channels;
   });
-  joinServerGroup = vi.fn();
+  joinServerGroup = vi.fn<NavigationDeps['joinServerGroup']>();
   navigation = createNavigation({ workspace, servers, readState, loadServerSnapshot, joinServerGroup });
 });
 

@@ -1,0 +1,35 @@
+// Plugs the messaging and community stores into the rest of the client: the server snapshot load
+// fills them, hub events change them, the workspace start-up selects through them, and sign-out
+// empties them. Runs once, after the real-time hub is installed (it replaces the hub's plain
+// server selection with the full one).
+import { loadServerSnapshot, notificationApi, registerSnapshotTargets } from '../account/api';
+import { registerLogoutReset } from '../account/session';
+import { registerHubTargets } from '../realtime';
+import { navigation } from '../shell/workspace/appNavigation';
+import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
+import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
+import { useConversationStore } from './conversations/conversationStore';
+import { useChannelMessageStore } from './messages/channelMessageStore';
+import { useReadStateStore } from './messages/readStateStore';
+import { chatSnapshotTargets } from './servers/serverStructure';
+import { serversHubTarget } from './servers/serversHubTarget';
+import { useServerStore } from './servers/serverStore';
+
+export function installChat(): void {
+  registerSnapshotTargets(chatSnapshotTargets(useServerStore, useReadStateStore));
+  registerHubTargets({ servers: serversHubTarget({ servers: useServerStore, loadServerSnapshot }) });
+  registerWorkspaceHooks({
+    storeServers: (servers) => useServerStore.getState().setServers(servers),
+    selectServer: (server) => navigation.showServer(server.id),
+    selectChannel: (channel) => navigation.selectChannel(channel),
+  });
+  // The notification centre replaces this with a step that also marks its local copies read.
+  navigation.register({
+    markChannelNotificationsRead: (channelId) => void notificationApi.markChannelAsRead(channelId).catch(() => undefined),
+  });
+  registerLogoutReset('channelMessages', () => useChannelMessageStore.getState().reset());
+  registerLogoutReset('conversations', () => useConversationStore.getState().reset());
+  registerLogoutReset('readState', () => useReadStateStore.getState().reset());
+  registerLogoutReset('servers', () => useServerStore.getState().reset());
+  registerLogoutReset('workspace', () => useWorkspaceStore.getState().reset());
+}
