@@ -1,0 +1,93 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { render, screen, waitFor } from '@testing-library/react';
+import { api } from '../../account/api/client';
+import { useAuthStore } from '../../account/session';
+import { setLocalePreference } from '../../foundation/i18n';
+import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
+import { exchangeHandoff, resetHandledCodesForTesting, useLaunchCodeStore } from '../launch/launchCodes';
+import { useToastStore } from '../toasts/toastStore';
+import { ClientRoot } from './ClientRoot';
+
+const USER = { id: 'u1', username: 'ada', displayName: 'Ada', email: 'a@b.c' };
+
+function serve(routes: Record<string, Route>) {
+  const service = fakeHttp({ 'GET /servers': () => ({ status: 200, data: [] }), ...routes });
+  api.defaults.adapter = service.adapter;
+  return service;
+}
+
+beforeEach(() => {
+  setLocalePreference('en');
+  resetHandledCodesForTesting();
+  useAuthStore.setState({ user: null, isAuthenticated: false });
+  useToastStore.setState({ toasts: [] });
+  window.history.replaceState(null, '', '/');
+});
+
+describe('client root', () => {
+  it('shows a stored session at once, without any sign-in request', async () => {
+    localStorage.setItem('accessToken', tokenExpiringIn(3600));
+    localStorage.setItem('refreshToken', 'r');
+    localStorage.setItem('user', JSON.stringify(USER));
+    const service = serve({});
+    render(<ClientRoot />);
+    expect(await screen.findByText('Channel area is waiting')).toBeTruthy();
+    expect(service.requests.filter((request) => request.url.startsWith('/auth/'))).toEqual([]);
+  });
+
+  it('shows the sign-in screen without a stored session, and no update screen in a browser', () => {
+    serve({});
+    render(<ClientRoot />);
+    expect(screen.getByRole('heading', { name: 'Sign in' })).toBeTruthy();
+    expect(screen.queryByRole('progressbar')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Kapat' })).toBeNull();
+  });
+
+  it('keeps a launch invite while signed out and removes both parameters from the address', () => {
+    window.history.replaceState(null, '', '/?invite=%20abc%20&code=&tab=1');
+    serve({});
+    render(<ClientRoot />);
+    expect(useLaunchCodeStore.getState().pendingInvite).toBe('abc');
+    expect(window.location.search).toBe('?tab=1');
+  });
+
+  it('exchanges a handoff code once, however often it arrives', async () => {
+    const service = serve({
+      'POST /auth/handoff/exchange': () => ({ status: 200, data: { user: USER, accessToken: tokenExpiringIn(3600), refreshToken: 'r' } }),
+    });
+    await Promise.all([exchangeHandoff('h1', null), exchangeHandoff('h1', null)]);
+    await exchangeHandoff('h1', null);
+    expect(service.requests.filter((request) => request.url === '/auth/handoff/exchange')).toHaveLength(1);
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+  });
+
+  it('forgets a failed handoff code so it can be tried again, and says so', async () => {
+    let attempt = 0;
+    const service = serve({
+      'POST /auth/handoff/exchange': () =>
+        attempt++ === 0
+          ? { status: 400, data: { code: 'auth.handoff_code_invalid' } }
+          : { status: 200, data: { user: USER, accessToken: tokenExpiringIn(3600), refreshToken: 'r' } },
+    });
+    await exchangeHandoff('h2', null);
+    expect(useToastStore.getState().toasts.map((toast) => toast.type)).toEqual(['error']);
+    await exchangeHandoff('h2', null);
+    expect(service.requests.filter((request) => request.url === '/auth/handoff/exchange')).toHaveLength(2);
+    await waitFor(() => expect(useAuthStore.getState().isAuthenticated).toBe(true));
+  });
+
+  it('opens a pending invite right after sign-in', async () => {
+    const service = serve({
+      'POST /invites/abc/join': () => ({ status: 200, data: { id: 's9', name: 'Nine' } }),
+      'GET /servers/s9': () => ({ status: 500 }),
+    });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    useLaunchCodeStore.getState().setPendingInvite('abc');
+    render(<ClientRoot />);
+    expect(service.requests.some((request) => request.url === '/invites/abc/join')).toBe(false);
+    localStorage.setItem('accessToken', tokenExpiringIn(3600));
+    useAuthStore.getState().setAuth({ ...USER, avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, tokenExpiringIn(3600), 'r');
+    await waitFor(() => expect(service.requests.some((request) => request.url === '/invites/abc/join')).toBe(true));
+    expect(useLaunchCodeStore.getState().pendingInvite).toBeNull();
+  });
+});
