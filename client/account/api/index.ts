@@ -8,5 +8,5 @@ export { friendsApi } from './friendsApi';
 export { conversationApi } from './conversationApi';
 export { messageApi, channelVoiceApi, type ChannelSend, type SearchQuery } from './messageApi';
 export { notificationApi, linkPreviewApi, type MarkReadTarget } from './notificationApi';
-export { presignedUpload, uploadContentType, UploadError } from './upload';
+export { presignedUpload, uploadContentType, uploadFile, UploadError, type UploadFlow } from './upload';
 export { loadServerSnapshot, registerSnapshotTargets, type ServerSnapshot, type SnapshotTargets } from './serverSnapshot';

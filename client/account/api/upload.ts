@@ -59,3 +59,17 @@ export async function presignedUpload(session: UploadSession, file: Blob, fileNa
     throw new UploadError(STORAGE_UNREACHABLE_MESSAGE);
   }
 }
+
+export interface UploadFlow<T> {
+  /** Step 1: the upload session for this file (icon, background, avatar, emoji, attachment). */
+  createSession(request: { fileName: string; contentType: string; size: number }): Promise<UploadSession>;
+  /** Step 3: tell the service the object is in place (or hand the key to a message). */
+  complete(objectKey: string, session: UploadSession): Promise<T>;
+}
+
+/** Session, presigned upload, completion — the road every uploaded file takes. */
+export async function uploadFile<T>(file: File, flow: UploadFlow<T>): Promise<T> {
+  const session = await flow.createSession({ fileName: file.name, contentType: uploadContentType(file), size: file.size });
+  await presignedUpload(session, file, file.name);
+  return flow.complete(session.objectKey, session);
+}

@@ -2,6 +2,7 @@
 // for bringing the window forward when one is clicked. Unknown stays unknown: a failed query never
 // stops anything.
 import { SHELL_EVENT, SHELL_OPERATION } from './shellOperations';
+import { registerNotificationActionTypes } from './desktopNotifications';
 import { isInsideHost, shellInvoke, shellListen, type Unlisten } from './shell';
 
 interface WindowFields {
@@ -113,6 +114,7 @@ export async function startBridge(): Promise<void> {
   trackDocument();
   if (!isInsideHost()) return;
   await trackHostWindow();
+  await registerNotificationActionTypes();
   for (const step of hostStartupSteps) await step();
 }
 
