@@ -124,7 +124,7 @@ TEST(CommandDispatcher, OtherCommandsRunAsTasksOffTheCallingThread) {
     // No browser may start from a unit test: the opener is one that cannot run.
     ::setenv("MURMIKA_URL_OPENER", "/nonexistent/murmika-opener", 1);
     const auto result =
-        dispatch_and_wait(dispatcher, "open_external_url", {{{"url", "https://a.example"}}, {}});
+        dispatch_and_wait(dispatcher, "open_external_url", {{{"url", "ftp://a.example"}}, {}});
     ::unsetenv("MURMIKA_URL_OPENER");
     EXPECT_NE(result.thread, std::this_thread::get_id());
     EXPECT_TRUE(result.answer.value.is_string());

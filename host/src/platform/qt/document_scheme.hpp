@@ -1,0 +1,33 @@
+#pragma once
+// Serves the embedded client documents to the web view from the host's own secure scheme
+// (murmika-app://localhost/...). HTML gets the content-security policy and the script bridge.
+#include <QByteArray>
+#include <QWebEngineUrlSchemeHandler>
+
+#include "app/document_table.hpp"
+
+namespace murmika::platform::qt {
+
+// Must run before the QApplication exists.
+void register_document_scheme();
+
+class DocumentSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+  public:
+    DocumentSchemeHandler(app::DocumentTable table, std::string policy, QObject* parent);
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+    static QUrl index_url();
+
+  private:
+    // The bytes for a path and their Content-Type; host-owned scripts first, then the table.
+    bool load(const QString& path, QByteArray& body, QByteArray& content_type) const;
+
+    app::DocumentTable table_;
+    std::string policy_;
+    QByteArray channel_script_;
+    QByteArray bridge_script_;
+};
+
+}  // namespace murmika::platform::qt

@@ -1,0 +1,77 @@
+#include "platform/qt/script_bridge.hpp"
+
+#include <QMetaObject>
+
+#include "app/capability_grants.hpp"
+#include "platform/qt/shell_operations.hpp"
+
+namespace murmika::platform::qt {
+
+namespace {
+
+QString to_qstring(const nlohmann::json& value) {
+    return QString::fromStdString(
+        value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace
+
+ScriptBridge::ScriptBridge(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("murmikaShell"));
+}
+
+void ScriptBridge::emit(const std::string& event, const nlohmann::json& payload) {
+    const auto name = QString::fromStdString(event);
+    const auto text = to_qstring(payload);
+    QMetaObject::invokeMethod(
+        this, [this, name, text] { Q_EMIT hostEvent(name, text); }, Qt::QueuedConnection);
+}
+
+void ScriptBridge::answer(const QString& request_id, const commands::CommandAnswer& answer) {
+    Q_EMIT answered(request_id, answer.ok, to_qstring(answer.value));
+}
+
+void ScriptBridge::invoke(const QString& request_id, const QString& name,
+                          const QString& arguments_json, const QVariantMap& bytes) {
+    const auto command = name.toStdString();
+    commands::CommandArguments arguments;
+    auto parsed = nlohmann::json::parse(arguments_json.toStdString(), nullptr, false);
+    arguments.object = parsed.is_discarded() ? nlohmann::json::object() : std::move(parsed);
+
+    if (!commands::CommandDispatcher::is_command(command) || dispatcher_ == nullptr) {
+        if (command.find('.') == std::string::npos) {
+            answer(request_id,
+                   commands::CommandAnswer::failure("command " + command + " not found"));
+        } else if (!app::is_granted(command) || operations_ == nullptr) {
+            answer(request_id, commands::CommandAnswer::failure(app::not_allowed_error(command)));
+        } else {
+            answer(request_id, operations_->call(command, arguments.object));
+        }
+        return;
+    }
+
+    for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            it.value().toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            answer(request_id, commands::CommandAnswer::failure(
+                                   "invalid args `" + it.key().toStdString() + "` for command `" +
+                                   command + "`: invalid value: damaged byte data, expected u8"));
+            return;
+        }
+        arguments.bytes[it.key().toStdString()] =
+            commands::Bytes(decoded.decoded.begin(), decoded.decoded.end());
+        arguments.object[it.key().toStdString()] = nlohmann::json::array();
+    }
+
+    // The bridge lives as long as the event loop; answers from workers are queued onto it.
+    dispatcher_->dispatch(
+        command, std::move(arguments), [this, request_id](commands::CommandAnswer result) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, request_id, result = std::move(result)] { answer(request_id, result); },
+                Qt::QueuedConnection);
+        });
+}
+
+}  // namespace murmika::platform::qt
