@@ -173,7 +173,7 @@ describe('sending from the channel composer', () => {
   it('runs a recognised command with the text as shown, and sends unknown commands as text', async () => {
     const store = composer('/ROLL 6 ');
     expect(await store.getState().send()).toBe(true);
-    expect(services.api.executeCommand).toHaveBeenCalledWith('c1', { commandId: 'c1', rawInput: '/ROLL 6' });
+    expect(services.api.executeCommand).toHaveBeenCalledWith('c1', 'c1', '/ROLL 6');
     store.getState().changeText('/shrug', 6);
     expect(await store.getState().send()).toBe(true);
     expect(sent).toEqual([{ content: '/shrug', replyToMessageId: null, attachments: [] }]);

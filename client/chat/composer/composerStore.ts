@@ -32,15 +32,10 @@ export interface SendMessageBody {
   suppressLinkPreview?: true;
 }
 
-export interface ExecuteCommandBody {
-  commandId: string;
-  rawInput: string;
-}
-
 export interface ComposerServices<F extends PickedFile> {
   api: {
     send(channelId: string, body: SendMessageBody): Promise<unknown>;
-    executeCommand(channelId: string, body: ExecuteCommandBody): Promise<unknown>;
+    executeCommand(channelId: string, commandId: string, rawInput: string): Promise<unknown>;
   };
   uploader: AttachmentUploader<F>;
   replyTargetId(channelId: string): string | null;
@@ -181,7 +176,7 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
         };
         try {
           if (resolution.kind === 'command') {
-            await services.api.executeCommand(channelId, { commandId: resolution.command.id, rawInput: text });
+            await services.api.executeCommand(channelId, resolution.command.id, text);
             finishSuccessfully();
             return true;
           }

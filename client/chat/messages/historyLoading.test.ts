@@ -25,7 +25,7 @@ describe('opening a channel window', () => {
   it('loads the newest page, clears the count and ends loading', async () => {
     readState.getState().incrementFromMessage('c1', 'm', 't');
     expect(await openChannelHistory('c1', deps())).toBe('normal');
-    expect(api.getMessages).toHaveBeenCalledWith('c1', undefined, 50);
+    expect(api.getMessages).toHaveBeenCalledWith('c1', { limit: 50 });
     expect(ids()).toEqual(['n1', 'n2']);
     expect(readState.getState().counts.c1).toBe(0);
     expect(messages.getState()).toMatchObject({ loading: { c1: false }, jumpLoading: false });
@@ -34,7 +34,7 @@ describe('opening a channel window', () => {
   it('serves a pending jump with the context window and highlights the target', async () => {
     messages.getState().queueJumpTarget({ channelId: 'c1', messageId: 'x2', source: 'reply' });
     expect(await openChannelHistory('c1', deps())).toBe('jump');
-    expect(api.getMessageContext).toHaveBeenCalledWith('c1', 'x2', 25, 25);
+    expect(api.getMessageContext).toHaveBeenCalledWith('c1', 'x2', { before: 25, after: 25 });
     expect(api.getMessages).not.toHaveBeenCalled();
     expect(messages.getState()).toMatchObject({
       pendingJumpTarget: null,
@@ -88,7 +88,7 @@ describe('older pages', () => {
     expect(await loadOlderPage('c1', messages, fetchOlder())).toBe(false);
     expect(await first).toBe(true);
     expect(api.getMessages).toHaveBeenCalledTimes(1);
-    expect(api.getMessages).toHaveBeenCalledWith('c1', 'n1', 50);
+    expect(api.getMessages).toHaveBeenCalledWith('c1', { before: 'n1', limit: 50 });
     expect(ids()).toEqual(['n0', 'n1', 'n3']);
     expect(messages.getState().loading.c1).toBe(false);
   });

@@ -11,13 +11,20 @@ export const PAGE_SIZE = 50;
 export const CONTEXT_BEFORE = 25;
 export const CONTEXT_AFTER = 25;
 
+export interface PageOptions {
+  before?: string | null;
+  limit?: number;
+}
+
+/** Reads one page of a channel's or conversation's history (the account layer's `getMessages`). */
+export type PageReader<M extends AnyMessage> = (scopeId: string, options?: PageOptions) => Promise<MessagePage<M>>;
+
 export interface ChannelHistoryApi {
-  getMessages(channelId: string, before?: string, limit?: number): Promise<MessagePage<ChannelMessage>>;
+  getMessages: PageReader<ChannelMessage>;
   getMessageContext(
     channelId: string,
     messageId: string,
-    before?: number,
-    after?: number,
+    options?: { before?: number; after?: number },
   ): Promise<MessageContextPage<ChannelMessage>>;
 }
 
@@ -43,7 +50,10 @@ export async function openChannelHistory(channelId: string, deps: ChannelHistory
   try {
     if (jump) {
       try {
-        const context = await deps.api.getMessageContext(channelId, jump.messageId, CONTEXT_BEFORE, CONTEXT_AFTER);
+        const context = await deps.api.getMessageContext(channelId, jump.messageId, {
+          before: CONTEXT_BEFORE,
+          after: CONTEXT_AFTER,
+        });
         const current = deps.messages.getState();
         current.setMessages(channelId, context.messages, context.hasOlder, context.messages[0]?.id ?? null);
         current.clearPendingJumpTarget();
@@ -58,7 +68,7 @@ export async function openChannelHistory(channelId: string, deps: ChannelHistory
       }
     }
     try {
-      const page = await deps.api.getMessages(channelId, undefined, PAGE_SIZE);
+      const page = await deps.api.getMessages(channelId, { limit: PAGE_SIZE });
       deps.messages.getState().setMessages(channelId, page.messages, page.hasMore, page.oldestId ?? null);
     } catch {
       // The previous list stays; channels show no message for a failed reload.
@@ -91,14 +101,14 @@ export function canLoadOlder<M extends AnyMessage>(state: MessageHistoryState<M>
 export async function loadOlderPage<M extends AnyMessage>(
   scopeId: string,
   store: HistoryPort<M>,
-  fetchPage: (scopeId: string, before: string, limit: number) => Promise<MessagePage<M>>,
+  fetchPage: PageReader<M>,
 ): Promise<boolean> {
   const state = store.getState();
   if (!canLoadOlder(state, scopeId)) return false;
   const before = state.oldestId[scopeId] as string;
   state.setLoading(scopeId, true);
   try {
-    const page = await fetchPage(scopeId, before, PAGE_SIZE);
+    const page = await fetchPage(scopeId, { before, limit: PAGE_SIZE });
     store.getState().prependMessages(scopeId, page.messages, page.hasMore, page.oldestId ?? null);
     return true;
   } finally {
