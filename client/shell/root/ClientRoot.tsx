@@ -1,7 +1,7 @@
 // The client's root: restores the session, runs the start-up effects and picks the screen.
 import { useEffect } from 'react';
 import { currentDeepLinks, isInsideHost, onDeepLink } from '../../foundation/host';
-import { t } from '../../foundation/i18n';
+import { t, useI18n } from '../../foundation/i18n';
 import { useAuthStore } from '../../account/session';
 import { ConnectionBanner } from '../connection/ConnectionBanner';
 import { actOnCodes, exchangeHandoff, firstDeepLinkCodes, openInvite, useLaunchCodeStore } from '../launch/launchCodes';
@@ -88,6 +88,12 @@ export function ClientRoot() {
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
   const phase = useUpdateStore((state) => state.phase);
   const hubStatus = useHubStatus();
+  const { language } = useI18n();
+
+  // Upper-casing and hyphenation follow the document's language (Turkish dotted İ only in Turkish).
+  useEffect(() => {
+    document.documentElement.lang = language;
+  }, [language]);
 
   useStartupEffects();
   usePendingInvite(isAuthenticated);
