@@ -59,7 +59,7 @@ function exited(child) {
   return new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
 }
 
-async function stopChild(child, graceMs = 5000) {
+export async function stopChild(child, graceMs = 5000) {
   if (!child) return;
   killGroup(child, "SIGTERM");
   const done = await Promise.race([exited(child), sleep(graceMs).then(() => null)]);
@@ -89,7 +89,7 @@ function waitForLine(child, stream, match, what) {
   });
 }
 
-async function startXvfb() {
+export async function startXvfb() {
   const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
     detached: true,
@@ -101,7 +101,7 @@ async function startXvfb() {
   return { xvfb, display };
 }
 
-async function startDbus() {
+export async function startDbus() {
   const dbus = spawn("dbus-daemon", ["--session", "--nofork", "--nopidfile", "--print-address=1"], {
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
@@ -186,6 +186,7 @@ export async function startHost({ args = [], env = {} } = {}) {
       ...env,
     };
     if (!existsSync(hostBinary)) throw new Error(`${hostBinary} is missing: run make build-host`);
+    const spawnedAt = Date.now();
     const host = spawn(hostBinary, args, { env: hostEnv, stdio: ["ignore", "pipe", "pipe"], detached: true });
     started.push(host);
     host.stdout.on("data", (d) => (output += d));
@@ -205,6 +206,7 @@ export async function startHost({ args = [], env = {} } = {}) {
       browser,
       env: hostEnv,
       process: host,
+      spawnedAt,
       output: () => output,
       running: () => host.exitCode === null && host.signalCode === null,
       // Launches another copy of the host in the same session (same user, bus and display).

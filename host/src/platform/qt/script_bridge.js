@@ -61,44 +61,55 @@
     );
   }
 
+  // The engine's own encoder (a data: URL of a Blob) is many times faster than btoa over
+  // character codes for large files.
   function toBase64(bytes) {
-    const chunk = 0x8000;
-    const parts = [];
-    for (let at = 0; at < bytes.length; at += chunk) {
-      parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + chunk)));
+    return new Promise(function (resolve, reject) {
+      const reader = new FileReader();
+      reader.onload = function () {
+        const url = String(reader.result);
+        resolve(url.slice(url.indexOf(",") + 1));
+      };
+      reader.onerror = function () {
+        reject("the byte argument could not be read");
+      };
+      reader.readAsDataURL(new Blob([bytes]));
+    });
+  }
+
+  function asBytes(key, value) {
+    if (value instanceof Uint8Array) return value;
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    if (ArrayBuffer.isView(value) && value.BYTES_PER_ELEMENT === 1) {
+      return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
     }
-    return btoa(parts.join(""));
+    if (key === "fileBytes" && isByteArray(value)) return Uint8Array.from(value);
+    return null;
   }
 
   // Byte arguments cross as base64 text beside the JSON arguments, not as a JSON number list.
-  function encodeArguments(args) {
+  async function encodeArguments(args) {
     const json = {};
     const bytes = {};
     if (args === null || typeof args !== "object" || Array.isArray(args)) {
       return { json: args === undefined ? {} : args, bytes: bytes };
     }
     for (const key of Object.keys(args)) {
-      const value = args[key];
-      if (value instanceof Uint8Array) {
-        bytes[key] = toBase64(value);
-      } else if (value instanceof ArrayBuffer) {
-        bytes[key] = toBase64(new Uint8Array(value));
-      } else if (ArrayBuffer.isView(value) && value.BYTES_PER_ELEMENT === 1) {
-        bytes[key] = toBase64(new Uint8Array(value.buffer, value.byteOffset, value.byteLength));
-      } else if (key === "fileBytes" && isByteArray(value)) {
-        bytes[key] = toBase64(Uint8Array.from(value));
+      const value = asBytes(key, args[key]);
+      if (value) {
+        bytes[key] = await toBase64(value);
       } else {
-        json[key] = value;
+        json[key] = args[key];
       }
     }
     return { json: json, bytes: bytes };
   }
 
   function invoke(command, args) {
-    return connected.then(function (host) {
+    return connected.then(async function (host) {
+      const encoded = await encodeArguments(args === undefined ? {} : args);
       return new Promise(function (resolve, reject) {
         const id = String(nextRequest++);
-        const encoded = encodeArguments(args === undefined ? {} : args);
         pending.set(id, { resolve: resolve, reject: reject });
         host.invoke(id, String(command), JSON.stringify(encoded.json), encoded.bytes);
       });
