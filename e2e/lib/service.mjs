@@ -1,0 +1,76 @@
+// Starts the local service for a test: a free loopback port, a temporary data directory, and a
+// promise that resolves once the service prints its "listening on" line.
+
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const serviceBinary =
+  process.env.MURMIKA_SERVICE_BINARY ?? path.join(repoRoot, 'build', 'service', 'murmika-service');
+
+const startTimeoutMs = 20000;
+
+/**
+ * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
+ *           port?: number, quiet?: boolean }} [options]
+ *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one.
+ * @returns {Promise<{ origin: string, dataDir: string, output: () => string,
+ *                     stop: (options?: { keepData?: boolean }) => Promise<void> }>}
+ */
+export async function startService({ demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true } = {}) {
+  const ownDir = !dataDir;
+  const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
+  const args = ['--listen', `127.0.0.1:${port}`, '--data-dir', dir];
+  if (demo) args.push('--demo');
+  if (staticDir) args.push('--static', staticDir);
+  if (publicOrigin) args.push('--public-origin', publicOrigin);
+  if (quiet) args.push('--quiet');
+
+  const child = spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
+
+  const origin = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`service did not start within ${startTimeoutMs} ms\n${stderr}`));
+    }, startTimeoutMs);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const match = /listening on (http:\/\/\S+)/.exec(stdout);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    });
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`service exited with ${code} before listening\n${stderr}`));
+    });
+  });
+
+  let stopped = false;
+  return {
+    origin,
+    dataDir: dir,
+    output: () => stdout + stderr,
+    async stop({ keepData = false } = {}) {
+      if (stopped) return;
+      stopped = true;
+      if (child.exitCode === null && child.signalCode === null) {
+        const exited = new Promise((resolve) => child.once('exit', resolve));
+        child.kill('SIGTERM');
+        const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
+        await exited;
+        clearTimeout(timer);
+      }
+      if (ownDir && !keepData) await rm(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,203 @@
+// Sign-in, registration, token refresh and the web-to-desktop handoff (/api/auth/...).
+
+#include <set>
+
+#include "accounts/account_rules.hpp"
+#include "app/areas.hpp"
+#include "auth/access_tokens.hpp"
+#include "auth/authenticator.hpp"
+#include "auth/passwords.hpp"
+#include "auth/session_tokens.hpp"
+#include "http/api_error.hpp"
+#include "http/json_body.hpp"
+#include "http/router.hpp"
+#include "legal/legal_catalog.hpp"
+#include "store/database.hpp"
+#include "store/ids.hpp"
+#include "users/user_repository.hpp"
+
+namespace murmika::accounts {
+namespace {
+
+using http::ApiError;
+using nlohmann::json;
+
+json auth_response(app::ServiceContext& context, const users::User& user) {
+    return {{"user", users::own_user_json(user)},
+            {"accessToken", context.access_tokens.issue(user.id, user.username)},
+            {"refreshToken", context.session_tokens.issue_refresh_token(user.id)}};
+}
+
+http::Response register_account(app::ServiceContext& context, const http::Request& request) {
+    const auto body = http::json_object_body(request);
+    const auto username = http::optional_string(body, "username").value_or("");
+    const auto email = http::trim(http::optional_string(body, "email").value_or(""));
+    const auto password = http::optional_string(body, "password").value_or("");
+    const auto display_name = http::trim(http::optional_string(body, "displayName").value_or(""));
+
+    if (username.empty() || email.empty() || password.empty()) {
+        throw ApiError::bad_request("auth.credential_required",
+                                    "User name, e-mail and password are required.");
+    }
+    if (!is_valid_username(username)) {
+        throw ApiError::bad_request("auth.username_invalid", "The user name is not valid.");
+    }
+    if (!is_valid_email(email)) {
+        throw ApiError::bad_request("auth.email_invalid", "The e-mail address is not valid.");
+    }
+    if (!is_valid_password(password)) {
+        throw ApiError::bad_request("auth.credential_required",
+                                    "The password must be at least 8 characters long.",
+                                    {{"minLength", min_password_length}});
+    }
+    if (http::utf8_length(display_name) > max_display_name_length) {
+        throw ApiError::bad_request("common.request_invalid", "The display name is too long.",
+                                    {{"field", "displayName"}});
+    }
+
+    std::set<std::pair<std::string, std::string>> accepted;
+    const auto documents = body.find("acceptedLegalDocuments");
+    if (documents != body.end() && documents->is_array()) {
+        for (const auto& document : *documents) {
+            if (document.is_object() && document.value("slug", json()).is_string() &&
+                document.value("version", json()).is_string()) {
+                accepted.emplace(document["slug"].get<std::string>(),
+                                 document["version"].get<std::string>());
+            }
+        }
+    }
+    for (const auto& required : legal::required_documents()) {
+        if (!accepted.contains({required.slug, required.version})) {
+            throw ApiError::bad_request("auth.legal_documents_required",
+                                        "The current legal documents must be accepted.",
+                                        {{"slug", required.slug}});
+        }
+    }
+
+    users::UserRepository users(context.db);
+    if (users.username_taken(username)) {
+        throw ApiError::conflict("auth.username_taken", "This user name is taken.");
+    }
+    if (users.email_taken(email)) {
+        throw ApiError::conflict("auth.email_taken", "This e-mail address is already registered.");
+    }
+    const auto hash = auth::hash_password(password);
+    store::Transaction tx(context.db);
+    const auto user = users.create({username, email, display_name, hash});
+    for (const auto& required : legal::required_documents()) {
+        context.db
+            .prepare(
+                "INSERT INTO legal_acceptances(user_id, slug, version, accepted_at)"
+                " VALUES (?, ?, ?, ?)")
+            .bind_all(user.id, required.slug, required.version, store::now_timestamp())
+            .run();
+    }
+    auto response = auth_response(context, user);
+    tx.commit();
+    return http::Response::json(response, 201);
+}
+
+http::Response login(app::ServiceContext& context, const http::Request& request) {
+    const auto body = http::json_object_body(request);
+    const auto identifier = http::trim(http::optional_string(body, "identifier").value_or(""));
+    const auto password = http::optional_string(body, "password").value_or("");
+    if (identifier.empty() || password.empty()) {
+        throw ApiError::bad_request("auth.credential_required",
+                                    "User name or e-mail and password are required.");
+    }
+    users::UserRepository users(context.db);
+    const auto user = users.find_by_identifier(identifier);
+    // An unknown name costs the same hashing time as a wrong password, so a caller cannot tell
+    // which names exist by timing the answer.
+    static const std::string decoy = auth::hash_password("decoy password for timing");
+    const bool password_ok =
+        password.size() <= max_password_length &&
+        auth::verify_password(user && user->password_hash ? *user->password_hash : decoy,
+                              password) &&
+        user && user->password_hash;
+    if (!password_ok) {
+        throw ApiError::unauthorized("auth.invalid_credentials",
+                                     "The username or password is incorrect.");
+    }
+    if (user->platform_banned) auth::refuse_platform_banned();
+    return http::Response::json(auth_response(context, *user));
+}
+
+http::Response refresh(app::ServiceContext& context, const http::Request& request) {
+    const auto body = http::json_object_body(request);
+    const auto token = http::optional_string(body, "token").value_or("");
+    if (token.empty()) {
+        throw ApiError::bad_request("auth.credential_required", "The refresh token is required.");
+    }
+    const auto rotation = context.session_tokens.rotate_refresh_token(token);
+    if (!rotation) {
+        throw ApiError::unauthorized("auth.refresh_token_invalid",
+                                     "The refresh token is invalid or has expired.");
+    }
+    users::UserRepository users(context.db);
+    const auto user = users.find(rotation->user_id);
+    if (!user) {
+        throw ApiError::unauthorized("auth.session_user_unavailable",
+                                     "The signed-in account no longer exists.");
+    }
+    if (user->is_bot) {
+        context.session_tokens.revoke_all(user->id);
+        throw ApiError::bad_request("auth.refresh_bot_unsupported",
+                                    "Bot accounts cannot refresh sessions.");
+    }
+    if (user->platform_banned) {
+        context.session_tokens.revoke_all(user->id);
+        auth::refuse_platform_banned();
+    }
+    return http::Response::json(
+        {{"user", users::own_user_json(*user)},
+         {"accessToken", context.access_tokens.issue(user->id, user->username)},
+         {"refreshToken", rotation->refresh_token}});
+}
+
+http::Response exchange_handoff(app::ServiceContext& context, const http::Request& request) {
+    const auto body = http::json_object_body(request);
+    const auto code = http::trim(http::optional_string(body, "code").value_or(""));
+    if (code.empty()) {
+        throw ApiError::bad_request("auth.handoff_code_required", "A handoff code is required.");
+    }
+    const auto user_id = context.session_tokens.consume_handoff_code(code);
+    if (!user_id) {
+        throw ApiError::bad_request("auth.handoff_code_invalid",
+                                    "The handoff code is invalid or has expired.");
+    }
+    users::UserRepository users(context.db);
+    const auto user = users.find(*user_id);
+    if (!user) {
+        throw ApiError::unauthorized("auth.session_user_unavailable",
+                                     "The signed-in account no longer exists.");
+    }
+    if (user->platform_banned) auth::refuse_platform_banned();
+    return http::Response::json(auth_response(context, *user));
+}
+
+// The web site's side of the handoff: a signed-in user asks for a code to open the desktop app
+// with (murmika://auth?code=...).
+http::Response mint_handoff(app::ServiceContext& context, const http::Request& request) {
+    const auto code = context.session_tokens.issue_handoff_code(request.user_id);
+    return http::Response::json(
+        {{"code", code}, {"expiresInSeconds", auth::SessionTokens::handoff_lifetime.count()}}, 201);
+}
+
+void install(app::ServiceContext& context) {
+    auto& router = context.router;
+    const auto bind = [&context](
+                          http::Response (*handler)(app::ServiceContext&, const http::Request&)) {
+        return [&context, handler](http::Request& request) { return handler(context, request); };
+    };
+    router.post("/api/auth/register", bind(register_account), http::Access::anyone);
+    router.post("/api/auth/login", bind(login), http::Access::anyone);
+    router.post("/api/auth/refresh", bind(refresh), http::Access::anyone);
+    router.post("/api/auth/handoff/exchange", bind(exchange_handoff), http::Access::anyone);
+    router.post("/api/auth/handoff", bind(mint_handoff));
+}
+
+const bool registered = app::register_area({"accounts", &install});
+
+}  // namespace
+}  // namespace murmika::accounts

@@ -1,0 +1,45 @@
+#pragma once
+
+// Long-lived refresh tokens and single-use handoff codes. Both are random, shown to the client
+// once, and stored only as SHA-256 hashes, so a copy of the database signs nobody in. Lookups go
+// by hash, which makes the comparison independent of how much of a guess was right.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace murmika::store {
+class Database;
+}
+
+namespace murmika::auth {
+
+class SessionTokens {
+  public:
+    static constexpr std::chrono::seconds refresh_lifetime{30 * 24 * 3600};
+    static constexpr std::chrono::seconds handoff_lifetime{120};
+
+    explicit SessionTokens(store::Database& db) : db_(db) {}
+
+    std::string issue_refresh_token(std::string_view user_id);
+    // Exchanges a refresh token for a new one: the old one stops working at once. nullopt when
+    // the token is unknown, used already or expired. Returns the user id and the new token.
+    struct Rotation {
+        std::string user_id;
+        std::string refresh_token;
+    };
+    std::optional<Rotation> rotate_refresh_token(std::string_view token);
+    void revoke_all(std::string_view user_id);
+
+    // A code the web site hands to the desktop app; valid once, for a short time.
+    std::string issue_handoff_code(std::string_view user_id);
+    // The user id, consuming the code; nullopt when unknown, used or expired.
+    std::optional<std::string> consume_handoff_code(std::string_view code);
+
+  private:
+    store::Database& db_;
+};
+
+}  // namespace murmika::auth

@@ -1,0 +1,108 @@
+#include "http/router.hpp"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "http/api_error.hpp"
+
+namespace murmika::http {
+namespace {
+
+bool is_parameter(const std::string& segment) {
+    return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
+}
+
+}  // namespace
+
+std::vector<std::string> split_path(std::string_view path) {
+    std::vector<std::string> segments;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const auto segment = path.substr(0, slash);
+        if (!segment.empty()) segments.emplace_back(segment);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return segments;
+}
+
+void Router::add(std::string_view method, std::string_view pattern, Handler handler,
+                 Access access) {
+    routes_.push_back({std::string(method), split_path(pattern), std::move(handler), access});
+}
+
+const Router::Route* Router::find(std::string_view method, const std::vector<std::string>& segments,
+                                  std::map<std::string, std::string>& params,
+                                  bool& path_known) const {
+    const Route* best = nullptr;
+    std::vector<bool> best_literals;
+    for (const auto& route : routes_) {
+        if (route.segments.size() != segments.size()) continue;
+        std::vector<bool> literals(segments.size());
+        bool matches = true;
+        for (std::size_t i = 0; i < segments.size() && matches; ++i) {
+            if (is_parameter(route.segments[i])) continue;
+            literals[i] = true;
+            matches = route.segments[i] == segments[i];
+        }
+        if (!matches) continue;
+        path_known = true;
+        if (route.method != method) continue;
+        // Earlier literal segments rank first: /channels/categories beats /channels/{id}.
+        if (!best || literals > best_literals) {
+            best = &route;
+            best_literals = std::move(literals);
+        }
+    }
+    if (best) {
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const auto& name = best->segments[i];
+            if (is_parameter(name)) params[name.substr(1, name.size() - 2)] = segments[i];
+        }
+    }
+    return best;
+}
+
+bool Router::knows_path(std::string_view path) const {
+    std::map<std::string, std::string> params;
+    bool known = false;
+    find("", split_path(path), params, known);
+    return known;
+}
+
+Response Router::dispatch(Request& request) const {
+    const auto method = request.method == "HEAD" ? std::string("GET") : request.method;
+    bool path_known = false;
+    const Route* route = find(method, split_path(request.path), request.params, path_known);
+    if (!route) {
+        return path_known ? Response::error(405, "common.method_not_allowed",
+                                            "This method is not allowed here.")
+                          : Response::error(404, "common.resource_not_found",
+                                            "The requested resource does not exist.");
+    }
+    try {
+        request.user_id.clear();
+        if (route->access == Access::signed_in) {
+            if (!authenticator_) {
+                throw ApiError::unauthorized("auth.authentication_required",
+                                             "Sign-in is required.");
+            }
+            request.user_id = authenticator_(request);
+        }
+        return route->handler(request);
+    } catch (const ApiError& error) {
+        return Response::error(error.status(), error.code(), error.what(), error.metadata());
+    } catch (const nlohmann::json::exception&) {
+        // Reading a field of the wrong type anywhere in a handler is the caller's mistake.
+        return Response::error(400, "common.request_invalid", "The request body is not valid.");
+    } catch (const std::exception& error) {
+        const nlohmann::json line = {{"level", "error"},
+                                     {"method", route->method},
+                                     {"path", request.path},
+                                     {"error", error.what()}};
+        std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return Response::error(500, "common.unexpected", "An unexpected error occurred.");
+    }
+}
+
+}  // namespace murmika::http

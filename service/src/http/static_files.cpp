@@ -1,0 +1,78 @@
+#include "http/static_files.hpp"
+
+#include <system_error>
+
+#include "http/router.hpp"
+
+namespace murmika::http {
+
+namespace fs = std::filesystem;
+
+StaticFiles::StaticFiles(fs::path root) {
+    std::error_code ec;
+    root_ = fs::canonical(root, ec);
+    if (ec) root_ = fs::absolute(root);
+}
+
+std::optional<fs::path> resolve_under(const fs::path& root, std::string_view decoded_path) {
+    if (decoded_path.find('\0') != std::string_view::npos ||
+        decoded_path.find('\\') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    fs::path candidate = root;
+    for (const auto& segment : split_path(decoded_path)) {
+        if (segment == "." || segment == "..") return std::nullopt;
+        candidate /= segment;
+    }
+    std::error_code ec;
+    const auto resolved = fs::weakly_canonical(candidate, ec);
+    if (ec) return std::nullopt;
+    // Symbolic links inside the build must not lead out of it either.
+    const auto relative = resolved.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    return resolved;
+}
+
+std::optional<Response> StaticFiles::serve(std::string_view decoded_path) const {
+    std::error_code ec;
+    auto file = resolve_under(root_, decoded_path);
+    if (!file) return std::nullopt;
+    if (fs::is_directory(*file, ec)) *file /= "index.html";
+    if (!fs::is_regular_file(*file, ec)) {
+        // A client-side route such as /channels/42 gets the application; a missing asset
+        // (anything with an extension) stays a 404 so broken builds are visible.
+        const auto last = split_path(decoded_path);
+        if (!last.empty() && last.back().find('.') != std::string::npos) return std::nullopt;
+        *file = root_ / "index.html";
+        if (!fs::is_regular_file(*file, ec)) return std::nullopt;
+    }
+    Response response;
+    response.content_type = std::string(content_type_for(*file));
+    response.file = *file;
+    const bool hashed_asset = decoded_path.starts_with("/assets/");
+    response.headers.emplace_back(
+        "Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
+    return response;
+}
+
+std::string_view content_type_for(const fs::path& file) {
+    const auto ext = file.extension().string();
+    if (ext == ".html") return "text/html; charset=utf-8";
+    if (ext == ".js" || ext == ".mjs") return "text/javascript; charset=utf-8";
+    if (ext == ".css") return "text/css; charset=utf-8";
+    if (ext == ".json" || ext == ".map") return "application/json; charset=utf-8";
+    if (ext == ".svg") return "image/svg+xml";
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".gif") return "image/gif";
+    if (ext == ".webp") return "image/webp";
+    if (ext == ".ico") return "image/x-icon";
+    if (ext == ".wasm") return "application/wasm";
+    if (ext == ".woff2") return "font/woff2";
+    if (ext == ".woff") return "font/woff";
+    if (ext == ".txt") return "text/plain; charset=utf-8";
+    if (ext == ".pdf") return "application/pdf";
+    return "application/octet-stream";
+}
+
+}  // namespace murmika::http

@@ -1,0 +1,250 @@
+#include "hub/hub.hpp"
+
+#include <iostream>
+
+#include "auth/access_tokens.hpp"
+#include "auth/base64url.hpp"
+#include "http/api_error.hpp"
+#include "hub/groups.hpp"
+#include "hub/protocol.hpp"
+#include "store/ids.hpp"
+
+namespace murmika::hub {
+namespace {
+
+constexpr std::int64_t token_lifetime_seconds = 60;
+
+Frame make_frame(std::string text) {
+    return std::make_shared<const std::string>(std::move(text));
+}
+
+}  // namespace
+
+std::string string_argument(const nlohmann::json& arguments, std::size_t index) {
+    if (!arguments.is_array() || index >= arguments.size() || !arguments[index].is_string()) {
+        throw HubError("Argument " + std::to_string(index + 1) + " must be text.");
+    }
+    return arguments[index].get<std::string>();
+}
+
+Hub::Hub() {
+    // Latency measurement: the answer itself is not read, only how long it took.
+    add_method("Ping", [](const Caller&, const nlohmann::json&) { return nlohmann::json(); });
+}
+
+void Hub::add_method(std::string name, Method method) {
+    methods_[std::move(name)] = std::move(method);
+}
+
+void Hub::publish(std::string_view group, std::string_view event, const nlohmann::json& payload) {
+    publish_arguments(group, event, nlohmann::json::array({payload}));
+}
+
+void Hub::publish_arguments(std::string_view group, std::string_view event,
+                            const nlohmann::json& arguments) {
+    const auto members = groups_.find(group);
+    if (members == groups_.end() || members->second.empty()) return;
+    send_to_group(group, make_frame(protocol::invocation(event, arguments)));
+}
+
+void Hub::send_to_group(std::string_view group, const Frame& frame) {
+    const auto members = groups_.find(group);
+    if (members == groups_.end()) return;
+    for (const auto& connection_id : members->second) {
+        const auto state = connections_.find(connection_id);
+        if (state != connections_.end() && state->second.handshake_done) {
+            state->second.link->send(frame);
+        }
+    }
+}
+
+void Hub::join(std::string_view connection_id, std::string_view group) {
+    const auto state = connections_.find(connection_id);
+    if (state == connections_.end()) return;
+    state->second.groups.emplace(group);
+    groups_[std::string(group)].emplace(connection_id);
+}
+
+void Hub::leave(std::string_view connection_id, std::string_view group) {
+    const auto state = connections_.find(connection_id);
+    if (state != connections_.end()) {
+        if (const auto it = state->second.groups.find(group); it != state->second.groups.end()) {
+            state->second.groups.erase(it);
+        }
+    }
+    const auto members = groups_.find(group);
+    if (members == groups_.end()) return;
+    if (const auto it = members->second.find(connection_id); it != members->second.end()) {
+        members->second.erase(it);
+    }
+    if (members->second.empty()) groups_.erase(members);
+}
+
+void Hub::remove_user_from_group(std::string_view user_id, std::string_view group) {
+    std::vector<std::string> leaving;
+    for (const auto& [id, state] : connections_) {
+        if (state.user_id == user_id && state.groups.contains(group)) leaving.push_back(id);
+    }
+    for (const auto& id : leaving) leave(id, group);
+}
+
+bool Hub::in_group(std::string_view connection_id, std::string_view group) const {
+    const auto state = connections_.find(connection_id);
+    return state != connections_.end() && state->second.groups.contains(group);
+}
+
+bool Hub::is_online(std::string_view user_id) const {
+    return online_users_.contains(user_id);
+}
+
+void Hub::on_user_online(std::function<void(const std::string&)> listener) {
+    online_listeners_.push_back(std::move(listener));
+}
+
+void Hub::on_user_offline(std::function<void(const std::string&)> listener) {
+    offline_listeners_.push_back(std::move(listener));
+}
+
+Hub::Negotiation Hub::negotiate(const std::string& user_id) {
+    const auto now = auth::unix_now();
+    std::erase_if(pending_tokens_,
+                  [now](const auto& entry) { return entry.second.expires_at <= now; });
+    Negotiation out{store::new_id(), auth::random_token(24)};
+    pending_tokens_[out.connection_token] = {user_id, out.connection_id,
+                                             now + token_lifetime_seconds};
+    return out;
+}
+
+std::optional<std::string> Hub::claim(std::string_view connection_token,
+                                      const std::string& user_id) {
+    if (connection_token.empty()) return store::new_id();
+    const auto found = pending_tokens_.find(connection_token);
+    if (found == pending_tokens_.end()) return std::nullopt;
+    const auto entry = found->second;
+    pending_tokens_.erase(found);
+    if (entry.user_id != user_id || entry.expires_at <= auth::unix_now()) return std::nullopt;
+    return entry.connection_id;
+}
+
+void Hub::attach(const std::string& connection_id, const std::string& user_id,
+                 std::shared_ptr<Connection> connection) {
+    auto& state = connections_[connection_id];
+    state.user_id = user_id;
+    state.link = std::move(connection);
+}
+
+bool Hub::handshake_done(std::string_view connection_id) const {
+    const auto state = connections_.find(connection_id);
+    return state != connections_.end() && state->second.handshake_done;
+}
+
+void Hub::receive(std::string_view connection_id, std::string_view text) {
+    const auto found = connections_.find(connection_id);
+    if (found == connections_.end()) return;
+    const std::string id = found->first;
+    found->second.pending.append(text);
+    if (found->second.pending.size() > max_pending_bytes) {
+        reject(found->second, "Message too large.");
+        return;
+    }
+    for (const auto& record : protocol::take_records(found->second.pending)) {
+        // A handler may have detached or rejected the connection meanwhile.
+        const auto state = connections_.find(id);
+        if (state == connections_.end() || !state->second.link) return;
+        handle_record(state->second, id, record);
+    }
+}
+
+void Hub::handle_record(State& state, const std::string& connection_id, std::string_view record) {
+    if (!state.handshake_done) {
+        if (const auto error = protocol::check_handshake(record)) {
+            state.link->send(make_frame(protocol::handshake_error(*error)));
+            state.link->close();
+            state.link.reset();
+            return;
+        }
+        state.handshake_done = true;
+        state.link->send(make_frame(protocol::handshake_ok()));
+        join(connection_id, groups::user(state.user_id));
+        if (++online_users_[state.user_id] == 1) {
+            const auto user_id = state.user_id;
+            for (const auto& listener : online_listeners_) listener(user_id);
+        }
+        return;
+    }
+    auto message = protocol::parse_message(record);
+    if (const auto* malformed = std::get_if<protocol::Malformed>(&message)) {
+        reject(state, "Malformed message: " + malformed->reason);
+        return;
+    }
+    if (std::holds_alternative<protocol::Ping>(message)) return;
+    if (std::holds_alternative<protocol::Close>(message)) {
+        state.link->close();
+        return;
+    }
+    auto& call = std::get<protocol::Invocation>(message);
+    const auto link = state.link;  // the method may publish; keep the link alive
+    const Caller caller{state.user_id, connection_id};
+    std::string reply;
+    const auto method = methods_.find(call.target);
+    if (method == methods_.end()) {
+        reply = "Unknown hub method '" + call.target + "'.";
+    } else {
+        try {
+            auto result = method->second(caller, call.arguments);
+            if (call.invocation_id) {
+                link->send(make_frame(protocol::completion_result(*call.invocation_id, result)));
+            }
+            return;
+        } catch (const HubError& error) {
+            reply = error.what();
+        } catch (const http::ApiError& error) {
+            reply = error.what();
+        } catch (const std::exception& error) {
+            std::cerr << nlohmann::json({{"level", "error"},
+                                         {"hubMethod", call.target},
+                                         {"error", error.what()}})
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << '\n';
+            reply = "An unexpected error occurred.";
+        }
+    }
+    if (call.invocation_id) {
+        link->send(make_frame(protocol::completion_error(*call.invocation_id, reply)));
+    }
+}
+
+void Hub::reject(State& state, std::string_view reason) {
+    if (!state.link) return;
+    state.link->send(make_frame(protocol::close(reason, false)));
+    state.link->close();
+    state.link.reset();
+}
+
+void Hub::detach(std::string_view connection_id) {
+    const auto found = connections_.find(connection_id);
+    if (found == connections_.end()) return;
+    const auto user_id = found->second.user_id;
+    const bool was_online = found->second.handshake_done;
+    const auto joined = found->second.groups;
+    for (const auto& group : joined) leave(connection_id, group);
+    connections_.erase(found);
+    if (was_online) {
+        const auto count = online_users_.find(user_id);
+        if (count != online_users_.end() && --count->second == 0) {
+            online_users_.erase(count);
+            for (const auto& listener : offline_listeners_) listener(user_id);
+        }
+    }
+}
+
+void Hub::close_all(std::string_view reason) {
+    const auto frame = make_frame(protocol::close(reason, true));
+    for (auto& [id, state] : connections_) {
+        if (!state.link) continue;
+        if (state.handshake_done) state.link->send(frame);
+        state.link->close();
+    }
+}
+
+}  // namespace murmika::hub

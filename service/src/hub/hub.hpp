@@ -1,0 +1,128 @@
+#pragma once
+
+// The real-time hub: connections, groups, hub methods and publishing. It knows nothing of
+// sockets; a transport (the WebSocket session) attaches a Connection and feeds it the text it
+// receives. Everything runs on the service's single network thread, so there are no locks.
+//
+// For areas:
+//   hub.add_method("JoinServer", [&](const hub::Caller& caller, const nlohmann::json& args) {
+//       const auto server_id = hub::string_argument(args, 0);
+//       if (!is_member(caller.user_id, server_id)) throw hub::HubError("Not a member.");
+//       hub.join(caller.connection_id, hub::groups::server(server_id));
+//       return nlohmann::json();
+//   });
+//   hub.publish(hub::groups::server(id), "ServerUpdated", {{"serverId", id}});
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace murmika::hub {
+
+using Frame = std::shared_ptr<const std::string>;
+
+// One client's link as the transport provides it.
+class Connection {
+  public:
+    virtual ~Connection() = default;
+    // Queues a complete frame. A transport that cannot keep up closes itself.
+    virtual void send(Frame frame) = 0;
+    // Ends the link after frames already queued; never calls back into the hub synchronously.
+    virtual void close() = 0;
+};
+
+struct Caller {
+    std::string user_id;
+    std::string connection_id;
+};
+
+// Refuses a hub method call; the text reaches the caller as the completion's error.
+class HubError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+using Method = std::function<nlohmann::json(const Caller&, const nlohmann::json& arguments)>;
+
+// Argument `index` of a call as text; HubError when missing or not text.
+std::string string_argument(const nlohmann::json& arguments, std::size_t index);
+
+class Hub {
+  public:
+    static constexpr std::size_t max_pending_bytes = 64 * 1024;
+
+    Hub();
+
+    // --- methods and publishing (for areas) ---
+    void add_method(std::string name, Method method);
+    // Sends event(payload) to every connection in the group; the frame is built once.
+    void publish(std::string_view group, std::string_view event, const nlohmann::json& payload);
+    // The same with several arguments (an array) or none (an empty array).
+    void publish_arguments(std::string_view group, std::string_view event,
+                           const nlohmann::json& arguments);
+    void join(std::string_view connection_id, std::string_view group);
+    void leave(std::string_view connection_id, std::string_view group);
+    // Takes all of a user's connections out of a group (kicked, banned, left elsewhere).
+    void remove_user_from_group(std::string_view user_id, std::string_view group);
+    bool in_group(std::string_view connection_id, std::string_view group) const;
+    bool is_online(std::string_view user_id) const;
+    std::size_t connection_count() const { return connections_.size(); }
+
+    // Called with the user id when a user's first connection completes its handshake, and when
+    // their last connection goes away.
+    void on_user_online(std::function<void(const std::string&)> listener);
+    void on_user_offline(std::function<void(const std::string&)> listener);
+
+    // --- negotiation and transport (for the HTTP layer) ---
+    struct Negotiation {
+        std::string connection_id;
+        std::string connection_token;
+    };
+    Negotiation negotiate(const std::string& user_id);
+    // The connection id a negotiated token stands for, when it was issued to this user and not
+    // used yet. An empty token (negotiation skipped) gets a fresh id.
+    std::optional<std::string> claim(std::string_view connection_token, const std::string& user_id);
+
+    void attach(const std::string& connection_id, const std::string& user_id,
+                std::shared_ptr<Connection> connection);
+    // Text received from the client: handshake, then protocol records.
+    void receive(std::string_view connection_id, std::string_view text);
+    void detach(std::string_view connection_id);
+    bool handshake_done(std::string_view connection_id) const;
+    // Sends the close message to everyone and ends all links (shutdown).
+    void close_all(std::string_view reason);
+
+  private:
+    struct State {
+        std::string user_id;
+        std::shared_ptr<Connection> link;
+        bool handshake_done = false;
+        std::string pending;
+        std::set<std::string, std::less<>> groups;
+    };
+    struct PendingToken {
+        std::string user_id;
+        std::string connection_id;
+        std::int64_t expires_at;
+    };
+
+    void handle_record(State& state, const std::string& connection_id, std::string_view record);
+    void reject(State& state, std::string_view reason);
+    void send_to_group(std::string_view group, const Frame& frame);
+
+    std::map<std::string, Method, std::less<>> methods_;
+    std::map<std::string, State, std::less<>> connections_;
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> groups_;
+    std::map<std::string, int, std::less<>> online_users_;  // user → handshaken connections
+    std::map<std::string, PendingToken, std::less<>> pending_tokens_;
+    std::vector<std::function<void(const std::string&)>> online_listeners_;
+    std::vector<std::function<void(const std::string&)>> offline_listeners_;
+};
+
+}  // namespace murmika::hub

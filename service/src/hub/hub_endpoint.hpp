@@ -1,0 +1,35 @@
+#pragma once
+
+// The hub's HTTP side: negotiation (POST /hubs/chat/negotiate) and the check made before a
+// WebSocket upgrade at /hubs/chat is accepted.
+
+#include <string>
+
+#include "http/request.hpp"
+
+namespace murmika::http {
+class Router;
+}
+namespace murmika::auth {
+class Authenticator;
+}
+
+namespace murmika::hub {
+
+class Hub;
+
+inline constexpr std::string_view hub_path = "/hubs/chat";
+
+void add_hub_routes(http::Router& router, Hub& hub);
+
+struct UpgradeGrant {
+    std::string connection_id;
+    std::string user_id;
+};
+
+// Who opens the socket (bearer header, or `access_token` in the query as browsers must) and
+// whether the negotiated connection token in `id` was issued to them. Throws http::ApiError.
+UpgradeGrant authorize_upgrade(Hub& hub, const auth::Authenticator& authenticator,
+                               const http::Request& request);
+
+}  // namespace murmika::hub

@@ -1,0 +1,188 @@
+#include "hub/websocket_session.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <deque>
+#include <memory>
+
+#include "hub/hub.hpp"
+#include "hub/protocol.hpp"
+
+namespace murmika::hub {
+namespace {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+
+constexpr std::size_t max_message_bytes = 64 * 1024;
+// A client that lets this much pile up is not reading; it is dropped instead of growing memory.
+constexpr std::size_t max_queued_frames = 1024;
+constexpr std::size_t max_queued_bytes = 8 * 1024 * 1024;
+constexpr auto keep_alive_interval = std::chrono::seconds(15);
+constexpr auto client_timeout = std::chrono::seconds(30);
+
+class WebSocketSession : public Connection, public std::enable_shared_from_this<WebSocketSession> {
+  public:
+    WebSocketSession(beast::tcp_stream stream, Hub& hub, UpgradeGrant grant)
+        : socket_(std::move(stream)),
+          hub_(hub),
+          grant_(std::move(grant)),
+          timer_(socket_.get_executor()) {}
+
+    void start(beast::http::request<beast::http::string_body> request) {
+        beast::get_lowest_layer(socket_).expires_never();
+        socket_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10),
+                                                           websocket::stream_base::none(), false});
+        socket_.read_message_max(max_message_bytes);
+        socket_.text(true);
+        socket_.async_accept(
+            request, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
+    }
+
+    void send(Frame frame) override {
+        if (closing_) return;
+        queued_bytes_ += frame->size();
+        queue_.push_back(std::move(frame));
+        if (queue_.size() > max_queued_frames || queued_bytes_ > max_queued_bytes) {
+            // Dropping only this client keeps one slow reader from holding everyone's frames.
+            queue_.clear();
+            queued_bytes_ = 0;
+            abort();
+            return;
+        }
+        if (queue_.size() == 1) write_next();
+    }
+
+    void close() override {
+        if (closing_) return;
+        closing_ = true;
+        if (queue_.empty()) close_socket();
+        // Otherwise the last write completion closes it.
+    }
+
+  private:
+    void on_accept(beast::error_code ec) {
+        if (ec) return;
+        last_received_ = std::chrono::steady_clock::now();
+        hub_.attach(grant_.connection_id, grant_.user_id, shared_from_this());
+        attached_ = true;
+        schedule_keep_alive();
+        read();
+    }
+
+    void read() {
+        socket_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->on_read(ec);
+        });
+    }
+
+    void on_read(beast::error_code ec) {
+        if (ec) {
+            finish();
+            return;
+        }
+        last_received_ = std::chrono::steady_clock::now();
+        const auto data = buffer_.cdata();
+        const std::string_view text(static_cast<const char*>(data.data()), data.size());
+        if (!socket_.got_text()) {
+            // Only the JSON (text) protocol is offered in negotiation.
+            send(std::make_shared<const std::string>(
+                protocol::close("Binary messages are not supported.", false)));
+            close();
+            return;
+        }
+        hub_.receive(grant_.connection_id, text);
+        buffer_.consume(buffer_.size());
+        read();
+    }
+
+    void write_next() {
+        socket_.async_write(
+            asio::buffer(*queue_.front()),
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });
+    }
+
+    void on_write(beast::error_code ec) {
+        if (ec) {
+            abort();
+            return;
+        }
+        if (!queue_.empty()) {
+            queued_bytes_ -= queue_.front()->size();
+            queue_.pop_front();
+        }
+        if (!queue_.empty()) {
+            write_next();
+        } else if (closing_) {
+            close_socket();
+        }
+    }
+
+    void close_socket() {
+        if (socket_closing_) return;
+        socket_closing_ = true;
+        timer_.cancel();
+        socket_.async_close(websocket::close_code::normal,
+                            [self = shared_from_this()](beast::error_code) { self->abort(); });
+    }
+
+    // Ends the TCP connection at once; the pending read then fails and finish() detaches.
+    void abort() {
+        closing_ = true;
+        timer_.cancel();
+        beast::error_code ignored;
+        beast::get_lowest_layer(socket_).socket().shutdown(asio::ip::tcp::socket::shutdown_both,
+                                                           ignored);
+        beast::get_lowest_layer(socket_).socket().close(ignored);
+    }
+
+    void finish() {
+        timer_.cancel();
+        if (attached_) {
+            attached_ = false;
+            hub_.detach(grant_.connection_id);
+        }
+    }
+
+    void schedule_keep_alive() {
+        timer_.expires_after(keep_alive_interval);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closing_) return;
+            const auto silent = std::chrono::steady_clock::now() - self->last_received_;
+            if (silent > client_timeout || !self->hub_.handshake_done(self->grant_.connection_id)) {
+                self->send(std::make_shared<const std::string>(
+                    protocol::close("Server timeout elapsed without receiving a message.", true)));
+                self->close();
+                return;
+            }
+            self->send(std::make_shared<const std::string>(protocol::ping()));
+            self->schedule_keep_alive();
+        });
+    }
+
+    websocket::stream<beast::tcp_stream> socket_;
+    Hub& hub_;
+    UpgradeGrant grant_;
+    asio::steady_timer timer_;
+    beast::flat_buffer buffer_;
+    std::deque<Frame> queue_;
+    std::size_t queued_bytes_ = 0;
+    std::chrono::steady_clock::time_point last_received_;
+    bool attached_ = false;
+    bool closing_ = false;
+    bool socket_closing_ = false;
+};
+
+}  // namespace
+
+void start_websocket_session(beast::tcp_stream stream,
+                             beast::http::request<beast::http::string_body> request, Hub& hub,
+                             UpgradeGrant grant) {
+    auto session = std::make_shared<WebSocketSession>(std::move(stream), hub, std::move(grant));
+    session->start(std::move(request));
+}
+
+}  // namespace murmika::hub

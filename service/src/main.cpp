@@ -1,0 +1,202 @@
+// murmika-service: the local development service behind the desktop client.
+//
+//   murmika-service --listen 127.0.0.1:8787 --data-dir DIR [--public-origin URL]
+//                   [--static DIR] [--demo] [--quiet]
+//
+// Threading: one thread runs the network (Asio io_context) and every handler; the database is
+// used only from that thread, so no request ever waits for a lock and hub groups need none.
+
+#include <sodium.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/areas.hpp"
+#include "app/service_context.hpp"
+#include "auth/access_tokens.hpp"
+#include "auth/authenticator.hpp"
+#include "auth/secret_key.hpp"
+#include "auth/session_tokens.hpp"
+#include "http/listener.hpp"
+#include "http/router.hpp"
+#include "hub/hub.hpp"
+#include "hub/hub_endpoint.hpp"
+#include "store/database.hpp"
+#include "store/migrations.hpp"
+#include "uploads/upload_service.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace murmika;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8787;
+    fs::path data_dir = "data";
+    std::optional<std::string> public_origin;
+    std::optional<fs::path> static_dir;
+    bool demo = false;
+    bool quiet = false;
+};
+
+void usage() {
+    std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
+                 " [--static DIR] [--demo] [--quiet]\n";
+}
+
+bool parse_listen(std::string_view text, Options& options) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    auto host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    const auto port_text = text.substr(colon + 1);
+    unsigned port = 0;
+    const auto [end, ec] =
+        std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+    if (ec != std::errc() || end != port_text.data() + port_text.size() || port > 65535 ||
+        host.empty()) {
+        return false;
+    }
+    options.host = std::string(host);
+    options.port = static_cast<std::uint16_t>(port);
+    return true;
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        if (arg == "--listen") {
+            const auto v = value();
+            if (!v || !parse_listen(*v, options)) return std::nullopt;
+        } else if (arg == "--data-dir") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            options.data_dir = fs::path(*v);
+        } else if (arg == "--public-origin") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            std::string origin(*v);
+            while (!origin.empty() && origin.back() == '/') origin.pop_back();
+            options.public_origin = origin;
+        } else if (arg == "--static") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            options.static_dir = fs::path(*v);
+        } else if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+bool database_is_empty(store::Database& db) {
+    auto row = db.prepare("SELECT COUNT(*) FROM users");
+    return row.step() && row.integer(0) == 0;
+}
+
+int run(const Options& options) {
+    fs::create_directories(options.data_dir);
+    auto db = store::Database::open(options.data_dir / "murmika.db");
+    store::apply_migrations(*db);
+    db->prepare("UPDATE users SET presence = 'offline' WHERE presence <> 'offline'").run();
+
+    const auto secrets = options.data_dir / "secrets";
+    const auth::AccessTokens access_tokens(auth::load_or_create_key(secrets / "access-token.key"));
+    auth::SessionTokens session_tokens(*db);
+    const auth::Authenticator authenticator(*db, access_tokens);
+
+    boost::asio::io_context io(1);
+    http::Router router;
+    router.set_authenticator([&authenticator](const http::Request& request) {
+        return authenticator.authenticate(request);
+    });
+    hub::Hub hub;
+
+    http::ListenerOptions listener_options;
+    listener_options.host = options.host;
+    listener_options.port = options.port;
+    listener_options.static_dir = options.static_dir;
+    listener_options.access_log = !options.quiet;
+    http::Listener listener(io, listener_options, router, hub, authenticator);
+    listener.start();
+    const auto host_text =
+        options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+    const auto local_origin = "http://" + host_text + ":" + std::to_string(listener.port());
+    const auto public_origin = options.public_origin.value_or(local_origin);
+    listener.set_public_origin(public_origin);
+
+    uploads::UploadService uploads(*db, options.data_dir / "objects",
+                                   auth::load_or_create_key(secrets / "upload-signing.key"),
+                                   public_origin);
+    const app::ServiceConfig config{options.data_dir, public_origin};
+    app::ServiceContext context{config, *db, router, hub, uploads, access_tokens, session_tokens};
+    hub::add_hub_routes(router, hub);
+    uploads.add_routes(router);
+    app::install_areas(context);
+
+    if (options.demo && database_is_empty(*db)) {
+        if (const auto* seed = app::demo_seed()) {
+            const auto accounts = (*seed)(context);
+            std::cout << "demo community ready; sign in with:\n";
+            for (const auto& account : accounts) {
+                std::cout << "  " << account.username << " / " << account.password << '\n';
+            }
+        } else {
+            std::cout << "no demo seed is built into this service\n";
+        }
+    }
+
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+    boost::asio::steady_timer drain(io);
+    signals.async_wait([&](const boost::system::error_code& ec, int) {
+        if (ec) return;
+        // Stop taking connections, tell hub clients to reconnect later, give the close frames a
+        // moment to leave, then end.
+        listener.stop();
+        hub.close_all("The service is shutting down.");
+        drain.expires_after(std::chrono::milliseconds(300));
+        drain.async_wait([&](const boost::system::error_code&) { io.stop(); });
+    });
+
+    std::cout << "listening on " << local_origin << std::endl;
+    io.run();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (sodium_init() < 0) {
+        std::cerr << "murmika-service: cannot initialise the crypto library\n";
+        return 1;
+    }
+    const auto options = parse_options(argc, argv);
+    if (!options) {
+        usage();
+        return 2;
+    }
+    try {
+        return run(*options);
+    } catch (const std::exception& error) {
+        std::cerr << "murmika-service: " << error.what() << '\n';
+        return 1;
+    }
+}

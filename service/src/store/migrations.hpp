@@ -1,0 +1,39 @@
+#pragma once
+
+// Versioned schema changes. Each area registers its own migrations from its own file with a
+// version number from the area's own range (see docs/service.md), so areas never edit a shared
+// list. At start-up every registered migration whose version is not yet recorded in
+// `schema_version` runs, in ascending version order, each in its own transaction.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace murmika::store {
+
+class Database;
+
+struct Migration {
+    int version;            // globally unique; ranges per area are listed in docs/service.md
+    std::string_view name;  // short description recorded with the version
+    const char* sql;        // fixed schema text
+};
+
+// Adds migrations to the process-wide list. Call from a static initialiser in the area's
+// migrations file: `const bool registered = store::register_migrations({...});`
+bool register_migrations(std::vector<Migration> migrations);
+
+// The registered migrations, sorted by version. Duplicate versions are a programming error and
+// make apply_migrations fail.
+std::vector<Migration> registered_migrations();
+
+struct MigrationReport {
+    std::vector<int> applied;  // versions run by this call
+};
+
+// Applies the given migrations (default: all registered) that the database has not seen yet.
+// Throws DatabaseError when a migration fails; that migration leaves nothing behind.
+MigrationReport apply_migrations(Database& db);
+MigrationReport apply_migrations(Database& db, std::vector<Migration> migrations);
+
+}  // namespace murmika::store

@@ -1,0 +1,123 @@
+#pragma once
+
+// Files: an area asks for an upload session for one file, the client posts the presigned form
+// to /storage/uploads, and the area then takes the uploaded object by its key. Object keys are
+// made here and name files only inside the data directory; client file names are metadata.
+//
+//   auto session = ctx.uploads.create_session(request.user_id, uploads::read_upload_request(body),
+//                                             uploads::UploadRules::image("server-icon"));
+//   return http::Response::json(session.to_json());
+//   ...
+//   auto object = ctx.uploads.take(object_key, request.user_id, "server-icon");  // 400 if not
+//   std::string url = ctx.uploads.public_url(object.object_key);
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "http/request.hpp"
+#include "http/response.hpp"
+#include "uploads/upload_signature.hpp"
+
+namespace murmika::store {
+class Database;
+}
+namespace murmika::http {
+class Router;
+}
+
+namespace murmika::uploads {
+
+struct UploadRequest {
+    std::string file_name;
+    std::string content_type;
+    std::int64_t size = 0;
+};
+
+// Reads `fileName`, `contentType` and `size` from an upload-session request body (400 when any
+// is missing or of the wrong type).
+UploadRequest read_upload_request(const nlohmann::json& body);
+
+struct UploadRules {
+    std::string purpose;
+    std::int64_t max_bytes = 0;
+    bool images_only = false;
+    bool is_public = false;  // public objects get a lasting URL (avatars, icons, emoji)
+
+    static UploadRules image(std::string purpose, std::int64_t max_bytes = 8 * 1024 * 1024) {
+        return {std::move(purpose), max_bytes, true, true};
+    }
+    static UploadRules file(std::string purpose, std::int64_t max_bytes = 25 * 1024 * 1024) {
+        return {std::move(purpose), max_bytes, false, false};
+    }
+};
+
+struct UploadSession {
+    std::string upload_url;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string object_key;
+    std::optional<std::string> public_url;
+    nlohmann::json to_json() const;
+};
+
+struct StoredObject {
+    std::string object_key;
+    std::string owner_id;
+    std::string purpose;
+    std::string file_name;
+    std::string content_type;
+    std::int64_t size_bytes = 0;
+    bool is_public = false;
+};
+
+class UploadService {
+  public:
+    static constexpr std::chrono::seconds form_lifetime{15 * 60};
+    static constexpr std::chrono::seconds default_link_lifetime{10 * 60};
+
+    UploadService(store::Database& db, std::filesystem::path objects_dir, std::string signing_key,
+                  std::string public_origin);
+
+    // 400 "uploads.request_invalid" for a bad name or type, 413 "uploads.file_too_large" when
+    // the announced size exceeds the rules.
+    UploadSession create_session(const std::string& owner_id, const UploadRequest& request,
+                                 const UploadRules& rules);
+
+    // The uploaded object for this owner and purpose; 400 "uploads.object_invalid" when it does
+    // not exist, is not uploaded yet, or belongs to someone or something else.
+    StoredObject take(const std::string& object_key, const std::string& owner_id,
+                      const std::string& purpose) const;
+    std::optional<StoredObject> find(const std::string& object_key) const;
+    void remove(const std::string& object_key);
+
+    std::string public_url(const std::string& object_key) const;
+    // A link that works without sign-in until it expires.
+    std::string access_url(const std::string& object_key,
+                           std::chrono::seconds lifetime = default_link_lifetime) const;
+
+    void add_routes(http::Router& router);
+
+    // Route bodies (public for tests).
+    http::Response accept_form(const http::Request& request);
+    http::Response serve_signed(const http::Request& request) const;
+    http::Response serve_public(const http::Request& request) const;
+
+  private:
+    std::filesystem::path object_path(const std::string& object_key) const;
+    http::Response serve(const StoredObject& object) const;
+
+    store::Database& db_;
+    std::filesystem::path objects_dir_;
+    UploadSigner signer_;
+    std::string public_origin_;
+};
+
+// Object keys are the service's own identifiers; anything else never reaches the file system.
+bool is_valid_object_key(std::string_view key);
+
+}  // namespace murmika::uploads

@@ -1,0 +1,55 @@
+#pragma once
+
+// What other people see of a user's presence: the status the user chose while at least one of
+// their hub connections is open, "offline" otherwise. Changes reach everyone who can see the
+// user through "PresenceChanged"; areas that know more audiences (servers a user belongs to)
+// add them with add_audience.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace murmika::store {
+class Database;
+}
+namespace murmika::hub {
+class Hub;
+}
+
+namespace murmika::users {
+
+class PresenceAudience {
+  public:
+    // Returns the hub groups that should hear about this user (e.g. "server:..." groups).
+    using Provider = std::function<std::vector<std::string>(const std::string& user_id)>;
+
+    void add(Provider provider) { providers_.push_back(std::move(provider)); }
+    // The user's own group plus every group the providers name, without repeats.
+    std::vector<std::string> groups_for(const std::string& user_id) const;
+
+  private:
+    std::vector<Provider> providers_;
+};
+
+// The one audience used by presence and profile events; areas add providers at install time.
+PresenceAudience& presence_audience();
+
+bool is_valid_status(const std::string& status);
+
+class PresenceTracker {
+  public:
+    PresenceTracker(store::Database& db, hub::Hub& hub) : db_(db), hub_(hub) {}
+
+    // Hooks the hub's first-connection / last-disconnection signals.
+    void attach();
+    // After the user chose a status: recompute what others see and announce it when it changed.
+    void refresh(const std::string& user_id);
+
+  private:
+    void announce(const std::string& user_id, const std::string& shown);
+
+    store::Database& db_;
+    hub::Hub& hub_;
+};
+
+}  // namespace murmika::users

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <nlohmann/json.hpp>
+
+#include "auth/access_tokens.hpp"
+#include "auth/base64url.hpp"
+#include "auth/passwords.hpp"
+#include "auth/session_tokens.hpp"
+#include "store/database.hpp"
+#include "store/migrations.hpp"
+#include "users/user_repository.hpp"
+
+using namespace murmika;
+
+namespace {
+
+const std::string key_a(32, 'a');
+const std::string key_b(32, 'b');
+constexpr std::int64_t now = 1'800'000'000;
+
+std::string with_claims(const std::string& token, const nlohmann::json& claims) {
+    const auto first = token.find('.');
+    const auto second = token.find('.', first + 1);
+    return token.substr(0, first) + "." + auth::base64url_encode(claims.dump()) +
+           token.substr(second);
+}
+
+}  // namespace
+
+TEST(AccessTokens, RoundTripCarriesUserAndExpiry) {
+    ASSERT_GE(sodium_init(), 0);
+    const auth::AccessTokens tokens(key_a, std::chrono::seconds(900));
+    const auto token = tokens.issue_at("user-1", "alice", now);
+    const auto claims = tokens.verify(token, now + 10);
+    ASSERT_TRUE(claims);
+    EXPECT_EQ(claims->user_id, "user-1");
+    EXPECT_EQ(claims->username, "alice");
+    EXPECT_EQ(claims->expires_at, now + 900);
+
+    // The client reads exp from the middle segment without the key.
+    const auto middle = token.substr(token.find('.') + 1);
+    const auto payload = auth::base64url_decode(middle.substr(0, middle.find('.')));
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(nlohmann::json::parse(*payload)["exp"], now + 900);
+}
+
+TEST(AccessTokens, RefusesExpiredForgedAndMalformedTokens) {
+    ASSERT_GE(sodium_init(), 0);
+    const auth::AccessTokens tokens(key_a, std::chrono::seconds(900));
+    const auth::AccessTokens other(key_b, std::chrono::seconds(900));
+    const auto token = tokens.issue_at("user-1", "alice", now);
+    const auto unsigned_header = auth::base64url_encode(R"({"alg":"none","typ":"JWT"})");
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"expired", token},
+        {"other key", other.issue_at("user-1", "alice", now)},
+        {"claims swapped", with_claims(token, {{"sub", "admin"}, {"exp", now + 99999}})},
+        {"alg none", unsigned_header + token.substr(token.find('.'))},
+        {"no signature", token.substr(0, token.rfind('.') + 1)},
+        {"two segments", token.substr(0, token.rfind('.'))},
+        {"garbage", "not a token"},
+        {"empty", ""},
+    };
+    for (const auto& [name, candidate] : cases) {
+        const auto at = name == "expired" ? now + 900 : now + 1;
+        EXPECT_FALSE(tokens.verify(candidate, at)) << name;
+    }
+}
+
+TEST(Passwords, HashVerifiesOnlyTheSamePassword) {
+    ASSERT_GE(sodium_init(), 0);
+    const auto hash = auth::hash_password("correct horse");
+    EXPECT_TRUE(hash.starts_with("$argon2id$"));
+    EXPECT_TRUE(auth::verify_password(hash, "correct horse"));
+    EXPECT_FALSE(auth::verify_password(hash, "correct horsE"));
+    EXPECT_FALSE(auth::verify_password("not a hash", "correct horse"));
+}
+
+class SessionTokensTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        db = store::Database::open_in_memory();
+        store::apply_migrations(*db);
+        user_id =
+            users::UserRepository(*db).create({"alice", "alice@example.test", "", std::nullopt}).id;
+    }
+    std::unique_ptr<store::Database> db;
+    std::string user_id;
+};
+
+TEST_F(SessionTokensTest, RefreshRotationRetiresTheOldToken) {
+    auth::SessionTokens sessions(*db);
+    const auto first = sessions.issue_refresh_token(user_id);
+    const auto rotated = sessions.rotate_refresh_token(first);
+    ASSERT_TRUE(rotated);
+    EXPECT_EQ(rotated->user_id, user_id);
+    EXPECT_NE(rotated->refresh_token, first);
+    EXPECT_FALSE(sessions.rotate_refresh_token(first)) << "a used token must not work again";
+    EXPECT_TRUE(sessions.rotate_refresh_token(rotated->refresh_token));
+
+    // Only hashes are stored.
+    auto row = db->prepare("SELECT COUNT(*) FROM refresh_tokens WHERE token_hash = ?");
+    row.bind(1, rotated->refresh_token);
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.integer(0), 0);
+}
+
+TEST_F(SessionTokensTest, HandoffCodeWorksOnce) {
+    auth::SessionTokens sessions(*db);
+    const auto code = sessions.issue_handoff_code(user_id);
+    EXPECT_EQ(sessions.consume_handoff_code(code), user_id);
+    EXPECT_FALSE(sessions.consume_handoff_code(code));
+    EXPECT_FALSE(sessions.consume_handoff_code(""));
+    EXPECT_FALSE(sessions.consume_handoff_code("made-up"));
+}
+
+TEST_F(SessionTokensTest, ExpiredHandoffCodeIsRefused) {
+    auth::SessionTokens sessions(*db);
+    const auto code = sessions.issue_handoff_code(user_id);
+    db->prepare("UPDATE handoff_codes SET expires_at = 1").run();
+    EXPECT_FALSE(sessions.consume_handoff_code(code));
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "http/api_error.hpp"
+#include "http/cors.hpp"
+#include "http/json_body.hpp"
+#include "http/request.hpp"
+#include "http/router.hpp"
+#include "http/static_files.hpp"
+
+using namespace murmika::http;
+
+namespace {
+
+Request request(std::string method, std::string path, std::string body = "") {
+    Request r;
+    r.method = std::move(method);
+    r.path = std::move(path);
+    r.body = std::move(body);
+    return r;
+}
+
+nlohmann::json body_of(const Response& response) {
+    return nlohmann::json::parse(response.body);
+}
+
+Router make_router() {
+    Router router;
+    router.set_authenticator([](const Request& r) {
+        if (r.header("authorization") != "Bearer good") {
+            throw ApiError::unauthorized("auth.authentication_required", "Sign-in is required.");
+        }
+        return std::string("user-1");
+    });
+    const auto echo = [](std::string label) {
+        return [label](Request& r) {
+            nlohmann::json out = {{"route", label}, {"user", r.user_id}};
+            for (const auto& [k, v] : r.params) out["params"][k] = v;
+            return Response::json(out);
+        };
+    };
+    router.get("/api/servers/{serverId}/channels/{channelId}", echo("channel"), Access::anyone);
+    router.get("/api/servers/{serverId}/channels/categories", echo("categories"), Access::anyone);
+    router.get("/api/me", echo("me"));
+    router.post(
+        "/api/things",
+        [](Request& r) {
+            const auto body = json_object_body(r);
+            return Response::json({{"name", required_string(body, "name")}}, 201);
+        },
+        Access::anyone);
+    router.get(
+        "/api/boom", [](Request&) -> Response { throw std::runtime_error("secret detail"); },
+        Access::anyone);
+    return router;
+}
+
+}  // namespace
+
+TEST(Router, MatchesParametersAndPrefersLiteralSegments) {
+    const auto router = make_router();
+    auto r = request("GET", "/api/servers/s1/channels/c9");
+    auto out = body_of(router.dispatch(r));
+    EXPECT_EQ(out["route"], "channel");
+    EXPECT_EQ(out["params"]["serverId"], "s1");
+    EXPECT_EQ(out["params"]["channelId"], "c9");
+
+    auto categories = request("GET", "/api/servers/s1/channels/categories");
+    EXPECT_EQ(body_of(router.dispatch(categories))["route"], "categories");
+}
+
+TEST(Router, AnswersErrorBodiesWithTheRightStatus) {
+    const auto router = make_router();
+    struct Case {
+        std::string method, path, body;
+        int status;
+        std::string code;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/api/nowhere", "", 404, "common.resource_not_found"},
+        {"DELETE", "/api/me", "", 405, "common.method_not_allowed"},
+        {"GET", "/api/me", "", 401, "auth.authentication_required"},
+        {"POST", "/api/things", "{not json", 400, "common.request_invalid"},
+        {"POST", "/api/things", "[1,2]", 400, "common.request_invalid"},
+        {"POST", "/api/things", R"({"name": 5})", 400, "common.request_invalid"},
+        {"POST", "/api/things", R"({})", 400, "common.request_invalid"},
+        {"GET", "/api/boom", "", 500, "common.unexpected"},
+    };
+    for (const auto& c : cases) {
+        auto r = request(c.method, c.path, c.body);
+        const auto response = router.dispatch(r);
+        EXPECT_EQ(response.status, c.status) << c.method << ' ' << c.path << ' ' << c.body;
+        const auto body = body_of(response);
+        EXPECT_EQ(body["code"], c.code) << c.path;
+        EXPECT_TRUE(body["message"].is_string());
+        EXPECT_TRUE(body["metadata"].is_object());
+        EXPECT_EQ(response.body.find("secret detail"), std::string::npos);
+    }
+}
+
+TEST(Router, SignedInRoutesSeeTheCaller) {
+    const auto router = make_router();
+    auto r = request("GET", "/api/me");
+    r.headers["authorization"] = "Bearer good";
+    EXPECT_EQ(body_of(router.dispatch(r))["user"], "user-1");
+}
+
+TEST(Request, QueryAndPercentDecoding) {
+    const auto query = parse_query("q=hello+world&x=%2Fa%20b&empty=&bad=%zz");
+    EXPECT_EQ(query.at("q"), "hello world");
+    EXPECT_EQ(query.at("x"), "/a b");
+    EXPECT_EQ(query.at("empty"), "");
+    EXPECT_FALSE(query.contains("bad"));
+    EXPECT_FALSE(percent_decode("%4"));
+    EXPECT_EQ(percent_decode("a%41"), "aA");
+}
+
+TEST(Cors, AllowsOwnLoopbackAndHostOriginsOnly) {
+    const CorsPolicy cors("https://chat.example");
+    for (const auto* origin : {"https://chat.example", "http://127.0.0.1:5173", "http://localhost",
+                               "http://[::1]:8080", "murmika://app", "null"}) {
+        EXPECT_TRUE(cors.allows(origin)) << origin;
+    }
+    for (const auto* origin : {"https://evil.example", "http://127.0.0.1.evil.example",
+                               "http://localhost:80x", "https://chat.example.evil", ""}) {
+        EXPECT_FALSE(cors.allows(origin)) << origin;
+    }
+    const auto preflight = cors.preflight_headers("http://localhost:5173", "authorization, x-evil");
+    bool saw_headers = false;
+    for (const auto& [name, value] : preflight) {
+        if (name == "Access-Control-Allow-Headers") {
+            saw_headers = true;
+            EXPECT_EQ(value, "authorization");
+        }
+    }
+    EXPECT_TRUE(saw_headers);
+}
+
+TEST(StaticFiles, PathsCannotLeaveTheRoot) {
+    const auto root = std::filesystem::temp_directory_path() / "murmika-static-test";
+    std::filesystem::create_directories(root / "assets");
+    { std::ofstream(root / "index.html") << "<html>"; }
+    { std::ofstream(root / "assets" / "app.js") << "1"; }
+    const StaticFiles files(root);
+
+    EXPECT_EQ(files.serve("/assets/app.js")->file->filename(), "app.js");
+    EXPECT_EQ(files.serve("/channels/42")->file->filename(), "index.html");
+    EXPECT_EQ(files.serve("/")->file->filename(), "index.html");
+    EXPECT_FALSE(files.serve("/assets/missing.js"));
+    for (const auto* path : {"/../etc/passwd", "/assets/../../etc/passwd", "/a\\..\\b", "/./x"}) {
+        EXPECT_FALSE(resolve_under(std::filesystem::canonical(root), path)) << path;
+    }
+    std::filesystem::remove_all(root);
+}

@@ -1,0 +1,180 @@
+#include "hub/hub.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "hub/groups.hpp"
+#include "hub/protocol.hpp"
+
+using namespace murmika::hub;
+
+namespace {
+
+constexpr char rs = '\x1e';
+
+class FakeConnection : public Connection {
+  public:
+    void send(Frame frame) override { frames.push_back(frame); }
+    void close() override { closed = true; }
+
+    std::vector<nlohmann::json> messages() const {
+        std::vector<nlohmann::json> out;
+        for (const auto& frame : frames) {
+            std::string buffer = *frame;
+            for (const auto& record : protocol::take_records(buffer)) {
+                out.push_back(nlohmann::json::parse(record));
+            }
+        }
+        return out;
+    }
+
+    std::vector<Frame> frames;
+    bool closed = false;
+};
+
+std::string record(const nlohmann::json& message) {
+    return message.dump() + rs;
+}
+
+struct Client {
+    std::string id;
+    std::shared_ptr<FakeConnection> link = std::make_shared<FakeConnection>();
+};
+
+Client connect(Hub& hub, const std::string& id, const std::string& user) {
+    Client client{id};
+    hub.attach(id, user, client.link);
+    hub.receive(id, std::string(R"({"protocol":"json","version":1})") + rs);
+    return client;
+}
+
+}  // namespace
+
+TEST(HubProtocol, SplitsRecordsAndKeepsAnUnfinishedTail) {
+    std::string buffer = std::string("{\"a\":1}") + rs + "{\"b\":2}" + rs + "{\"c\"";
+    const auto records = protocol::take_records(buffer);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1], "{\"b\":2}");
+    EXPECT_EQ(buffer, "{\"c\"");
+}
+
+TEST(HubProtocol, ParsesMessagesAndRefusesMalformedOnes) {
+    const auto call = protocol::parse_message(
+        R"({"type":1,"invocationId":"7","target":"JoinServer","arguments":["s1"]})");
+    const auto* invocation = std::get_if<protocol::Invocation>(&call);
+    ASSERT_TRUE(invocation);
+    EXPECT_EQ(invocation->invocation_id, "7");
+    EXPECT_EQ(invocation->arguments, nlohmann::json::array({"s1"}));
+    EXPECT_TRUE(std::holds_alternative<protocol::Ping>(protocol::parse_message(R"({"type":6})")));
+    for (const auto* bad : {"garbage", "[]", R"({"type":"1"})", R"({"type":1})",
+                            R"({"type":1,"target":"X","arguments":{}})",
+                            R"({"type":1,"target":"X","invocationId":3})", R"({"type":4})"}) {
+        EXPECT_TRUE(std::holds_alternative<protocol::Malformed>(protocol::parse_message(bad)))
+            << bad;
+    }
+    EXPECT_TRUE(protocol::check_handshake(R"({"protocol":"json","version":1})") == std::nullopt);
+    EXPECT_TRUE(protocol::check_handshake(R"({"protocol":"messagepack","version":1})"));
+}
+
+TEST(Hub, HandshakeThenInvocationGetsItsCompletion) {
+    Hub hub;
+    hub.add_method("Echo", [](const Caller& caller, const nlohmann::json& args) {
+        return nlohmann::json({{"user", caller.user_id}, {"said", string_argument(args, 0)}});
+    });
+    auto client = connect(hub, "c1", "u1");
+    hub.receive(
+        "c1",
+        record({{"type", 1}, {"invocationId", "1"}, {"target", "Echo"}, {"arguments", {"hi"}}}) +
+            record({{"type", 1}, {"invocationId", "2"}, {"target", "Echo"}, {"arguments", {42}}}) +
+            record({{"type", 1}, {"invocationId", "3"}, {"target", "Nope"}}));
+    const auto messages = client.link->messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], nlohmann::json::object());  // handshake answer
+    EXPECT_EQ(messages[1]["result"]["said"], "hi");
+    EXPECT_EQ(messages[1]["result"]["user"], "u1");
+    EXPECT_TRUE(messages[2]["error"].is_string());
+    EXPECT_EQ(messages[3]["invocationId"], "3");
+    EXPECT_TRUE(messages[3]["error"].is_string());
+    EXPECT_FALSE(client.link->closed);
+}
+
+TEST(Hub, PublishReachesOnlyTheGroupWithOneSharedFrame) {
+    Hub hub;
+    auto a = connect(hub, "a", "u1");
+    auto b = connect(hub, "b", "u2");
+    auto c = connect(hub, "c", "u3");
+    hub.join("a", groups::server("s1"));
+    hub.join("b", groups::server("s1"));
+    hub.publish(groups::server("s1"), "ServerUpdated", {{"serverId", "s1"}});
+    ASSERT_EQ(a.link->frames.size(), 2u);
+    ASSERT_EQ(b.link->frames.size(), 2u);
+    EXPECT_EQ(c.link->frames.size(), 1u);
+    EXPECT_EQ(a.link->frames[1].get(), b.link->frames[1].get()) << "serialised once";
+    const auto event = a.link->messages()[1];
+    EXPECT_EQ(event["type"], 1);
+    EXPECT_EQ(event["target"], "ServerUpdated");
+    EXPECT_EQ(event["arguments"][0]["serverId"], "s1");
+
+    hub.remove_user_from_group("u2", groups::server("s1"));
+    hub.publish(groups::user("u2"), "Personal", nlohmann::json::object());
+    hub.publish(groups::server("s1"), "Again", nlohmann::json::object());
+    EXPECT_EQ(b.link->frames.size(), 3u);
+    EXPECT_EQ(b.link->messages().back()["target"], "Personal");
+}
+
+TEST(Hub, GarbageClosesOnlyThatClient) {
+    Hub hub;
+    auto good = connect(hub, "good", "u1");
+    auto bad = connect(hub, "bad", "u2");
+    hub.join("good", "g");
+    hub.join("bad", "g");
+    hub.receive("bad", std::string("this is not json") + rs);
+    EXPECT_TRUE(bad.link->closed);
+    EXPECT_EQ(bad.link->messages().back()["type"], 7);
+    hub.detach("bad");
+    hub.publish("g", "Still", nlohmann::json::object());
+    EXPECT_FALSE(good.link->closed);
+    EXPECT_EQ(good.link->messages().back()["target"], "Still");
+}
+
+TEST(Hub, OversizedPendingDataIsRefused) {
+    Hub hub;
+    auto client = connect(hub, "c", "u");
+    hub.receive("c", std::string(Hub::max_pending_bytes + 1, 'x'));
+    EXPECT_TRUE(client.link->closed);
+}
+
+TEST(Hub, WrongHandshakeIsAnsweredAndClosed) {
+    Hub hub;
+    auto link = std::make_shared<FakeConnection>();
+    hub.attach("c", "u", link);
+    hub.receive("c", std::string(R"({"protocol":"messagepack","version":1})") + rs);
+    EXPECT_TRUE(link->closed);
+    EXPECT_TRUE(link->messages().at(0).contains("error"));
+    EXPECT_FALSE(hub.is_online("u"));
+}
+
+TEST(Hub, OnlineAndOfflineFollowTheFirstAndLastConnection) {
+    Hub hub;
+    std::vector<std::string> events;
+    hub.on_user_online([&](const std::string& u) { events.push_back("on:" + u); });
+    hub.on_user_offline([&](const std::string& u) { events.push_back("off:" + u); });
+    connect(hub, "c1", "u");
+    connect(hub, "c2", "u");
+    hub.detach("c1");
+    EXPECT_TRUE(hub.is_online("u"));
+    hub.detach("c2");
+    EXPECT_FALSE(hub.is_online("u"));
+    EXPECT_EQ(events, (std::vector<std::string>{"on:u", "off:u"}));
+}
+
+TEST(Hub, NegotiatedTokenWorksOnceForItsOwnUser) {
+    Hub hub;
+    const auto negotiation = hub.negotiate("u1");
+    EXPECT_FALSE(hub.claim(negotiation.connection_token, "u2"));
+    const auto again = hub.negotiate("u1");
+    EXPECT_EQ(hub.claim(again.connection_token, "u1"), again.connection_id);
+    EXPECT_FALSE(hub.claim(again.connection_token, "u1"));
+    EXPECT_FALSE(hub.claim("made-up", "u1"));
+}
