@@ -1,0 +1,137 @@
+#include "channels/override_records.hpp"
+
+#include <set>
+
+#include "http/api_error.hpp"
+#include "permissions/permission.hpp"
+#include "store/ids.hpp"
+
+namespace murmika::channels {
+
+using http::ApiError;
+using permissions::PermissionSet;
+
+namespace {
+
+struct Rule {
+    std::string targetType;
+    std::optional<std::string> roleId;
+    std::optional<std::string> userId;
+    PermissionSet allow;
+    PermissionSet deny;
+};
+
+[[noreturn]] void invalid(const std::string& field) {
+    throw ApiError::bad_request("common.request_invalid", "The permission rules are not valid.",
+                                {{"field", field}});
+}
+
+PermissionSet names_field(const nlohmann::json& item, const char* field) {
+    const auto it = item.find(field);
+    if (it == item.end() || it->is_null()) return {};
+    if (!it->is_array()) invalid(field);
+    std::vector<std::string> names;
+    for (const auto& n : *it) {
+        if (!n.is_string()) invalid(field);
+        names.push_back(n.get<std::string>());
+    }
+    const auto set = permissions::permission_set_from_names(names);
+    if (!set) invalid(field);
+    return *set;
+}
+
+std::optional<std::string> id_field(const nlohmann::json& item, const char* field) {
+    const auto it = item.find(field);
+    if (it == item.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) invalid(field);
+    return it->get<std::string>();
+}
+
+bool exists(store::Database& db, const char* sql, const std::string& a, const std::string& b) {
+    auto s = db.prepare(sql);
+    s.bind_all(a, b);
+    return s.step();
+}
+
+}  // namespace
+
+nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
+                             const std::string& scopeId) {
+    auto s = db.prepare(
+        "SELECT id, target_type, target_role_id, target_user_id, allow_bits, deny_bits "
+        "FROM permission_overrides WHERE scope_kind = ? AND scope_id = ? ORDER BY position");
+    s.bind_all(scopeKind, scopeId);
+    nlohmann::json list = nlohmann::json::array();
+    while (s.step()) {
+        const auto role = s.optional_text(2);
+        const auto user = s.optional_text(3);
+        list.push_back(
+            {{"id", s.text(0)},
+             {"targetType", s.text(1)},
+             {"targetRoleId", role ? nlohmann::json(*role) : nlohmann::json(nullptr)},
+             {"targetUserId", user ? nlohmann::json(*user) : nlohmann::json(nullptr)},
+             {"allowPermissions", PermissionSet(static_cast<std::uint64_t>(s.integer(4))).names()},
+             {"denyPermissions", PermissionSet(static_cast<std::uint64_t>(s.integer(5))).names()}});
+    }
+    return list;
+}
+
+void replace_overrides(store::Database& db, const std::string& serverId,
+                       const std::string& scopeKind, const std::string& scopeId,
+                       const nlohmann::json& body) {
+    const auto it = body.find("overrides");
+    if (it == body.end() || !it->is_array()) invalid("overrides");
+    std::vector<Rule> rules;
+    std::set<std::string> targets;
+    for (const auto& item : *it) {
+        if (!item.is_object()) invalid("overrides");
+        const auto type = item.find("targetType");
+        if (type == item.end() || !type->is_string()) invalid("targetType");
+        Rule rule{type->get<std::string>(), std::nullopt, std::nullopt,
+                  names_field(item, "allowPermissions"), names_field(item, "denyPermissions")};
+        if (rule.targetType == "Everyone") {
+            // nothing to resolve
+        } else if (rule.targetType == "Role") {
+            rule.roleId = id_field(item, "targetRoleId");
+            if (!rule.roleId) invalid("targetRoleId");
+            if (!exists(
+                    db,
+                    "SELECT 1 FROM roles WHERE id = ? AND server_id = ? AND is_system_default = 0",
+                    *rule.roleId, serverId)) {
+                throw ApiError::not_found("roles.role_not_found", "Role not found.");
+            }
+        } else if (rule.targetType == "Member") {
+            rule.userId = id_field(item, "targetUserId");
+            if (!rule.userId) invalid("targetUserId");
+            if (!exists(db, "SELECT 1 FROM server_members WHERE user_id = ? AND server_id = ?",
+                        *rule.userId, serverId)) {
+                throw ApiError::not_found("moderation.member_not_found", "Member not found.");
+            }
+        } else {
+            invalid("targetType");
+        }
+        const auto key =
+            rule.targetType + ":" + rule.roleId.value_or("") + rule.userId.value_or("");
+        if (!targets.insert(key).second) invalid("overrides");
+        rules.push_back(std::move(rule));
+    }
+
+    store::Transaction tx(db);
+    db.prepare("DELETE FROM permission_overrides WHERE scope_kind = ? AND scope_id = ?")
+        .bind_all(scopeKind, scopeId)
+        .run();
+    std::int64_t position = 0;
+    for (const auto& rule : rules) {
+        db.prepare(
+              "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
+              "target_role_id, target_user_id, allow_bits, deny_bits, position) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .bind_all(store::new_id(), serverId, scopeKind, scopeId, rule.targetType, rule.roleId,
+                      rule.userId, static_cast<std::int64_t>(rule.allow.bits()),
+                      static_cast<std::int64_t>(rule.deny.bits()), position++)
+            .run();
+    }
+    tx.commit();
+}
+
+}  // namespace murmika::channels

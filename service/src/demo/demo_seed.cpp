@@ -1,0 +1,102 @@
+// The demo community `--demo` builds on an empty database, so a fresh start shows a living app:
+// two people, a server with categories, text and voice channels, roles, a few messages and the
+// bot. The passwords are demo settings, printed at start-up; they are not secrets.
+
+#include "app/areas.hpp"
+#include "app/service_context.hpp"
+#include "auth/passwords.hpp"
+#include "bots/demo_bot.hpp"
+#include "permissions/permission.hpp"
+#include "servers/server_creation.hpp"
+#include "store/database.hpp"
+#include "store/ids.hpp"
+#include "users/user_repository.hpp"
+
+namespace murmika::demo {
+namespace {
+
+using permissions::Permission;
+using permissions::PermissionSet;
+
+constexpr const char* kDemoPassword = "murmika-demo";
+
+std::string add_user(store::Database& db, const std::string& username, const std::string& name) {
+    users::UserRepository repository(db);
+    users::NewUser user;
+    user.username = username;
+    user.email = username + "@demo.murmika.invalid";
+    user.display_name = name;
+    user.password_hash = auth::hash_password(kDemoPassword);
+    return repository.create(user).id;
+}
+
+std::string add_role(store::Database& db, const std::string& serverId, const std::string& name,
+                     const std::string& color, PermissionSet perms, std::int64_t position) {
+    const auto id = store::new_id();
+    db.prepare(
+          "INSERT INTO roles(id, server_id, name, color_hex, permissions, position, "
+          "display_separately, mentionable) VALUES (?, ?, ?, ?, ?, ?, 1, 1)")
+        .bind_all(id, serverId, name, color, static_cast<std::int64_t>(perms.bits()), position)
+        .run();
+    return id;
+}
+
+void give_role(store::Database& db, const std::string& serverId, const std::string& userId,
+               const std::string& roleId) {
+    db.prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
+        .bind_all(serverId, userId, roleId)
+        .run();
+}
+
+void say(store::Database& db, const std::string& channelId, const std::string& authorId,
+         const std::string& content) {
+    db.prepare(
+          "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at) "
+          "VALUES (?, ?, ?, ?, ?)")
+        .bind_all(store::new_id(), channelId, authorId, content, store::now_timestamp())
+        .run();
+}
+
+std::vector<app::DemoAccount> seed(app::ServiceContext& service) {
+    auto& db = service.db;
+    const auto ayse = add_user(db, "ayse", "Ayşe Yılmaz");
+    const auto mert = add_user(db, "mert", "Mert Kaya");
+    const auto bot = bots::ensure_bot_user(db);
+
+    const auto created = servers::create_server(db, ayse, "Murmika Lounge");
+    const auto& serverId = created.serverId;
+    store::Transaction tx(db);
+    servers::add_member(db, serverId, mert);
+    servers::add_member(db, serverId, bot);
+    const auto moderators = add_role(
+        db, serverId, "Moderators", "#E67E22",
+        {Permission::ManageMessages, Permission::ManageReactions, Permission::KickMembers,
+         Permission::MuteMembers, Permission::TimeoutMembers, Permission::ManageInvites,
+         Permission::CreateChannels, Permission::EditChannels, Permission::ManageChannelOrder},
+        2);
+    const auto regulars = add_role(db, serverId, "Regulars", "#3498DB", {}, 1);
+    give_role(db, serverId, mert, moderators);
+    give_role(db, serverId, mert, regulars);
+
+    const auto projects = servers::add_category(db, serverId, "Projects");
+    const auto design = servers::add_channel(db, serverId, projects, "design", "text",
+                                             std::string("Sketches and feedback"));
+    servers::add_channel(db, serverId, projects, "Pairing room", "voice", std::nullopt);
+    const auto announcements = servers::add_channel(db, serverId, std::nullopt, "announcements",
+                                                    "text", std::string("News from the team"));
+
+    say(db, announcements, ayse, "Welcome to Murmika Lounge! 🎉");
+    say(db, created.generalChannelId, ayse, "Hi everyone, this is the general channel.");
+    say(db, created.generalChannelId, mert, "Merhaba! Glad to be here, <@" + ayse + ">.");
+    say(db, created.generalChannelId, ayse, "Try the bot: type /roll or /ping.");
+    say(db, created.generalChannelId, bot, "Pong! 🏓 I answer /ping, /roll and /echo.");
+    say(db, design, mert, "First sketches of the new sidebar are up.");
+    tx.commit();
+
+    return {{"ayse", kDemoPassword}, {"mert", kDemoPassword}};
+}
+
+const bool registered = app::register_demo_seed(&seed);
+
+}  // namespace
+}  // namespace murmika::demo

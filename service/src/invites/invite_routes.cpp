@@ -1,0 +1,206 @@
+#include "invites/invite_routes.hpp"
+
+#include <sodium.h>
+
+#include "http/api_error.hpp"
+#include "http/json_body.hpp"
+#include "servers/server_access.hpp"
+#include "servers/server_creation.hpp"
+#include "servers/server_records.hpp"
+#include "store/ids.hpp"
+
+namespace murmika::invites {
+
+using http::ApiError;
+using http::Request;
+using http::Response;
+using permissions::Permission;
+using servers::CommunityContext;
+
+namespace {
+
+constexpr std::int64_t kMaxExpiryHours = 24 * 30;
+constexpr std::int64_t kMaxUses = 1000;
+constexpr std::size_t kCodeLength = 10;
+constexpr std::size_t kMaxCodeLength = 64;
+
+struct InviteRow {
+    std::string id;
+    std::string code;
+    std::string serverId;
+    std::string creatorName;
+    std::string createdAt;
+    std::optional<std::string> expiresAt;
+    std::optional<std::int64_t> maxUses;
+    std::int64_t useCount = 0;
+};
+
+constexpr const char* kSelect =
+    "SELECT i.id, i.code, i.server_id, COALESCE(u.display_name, ''), i.created_at, i.expires_at, "
+    "i.max_uses, i.use_count FROM server_invites i LEFT JOIN users u ON u.id = i.creator_id ";
+
+InviteRow read_invite(store::Statement& s) {
+    return {s.text(0),
+            s.text(1),
+            s.text(2),
+            s.text(3),
+            s.text(4),
+            s.optional_text(5),
+            s.is_null(6) ? std::nullopt : std::optional(s.integer(6)),
+            s.integer(7)};
+}
+
+nlohmann::json optional_integer(const std::optional<std::int64_t>& v) {
+    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+nlohmann::json invite_record(const InviteRow& i) {
+    return {{"id", i.id},
+            {"code", i.code},
+            {"creatorDisplayName", i.creatorName},
+            {"createdAt", i.createdAt},
+            {"expiresAt", servers::optional_json(i.expiresAt)},
+            {"maxUses", optional_integer(i.maxUses)},
+            {"useCount", i.useCount}};
+}
+
+InviteRow require_invite_by_code(store::Database& db, const std::string& code) {
+    if (code.empty() || code.size() > kMaxCodeLength) {
+        throw ApiError::not_found("invites.not_found", "Invite not found.");
+    }
+    auto s = db.prepare(std::string(kSelect) + "WHERE i.code = ?");
+    s.bind_all(code);
+    if (!s.step()) throw ApiError::not_found("invites.not_found", "Invite not found.");
+    return read_invite(s);
+}
+
+bool expired(const InviteRow& i) {
+    return i.expiresAt && *i.expiresAt <= store::now_timestamp();
+}
+bool used_up(const InviteRow& i) {
+    return i.maxUses && i.useCount >= *i.maxUses;
+}
+
+}  // namespace
+
+std::string new_invite_code() {
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::string code;
+    for (std::size_t i = 0; i < kCodeLength; ++i) {
+        code.push_back(kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)]);
+    }
+    return code;
+}
+
+void register_invite_routes(http::Router& router, CommunityContext& c) {
+    router.post("/api/servers/{serverId}/invites", [&c](Request& r) {
+        const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
+        servers::require_permission(access, Permission::CreateInvites);
+        const auto body = http::json_object_body(r);
+        const bool unlimited = http::optional_bool(body, "isUnlimited").value_or(false);
+        std::optional<std::string> expiresAt;
+        if (!unlimited) {
+            const auto hours = http::optional_integer(body, "expiresInHours").value_or(24);
+            if (hours < 1 || hours > kMaxExpiryHours) {
+                throw ApiError::bad_request("invites.expiry_invalid", "The expiry is not valid.");
+            }
+            expiresAt =
+                store::iso_timestamp(std::chrono::system_clock::now() + std::chrono::hours(hours));
+        }
+        const auto maxUses = http::optional_integer(body, "maxUses");
+        if (maxUses && (*maxUses < 1 || *maxUses > kMaxUses)) {
+            throw ApiError::bad_request("invites.max_uses_invalid", "The use limit is not valid.");
+        }
+        const auto id = store::new_id();
+        auto insert = c.db.prepare(
+            "INSERT INTO server_invites(id, code, server_id, creator_id, created_at, expires_at, "
+            "max_uses) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        insert.bind_all(id, new_invite_code(), access.server.id, r.user_id, store::now_timestamp(),
+                        expiresAt);
+        if (maxUses) {
+            insert.bind(7, *maxUses);
+        } else {
+            insert.bind_null(7);
+        }
+        insert.run();
+        auto s = c.db.prepare(std::string(kSelect) + "WHERE i.id = ?");
+        s.bind_all(id);
+        s.step();
+        return Response::json(invite_record(read_invite(s)), 201);
+    });
+
+    router.get("/api/servers/{serverId}/invites", [&c](Request& r) {
+        const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
+        servers::require_permission(access, Permission::ManageInvites);
+        auto s =
+            c.db.prepare(std::string(kSelect) + "WHERE i.server_id = ? ORDER BY i.created_at DESC");
+        s.bind_all(access.server.id);
+        nlohmann::json list = nlohmann::json::array();
+        while (s.step()) list.push_back(invite_record(read_invite(s)));
+        return Response::json(list);
+    });
+
+    router.del("/api/servers/{serverId}/invites/{inviteId}", [&c](Request& r) {
+        const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
+        servers::require_permission(access, Permission::ManageInvites);
+        c.db.prepare("DELETE FROM server_invites WHERE id = ? AND server_id = ?")
+            .bind_all(r.param("inviteId"), access.server.id)
+            .run();
+        if (c.db.changes() == 0)
+            throw ApiError::not_found("invites.not_found", "Invite not found.");
+        return Response::no_content();
+    });
+
+    router.get("/api/invites/{code}", [&c](Request& r) {
+        const auto invite = require_invite_by_code(c.db, r.param("code"));
+        const auto server = servers::find_server(c.db, invite.serverId);
+        if (!server) throw ApiError::not_found("invites.server_not_found", "Server not found.");
+        return Response::json({{"serverId", server->id},
+                               {"serverName", server->name},
+                               {"serverIconUrl", servers::optional_json(server->iconUrl)},
+                               {"memberCount", servers::member_count(c.db, server->id)},
+                               {"expiresAt", servers::optional_json(invite.expiresAt)},
+                               {"maxUses", optional_integer(invite.maxUses)},
+                               {"useCount", invite.useCount}});
+    });
+
+    router.post("/api/invites/{code}/join", [&c](Request& r) {
+        const auto invite = require_invite_by_code(c.db, r.param("code"));
+        const auto serverId = invite.serverId;
+        if (servers::is_member(c.db, serverId, r.user_id)) {
+            throw ApiError::conflict("invites.already_member",
+                                     "You are already a member of this server.");
+        }
+        {
+            auto ban = c.db.prepare(
+                "SELECT 1 FROM server_bans WHERE server_id = ? AND user_id = ? AND is_active = 1");
+            ban.bind_all(serverId, r.user_id);
+            if (ban.step())
+                throw ApiError::forbidden("invites.server_banned",
+                                          "You are banned from this server.");
+        }
+        if (expired(invite)) throw ApiError(410, "invites.expired", "This invite has expired.");
+        if (used_up(invite))
+            throw ApiError(410, "invites.max_uses_exceeded", "This invite has been used up.");
+        {
+            store::Transaction tx(c.db);
+            // The use is counted only while the limit still allows it, so two joins racing for
+            // the last use cannot both pass.
+            c.db.prepare(
+                    "UPDATE server_invites SET use_count = use_count + 1 WHERE id = ? AND "
+                    "(max_uses IS NULL OR use_count < max_uses)")
+                .bind_all(invite.id)
+                .run();
+            if (c.db.changes() == 0)
+                throw ApiError(410, "invites.max_uses_exceeded", "This invite has been used up.");
+            servers::add_member(c.db, serverId, r.user_id);
+            tx.commit();
+        }
+        c.events.to_server(serverId, "ServerMembersChanged", {{"serverId", serverId}});
+        return Response::json(
+            servers::server_record(c.db, servers::require_member(c.db, serverId, r.user_id)));
+    });
+}
+
+}  // namespace murmika::invites

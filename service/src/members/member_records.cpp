@@ -1,0 +1,89 @@
+#include "members/member_records.hpp"
+
+#include <map>
+
+namespace murmika::members {
+namespace {
+
+// The shown name lower-cased (ASCII) sorts the directory; the user id breaks ties.
+constexpr const char* kSelect =
+    "SELECT m.user_id, u.username, u.display_name, m.nickname, u.avatar_url, u.presence, "
+    "m.is_muted, m.is_text_muted, m.timed_out_until, m.mentions_enabled, m.joined_at, u.is_bot, "
+    "LOWER(COALESCE(m.nickname, u.display_name)) AS sort_name "
+    "FROM server_members m JOIN users u ON u.id = m.user_id WHERE m.server_id = ? ";
+
+nlohmann::json nullable(const std::optional<std::string>& v) {
+    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+std::map<std::string, std::vector<std::string>> role_ids_by_user(store::Database& db,
+                                                                 const std::string& serverId) {
+    std::map<std::string, std::vector<std::string>> out;
+    auto s = db.prepare(
+        "SELECT mr.user_id, mr.role_id FROM member_roles mr JOIN roles r ON r.id = mr.role_id "
+        "WHERE mr.server_id = ? ORDER BY r.position DESC");
+    s.bind_all(serverId);
+    while (s.step()) out[s.text(0)].push_back(s.text(1));
+    return out;
+}
+
+nlohmann::json read_member(store::Statement& s, const std::vector<std::string>& roleIds) {
+    return {{"userId", s.text(0)},
+            {"username", s.text(1)},
+            {"displayName", s.text(2)},
+            {"nickname", nullable(s.optional_text(3))},
+            {"avatarUrl", nullable(s.optional_text(4))},
+            {"status", s.text(5)},
+            {"roleIds", roleIds},
+            {"isMuted", s.boolean(6)},
+            {"isTextMuted", s.boolean(7)},
+            {"timedOutUntil", nullable(s.optional_text(8))},
+            {"mentionsEnabled", s.boolean(9)},
+            {"joinedAt", s.text(10)},
+            {"isBot", s.boolean(11)}};
+}
+
+}  // namespace
+
+std::vector<nlohmann::json> member_records(store::Database& db, const std::string& serverId) {
+    const auto roles = role_ids_by_user(db, serverId);
+    auto s = db.prepare(std::string(kSelect) + "ORDER BY sort_name, m.user_id");
+    s.bind_all(serverId);
+    std::vector<nlohmann::json> out;
+    while (s.step()) {
+        const auto it = roles.find(s.text(0));
+        out.push_back(read_member(s, it == roles.end() ? std::vector<std::string>{} : it->second));
+    }
+    return out;
+}
+
+std::vector<DirectoryRow> directory_rows(
+    store::Database& db, const std::string& serverId,
+    const std::optional<std::pair<std::string, std::string>>& after, std::size_t limit) {
+    const auto roles = role_ids_by_user(db, serverId);
+    auto s = db.prepare(std::string(kSelect) +
+                        "AND (? IS NULL OR (sort_name, m.user_id) > (?, ?)) "
+                        "ORDER BY sort_name, m.user_id LIMIT ?");
+    const std::optional<std::string> name = after ? std::optional(after->first) : std::nullopt;
+    const std::optional<std::string> user = after ? std::optional(after->second) : std::nullopt;
+    s.bind_all(serverId, name, name, user, static_cast<std::int64_t>(limit));
+    std::vector<DirectoryRow> out;
+    while (s.step()) {
+        const auto it = roles.find(s.text(0));
+        out.push_back({s.text(12), read_member(s, it == roles.end() ? std::vector<std::string>{}
+                                                                    : it->second)});
+    }
+    return out;
+}
+
+std::optional<nlohmann::json> member_record(store::Database& db, const std::string& serverId,
+                                            const std::string& userId) {
+    const auto roles = role_ids_by_user(db, serverId);
+    auto s = db.prepare(std::string(kSelect) + "AND m.user_id = ?");
+    s.bind_all(serverId, userId);
+    if (!s.step()) return std::nullopt;
+    const auto it = roles.find(userId);
+    return read_member(s, it == roles.end() ? std::vector<std::string>{} : it->second);
+}
+
+}  // namespace murmika::members

@@ -1,0 +1,71 @@
+#include "messages/message_input.hpp"
+
+#include "http/api_error.hpp"
+#include "http/json_body.hpp"
+
+namespace murmika::messages {
+
+using http::ApiError;
+
+std::string content_from(const nlohmann::json& body) {
+    const auto it = body.find("content");
+    if (it == body.end() || it->is_null()) return {};
+    if (!it->is_string()) {
+        throw ApiError::bad_request("messages.content_invalid", "The content must be text.",
+                                    {{"field", "content"}});
+    }
+    auto content = it->get<std::string>();
+    if (http::utf8_length(content) > kMaxContentLength) {
+        throw ApiError::bad_request("messages.content_invalid", "The message is too long.",
+                                    {{"field", "content"}, {"max", kMaxContentLength}});
+    }
+    return content;
+}
+
+std::optional<nlohmann::json> link_preview_from(const nlohmann::json& body) {
+    if (http::optional_bool(body, "suppressLinkPreview").value_or(false)) return std::nullopt;
+    const auto it = body.find("linkPreview");
+    if (it == body.end() || it->is_null()) return std::nullopt;
+    const auto invalid = [] {
+        return ApiError::bad_request("messages.request_invalid", "The link preview is not valid.",
+                                     {{"field", "linkPreview"}});
+    };
+    if (!it->is_object()) throw invalid();
+    const auto url = it->find("url");
+    if (url == it->end() || !url->is_string()) throw invalid();
+    const auto text = url->get<std::string>();
+    if (text.size() > 2048 || (text.rfind("https://", 0) != 0 && text.rfind("http://", 0) != 0)) {
+        throw invalid();
+    }
+    nlohmann::json preview{{"url", text}};
+    for (const char* field : {"title", "description", "siteName", "imageUrl"}) {
+        const auto value = it->find(field);
+        if (value == it->end() || value->is_null()) continue;
+        if (!value->is_string() || value->get<std::string>().size() > 2048) throw invalid();
+        preview[field] = *value;
+    }
+    return preview;
+}
+
+std::optional<std::string> valid_file_name(const std::string& raw) {
+    auto name = http::trim(raw);
+    if (name.empty() || name.size() > 255 || name == "." || name == "..") return std::nullopt;
+    for (const char ch : name) {
+        if (ch == '/' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20) return std::nullopt;
+    }
+    return name;
+}
+
+std::string preview_text(const std::string& content) {
+    constexpr std::size_t kPreviewLength = 180;
+    std::string out;
+    std::size_t chars = 0;
+    for (const char ch : content) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if ((byte & 0xC0) != 0x80 && ++chars > kPreviewLength) return out + "...";
+        out.push_back(ch);
+    }
+    return out;
+}
+
+}  // namespace murmika::messages

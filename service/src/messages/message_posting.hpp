@@ -1,0 +1,36 @@
+#pragma once
+
+// Posting a channel message: store it, tell the channel's viewers, notify mentioned members
+// and the author of the replied message. Used by the send route and by bots.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "servers/community_context.hpp"
+#include "servers/server_access.hpp"
+
+namespace murmika::messages {
+
+struct AttachmentToStore {
+    std::string objectKey;
+    std::string fileName;
+    std::string contentType;
+    std::int64_t sizeBytes = 0;
+    std::string url;
+};
+
+struct NewMessage {
+    std::string authorId;
+    std::string content;
+    std::optional<std::string> replyToMessageId;  // already checked to be in the channel
+    std::vector<AttachmentToStore> attachments;
+    std::optional<nlohmann::json> linkPreview;
+};
+
+// Returns the stored message's record as the author sees it.
+nlohmann::json post_message(servers::CommunityContext& c, const servers::ChannelRow& channel,
+                            const NewMessage& message);
+
+}  // namespace murmika::messages

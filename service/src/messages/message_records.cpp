@@ -1,0 +1,117 @@
+#include "messages/message_records.hpp"
+
+namespace murmika::messages {
+namespace {
+
+nlohmann::json nullable(const std::optional<std::string>& v) {
+    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+nlohmann::json attachments_of(store::Database& db, const std::string& messageId) {
+    auto s = db.prepare(
+        "SELECT id, file_name, content_type, size_bytes, url FROM message_attachments "
+        "WHERE message_id = ? ORDER BY position");
+    s.bind_all(messageId);
+    nlohmann::json list = nlohmann::json::array();
+    while (s.step()) {
+        const auto type = s.text(2);
+        list.push_back({{"id", s.text(0)},
+                        {"fileName", s.text(1)},
+                        {"contentType", type},
+                        {"sizeBytes", s.integer(3)},
+                        {"isImage", type.rfind("image/", 0) == 0},
+                        {"url", s.text(4)}});
+    }
+    return list;
+}
+
+nlohmann::json reply_of(store::Database& db, const std::optional<std::string>& replyToId) {
+    if (!replyToId) return nullptr;
+    auto s = db.prepare(
+        "SELECT m.author_id, u.display_name, u.avatar_url, m.content, m.is_deleted "
+        "FROM channel_messages m JOIN users u ON u.id = m.author_id WHERE m.id = ?");
+    s.bind_all(*replyToId);
+    if (!s.step()) return nullptr;
+    const bool deleted = s.boolean(4);
+    return {{"authorId", s.text(0)},
+            {"authorDisplayName", s.text(1)},
+            {"authorAvatarUrl", nullable(s.optional_text(2))},
+            {"content", deleted ? std::string() : s.text(3)},
+            {"isDeleted", deleted}};
+}
+
+}  // namespace
+
+std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
+                                       const std::string& messageId) {
+    auto s = db.prepare(
+        "SELECT seq, id, channel_id, author_id, content, created_at, is_deleted "
+        "FROM channel_messages WHERE id = ? AND channel_id = ?");
+    s.bind_all(messageId, channelId);
+    if (!s.step()) return std::nullopt;
+    return MessageRow{s.integer(0), s.text(1), s.text(2),   s.text(3),
+                      s.text(4),    s.text(5), s.boolean(6)};
+}
+
+nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
+                             const std::string& viewerId) {
+    auto s = db.prepare(
+        "SELECT emoji_key, kind, COUNT(*), MAX(user_id = ?), MIN(created_seq) AS first "
+        "FROM message_reactions WHERE message_id = ? GROUP BY emoji_key, kind ORDER BY first");
+    s.bind_all(viewerId, messageId);
+    nlohmann::json list = nlohmann::json::array();
+    while (s.step()) {
+        const auto key = s.text(0);
+        const bool unicode = s.text(1) == "unicode";
+        list.push_back({{"key", key},
+                        {"kind", s.text(1)},
+                        {"unicodeEmoji", unicode ? nlohmann::json(key) : nlohmann::json(nullptr)},
+                        {"customEmoji", nullptr},
+                        {"count", s.integer(2)},
+                        {"reactedByCurrentUser", s.boolean(3)}});
+    }
+    return list;
+}
+
+nlohmann::json message_record(store::Database& db, const std::string& messageId,
+                              const std::string& viewerId) {
+    auto s = db.prepare(
+        "SELECT m.id, m.channel_id, m.author_id, u.username, u.display_name, u.avatar_url, "
+        "m.content, m.created_at, m.edited_at, m.is_deleted, m.pinned_at, m.reply_to_id, "
+        "m.link_preview FROM channel_messages m JOIN users u ON u.id = m.author_id WHERE m.id = ?");
+    s.bind_all(messageId);
+    if (!s.step()) return nullptr;
+    const bool deleted = s.boolean(9);
+    nlohmann::json preview = nullptr;
+    if (const auto raw = s.optional_text(12); raw && !deleted) {
+        preview = nlohmann::json::parse(*raw, nullptr, false);
+        if (preview.is_discarded()) preview = nullptr;
+    }
+    return {
+        {"id", s.text(0)},
+        {"channelId", s.text(1)},
+        {"authorId", s.text(2)},
+        {"authorUsername", s.text(3)},
+        {"authorDisplayName", s.text(4)},
+        {"authorAvatarUrl", nullable(s.optional_text(5))},
+        {"content", deleted ? std::string() : s.text(6)},
+        {"createdAt", s.text(7)},
+        {"editedAt", nullable(s.optional_text(8))},
+        {"isDeleted", deleted},
+        {"pinnedAt", nullable(s.optional_text(10))},
+        {"replyTo", reply_of(db, s.optional_text(11))},
+        {"attachments", deleted ? nlohmann::json::array() : attachments_of(db, messageId)},
+        {"reactions", deleted ? nlohmann::json::array() : reaction_list(db, messageId, viewerId)},
+        {"linkPreview", preview}};
+}
+
+std::vector<nlohmann::json> message_records(store::Database& db,
+                                            const std::vector<std::string>& messageIds,
+                                            const std::string& viewerId) {
+    std::vector<nlohmann::json> out;
+    out.reserve(messageIds.size());
+    for (const auto& id : messageIds) out.push_back(message_record(db, id, viewerId));
+    return out;
+}
+
+}  // namespace murmika::messages

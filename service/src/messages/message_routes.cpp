@@ -1,0 +1,370 @@
+#include "messages/message_routes.hpp"
+
+#include <charconv>
+#include <set>
+
+#include "http/api_error.hpp"
+#include "http/json_body.hpp"
+#include "messages/channel_audience.hpp"
+#include "messages/message_input.hpp"
+#include "messages/message_posting.hpp"
+#include "messages/message_records.hpp"
+#include "store/ids.hpp"
+#include "uploads/upload_service.hpp"
+
+namespace murmika::messages {
+
+using http::ApiError;
+using http::Request;
+using http::Response;
+using permissions::Permission;
+using servers::CommunityContext;
+
+namespace {
+
+constexpr std::int64_t kDefaultPageSize = 50;
+constexpr std::int64_t kMaxPageSize = 100;
+constexpr std::int64_t kDefaultContextSize = 25;
+constexpr std::size_t kMaxReportReason = 500;
+constexpr const char* kAttachmentPurpose = "message-attachment";
+constexpr std::chrono::hours kStoredLinkLifetime{24 * 7};
+
+std::int64_t count_query(const Request& r, const char* name, std::int64_t fallback,
+                         std::int64_t max) {
+    const auto raw = r.query_value(name);
+    if (!raw || raw->empty()) return fallback;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(raw->data(), raw->data() + raw->size(), value);
+    if (ec != std::errc() || end != raw->data() + raw->size() || value < 0) {
+        throw ApiError::bad_request("messages.request_invalid", "A number is not valid.",
+                                    {{"field", name}});
+    }
+    return std::min(value, max);
+}
+
+MessageRow require_message(store::Database& db, const std::string& channelId,
+                           const std::string& messageId) {
+    auto row = find_message(db, channelId, messageId);
+    if (!row || row->isDeleted)
+        throw ApiError::not_found("messages.message_not_found", "Message not found.");
+    return std::move(*row);
+}
+
+[[noreturn]] void forbidden() {
+    throw ApiError::forbidden("messages.operation_forbidden",
+                              "You do not have permission to do this.");
+}
+
+std::vector<std::string> ids_of(store::Statement& s) {
+    std::vector<std::string> ids;
+    while (s.step()) ids.push_back(s.text(0));
+    return ids;
+}
+
+nlohmann::json array_of(std::vector<nlohmann::json> records) {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto& r : records) list.push_back(std::move(r));
+    return list;
+}
+
+// Text-muted members and members in a timeout may read but not write.
+void require_may_write(store::Database& db, const servers::ChannelAccess& access) {
+    auto s = db.prepare(
+        "SELECT is_text_muted, timed_out_until FROM server_members WHERE server_id = ? AND user_id "
+        "= ?");
+    s.bind_all(access.channel.serverId, access.member.userId);
+    if (!s.step()) forbidden();
+    const auto until = s.optional_text(1);
+    if (s.boolean(0) || (until && *until > store::now_timestamp())) {
+        throw ApiError::forbidden("messages.send_blocked",
+                                  "You cannot send messages here right now.");
+    }
+}
+
+std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohmann::json& body,
+                                                const std::string& userId) {
+    const auto it = body.find("attachments");
+    if (it == body.end() || it->is_null()) return {};
+    if (!it->is_array()) {
+        throw ApiError::bad_request("messages.attachment_upload_invalid",
+                                    "Attachments are not valid.", {{"field", "attachments"}});
+    }
+    if (it->size() > kMaxAttachments) {
+        throw ApiError::bad_request("messages.attachment_limit_exceeded", "Too many attachments.",
+                                    {{"max", kMaxAttachments}});
+    }
+    if (!it->empty() && !c.uploads) {
+        throw ApiError(503, "messages.attachment_storage_unavailable",
+                       "File storage is not available.");
+    }
+    std::vector<AttachmentToStore> out;
+    std::set<std::string> keys;
+    for (const auto& ref : *it) {
+        if (!ref.is_object() || !ref.contains("objectKey") || !ref["objectKey"].is_string()) {
+            throw ApiError::bad_request("messages.attachment_upload_invalid",
+                                        "Attachments are not valid.", {{"field", "attachments"}});
+        }
+        const auto key = ref["objectKey"].get<std::string>();
+        if (!keys.insert(key).second) {
+            throw ApiError::bad_request("messages.attachment_duplicate",
+                                        "An attachment is listed twice.");
+        }
+        const auto object = c.uploads->take(key, userId, kAttachmentPurpose);
+        std::optional<std::string> name;
+        if (const auto n = ref.find("fileName"); n != ref.end() && !n->is_null()) {
+            if (!n->is_string()) {
+                throw ApiError::bad_request("messages.attachment_file_name_invalid",
+                                            "The file name is not valid.");
+            }
+            name = valid_file_name(n->get<std::string>());
+            if (!name)
+                throw ApiError::bad_request("messages.attachment_file_name_invalid",
+                                            "The file name is not valid.");
+        }
+        out.push_back({key, name.value_or(object.file_name), object.content_type, object.size_bytes,
+                       c.uploads->access_url(key, kStoredLinkLifetime)});
+    }
+    // An object already attached to a message cannot be attached again.
+    for (const auto& a : out) {
+        auto s = c.db.prepare("SELECT 1 FROM message_attachments WHERE object_key = ?");
+        s.bind_all(a.objectKey);
+        if (s.step())
+            throw ApiError::bad_request("messages.attachment_duplicate",
+                                        "The file is already attached.");
+    }
+    return out;
+}
+
+// Each viewer gets the record with their own reaction flags.
+void publish_updated(CommunityContext& c, const servers::ChannelRow& channel,
+                     const std::string& messageId) {
+    publish_to_each_viewer(c, channel, "MessageUpdated", [&](const std::string& userId) {
+        return message_record(c.db, messageId, userId);
+    });
+}
+
+}  // namespace
+
+void register_message_routes(http::Router& router, CommunityContext& c) {
+    router.get("/api/channels/{channelId}/messages", [&c](Request& r) {
+        const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
+                                                            {Permission::ReadMessageHistory});
+        const auto limit =
+            std::max<std::int64_t>(1, count_query(r, "limit", kDefaultPageSize, kMaxPageSize));
+        std::int64_t beforeSeq = INT64_MAX;
+        if (const auto before = r.query_value("before"); before && !before->empty()) {
+            const auto anchor = find_message(c.db, access.channel.id, *before);
+            if (!anchor)
+                throw ApiError::not_found("messages.message_not_found", "Message not found.");
+            beforeSeq = anchor->seq;
+        }
+        auto s = c.db.prepare(
+            "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "
+            "ORDER BY seq DESC LIMIT ?");
+        s.bind_all(access.channel.id, beforeSeq, limit + 1);
+        auto ids = ids_of(s);
+        const bool hasMore = static_cast<std::int64_t>(ids.size()) > limit;
+        if (hasMore) ids.pop_back();
+        std::reverse(ids.begin(), ids.end());
+        nlohmann::json page{
+            {"messages", array_of(message_records(c.db, ids, r.user_id))},
+            {"hasMore", hasMore},
+            {"oldestId", ids.empty() ? nlohmann::json(nullptr) : nlohmann::json(ids.front())}};
+        return Response::json(page);
+    });
+
+    router.get("/api/channels/{channelId}/messages/{messageId}/context", [&c](Request& r) {
+        const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
+                                                            {Permission::ReadMessageHistory});
+        const auto target = require_message(c.db, access.channel.id, r.param("messageId"));
+        const auto before = count_query(r, "before", kDefaultContextSize, kMaxPageSize);
+        const auto after = count_query(r, "after", kDefaultContextSize, kMaxPageSize);
+        auto older = c.db.prepare(
+            "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "
+            "ORDER BY seq DESC LIMIT ?");
+        older.bind_all(access.channel.id, target.seq, before + 1);
+        auto olderIds = ids_of(older);
+        const bool hasOlder = static_cast<std::int64_t>(olderIds.size()) > before;
+        if (hasOlder) olderIds.pop_back();
+        std::reverse(olderIds.begin(), olderIds.end());
+        auto newer = c.db.prepare(
+            "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq > ? "
+            "ORDER BY seq LIMIT ?");
+        newer.bind_all(access.channel.id, target.seq, after);
+        olderIds.push_back(target.id);
+        for (auto& id : ids_of(newer)) olderIds.push_back(std::move(id));
+        return Response::json({{"messages", array_of(message_records(c.db, olderIds, r.user_id))},
+                               {"hasOlder", hasOlder},
+                               {"messageId", target.id}});
+    });
+
+    router.post("/api/channels/{channelId}/messages", [&c](Request& r) {
+        const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
+                                                            {Permission::SendMessages});
+        if (access.channel.type != "text") {
+            throw ApiError::bad_request("voice.channel_type_invalid",
+                                        "Messages go to text channels.");
+        }
+        require_may_write(c.db, access);
+        const auto body = http::json_object_body(r);
+        NewMessage message;
+        message.authorId = r.user_id;
+        message.content = content_from(body);
+        if (const auto reply = http::optional_string(body, "replyToMessageId")) {
+            const auto target = find_message(c.db, access.channel.id, *reply);
+            if (!target || target->isDeleted) {
+                throw ApiError::not_found("messages.reply_target_not_found",
+                                          "The replied message was not found.");
+            }
+            message.replyToMessageId = target->id;
+        }
+        message.linkPreview = link_preview_from(body);
+        message.attachments = attachments_from(c, body, r.user_id);
+        if (http::trim(message.content).empty() && message.attachments.empty()) {
+            throw ApiError::bad_request("messages.content_required", "The message is empty.");
+        }
+        return Response::json(post_message(c, access.channel, message), 201);
+    });
+
+    router.patch("/api/channels/{channelId}/messages/{messageId}", [&c](Request& r) {
+        const auto access =
+            servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
+        const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
+        if (message.authorId != r.user_id) forbidden();
+        require_may_write(c.db, access);
+        const auto body = http::json_object_body(r);
+        const auto content = content_from(body);
+        bool hasAttachments = false;
+        {
+            auto s = c.db.prepare("SELECT 1 FROM message_attachments WHERE message_id = ?");
+            s.bind_all(message.id);
+            hasAttachments = s.step();
+        }
+        if (http::trim(content).empty() && !hasAttachments) {
+            throw ApiError::bad_request("messages.content_required", "The message is empty.");
+        }
+        const bool suppress = http::optional_bool(body, "suppressLinkPreview").value_or(false);
+        c.db.prepare(
+                "UPDATE channel_messages SET content = ?, edited_at = ?, "
+                "link_preview = CASE WHEN ? THEN NULL ELSE link_preview END WHERE id = ?")
+            .bind_all(content, store::now_timestamp(), suppress, message.id)
+            .run();
+        const auto record = message_record(c.db, message.id, r.user_id);
+        publish_updated(c, access.channel, message.id);
+        return Response::json(record);
+    });
+
+    router.del("/api/channels/{channelId}/messages/{messageId}", [&c](Request& r) {
+        const auto access =
+            servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
+        const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
+        if (message.authorId != r.user_id && !access.has(Permission::ManageMessages)) forbidden();
+        // Kept as a deleted row so replies can still say what they answered.
+        store::Transaction tx(c.db);
+        c.db.prepare(
+                "UPDATE channel_messages SET is_deleted = 1, content = '', pinned_at = NULL, "
+                "link_preview = NULL WHERE id = ?")
+            .bind_all(message.id)
+            .run();
+        c.db.prepare("DELETE FROM message_reactions WHERE message_id = ?")
+            .bind_all(message.id)
+            .run();
+        tx.commit();
+        publish_to_viewers(c, access.channel, "MessageDeleted",
+                           {{"channelId", access.channel.id}, {"messageId", message.id}});
+        return Response::no_content();
+    });
+
+    router.post("/api/channels/{channelId}/messages/{messageId}/report", [&c](Request& r) {
+        const auto access =
+            servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
+        const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
+        if (message.authorId == r.user_id) {
+            throw ApiError::bad_request("messages.self_report_forbidden",
+                                        "You cannot report your own message.");
+        }
+        const auto body = http::json_object_body(r);
+        std::optional<std::string> reason;
+        if (const auto raw = http::optional_string(body, "reason")) {
+            auto trimmed = http::trim(*raw);
+            if (http::utf8_length(trimmed) > kMaxReportReason) {
+                throw ApiError::bad_request("messages.report_reason_too_long",
+                                            "The report reason must be 500 characters or fewer.",
+                                            {{"max", kMaxReportReason}});
+            }
+            if (!trimmed.empty()) reason = std::move(trimmed);
+        }
+        try {
+            c.db.prepare(
+                    "INSERT INTO message_reports(id, message_id, reporter_id, reason, created_at) "
+                    "VALUES (?, ?, ?, ?, ?)")
+                .bind_all(store::new_id(), message.id, r.user_id, reason, store::now_timestamp())
+                .run();
+        } catch (const store::DatabaseError& e) {
+            if (!e.is_unique_violation()) throw;
+            throw ApiError::conflict("messages.report_already_exists",
+                                     "You already reported this message.");
+        }
+        return Response::no_content();
+    });
+
+    router.get("/api/channels/{channelId}/pins", [&c](Request& r) {
+        const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
+                                                            {Permission::ReadMessageHistory});
+        auto s = c.db.prepare(
+            "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND pinned_at "
+            "IS NOT NULL "
+            "ORDER BY pinned_at DESC, seq DESC");
+        s.bind_all(access.channel.id);
+        return Response::json(array_of(message_records(c.db, ids_of(s), r.user_id)));
+    });
+
+    for (const bool pin : {true, false}) {
+        router.add(pin ? "PUT" : "DELETE", "/api/channels/{channelId}/messages/{messageId}/pin",
+                   [&c, pin](Request& r) {
+                       const auto access = servers::require_channel_access(
+                           c.db, r.param("channelId"), r.user_id, {Permission::ManageMessages});
+                       const auto message =
+                           require_message(c.db, access.channel.id, r.param("messageId"));
+                       c.db.prepare(
+                               "UPDATE channel_messages SET pinned_at = CASE WHEN ? THEN "
+                               "COALESCE(pinned_at, ?) ELSE NULL END WHERE id = ?")
+                           .bind_all(pin, store::now_timestamp(), message.id)
+                           .run();
+                       publish_updated(c, access.channel, message.id);
+                       return Response::json(message_record(c.db, message.id, r.user_id));
+                   });
+    }
+
+    router.post("/api/channels/{channelId}/messages/attachments/upload-session", [&c](Request& r) {
+        const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
+                                                            {Permission::SendMessages});
+        require_may_write(c.db, access);
+        if (!c.uploads)
+            throw ApiError(503, "messages.attachment_storage_unavailable",
+                           "File storage is not available.");
+        const auto request = uploads::read_upload_request(http::json_object_body(r));
+        const auto session = c.uploads->create_session(
+            r.user_id, request, uploads::UploadRules::file(kAttachmentPurpose));
+        return Response::json(session.to_json());
+    });
+
+    router.get(
+        "/api/channels/{channelId}/messages/{messageId}/attachments/{attachmentId}/access-url",
+        [&c](Request& r) {
+            const auto access = servers::require_channel_access(
+                c.db, r.param("channelId"), r.user_id, {Permission::ReadMessageHistory});
+            const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
+            auto s = c.db.prepare(
+                "SELECT object_key FROM message_attachments WHERE id = ? AND message_id = ?");
+            s.bind_all(r.param("attachmentId"), message.id);
+            if (!s.step())
+                throw ApiError::not_found("messages.attachment_not_found", "Attachment not found.");
+            if (!c.uploads)
+                throw ApiError(503, "messages.attachment_storage_unavailable",
+                               "File storage is not available.");
+            return Response::json({{"url", c.uploads->access_url(s.text(0))}});
+        });
+}
+
+}  // namespace murmika::messages

@@ -1,0 +1,170 @@
+#include <optional>
+
+#include "http/api_error.hpp"
+#include "http/json_body.hpp"
+#include "messages/channel_audience.hpp"
+#include "messages/message_input.hpp"
+#include "messages/message_records.hpp"
+#include "messages/message_routes.hpp"
+#include "notifications/notification_center.hpp"
+
+namespace murmika::messages {
+
+using http::ApiError;
+using http::Request;
+using http::Response;
+using permissions::Permission;
+using servers::CommunityContext;
+
+namespace {
+
+constexpr std::size_t kMaxEmojiBytes = 64;
+
+// A unicode emoji is short text without spaces or ASCII letters and digits; custom emoji are
+// not stored by this service yet, so a custom choice names nothing that exists.
+std::string emoji_choice(const std::optional<std::string>& unicode,
+                         const std::optional<std::string>& customId) {
+    if (customId && !unicode) {
+        throw ApiError::not_found("messages.emoji_not_found", "The emoji was not found.");
+    }
+    if (!unicode || unicode->empty() || unicode->size() > kMaxEmojiBytes) {
+        throw ApiError::bad_request("messages.request_invalid", "Choose one emoji.",
+                                    {{"field", "unicodeEmoji"}});
+    }
+    for (const char ch : *unicode) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte <= 0x20 || (byte < 0x80 && std::isalnum(byte))) {
+            throw ApiError::bad_request("messages.request_invalid", "Choose one emoji.",
+                                        {{"field", "unicodeEmoji"}});
+        }
+    }
+    return *unicode;
+}
+
+std::string emoji_from_body(const Request& r) {
+    const auto body = http::json_object_body(r);
+    return emoji_choice(http::optional_string(body, "unicodeEmoji"),
+                        http::optional_string(body, "customEmojiId"));
+}
+
+std::string emoji_from_query(const Request& r) {
+    return emoji_choice(r.query_value("unicodeEmoji"), r.query_value("customEmojiId"));
+}
+
+MessageRow require_message(store::Database& db, const std::string& channelId,
+                           const std::string& messageId) {
+    auto row = find_message(db, channelId, messageId);
+    if (!row || row->isDeleted)
+        throw ApiError::not_found("messages.message_not_found", "Message not found.");
+    return std::move(*row);
+}
+
+Response changed(CommunityContext& c, const servers::ChannelRow& channel,
+                 const std::string& messageId, const std::string& callerId) {
+    publish_to_each_viewer(c, channel, "MessageReactionUpdated", [&](const std::string& userId) {
+        return nlohmann::json{{"channelId", channel.id},
+                              {"messageId", messageId},
+                              {"reactions", reaction_list(c.db, messageId, userId)}};
+    });
+    return Response::json({{"reactions", reaction_list(c.db, messageId, callerId)}});
+}
+
+void remove_reaction(store::Database& db, const std::string& messageId, const std::string& userId,
+                     const std::string& emoji) {
+    db.prepare(
+          "DELETE FROM message_reactions WHERE message_id = ? AND user_id = ? AND emoji_key = ?")
+        .bind_all(messageId, userId, emoji)
+        .run();
+}
+
+}  // namespace
+
+void register_reaction_routes(http::Router& router, CommunityContext& c) {
+    router.put("/api/channels/{channelId}/messages/{messageId}/reactions/me", [&c](Request& r) {
+        const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
+                                                            {Permission::AddReactions});
+        const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
+        const auto emoji = emoji_from_body(r);
+        c.db.prepare(
+                "INSERT OR IGNORE INTO message_reactions(message_id, user_id, emoji_key, kind, "
+                "created_seq) "
+                "VALUES (?, ?, ?, 'unicode', (SELECT COALESCE(MAX(created_seq), 0) + 1 FROM "
+                "message_reactions))")
+            .bind_all(message.id, r.user_id, emoji)
+            .run();
+        const bool added = c.db.changes() > 0;
+        if (added && message.authorId != r.user_id &&
+            servers::is_member(c.db, access.channel.serverId, message.authorId)) {
+            auto s = c.db.prepare("SELECT display_name FROM users WHERE id = ?");
+            s.bind_all(r.user_id);
+            const auto name = s.step() ? s.text(0) : std::string();
+            notifications::notify(
+                c, {message.authorId, "message_reacted",
+                    name + " reacted " + emoji + " to your message", preview_text(message.content),
+                    access.channel.serverId, access.channel.id, message.id, r.user_id});
+        }
+        return changed(c, access.channel, message.id, r.user_id);
+    });
+
+    router.del("/api/channels/{channelId}/messages/{messageId}/reactions/me", [&c](Request& r) {
+        const auto access =
+            servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
+        const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
+        remove_reaction(c.db, message.id, r.user_id, emoji_from_body(r));
+        return changed(c, access.channel, message.id, r.user_id);
+    });
+
+    router.del("/api/channels/{channelId}/messages/{messageId}/reactions/users/{userId}",
+               [&c](Request& r) {
+                   const auto access = servers::require_channel_access(
+                       c.db, r.param("channelId"), r.user_id, {Permission::ManageReactions});
+                   const auto message =
+                       require_message(c.db, access.channel.id, r.param("messageId"));
+                   remove_reaction(c.db, message.id, r.param("userId"), emoji_from_body(r));
+                   return changed(c, access.channel, message.id, r.user_id);
+               });
+
+    router.del("/api/channels/{channelId}/messages/{messageId}/reactions", [&c](Request& r) {
+        const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
+                                                            {Permission::ManageReactions});
+        const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
+        c.db.prepare("DELETE FROM message_reactions WHERE message_id = ?")
+            .bind_all(message.id)
+            .run();
+        changed(c, access.channel, message.id, r.user_id);
+        return Response::no_content();
+    });
+
+    router.get("/api/channels/{channelId}/messages/{messageId}/reactions/details", [&c](
+                                                                                       Request& r) {
+        const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
+                                                            {Permission::ReadMessageHistory});
+        const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
+        const auto emoji = emoji_from_query(r);
+        auto reactions = reaction_list(c.db, message.id, r.user_id);
+        nlohmann::json out = nlohmann::json::array();
+        for (auto& reaction : reactions) {
+            if (reaction["key"] != emoji) continue;
+            nlohmann::json users = nlohmann::json::array();
+            auto s = c.db.prepare(
+                "SELECT u.id, u.username, u.display_name, u.avatar_url FROM message_reactions mr "
+                "JOIN users u ON u.id = mr.user_id WHERE mr.message_id = ? AND mr.emoji_key = ? "
+                "ORDER BY mr.created_seq");
+            s.bind_all(message.id, emoji);
+            while (s.step()) {
+                const auto avatar = s.optional_text(3);
+                users.push_back(
+                    {{"userId", s.text(0)},
+                     {"username", s.text(1)},
+                     {"displayName", s.text(2)},
+                     {"avatarUrl", avatar ? nlohmann::json(*avatar) : nlohmann::json(nullptr)},
+                     {"isCurrentUser", s.text(0) == r.user_id}});
+            }
+            reaction["users"] = std::move(users);
+            out.push_back(std::move(reaction));
+        }
+        return Response::json({{"reactions", out}});
+    });
+}
+
+}  // namespace murmika::messages

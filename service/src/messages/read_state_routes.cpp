@@ -1,0 +1,113 @@
+#include "http/api_error.hpp"
+#include "http/json_body.hpp"
+#include "messages/message_records.hpp"
+#include "messages/message_routes.hpp"
+#include "store/ids.hpp"
+
+namespace murmika::messages {
+
+using http::ApiError;
+using http::Request;
+using http::Response;
+using permissions::Permission;
+
+namespace {
+
+// Unread: messages of others after the read position. Without a stored position, everything
+// posted since the member joined counts.
+nlohmann::json read_state(store::Database& db, const std::string& channelId,
+                          const std::string& serverId, const std::string& userId) {
+    std::int64_t lastSeq = 0;
+    std::optional<std::string> lastId;
+    std::optional<std::string> lastAt;
+    auto stored = db.prepare(
+        "SELECT last_read_seq, last_read_message_id, last_read_at FROM channel_read_states "
+        "WHERE channel_id = ? AND user_id = ?");
+    stored.bind_all(channelId, userId);
+    if (stored.step()) {
+        lastSeq = stored.integer(0);
+        lastId = stored.optional_text(1);
+        lastAt = stored.optional_text(2);
+    } else {
+        auto joined = db.prepare(
+            "SELECT COALESCE(MAX(m.seq), 0) FROM channel_messages m, server_members sm "
+            "WHERE m.channel_id = ? AND sm.server_id = ? AND sm.user_id = ? AND m.created_at <= "
+            "sm.joined_at");
+        joined.bind_all(channelId, serverId, userId);
+        if (joined.step()) lastSeq = joined.integer(0);
+    }
+    auto unread = db.prepare(
+        "SELECT COUNT(*), MIN(seq) FROM channel_messages WHERE channel_id = ? AND seq > ? AND "
+        "is_deleted = 0 AND author_id <> ?");
+    unread.bind_all(channelId, lastSeq, userId);
+    unread.step();
+    const auto count = unread.integer(0);
+    nlohmann::json state{
+        {"channelId", channelId},
+        {"unreadCount", count},
+        {"firstUnreadAt", nullptr},
+        {"firstUnreadMessageId", nullptr},
+        {"lastReadAt", lastAt ? nlohmann::json(*lastAt) : nlohmann::json(nullptr)},
+        {"lastReadMessageId", lastId ? nlohmann::json(*lastId) : nlohmann::json(nullptr)}};
+    if (count > 0) {
+        auto first = db.prepare("SELECT id, created_at FROM channel_messages WHERE seq = ?");
+        first.bind_all(unread.integer(1));
+        if (first.step()) {
+            state["firstUnreadMessageId"] = first.text(0);
+            state["firstUnreadAt"] = first.text(1);
+        }
+    }
+    return state;
+}
+
+}  // namespace
+
+void register_read_state_routes(http::Router& router, servers::CommunityContext& c) {
+    router.get("/api/servers/{serverId}/read-states", [&c](Request& r) {
+        const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
+        auto s = c.db.prepare("SELECT id FROM channels WHERE server_id = ? AND type = 'text'");
+        s.bind_all(access.server.id);
+        std::vector<std::string> ids;
+        while (s.step()) ids.push_back(s.text(0));
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& id : ids) {
+            const auto channel = servers::find_channel(c.db, id);
+            if (!servers::channel_permissions(c.db, access, *channel).has(Permission::ViewChannel))
+                continue;
+            list.push_back(read_state(c.db, id, access.server.id, r.user_id));
+        }
+        return Response::json(list);
+    });
+
+    router.get("/api/channels/{channelId}/read-state", [&c](Request& r) {
+        const auto access =
+            servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
+        return Response::json(
+            read_state(c.db, access.channel.id, access.channel.serverId, r.user_id));
+    });
+
+    router.put("/api/channels/{channelId}/read-state", [&c](Request& r) {
+        const auto access =
+            servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
+        const auto messageId =
+            http::required_string(http::json_object_body(r), "lastReadMessageId");
+        const auto message = find_message(c.db, access.channel.id, messageId);
+        if (!message) throw ApiError::not_found("messages.message_not_found", "Message not found.");
+        // The position only moves forward: a late acknowledgement never marks newer reads unread.
+        c.db.prepare(
+                "INSERT INTO channel_read_states(channel_id, user_id, last_read_seq, "
+                "last_read_message_id, last_read_at) "
+                "VALUES (?, ?, ?, ?, ?) ON CONFLICT(channel_id, user_id) DO UPDATE SET "
+                "last_read_seq = excluded.last_read_seq, last_read_message_id = "
+                "excluded.last_read_message_id, "
+                "last_read_at = excluded.last_read_at WHERE excluded.last_read_seq > "
+                "channel_read_states.last_read_seq")
+            .bind_all(access.channel.id, r.user_id, message->seq, message->id,
+                      store::now_timestamp())
+            .run();
+        return Response::json(
+            read_state(c.db, access.channel.id, access.channel.serverId, r.user_id));
+    });
+}
+
+}  // namespace murmika::messages

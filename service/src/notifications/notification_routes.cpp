@@ -1,0 +1,75 @@
+#include "notifications/notification_routes.hpp"
+
+#include "http/api_error.hpp"
+#include "http/json_body.hpp"
+#include "notifications/notification_center.hpp"
+#include "store/ids.hpp"
+
+namespace murmika::notifications {
+
+using http::ApiError;
+using http::Request;
+using http::Response;
+
+namespace {
+
+constexpr std::size_t kMaxIdsPerRequest = 500;
+
+}  // namespace
+
+void register_notification_routes(http::Router& router, servers::CommunityContext& c) {
+    router.get("/api/notifications",
+               [&c](Request& r) { return Response::json(notification_list(c.db, r.user_id)); });
+    router.get("/api/notifications/unread-count", [&c](Request& r) {
+        return Response::json({{"unreadCount", unread_count(c.db, r.user_id)}});
+    });
+    router.get("/api/notifications/channel-tag-counts",
+               [&c](Request& r) { return Response::json(channel_tag_counts(c.db, r.user_id)); });
+
+    // Exactly one of notificationIds, channelId, conversationId or markAll; only the caller's
+    // own notifications are ever touched.
+    router.post("/api/notifications/read", [&c](Request& r) {
+        const auto body = http::json_object_body(r);
+        const auto now = store::now_timestamp();
+        const auto markAll = http::optional_bool(body, "markAll").value_or(false);
+        const auto channelId = http::optional_string(body, "channelId");
+        const auto conversationId = http::optional_string(body, "conversationId");
+        const bool hasIds = body.contains("notificationIds") && !body["notificationIds"].is_null();
+        const int chosen = int{markAll} + int{channelId.has_value()} +
+                           int{conversationId.has_value()} + int{hasIds};
+        if (chosen != 1) {
+            throw ApiError::bad_request("common.request_invalid",
+                                        "Name exactly one set of notifications to mark read.");
+        }
+        constexpr const char* kUpdate =
+            "UPDATE notifications SET is_read = 1, read_at = ? WHERE user_id = ? AND is_read = 0 ";
+        if (markAll) {
+            c.db.prepare(kUpdate).bind_all(now, r.user_id).run();
+        } else if (channelId) {
+            c.db.prepare(std::string(kUpdate) + "AND channel_id = ?")
+                .bind_all(now, r.user_id, *channelId)
+                .run();
+        } else if (conversationId) {
+            c.db.prepare(std::string(kUpdate) + "AND conversation_id = ?")
+                .bind_all(now, r.user_id, *conversationId)
+                .run();
+        } else {
+            const auto ids = http::string_list(body, "notificationIds");
+            if (ids.size() > kMaxIdsPerRequest) {
+                throw ApiError::bad_request("common.request_invalid", "Too many notifications.",
+                                            {{"field", "notificationIds"}});
+            }
+            store::Transaction tx(c.db);
+            for (const auto& id : ids) {
+                c.db.prepare(std::string(kUpdate) + "AND id = ?")
+                    .bind_all(now, r.user_id, id)
+                    .run();
+            }
+            tx.commit();
+        }
+        publish_counts(c, r.user_id);
+        return Response::no_content();
+    });
+}
+
+}  // namespace murmika::notifications

@@ -1,0 +1,50 @@
+// Plugs the community areas (servers, channels, roles, members, messages, notifications,
+// invites, bots) into the service: one shared context, their routes and hub methods.
+
+#include <memory>
+
+#include "app/areas.hpp"
+#include "app/service_context.hpp"
+#include "bots/bot_routes.hpp"
+#include "channels/channel_routes.hpp"
+#include "invites/invite_routes.hpp"
+#include "members/member_routes.hpp"
+#include "messages/message_routes.hpp"
+#include "notifications/notification_routes.hpp"
+#include "roles/role_routes.hpp"
+#include "servers/hub_bridge.hpp"
+#include "servers/server_routes.hpp"
+
+namespace murmika::servers {
+namespace {
+
+struct CommunityArea {
+    explicit CommunityArea(app::ServiceContext& service)
+        : events(service.hub), context{service.db, events, &service.uploads} {}
+    HubCommunityEvents events;
+    CommunityContext context;
+};
+
+void install(app::ServiceContext& service) {
+    // Lives as long as the process: routes and hub methods keep references to it.
+    static std::unique_ptr<CommunityArea> area;
+    area = std::make_unique<CommunityArea>(service);
+    auto& c = area->context;
+    register_server_routes(service.router, c);
+    channels::register_channel_routes(service.router, c);
+    roles::register_role_routes(service.router, c);
+    members::register_member_routes(service.router, c);
+    messages::register_message_routes(service.router, c);
+    messages::register_reaction_routes(service.router, c);
+    messages::register_search_routes(service.router, c);
+    messages::register_read_state_routes(service.router, c);
+    notifications::register_notification_routes(service.router, c);
+    invites::register_invite_routes(service.router, c);
+    bots::register_bot_routes(service.router, c);
+    register_hub_methods(service.hub, c);
+}
+
+const bool registered = app::register_area({"community", &install});
+
+}  // namespace
+}  // namespace murmika::servers

@@ -1,0 +1,23 @@
+#pragma once
+
+// What every community route handler works with: the database, the audience of live events,
+// file uploads and the directory cursor codec. One instance lives for the whole service.
+
+#include "members/directory_cursor.hpp"
+#include "servers/community_events.hpp"
+#include "store/database.hpp"
+
+namespace murmika::uploads {
+class UploadService;
+}
+
+namespace murmika::servers {
+
+struct CommunityContext {
+    store::Database& db;
+    CommunityEvents& events;
+    uploads::UploadService* uploads = nullptr;  // absent in tests that send no files
+    members::DirectoryCursorCodec cursors = members::DirectoryCursorCodec::with_random_key();
+};
+
+}  // namespace murmika::servers

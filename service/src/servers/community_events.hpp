@@ -1,0 +1,38 @@
+#pragma once
+
+// Where the community areas announce changes. The hub implements it; tests can record calls.
+// Audiences: everyone who joined a server's group, a channel's group, or one user's connections.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace murmika::servers {
+
+class CommunityEvents {
+  public:
+    virtual ~CommunityEvents() = default;
+    virtual void to_server(const std::string& serverId, std::string_view event,
+                           const nlohmann::json& payload) = 0;
+    virtual void to_channel(const std::string& channelId, std::string_view event,
+                            const nlohmann::json& payload) = 0;
+    virtual void to_user(const std::string& userId, std::string_view event,
+                         const nlohmann::json& payload) = 0;
+    // Drops a user's connections from a server's group and its channels' groups (left, kicked,
+    // server deleted), so no later event reaches them.
+    virtual void remove_from_server(const std::string& userId, const std::string& serverId,
+                                    const std::vector<std::string>& channelIds) = 0;
+};
+
+// For tools and tests that need no live audience.
+class NoCommunityEvents final : public CommunityEvents {
+  public:
+    void to_server(const std::string&, std::string_view, const nlohmann::json&) override {}
+    void to_channel(const std::string&, std::string_view, const nlohmann::json&) override {}
+    void to_user(const std::string&, std::string_view, const nlohmann::json&) override {}
+    void remove_from_server(const std::string&, const std::string&,
+                            const std::vector<std::string>&) override {}
+};
+
+}  // namespace murmika::servers

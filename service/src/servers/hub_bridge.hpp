@@ -1,0 +1,35 @@
+#pragma once
+
+// Connects the community areas to the real-time hub: publishes their events to the right groups
+// and registers the hub methods that subscribe to servers and channels, each checked like the
+// matching REST route.
+
+#include "hub/hub.hpp"
+#include "servers/community_context.hpp"
+
+namespace murmika::servers {
+
+class HubCommunityEvents final : public CommunityEvents {
+  public:
+    explicit HubCommunityEvents(hub::Hub& hub) : hub_(hub) {}
+    void to_server(const std::string& serverId, std::string_view event,
+                   const nlohmann::json& payload) override;
+    void to_channel(const std::string& channelId, std::string_view event,
+                    const nlohmann::json& payload) override;
+    void to_user(const std::string& userId, std::string_view event,
+                 const nlohmann::json& payload) override;
+    void remove_from_server(const std::string& userId, const std::string& serverId,
+                            const std::vector<std::string>& channelIds) override;
+
+  private:
+    hub::Hub& hub_;
+};
+
+// "JoinServer"/"LeaveServer" (members only), "JoinChannel"/"LeaveChannel" (ViewChannel),
+// "StartTyping" (SendMessages; announced to the channel's group).
+void register_hub_methods(hub::Hub& hub, CommunityContext& community);
+
+// The ids of a server's channels (for dropping group memberships).
+std::vector<std::string> channel_ids_of(store::Database& db, const std::string& serverId);
+
+}  // namespace murmika::servers

@@ -1,0 +1,77 @@
+#include "servers/server_creation.hpp"
+
+#include "permissions/permission.hpp"
+#include "store/ids.hpp"
+
+namespace murmika::servers {
+
+using permissions::Permission;
+
+namespace {
+
+// What every member may do unless an override says otherwise.
+constexpr permissions::PermissionSet kDefaultRolePermissions{
+    Permission::CreateInvites, Permission::AddReactions, Permission::UseExternalEmoji,
+    Permission::ViewChannel,   Permission::SendMessages, Permission::ReadMessageHistory,
+    Permission::Connect,       Permission::Speak,        Permission::Stream};
+
+}  // namespace
+
+void add_member(store::Database& db, const std::string& serverId, const std::string& userId) {
+    db.prepare(
+          "INSERT OR IGNORE INTO server_members(server_id, user_id, joined_at) VALUES (?, ?, ?)")
+        .bind_all(serverId, userId, store::now_timestamp())
+        .run();
+}
+
+std::string add_category(store::Database& db, const std::string& serverId,
+                         const std::string& name) {
+    const auto id = store::new_id();
+    db.prepare(
+          "INSERT INTO server_categories(id, server_id, name, position) VALUES (?, ?, ?, "
+          "(SELECT COALESCE(MAX(position) + 1, 0) FROM server_categories WHERE server_id = ?))")
+        .bind_all(id, serverId, name, serverId)
+        .run();
+    return id;
+}
+
+std::string add_channel(store::Database& db, const std::string& serverId,
+                        const std::optional<std::string>& categoryId, const std::string& name,
+                        const std::string& type, const std::optional<std::string>& topic) {
+    const auto id = store::new_id();
+    db.prepare(
+          "INSERT INTO channels(id, server_id, category_id, name, type, topic, position) "
+          "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(position) + 1, 0) FROM channels "
+          "WHERE server_id = ? AND category_id IS ?))")
+        .bind_all(id, serverId, categoryId, name, type, topic, serverId, categoryId)
+        .run();
+    return id;
+}
+
+CreatedServer create_server(store::Database& db, const std::string& ownerId,
+                            const std::string& name) {
+    store::Transaction tx(db);
+    CreatedServer created;
+    created.serverId = store::new_id();
+    db.prepare("INSERT INTO servers(id, name, owner_id, created_at) VALUES (?, ?, ?, ?)")
+        .bind_all(created.serverId, name, ownerId, store::now_timestamp())
+        .run();
+    created.defaultRoleId = store::new_id();
+    db.prepare(
+          "INSERT INTO roles(id, server_id, name, color_hex, permissions, position, "
+          "is_system_default) VALUES (?, ?, '@everyone', NULL, ?, 0, 1)")
+        .bind_all(created.defaultRoleId, created.serverId,
+                  static_cast<std::int64_t>(kDefaultRolePermissions.bits()))
+        .run();
+    add_member(db, created.serverId, ownerId);
+    created.textCategoryId = add_category(db, created.serverId, "Text Channels");
+    created.voiceCategoryId = add_category(db, created.serverId, "Voice Channels");
+    created.generalChannelId =
+        add_channel(db, created.serverId, created.textCategoryId, "general", "text", std::nullopt);
+    created.voiceChannelId = add_channel(db, created.serverId, created.voiceCategoryId, "General",
+                                         "voice", std::nullopt);
+    tx.commit();
+    return created;
+}
+
+}  // namespace murmika::servers

@@ -1,0 +1,37 @@
+#include "servers/server_records.hpp"
+
+namespace murmika::servers {
+
+std::int64_t member_count(store::Database& db, const std::string& serverId) {
+    auto s = db.prepare("SELECT COUNT(*) FROM server_members WHERE server_id = ?");
+    s.bind_all(serverId);
+    s.step();
+    return s.integer(0);
+}
+
+nlohmann::json server_record(store::Database& db, const MemberAccess& access) {
+    const ServerRow& s = access.server;
+    return {{"id", s.id},
+            {"name", s.name},
+            {"ownerId", s.ownerId},
+            {"iconUrl", optional_json(s.iconUrl)},
+            {"backgroundUrl", optional_json(s.backgroundUrl)},
+            {"memberCount", member_count(db, s.id)},
+            {"createdAt", s.createdAt},
+            {"currentUserPermissions", access.serverPermissions.names()}};
+}
+
+nlohmann::json channel_record(const ChannelRow& c, const permissions::PermissionSet& perms) {
+    const auto names = perms.names();
+    return {{"id", c.id},
+            {"serverId", c.serverId},
+            {"name", c.name},
+            {"type", c.type},
+            {"topic", optional_json(c.topic)},
+            {"categoryId", optional_json(c.categoryId)},
+            {"position", c.position},
+            {"effectivePermissions", names},
+            {"currentUserPermissions", names}};
+}
+
+}  // namespace murmika::servers

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "channels/channel_layout.hpp"
+#include "http/api_error.hpp"
+#include "messages/channel_audience.hpp"
+#include "servers/server_access.hpp"
+#include "servers/server_creation.hpp"
+#include "store/migrations.hpp"
+#include "users/user_repository.hpp"
+
+namespace {
+
+using namespace murmika;
+using permissions::Permission;
+
+class ServerAccess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db = store::Database::open_in_memory();
+        store::apply_migrations(*db);
+        owner = add_user("owner");
+        member = add_user("member");
+        outsider = add_user("outsider");
+        created = servers::create_server(*db, owner, "Test");
+        servers::add_member(*db, created.serverId, member);
+    }
+
+    std::string add_user(const std::string& name) {
+        users::UserRepository repo(*db);
+        users::NewUser user;
+        user.username = name;
+        user.email = name + "@example.test";
+        user.display_name = name;
+        return repo.create(user).id;
+    }
+
+    void deny_everyone(const std::string& channelId, Permission p) {
+        db->prepare(
+              "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
+              "allow_bits, deny_bits, position) VALUES ('o1', ?, 'channel', ?, 'Everyone', 0, ?, "
+              "0)")
+            .bind_all(created.serverId, channelId,
+                      static_cast<std::int64_t>(permissions::PermissionSet{p}.bits()))
+            .run();
+    }
+
+    static int status_of(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const http::ApiError& e) {
+            return e.status();
+        }
+        return 200;
+    }
+
+    std::unique_ptr<store::Database> db;
+    std::string owner, member, outsider;
+    servers::CreatedServer created;
+};
+
+TEST_F(ServerAccess, MembershipDecidesAndOutsidersLearnNothing) {
+    EXPECT_TRUE(servers::require_member(*db, created.serverId, owner).is_owner());
+    const auto access = servers::require_member(*db, created.serverId, member);
+    EXPECT_FALSE(access.is_owner());
+    EXPECT_TRUE(access.has(Permission::SendMessages));
+    EXPECT_FALSE(access.has(Permission::ManageRoles));
+    EXPECT_EQ(status_of([&] { servers::require_member(*db, created.serverId, outsider); }), 404);
+    EXPECT_EQ(status_of([&] { servers::require_member(*db, "no-such-server", owner); }), 404);
+    EXPECT_EQ(status_of([&] { servers::require_permission(access, Permission::ManageRoles); }),
+              403);
+}
+
+TEST_F(ServerAccess, ChannelOverridesHideChannelsFromMembersAndAudiences) {
+    deny_everyone(created.generalChannelId, Permission::ViewChannel);
+    const auto channel = created.generalChannelId;
+    EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, member, {}); }), 404);
+    EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, outsider, {}); }), 404);
+    EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, owner, {}); }), 200);
+
+    const auto viewers = messages::channel_viewers(*db, *servers::find_channel(*db, channel));
+    ASSERT_EQ(viewers.size(), 1u);
+    EXPECT_EQ(viewers[0].userId, owner);
+
+    // Send needs SendMessages on top of seeing the channel.
+    db->prepare("DELETE FROM permission_overrides").run();
+    deny_everyone(channel, Permission::SendMessages);
+    EXPECT_EQ(status_of([&] {
+                  servers::require_channel_access(*db, channel, member, {Permission::SendMessages});
+              }),
+              403);
+    EXPECT_EQ(messages::channel_viewers(*db, *servers::find_channel(*db, channel)).size(), 2u);
+}
+
+TEST_F(ServerAccess, LayoutWithAForeignIdChangesNothing) {
+    const auto other = servers::create_server(*db, outsider, "Other");
+    channels::Layout layout;
+    layout.channels.push_back({created.generalChannelId, std::nullopt, 5});
+    layout.channels.push_back({other.generalChannelId, created.textCategoryId, 0});
+    EXPECT_EQ(status_of([&] { channels::apply_layout(*db, created.serverId, layout); }), 404);
+    EXPECT_EQ(servers::find_channel(*db, created.generalChannelId)->categoryId,
+              created.textCategoryId);
+
+    layout.channels.pop_back();
+    channels::apply_layout(*db, created.serverId, layout);
+    const auto moved = servers::find_channel(*db, created.generalChannelId);
+    EXPECT_EQ(moved->categoryId, std::nullopt);
+    EXPECT_EQ(moved->position, 5);
+}
+
+TEST_F(ServerAccess, DeletingAServerRemovesEverythingInIt) {
+    db->prepare("DELETE FROM servers WHERE id = ?").bind_all(created.serverId).run();
+    for (const char* table : {"channels", "server_categories", "roles", "server_members"}) {
+        auto s = db->prepare(std::string("SELECT COUNT(*) FROM ") + table);
+        s.step();
+        EXPECT_EQ(s.integer(0), 0) << table;
+    }
+}
+
+}  // namespace
