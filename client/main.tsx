@@ -5,12 +5,15 @@ import { startBridge } from './foundation/host';
 import { useAuthStore } from './account/session';
 import { ClientRoot } from './shell/root/ClientRoot';
 import { installRealtime } from './realtime';
+import { installChat } from './chat/installChat';
 
 // The bridge start-up runs beside the first render; a failure only disables desktop notifications.
 startBridge().catch((error: unknown) => console.warn('[notifications] bootstrap failed', error));
 
 // The hub plugs into the session, the workspace start-up and the tray before anything renders.
 installRealtime();
+// The chat stores go second: they refine the hub's plain server selection.
+installChat();
 
 // A stored session shows the workspace on the first frame, without a network round trip.
 useAuthStore.getState().initFromStorage();
