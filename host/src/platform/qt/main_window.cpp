@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "app/app_identity.hpp"
 
@@ -15,6 +17,28 @@ namespace {
 
 constexpr QSize kInitialSize{1280, 800};
 constexpr QSize kMinimumSize{900, 600};
+// Without a system frame the window offers its own resize band along its edges.
+constexpr int kResizeBand = 5;
+
+Qt::Edges edges_at(const QPoint& point, const QSize& size) {
+    Qt::Edges edges;
+    if (point.x() < kResizeBand) edges |= Qt::LeftEdge;
+    if (point.x() >= size.width() - kResizeBand) edges |= Qt::RightEdge;
+    if (point.y() < kResizeBand) edges |= Qt::TopEdge;
+    if (point.y() >= size.height() - kResizeBand) edges |= Qt::BottomEdge;
+    return edges;
+}
+
+Qt::CursorShape cursor_for(Qt::Edges edges) {
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool main_diagonal =
+            edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+        return main_diagonal ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
 
 }  // namespace
 
@@ -63,7 +87,35 @@ void MainWindow::grant_media_features() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::Quit) quitting_ = true;
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
+        if (handle_edge_resize(watched, static_cast<QMouseEvent*>(event))) return true;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::handle_edge_resize(QObject* watched, QMouseEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this || isMaximized() || isFullScreen()) {
+        return false;
+    }
+    const auto edges = edges_at(mapFromGlobal(event->globalPosition().toPoint()), size());
+    if (edges == Qt::Edges()) {
+        if (edge_cursor_) {
+            view_->unsetCursor();
+            edge_cursor_ = false;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove && event->buttons() == Qt::NoButton) {
+        view_->setCursor(cursor_for(edges));
+        edge_cursor_ = true;
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton &&
+        windowHandle() != nullptr) {
+        return windowHandle()->startSystemResize(edges);
+    }
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

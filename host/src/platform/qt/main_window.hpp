@@ -6,6 +6,7 @@
 class QWebEngineView;
 class QWebEngineProfile;
 class QWebEnginePage;
+class QMouseEvent;
 
 namespace murmika::platform::qt {
 
@@ -32,9 +33,12 @@ class MainWindow : public QMainWindow {
 
   private:
     void grant_media_features();
+    // Starts a system resize when the pointer presses on the window's edge band.
+    bool handle_edge_resize(QObject* watched, QMouseEvent* event);
 
     QWebEngineView* view_;
     bool quitting_ = false;
+    bool edge_cursor_ = false;
 };
 
 }  // namespace murmika::platform::qt
