@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { api } from '../lib/accounts.mjs';
-import { launchBrowser } from '../lib/browser.mjs';
+import { collectConsole, launchBrowser } from '../lib/browser.mjs';
 import { startService } from '../lib/service.mjs';
 
 const clientDist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'client', 'dist');
@@ -45,6 +45,7 @@ async function login(identifier) {
 /** Opens the client signed in as `auth` and waits for the workspace. */
 async function openSignedIn(auth) {
   const browser = await launchBrowser({ locale: 'en-US' });
+  browser.console = collectConsole(browser.page);
   await browser.page.addInitScript((session) => {
     if (sessionStorage.getItem('seeded')) return;
     sessionStorage.setItem('seeded', '1');
@@ -84,8 +85,13 @@ describe('live connection', () => {
     try {
       await client.page.getByText('Channel area is waiting').waitFor();
       await waitForAsync(async () => (await statusOfAyse()) === 'online', 'Ayşe to come online');
-      // Connected: no banner.
+      // Connected: no banner, and joining the first server and measuring latency raised no warning.
       await client.page.waitForFunction(() => !document.querySelector('.connection-banner'));
+      await client.page.waitForTimeout(500);
+      assert.deepEqual(
+        client.console.filter((line) => line.includes('[signalr]')),
+        [],
+      );
     } finally {
       await client.close();
     }
