@@ -26,7 +26,7 @@ function defaultDeepLinkParser(url: string): DeepLinkCodes | null {
   try {
     const parsed = new URL(url);
     if (parsed.protocol !== 'murmika:') return null;
-    const host = parsed.hostname || parsed.pathname.replace(/^\/+/, '').split('/')[0];
+    const host = (parsed.hostname || parsed.pathname.replace(/^\/+/, '').split('/')[0]).toLowerCase();
     const segments = parsed.pathname.split('/').filter(Boolean);
     if (host === 'auth') {
       const code = parsed.searchParams.get('code')?.trim();

@@ -1,0 +1,25 @@
+import { expect, it } from 'vitest';
+import { firstDeepLinkCodes } from './launchCodes';
+import { readLaunchCodes, withoutLaunchCodes } from './launchParameters';
+
+it.each([
+  [['murmika://invite/abc123'], { handoffCode: null, inviteCode: 'abc123' }],
+  [['murmika://INVITE/abc123'], { handoffCode: null, inviteCode: 'abc123' }],
+  [['murmika://auth?code=h1&invite=i1'], { handoffCode: 'h1', inviteCode: 'i1' }],
+  [['https://example.org/x', 'murmika://other/1', 'murmika://invite/second'], { handoffCode: null, inviteCode: 'second' }],
+  [['murmika://auth', 'not a url'], null],
+])('deep links %#', (urls, expected) => {
+  expect(firstDeepLinkCodes(urls)).toEqual(expected);
+});
+
+it.each([
+  ['http://h/?code=%20c%20&invite=i', { handoffCode: 'c', inviteCode: 'i' }],
+  ['http://h/?code=&invite=%20', { handoffCode: null, inviteCode: null }],
+  ['http://h/', { handoffCode: null, inviteCode: null }],
+])('launch address %s', (href, expected) => {
+  expect(readLaunchCodes(href)).toEqual(expected);
+});
+
+it('removes both codes and keeps everything else', () => {
+  expect(withoutLaunchCodes('http://h/path?a=1&code=c&invite=i#x')).toBe('http://h/path?a=1#x');
+});
