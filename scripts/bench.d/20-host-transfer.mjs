@@ -1,0 +1,103 @@
+// Figures only, no assertions: host transfer time against curl for the same 50 MB file and the
+// same loopback endpoint, three runs each, best of three reported.
+import { spawn } from "node:child_process";
+import { createServer } from "node:http";
+import { mkdtempSync, writeFileSync, rmSync, statSync } from "node:fs";
+import { randomBytes } from "node:crypto";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { performance } from "node:perf_hooks";
+import { startHost } from "../../e2e/lib/host.mjs";
+
+const SIZE = Number(process.env.MURMIKA_BENCH_TRANSFER_MB ?? 50) * 1024 * 1024;
+const RUNS = 3;
+const work = mkdtempSync(path.join(tmpdir(), "murmika-bench-transfer-"));
+const source = path.join(work, "source.bin");
+const saved = path.join(work, "saved.bin");
+const payload = randomBytes(SIZE);
+writeFileSync(source, payload);
+
+let uploadedBytes = 0;
+const server = createServer((request, response) => {
+  if (request.method === "GET") {
+    response.writeHead(200, { "Content-Length": SIZE, "Content-Type": "application/octet-stream" });
+    response.end(payload);
+    return;
+  }
+  if (process.env.MURMIKA_BENCH_DEBUG) console.error("request", request.method, request.url);
+  request.on("data", (chunk) => (uploadedBytes += chunk.length));
+  request.on("end", () => {
+    if (process.env.MURMIKA_BENCH_DEBUG) console.error("answered", uploadedBytes);
+    response.writeHead(204).end();
+  });
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+// Asynchronous: the endpoint lives in this process and must keep answering while curl runs.
+function timeCurl(args) {
+  return new Promise((resolve, reject) => {
+    const started = performance.now();
+    const curl = spawn("curl", ["-sS", "-o", "/dev/null", ...args], { stdio: ["ignore", "ignore", "pipe"] });
+    let errors = "";
+    curl.stderr.on("data", (chunk) => (errors += chunk));
+    curl.on("exit", (code) => {
+      if (code === 0) resolve(performance.now() - started);
+      else reject(new Error(`curl failed: ${errors}`));
+    });
+  });
+}
+
+const best = (values) => Math.min(...values);
+const host = await startHost({ env: { MURMIKA_SAVE_DIALOG_ANSWER: saved } });
+try {
+  // The page makes its own 50 MB (a file picked in the client arrives the same way).
+  await host.page.evaluate((size) => {
+    const bytes = new Uint8Array(size);
+    for (let at = 0; at < size; at += 65536) crypto.getRandomValues(bytes.subarray(at, at + 65536));
+    window.__benchBytes = bytes;
+  }, SIZE);
+
+  const hostUpload = [];
+  const hostDownload = [];
+  const curlUpload = [];
+  const curlDownload = [];
+  for (let run = 0; run < RUNS; run++) {
+    hostUpload.push(
+      await host.page.evaluate(async (url) => {
+        const started = performance.now();
+        await window.__MURMIKA_SHELL__.invoke("upload_presigned_post", {
+          url,
+          fields: { key: "bench/object", "Content-Type": "application/octet-stream" },
+          fileName: "bench.bin",
+          fileBytes: window.__benchBytes,
+        });
+        return performance.now() - started;
+      }, `${origin}/bucket`),
+    );
+    curlUpload.push(
+      await timeCurl(["-F", "key=bench/object", "-F", `file=@${source};type=application/octet-stream`, `${origin}/bucket`]),
+    );
+    hostDownload.push(
+      await host.page.evaluate(async (url) => {
+        const started = performance.now();
+        await window.__MURMIKA_SHELL__.invoke("download_attachment_to_path", { url, fileName: "bench.bin" });
+        return performance.now() - started;
+      }, `${origin}/file`),
+    );
+    if (statSync(saved).size !== SIZE) throw new Error("the host saved a file of the wrong size");
+    curlDownload.push(await timeCurl(["-o", path.join(work, "curl.bin"), `${origin}/file`]));
+  }
+  const line = (what, hostMs, curlMs) =>
+    console.log(
+      `${what}: host ${hostMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms, ratio host/curl ${(hostMs / curlMs).toFixed(2)}`,
+    );
+  console.log(`file size: ${SIZE} bytes, best of ${RUNS} runs (loopback)`);
+  line(`upload ${SIZE / 1048576} MB (page -> host -> server)`, best(hostUpload), best(curlUpload));
+  line(`download ${SIZE / 1048576} MB (server -> host -> disk)`, best(hostDownload), best(curlDownload));
+  console.log(`bytes received by the upload endpoint: ${uploadedBytes}`);
+} finally {
+  await host.stop();
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+}
