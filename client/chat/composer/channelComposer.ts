@@ -1,0 +1,48 @@
+// A channel composer wired to the session: the active server's members, roles and commands, the
+// channel message store's reply targets, the account layer's message API and presigned upload,
+// and the toast queue.
+import { errorMessage, messageApi, presignedUpload } from '../../account/api';
+import { toast } from '../../shell/toasts/toastStore';
+import { useChannelMessageStore } from '../messages/channelMessageStore';
+import { memberLabel } from '../servers/serverRecords';
+import { useServerStore } from '../servers/serverStore';
+import { createComposerStore } from './composerStore';
+import type { MentionLabels } from './mentionTokens';
+
+/** Labels of the server on screen: a member's nickname or display name, a role's name. */
+export function activeServerMentionLabels(): MentionLabels {
+  const state = useServerStore.getState();
+  const serverId = state.activeServerId;
+  const members = serverId ? (state.members[serverId] ?? []) : [];
+  const roles = serverId ? (state.roles[serverId] ?? []) : [];
+  return {
+    userLabel: (userId) => {
+      const member = members.find((entry) => entry.userId === userId);
+      return member ? memberLabel(member) : null;
+    },
+    roleLabel: (roleId) => roles.find((role) => role.id === roleId)?.name ?? null,
+  };
+}
+
+export function createChannelComposer(focus: () => void) {
+  return createComposerStore<File>({
+    api: messageApi,
+    uploader: {
+      createAttachmentUploadSession: messageApi.createAttachmentUploadSession,
+      uploadPresigned: (session, file) => presignedUpload(session, file, file.name),
+    },
+    replyTargetId: (channelId) => useChannelMessageStore.getState().replyTargets[channelId]?.id ?? null,
+    clearReplyTarget: (channelId) => useChannelMessageStore.getState().clearReplyTarget(channelId),
+    commands: () => {
+      const state = useServerStore.getState();
+      return state.activeServerId ? (state.commands[state.activeServerId] ?? []) : [];
+    },
+    mentionLabels: activeServerMentionLabels,
+    describeError: (error, fallbackKey) => errorMessage(error, fallbackKey),
+    notifyError: (text) => toast.error(text),
+    newAttachmentId: () => crypto.randomUUID(),
+    createPreviewUrl: (file) => URL.createObjectURL(file),
+    releasePreviewUrl: (url) => URL.revokeObjectURL(url),
+    focus,
+  });
+}
