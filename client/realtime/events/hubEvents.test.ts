@@ -7,7 +7,8 @@ import { voiceRosterTarget } from '../targets/voiceRosterTarget';
 import { createIncomingTyping } from '../typing/incomingTyping';
 import type { HubEventContext } from './hubEventContext';
 import type { HubEventTargets, NotificationsTarget, ServerChannelRef } from './hubEventTargets';
-import { HUB_EVENT_HANDLERS } from './registerHubEvents';
+import { HUB_EVENT_HANDLERS, registerHubEvents } from './registerHubEvents';
+import { FakeHubConnection } from '../connection/fakeHubConnection';
 
 const ME = 'me';
 
@@ -441,5 +442,31 @@ describe('voice rosters', () => {
     await flush();
     expect(h.warn).toHaveBeenCalledWith('[signalr] forced voice move failed', expect.any(Error));
     expect(h.targets.notices.error).toHaveBeenCalledWith('signalr.voiceMoveFailed');
+  });
+});
+
+describe('registration', () => {
+  it('registers every event the service pushes, and one failing store does not stop the next event', () => {
+    const connection = new FakeHubConnection({ url: 'http://127.0.0.1:1/hubs/chat', accessTokenFactory: async () => '' });
+    const h = setup();
+    const warn = vi.fn();
+    h.targets.messages.appendMessage.mockImplementationOnce(() => {
+      throw new Error('store broke');
+    });
+    registerHubEvents(connection, {
+      targets: () => h.targets,
+      subscriptions: h.subscriptions,
+      typing: createIncomingTyping(useRealtimeStore.getState(), { setTimeout: () => 0, clearTimeout: () => undefined }),
+      reloads: h.reloads as unknown as HubEventContext['reloads'],
+      translate: (key) => key,
+      warn,
+      nowIso: () => '2026-01-01T12:00:00.000Z',
+    });
+    expect([...connection.handlers.keys()].sort()).toEqual(Object.keys(HUB_EVENT_HANDLERS).sort());
+    expect(connection.handlers.size).toBe(33);
+    connection.emit('NewMessage', message({ id: 'x1' }));
+    connection.emit('NewMessage', message({ id: 'x2' }));
+    expect(warn).toHaveBeenCalledWith('[signalr] handling NewMessage failed', expect.any(Error));
+    expect(h.targets.messages.appendMessage).toHaveBeenCalledTimes(2);
   });
 });
