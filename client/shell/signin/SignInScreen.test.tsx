@@ -38,7 +38,7 @@ async function fillRegistration(user: ReturnType<typeof userEvent.setup>) {
 describe('sign-in screen', () => {
   it('registers only after every required agreement is accepted at its current version', async () => {
     const service = serve({ 'GET /legal/catalog': () => ({ status: 200, data: CATALOG }), 'POST /auth/register': () => ({ status: 201, data: AUTH }) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<SignInScreen />);
     await user.click(screen.getByRole('button', { name: 'Sign up' }));
     await screen.findByText('Terms of Use');
@@ -68,7 +68,7 @@ describe('sign-in screen', () => {
 
   it('asks to retry while the agreements are not loaded, and reports a catalog failure', async () => {
     serve({ 'GET /legal/catalog': () => ({ status: 503, data: {} }) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<SignInScreen />);
     await user.click(screen.getByRole('button', { name: 'Sign up' }));
     await screen.findByText('Agreements could not be loaded.');
@@ -79,7 +79,7 @@ describe('sign-in screen', () => {
 
   it('opens an agreement with its sections', async () => {
     serve({ 'GET /legal/catalog': () => ({ status: 200, data: CATALOG }) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<SignInScreen />);
     await user.click(screen.getByRole('button', { name: 'Sign up' }));
     await user.click(await screen.findByRole('button', { name: 'Open: Terms of Use' }));
@@ -91,7 +91,7 @@ describe('sign-in screen', () => {
 
   it('carries the typed e-mail into the identifier and clears errors when switching mode', async () => {
     serve({ 'GET /legal/catalog': () => ({ status: 200, data: CATALOG }), 'POST /auth/login': () => ({ status: 401, data: { code: 'auth.invalid_credentials' } }) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<SignInScreen />);
     await user.click(screen.getByRole('button', { name: 'Sign up' }));
     await user.type(screen.getByLabelText('Email'), 'ada@example.org');
