@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync, statSync, existsSync } from "node:fs";
+import { createServer } from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startHost, invoke } from "../lib/host.mjs";
@@ -118,6 +119,40 @@ test("byte arguments cross the bridge intact", async () => {
   // The body checks the URL after the bytes were decoded: a body error, not an argument error.
   assert.equal(big.ok, false);
   assert.doesNotMatch(big.v, /invalid args/);
+});
+
+test("large and small byte arguments reach the command byte for byte", async () => {
+  const bodies = [];
+  const storage = createServer((request, response) => {
+    const chunks = [];
+    request.on("data", (c) => chunks.push(c));
+    request.on("end", () => {
+      bodies.push(Buffer.concat(chunks));
+      response.writeHead(204).end();
+    });
+  });
+  await new Promise((r) => storage.listen(0, "127.0.0.1", r));
+  const url = `http://127.0.0.1:${storage.address().port}/bucket`;
+  try {
+    // 3 MB goes through the loopback byte drop, 1 KB as base64 through the channel.
+    for (const size of [3 * 1024 * 1024 + 7, 1024]) {
+      const answer = await host.page.evaluate(
+        ([u, n]) => {
+          const bytes = new Uint8Array(n).map((_, i) => (i * 31 + 7) % 256);
+          return window.__MURMIKA_SHELL__
+            .invoke("upload_presigned_post", { url: u, fields: { key: "k" }, fileName: "f.bin", fileBytes: bytes })
+            .then((v) => ({ ok: true, v }), (v) => ({ ok: false, v }));
+        },
+        [url, size],
+      );
+      assert.deepEqual(answer, { ok: true, v: null }, `size ${size}`);
+      const expected = Buffer.from(Array.from({ length: size }, (_, i) => (i * 31 + 7) % 256));
+      const body = bodies.at(-1);
+      assert.ok(body.indexOf(expected) > 0, `the ${size}-byte file part arrived intact`);
+    }
+  } finally {
+    storage.close();
+  }
 });
 
 test("granted shell operations answer and ungranted ones are refused", async () => {

@@ -29,7 +29,7 @@ void register_document_scheme() {
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Without SecureScheme the page is no secure context: no microphone, no AudioWorklet.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
-                    QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::LocalScheme);
+                    QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "app/capability_grants.hpp"
+#include "platform/qt/byte_drop.hpp"
 #include "platform/qt/shell_operations.hpp"
 
 namespace murmika::platform::qt {
@@ -18,6 +19,10 @@ QString to_qstring(const nlohmann::json& value) {
 
 ScriptBridge::ScriptBridge(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("murmikaShell"));
+}
+
+QString ScriptBridge::upload_url() const {
+    return byte_drop_ != nullptr ? byte_drop_->upload_url() : QString();
 }
 
 void ScriptBridge::emit(const std::string& event, const nlohmann::json& payload) {
@@ -51,17 +56,26 @@ void ScriptBridge::invoke(const QString& request_id, const QString& name,
     }
 
     for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it) {
-        const auto decoded = QByteArray::fromBase64Encoding(
-            it.value().toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded) {
+        const auto key = it.key().toStdString();
+        const auto text = it.value().toString();
+        std::optional<QByteArray> data;
+        if (text.isEmpty()) {
+            data = QByteArray();
+        } else if (text.startsWith(QLatin1Char('@'))) {
+            if (byte_drop_ != nullptr) data = byte_drop_->take(text.mid(1));
+        } else {
+            auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+            if (decoded) data = std::move(decoded.decoded);
+        }
+        if (!data) {
             answer(request_id, commands::CommandAnswer::failure(
-                                   "invalid args `" + it.key().toStdString() + "` for command `" +
-                                   command + "`: invalid value: damaged byte data, expected u8"));
+                                   "invalid args `" + key + "` for command `" + command +
+                                   "`: invalid value: damaged byte data, expected u8"));
             return;
         }
-        arguments.bytes[it.key().toStdString()] =
-            commands::Bytes(decoded.decoded.begin(), decoded.decoded.end());
-        arguments.object[it.key().toStdString()] = nlohmann::json::array();
+        arguments.bytes[key] = commands::Bytes(data->begin(), data->end());
+        arguments.object[key] = nlohmann::json::array();
     }
 
     // The bridge lives as long as the event loop; answers from workers are queued onto it.

@@ -12,21 +12,26 @@
 namespace murmika::platform::qt {
 
 class ShellOperations;
+class ByteDrop;
 
 class ScriptBridge : public QObject, public EventEmitter {
     Q_OBJECT
+    // Where the page posts large byte arguments (see ByteDrop); empty when unavailable.
+    Q_PROPERTY(QString uploadUrl READ upload_url CONSTANT)
   public:
     explicit ScriptBridge(QObject* parent);
 
     void set_dispatcher(commands::CommandDispatcher* dispatcher) { dispatcher_ = dispatcher; }
     void set_operations(ShellOperations* operations) { operations_ = operations; }
+    void set_byte_drop(ByteDrop* drop) { byte_drop_ = drop; }
+    QString upload_url() const;
 
     // EventEmitter: safe from any thread.
     void emit(const std::string& event, const nlohmann::json& payload) override;
 
   public Q_SLOTS:
-    // `bytes` holds base64 text per key for byte arguments (e.g. fileBytes), decoded here before
-    // the dispatcher sees the arguments.
+    // `bytes` holds, per key of a byte argument (e.g. fileBytes), base64 text or "@handle" of
+    // bytes posted to the ByteDrop; either is turned into bytes before the dispatcher runs.
     void invoke(const QString& request_id, const QString& name, const QString& arguments_json,
                 const QVariantMap& bytes);
 
@@ -39,6 +44,7 @@ class ScriptBridge : public QObject, public EventEmitter {
 
     commands::CommandDispatcher* dispatcher_ = nullptr;
     ShellOperations* operations_ = nullptr;
+    ByteDrop* byte_drop_ = nullptr;
 };
 
 }  // namespace murmika::platform::qt

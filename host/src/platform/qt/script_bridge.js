@@ -64,6 +64,8 @@
   // The engine's own encoder (a data: URL of a Blob) is many times faster than btoa over
   // character codes for large files.
   function toBase64(bytes) {
+    // An empty Blob's data: URL has no comma at all.
+    if (bytes.length === 0) return Promise.resolve("");
     return new Promise(function (resolve, reject) {
       const reader = new FileReader();
       reader.onload = function () {
@@ -87,7 +89,35 @@
     return null;
   }
 
-  // Byte arguments cross as base64 text beside the JSON arguments, not as a JSON number list.
+  // Large byte arguments are posted to the host's loopback drop (far faster than the channel);
+  // the channel then carries only "@handle". Any failure falls back to base64.
+  const DROP_THRESHOLD = 256 * 1024;
+  function dropBytes(url, bytes) {
+    return new Promise(function (resolve) {
+      const xhr = new XMLHttpRequest();
+      xhr.open("POST", url);
+      xhr.onload = function () {
+        if (xhr.status !== 200) console.warn("[host] byte drop answered " + xhr.status);
+        resolve(xhr.status === 200 ? "@" + xhr.responseText : null);
+      };
+      xhr.onerror = function () {
+        console.warn("[host] byte drop unreachable; sending bytes through the channel");
+        resolve(null);
+      };
+      xhr.send(new Blob([bytes]));
+    });
+  }
+
+  async function encodeBytes(bytes) {
+    const url = hostObject && hostObject.uploadUrl;
+    if (url && bytes.length >= DROP_THRESHOLD) {
+      const handle = await dropBytes(url, bytes);
+      if (handle) return handle;
+    }
+    return toBase64(bytes);
+  }
+
+  // Byte arguments cross beside the JSON arguments, never as a JSON number list.
   async function encodeArguments(args) {
     const json = {};
     const bytes = {};
@@ -97,7 +127,7 @@
     for (const key of Object.keys(args)) {
       const value = asBytes(key, args[key]);
       if (value) {
-        bytes[key] = await toBase64(value);
+        bytes[key] = await encodeBytes(value);
       } else {
         json[key] = args[key];
       }

@@ -15,6 +15,7 @@
 #include "app/document_table.hpp"
 #include "commands/command_dispatcher.hpp"
 #include "platform/qt/app_lifecycle.hpp"
+#include "platform/qt/byte_drop.hpp"
 #include "platform/qt/desktop_notifications.hpp"
 #include "platform/qt/document_scheme.hpp"
 #include "platform/qt/global_shortcuts.hpp"
@@ -37,7 +38,7 @@ QString qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string client_policy() {
+std::string client_policy(const std::string& byte_drop_source) {
     const std::string web_origin = MURMIKA_WEB_ORIGIN;
     const std::string api_origin = MURMIKA_API_ORIGIN;
     const auto scheme = std::string(app::kDocumentScheme);
@@ -49,6 +50,7 @@ std::string client_policy() {
         // host's own origin for anything the page fetches from it.
         {scheme + ":", "http://" + scheme + ".localhost", "https://" + scheme + ".localhost"},
     };
+    if (!byte_drop_source.empty()) sources.channel_sources.push_back(byte_drop_source);
     const auto policy =
         app::build_content_security_policy(sources, app::policy_variant_for(web_origin));
     return app::render_policy_for_meta(policy);
@@ -79,7 +81,12 @@ int run_shell(int argc, char** argv) {
     // Start-up 2 and 3: dispatcher, documents, window, bridge.
     auto profile = std::make_unique<QWebEngineProfile>(kProfileName);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-    DocumentSchemeHandler documents(app::DocumentTable(app::embedded_documents()), client_policy(),
+    ByteDrop byte_drop(
+        QStringLiteral("%1://%2").arg(qstring(app::kDocumentScheme), qstring(app::kDocumentHost)),
+        &application);
+    if (!byte_drop.listen()) std::fprintf(stderr, "murmika: large uploads use the slow road\n");
+    DocumentSchemeHandler documents(app::DocumentTable(app::embedded_documents()),
+                                    client_policy(byte_drop.policy_source().toStdString()),
                                     &application);
     profile->installUrlSchemeHandler(QByteArray::fromStdString(std::string(app::kDocumentScheme)),
                                      &documents);
@@ -94,6 +101,7 @@ int run_shell(int argc, char** argv) {
     commands::CommandContext context{runtime, bridge, window_control, *save_dialog, lifecycle};
     commands::CommandDispatcher dispatcher(context);
     bridge.set_dispatcher(&dispatcher);
+    bridge.set_byte_drop(&byte_drop);
 
     DesktopNotifications notifications(bridge, &application);
     GlobalShortcuts shortcuts(bridge, &application);
