@@ -116,21 +116,26 @@ Result<std::optional<std::string>> download_attachment_to_path(const std::string
     if (!client) return fail(kClientBuildFailed);
 
     std::string body;
-    bool too_large = false;
     const auto head =
         client->send(*parsed, HttpRequest{}, [&](const HttpResponseHead& response, auto piece) {
             if (response.status < 200 || response.status > 299) {
                 return true;  // a refusal's body is not the file
             }
+            constexpr std::uint64_t kReserveLimit = std::uint64_t{256} << 20;
+            if (body.empty() && response.content_length &&
+                *response.content_length <= kReserveLimit) {
+                body.reserve(*response.content_length);  // one allocation for the usual sizes
+            }
             if (body.size() + piece.size() > body.max_size() / 2) {
-                too_large = true;
                 return false;
             }
             body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
             return true;
         });
     if (!head) {
-        const bool body_broke = head.error().kind == HttpFailureKind::Body || too_large;
+        // A body that broke off or could not be held (the sink stopped) was not readable.
+        const auto kind = head.error().kind;
+        const bool body_broke = kind == HttpFailureKind::Body || kind == HttpFailureKind::Aborted;
         return fail(body_broke ? kDownloadBodyFailed : kDownloadFailed);
     }
     if (head->status < 200 || head->status > 299) return fail(kDownloadFailed);

@@ -57,7 +57,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     const std::size_t length = size * count;
     if (!hop->final_head || hop->sink == nullptr || !*hop->sink) return length;  // redirect body
     const std::span<const std::byte> piece(reinterpret_cast<const std::byte*>(data), length);
-    if (!(*hop->sink)(hop->head, piece)) {
+    // Nothing may escape into libcurl: a sink that throws (out of memory) ends the transfer.
+    bool keep_going = false;
+    try {
+        keep_going = (*hop->sink)(hop->head, piece);
+    } catch (...) {
+        keep_going = false;
+    }
+    if (!keep_going) {
         hop->aborted = true;
         return CURL_WRITEFUNC_ERROR;
     }
