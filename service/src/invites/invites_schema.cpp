@@ -17,7 +17,7 @@ CREATE TABLE server_invites (
 CREATE INDEX server_invites_by_server ON server_invites(server_id);
 )SQL";
 
-const bool registered = store::register_migrations({{2004, "server invites", kSchema}});
+const bool registered = store::register_migrations({{4000, "server invites", kSchema}});
 
 }  // namespace
 }  // namespace murmika::invites

@@ -58,7 +58,7 @@ CREATE TABLE channel_read_states (
 );
 )SQL";
 
-const bool registered = store::register_migrations({{2002, "channel messages", kSchema}});
+const bool registered = store::register_migrations({{2000, "channel messages", kSchema}});
 
 }  // namespace
 }  // namespace murmika::messages

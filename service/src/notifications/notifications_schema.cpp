@@ -23,7 +23,7 @@ CREATE TABLE notifications (
 CREATE INDEX notifications_by_user ON notifications(user_id, is_read);
 )SQL";
 
-const bool registered = store::register_migrations({{2003, "notifications", kSchema}});
+const bool registered = store::register_migrations({{3000, "notifications", kSchema}});
 
 }  // namespace
 }  // namespace murmika::notifications

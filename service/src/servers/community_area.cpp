@@ -31,6 +31,7 @@ void install(app::ServiceContext& service) {
     area = std::make_unique<CommunityArea>(service);
     auto& c = area->context;
     register_server_routes(service.router, c);
+    register_server_media_routes(service.router, c);
     channels::register_channel_routes(service.router, c);
     roles::register_role_routes(service.router, c);
     members::register_member_routes(service.router, c);

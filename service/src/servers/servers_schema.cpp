@@ -89,7 +89,7 @@ CREATE TABLE server_bans (
 CREATE INDEX server_bans_by_member ON server_bans(server_id, user_id);
 )SQL";
 
-const bool registered = store::register_migrations({{2001, "servers and structure", kSchema}});
+const bool registered = store::register_migrations({{1000, "servers and structure", kSchema}});
 
 }  // namespace
 }  // namespace murmika::servers
