@@ -142,7 +142,9 @@ Result<std::uint8_t> GlobalShortcuts::keycode_for(std::uint32_t keysym) const {
 
 Result<Ok> GlobalShortcuts::grab(std::uint8_t keycode, std::uint16_t modifiers) {
     for (const auto ignored : kIgnoredModifierSets) {
-        const auto cookie = xcb_grab_key_checked(connection_, 1, root_, modifiers | ignored,
+        // owner_events off: the release must reach the root window too, not whichever of our
+        // windows has the focus.
+        const auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers | ignored,
                                                  keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (auto* error = xcb_request_check(connection_, cookie)) {
             std::free(error);
@@ -214,10 +216,12 @@ bool GlobalShortcuts::nativeEventFilter(const QByteArray& type, void* message, q
     const auto kind = event->response_type & ~0x80;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != root_) return false;  // keys typed into our own window
+    if (key->event != root_) return false;
     const auto modifiers = static_cast<std::uint16_t>(key->state & kRelevantModifiers);
     for (auto& [text, grab] : grabs_) {
-        if (grab.keycode != key->detail || grab.modifiers != modifiers) continue;
+        if (grab.keycode != key->detail) continue;
+        // A release counts whatever the modifiers are by then: people let go of Ctrl first.
+        if (kind == XCB_KEY_PRESS ? grab.modifiers != modifiers : !grab.pressed) continue;
         if (kind == XCB_KEY_PRESS) {
             if (grab.pending_release == key->time) {
                 grab.pending_release = 0;  // auto-repeat: the key never went up
