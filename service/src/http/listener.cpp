@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "auth/authenticator.hpp"
@@ -27,6 +28,8 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 constexpr auto idle_timeout = std::chrono::seconds(60);
+constexpr auto drain_timeout = std::chrono::seconds(10);
+constexpr std::size_t max_drain_bytes = 64 * 1024 * 1024;
 
 // Paths that belong to the service itself; the static client build never answers them.
 bool is_service_path(std::string_view path) {
@@ -82,7 +85,9 @@ class Session : public std::enable_shared_from_this<Session> {
     void read_header() {
         parser_.emplace();
         parser_->header_limit(limits::header_bytes);
-        parser_->body_limit(limits::json_body_bytes);
+        // No limit while reading the header (the parser would refuse a large Content-Length
+        // before we know the path); the limit for this path is applied in on_header.
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         stream_.expires_after(idle_timeout);
         bhttp::async_read_header(stream_, buffer_, *parser_,
                                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -90,18 +95,47 @@ class Session : public std::enable_shared_from_this<Session> {
                                  });
     }
 
+    void refuse_too_large() {
+        // The client is still sending; read and drop the rest so it sees the answer instead
+        // of a reset connection.
+        // The answer itself keeps the connection open: HTTP clients that are still writing
+        // treat a closing answer as a failed request.
+        drain_after_reply_ = true;
+        if (const auto length = parser_->content_length()) {
+            drain_left_ = *length > buffer_.size() ? *length - buffer_.size() : 0;
+        }
+        buffer_.consume(buffer_.size());
+        if (method_.empty()) method_ = std::string(parser_->get().method_string());
+        if (path_.empty()) {
+            const auto target = parser_->get().target();
+            path_ = std::string(target.substr(0, target.find('?')));
+        }
+        write(Response::error(413, "common.payload_too_large", "The request body is too large."),
+              11);
+    }
+
     void on_header(beast::error_code ec) {
+        started_ = std::chrono::steady_clock::now();
         if (ec) {
             if (ec == bhttp::error::header_limit) {
                 reply_and_close(Response::error(431, "common.headers_too_large",
                                                 "The request headers are too large."));
+            } else if (ec == bhttp::error::body_limit) {
+                refuse_too_large();
             }
             return;
         }
-        started_ = std::chrono::steady_clock::now();
         const auto target = parser_->get().target();
         const auto path = target.substr(0, target.find('?'));
-        if (is_upload_path(path)) parser_->body_limit(limits::upload_body_bytes);
+        method_ = std::string(parser_->get().method_string());
+        path_ = std::string(path);
+        const auto limit =
+            is_upload_path(path) ? limits::upload_body_bytes : limits::json_body_bytes;
+        if (const auto length = parser_->content_length(); length && *length > limit) {
+            refuse_too_large();
+            return;
+        }
+        parser_->body_limit(limit);
         bhttp::async_read(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec2, std::size_t) {
                               self->on_body(ec2);
@@ -110,9 +144,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void on_body(beast::error_code ec) {
         if (ec == bhttp::error::body_limit) {
-            method_ = std::string(parser_->get().method_string());
-            reply_and_close(
-                Response::error(413, "common.payload_too_large", "The request body is too large."));
+            refuse_too_large();
             return;
         }
         if (ec) return;
@@ -231,6 +263,10 @@ class Session : public std::enable_shared_from_this<Session> {
             stream_, *message,
             [self = shared_from_this(), message, status, bytes](beast::error_code ec, std::size_t) {
                 self->log(status, bytes);
+                if (!ec && self->drain_after_reply_) {
+                    self->drain();
+                    return;
+                }
                 if (ec || !self->keep_alive_) {
                     self->shutdown();
                     return;
@@ -243,6 +279,29 @@ class Session : public std::enable_shared_from_this<Session> {
     void reply_and_close(Response response) {
         keep_alive_ = false;
         write(std::move(response), 11);
+    }
+
+    void drain() {
+        if (drain_left_ && *drain_left_ == 0) {
+            shutdown();
+            return;
+        }
+        stream_.expires_after(drain_timeout);
+        drain_buffer_.resize(64 * 1024);
+        stream_.async_read_some(
+            asio::buffer(drain_buffer_),
+            [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                self->drained_ += bytes;
+                if (self->drain_left_) {
+                    *self->drain_left_ -= std::min<std::uint64_t>(*self->drain_left_, bytes);
+                }
+                if (ec || self->drained_ > max_drain_bytes ||
+                    (self->drain_left_ && *self->drain_left_ == 0)) {
+                    self->shutdown();
+                    return;
+                }
+                self->drain();
+            });
     }
 
     void shutdown() {
@@ -274,6 +333,10 @@ class Session : public std::enable_shared_from_this<Session> {
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     bool keep_alive_ = true;
     bool head_only_ = false;
+    bool drain_after_reply_ = false;
+    std::vector<char> drain_buffer_;
+    std::size_t drained_ = 0;
+    std::optional<std::uint64_t> drain_left_;  // body bytes still on their way, when announced
 };
 
 }  // namespace

@@ -1,0 +1,156 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { api, registerUser, requiredLegalDocuments } from '../lib/accounts.mjs';
+import { startService } from '../lib/service.mjs';
+
+describe('service accounts and sessions', () => {
+  let service;
+  before(async () => {
+    service = await startService();
+  });
+  after(async () => {
+    await service?.stop();
+  });
+
+  test('registration validates every field and nothing is created on refusal', async () => {
+    const legal = await requiredLegalDocuments(service.origin);
+    assert.ok(legal.length > 0);
+    const valid = { username: 'newbie', email: 'newbie@example.test', password: 'long-enough', acceptedLegalDocuments: legal };
+    const cases = [
+      [{ ...valid, username: 'No Caps' }, 400, 'auth.username_invalid'],
+      [{ ...valid, username: 'ab' }, 400, 'auth.username_invalid'],
+      [{ ...valid, email: 'not-an-email' }, 400, 'auth.email_invalid'],
+      [{ ...valid, password: 'short' }, 400, 'auth.credential_required'],
+      [{ ...valid, acceptedLegalDocuments: [] }, 400, 'auth.legal_documents_required'],
+      [{ ...valid, acceptedLegalDocuments: legal.map((d) => ({ ...d, version: '1999-01-01' })) }, 400, 'auth.legal_documents_required'],
+      [{ ...valid, username: 42 }, 400, 'common.request_invalid'],
+      ['{"username": "broken json', 400, 'common.request_invalid'],
+    ];
+    for (const [body, status, code] of cases) {
+      const answer = await api(service.origin, '/api/auth/register', { method: 'POST', body, headers: { 'Content-Type': 'application/json' } });
+      assert.equal(answer.status, status, JSON.stringify(body));
+      assert.equal(answer.body.code, code, JSON.stringify(body));
+      assert.equal(typeof answer.body.message, 'string');
+    }
+    const login = await api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier: 'newbie', password: 'long-enough' } });
+    assert.equal(login.status, 401, 'no account was created by the refused attempts');
+  });
+
+  test('register, sign in by name or e-mail, and duplicates are refused', async () => {
+    const registered = await registerUser(service.origin, { username: 'alice', displayName: '  Alice A  ' });
+    assert.equal(registered.user.username, 'alice');
+    assert.equal(registered.user.displayName, 'Alice A');
+    assert.equal(registered.user.email, 'alice@example.test');
+    assert.equal(registered.user.isPlatformAdmin, false);
+    assert.equal(registered.user.allowDirectMessagesFromNonFriends, true);
+    assert.ok(registered.accessToken.split('.').length === 3);
+    const claims = JSON.parse(Buffer.from(registered.accessToken.split('.')[1], 'base64url'));
+    assert.ok(claims.exp > Date.now() / 1000 + 60);
+
+    for (const identifier of ['alice', 'ALICE@example.test']) {
+      const login = await api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier, password: registered.password } });
+      assert.equal(login.status, 200, identifier);
+      assert.equal(login.body.user.id, registered.user.id);
+    }
+    const wrong = await api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier: 'alice', password: 'wrong-password' } });
+    assert.equal(wrong.status, 401);
+    assert.equal(wrong.body.code, 'auth.invalid_credentials');
+    const unknown = await api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier: 'nobody', password: 'wrong-password' } });
+    assert.deepEqual([unknown.status, unknown.body.code], [401, 'auth.invalid_credentials']);
+
+    const legal = await requiredLegalDocuments(service.origin);
+    const again = await api(service.origin, '/api/auth/register', {
+      method: 'POST',
+      body: { username: 'alice', email: 'other@example.test', password: 'long-enough', acceptedLegalDocuments: legal },
+    });
+    assert.deepEqual([again.status, again.body.code], [409, 'auth.username_taken']);
+    const sameMail = await api(service.origin, '/api/auth/register', {
+      method: 'POST',
+      body: { username: 'alice2', email: 'Alice@Example.test', password: 'long-enough', acceptedLegalDocuments: legal },
+    });
+    assert.deepEqual([sameMail.status, sameMail.body.code], [409, 'auth.email_taken']);
+  });
+
+  test('refresh rotates: the old refresh token stops working', async () => {
+    const { refreshToken } = await registerUser(service.origin);
+    const first = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshToken } });
+    assert.equal(first.status, 200);
+    assert.notEqual(first.body.refreshToken, refreshToken);
+    const reuse = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshToken } });
+    assert.deepEqual([reuse.status, reuse.body.code], [401, 'auth.refresh_token_invalid']);
+    const next = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: first.body.refreshToken } });
+    assert.equal(next.status, 200);
+    const me = await api(service.origin, '/api/users/me', { token: next.body.accessToken });
+    assert.equal(me.status, 200);
+  });
+
+  test('handoff codes are minted for a signed-in user and work once', async () => {
+    const { accessToken, user } = await registerUser(service.origin);
+    const anonymous = await api(service.origin, '/api/auth/handoff', { method: 'POST' });
+    assert.equal(anonymous.status, 401);
+    const minted = await api(service.origin, '/api/auth/handoff', { method: 'POST', token: accessToken });
+    assert.equal(minted.status, 201);
+    const exchanged = await api(service.origin, '/api/auth/handoff/exchange', { method: 'POST', body: { code: minted.body.code } });
+    assert.equal(exchanged.status, 200);
+    assert.equal(exchanged.body.user.id, user.id);
+    const twice = await api(service.origin, '/api/auth/handoff/exchange', { method: 'POST', body: { code: minted.body.code } });
+    assert.deepEqual([twice.status, twice.body.code], [400, 'auth.handoff_code_invalid']);
+    const empty = await api(service.origin, '/api/auth/handoff/exchange', { method: 'POST', body: {} });
+    assert.equal(empty.body.code, 'auth.handoff_code_required');
+  });
+
+  test('bad, forged and missing tokens are refused with 401', async () => {
+    const { accessToken } = await registerUser(service.origin);
+    const [header, payload, signature] = accessToken.split('.');
+    const claims = JSON.parse(Buffer.from(payload, 'base64url'));
+    const forged = `${header}.${Buffer.from(JSON.stringify({ ...claims, sub: 'someone-else' })).toString('base64url')}.${signature}`;
+    const expired = `${header}.${Buffer.from(JSON.stringify({ ...claims, exp: 1 })).toString('base64url')}.${signature}`;
+    for (const token of [undefined, 'garbage', forged, expired, `${header}.${payload}.`]) {
+      const answer = await api(service.origin, '/api/users/me', { token });
+      assert.equal(answer.status, 401, String(token));
+      assert.equal(answer.body.code, 'auth.authentication_required');
+    }
+  });
+
+  test('users/me: read, change status, display name and privacy; notes are capped', async () => {
+    const { accessToken, user } = await registerUser(service.origin);
+    const changed = await api(service.origin, '/api/users/me', {
+      method: 'PATCH',
+      token: accessToken,
+      body: { status: 'dnd', displayName: '  Dee  ', allowDirectMessagesFromNonFriends: false },
+    });
+    assert.equal(changed.status, 200);
+    assert.equal(changed.body.status, 'dnd');
+    assert.equal(changed.body.displayName, 'Dee');
+    assert.equal(changed.body.allowDirectMessagesFromNonFriends, false);
+
+    for (const body of [{ status: 'sleeping' }, { displayName: '   ' }, { allowDirectMessagesFromNonFriends: 'yes' }]) {
+      const refused = await api(service.origin, '/api/users/me', { method: 'PATCH', token: accessToken, body });
+      assert.equal(refused.status, 400, JSON.stringify(body));
+    }
+    const unchanged = await api(service.origin, '/api/users/me', { token: accessToken });
+    assert.equal(unchanged.body.status, 'dnd');
+    assert.equal(unchanged.body.displayName, 'Dee');
+
+    const other = await registerUser(service.origin);
+    const notePath = `/api/users/${other.user.id}/note`;
+    assert.deepEqual((await api(service.origin, notePath, { token: accessToken })).body, { content: '' });
+    const saved = await api(service.origin, notePath, { method: 'PUT', token: accessToken, body: { content: '  remember  ' } });
+    assert.deepEqual(saved.body, { content: 'remember' });
+    const tooLong = await api(service.origin, notePath, { method: 'PUT', token: accessToken, body: { content: 'ş'.repeat(513) } });
+    assert.equal(tooLong.status, 400);
+    assert.deepEqual((await api(service.origin, notePath, { token: accessToken })).body, { content: 'remember' });
+    const ok512 = await api(service.origin, notePath, { method: 'PUT', token: accessToken, body: { content: 'ş'.repeat(512) } });
+    assert.equal(ok512.status, 200);
+    // Notes are private to their writer.
+    assert.deepEqual((await api(service.origin, `/api/users/${other.user.id}/note`, { token: other.accessToken })).body, { content: '' });
+
+    const profile = await api(service.origin, `/api/users/${user.id}/profile`, { token: other.accessToken });
+    assert.equal(profile.body.userId, user.id);
+    assert.equal(profile.body.isCurrentUser, false);
+    assert.equal(profile.body.status, 'offline', 'no hub connection: shown offline');
+    const missing = await api(service.origin, '/api/users/nope/profile', { token: accessToken });
+    assert.equal(missing.status, 404);
+  });
+});
