@@ -120,8 +120,9 @@ TEST(Request, QueryAndPercentDecoding) {
 
 TEST(Cors, AllowsOwnLoopbackAndHostOriginsOnly) {
     const CorsPolicy cors("https://chat.example");
-    for (const auto* origin : {"https://chat.example", "http://127.0.0.1:5173", "http://localhost",
-                               "http://[::1]:8080", "murmika://app", "null"}) {
+    for (const auto* origin :
+         {"https://chat.example", "http://127.0.0.1:5173", "http://localhost", "http://[::1]:8080",
+          "murmika://app", "murmika-app://localhost", "null"}) {
         EXPECT_TRUE(cors.allows(origin)) << origin;
     }
     for (const auto* origin : {"https://evil.example", "http://127.0.0.1.evil.example",

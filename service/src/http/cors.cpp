@@ -38,7 +38,8 @@ bool CorsPolicy::allows(std::string_view origin) const {
     if (origin == public_origin_) return true;
     // The desktop host serves the client from its own scheme; Qt reports such documents either
     // with that scheme or as an opaque "null" origin.
-    if (origin.starts_with("murmika://") || origin == "null") return true;
+    if (origin == "murmika-app://localhost" || origin.starts_with("murmika://") || origin == "null")
+        return true;
     return is_loopback_origin(origin);
 }
 

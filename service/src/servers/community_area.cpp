@@ -7,6 +7,7 @@
 #include "app/service_context.hpp"
 #include "bots/bot_routes.hpp"
 #include "channels/channel_routes.hpp"
+#include "hub/groups.hpp"
 #include "invites/invite_routes.hpp"
 #include "members/member_routes.hpp"
 #include "messages/message_routes.hpp"
@@ -14,6 +15,7 @@
 #include "roles/role_routes.hpp"
 #include "servers/hub_bridge.hpp"
 #include "servers/server_routes.hpp"
+#include "users/presence.hpp"
 
 namespace murmika::servers {
 namespace {
@@ -43,6 +45,14 @@ void install(app::ServiceContext& service) {
     invites::register_invite_routes(service.router, c);
     bots::register_bot_routes(service.router, c);
     register_hub_methods(service.hub, c);
+    // Fellow members see a user's status and profile changes live.
+    users::presence_audience().add([&db = service.db](const std::string& user_id) {
+        std::vector<std::string> groups;
+        auto s = db.prepare("SELECT server_id FROM server_members WHERE user_id = ?");
+        s.bind_all(user_id);
+        while (s.step()) groups.push_back(hub::groups::server(s.text(0)));
+        return groups;
+    });
 }
 
 const bool registered = app::register_area({"community", &install});

@@ -136,6 +136,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) Q_EMIT focus_changed(isActiveWindow());
+    // Maximising or restoring may not resize the window (a window manager can refuse, or the
+    // size may already match); the page still has to redraw its maximise/restore control.
+    if (event->type() == QEvent::WindowStateChange) Q_EMIT resized(width(), height());
 }
 
 }  // namespace murmika::platform::qt
