@@ -3,10 +3,17 @@
 // workspace instead of on the sign-in screen.
 
 import assert from 'node:assert/strict';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { api } from './accounts.mjs';
 import { collectConsole, launchBrowser } from './browser.mjs';
 
 export const DEMO_PASSWORD = 'murmika-demo';
+
+/** The client build the service serves in browser tests; MURMIKA_CLIENT_DIST points elsewhere. */
+export const clientDist =
+  process.env.MURMIKA_CLIENT_DIST ??
+  path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'client', 'dist');
 
 /** Signs `identifier` in through the API; returns `{ accessToken, refreshToken, user }`. */
 export async function login(origin, identifier, password = DEMO_PASSWORD) {
