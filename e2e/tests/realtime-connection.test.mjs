@@ -4,15 +4,10 @@
 // the banner offers a manual reconnect that works.
 
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { api } from '../lib/accounts.mjs';
-import { collectConsole, launchBrowser } from '../lib/browser.mjs';
 import { startService } from '../lib/service.mjs';
-
-const clientDist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'client', 'dist');
-const DEMO_PASSWORD = 'murmika-demo';
+import { clientDist, login as loginAt, openSignedIn as openAt, waitForAsync } from '../lib/session.mjs';
 
 let service;
 let port;
@@ -33,38 +28,8 @@ after(async () => {
   await rm(dataDir, { recursive: true, force: true });
 });
 
-async function login(identifier) {
-  const answer = await api(service.origin, '/api/auth/login', {
-    method: 'POST',
-    body: { identifier, password: DEMO_PASSWORD },
-  });
-  assert.equal(answer.status, 200, `login ${identifier}: ${JSON.stringify(answer.body)}`);
-  return answer.body;
-}
-
-/** Opens the client signed in as `auth` and waits for the workspace. */
-async function openSignedIn(auth) {
-  const browser = await launchBrowser({ locale: 'en-US' });
-  browser.console = collectConsole(browser.page);
-  await browser.page.addInitScript((session) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    localStorage.setItem('accessToken', session.accessToken);
-    localStorage.setItem('refreshToken', session.refreshToken);
-    localStorage.setItem('user', JSON.stringify(session.user));
-  }, auth);
-  await browser.page.goto(`${service.origin}/`);
-  return browser;
-}
-
-async function waitForAsync(check, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if (await check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
+const login = (identifier) => loginAt(service.origin, identifier);
+const openSignedIn = (auth) => openAt(service.origin, auth);
 
 const banner = (page, tag) => page.getByRole('status').filter({ hasText: tag });
 
@@ -83,7 +48,6 @@ describe('live connection', () => {
 
     const client = await openSignedIn(ayse);
     try {
-      await client.page.getByText('Channel area is waiting').waitFor();
       await waitForAsync(async () => (await statusOfAyse()) === 'online', 'Ayşe to come online');
       // Connected: no banner, and joining the first server and measuring latency raised no warning.
       await client.page.waitForFunction(() => !document.querySelector('.connection-banner'));
@@ -102,7 +66,6 @@ describe('live connection', () => {
     const client = await openSignedIn(await login('ayse'));
     const { page } = client;
     try {
-      await page.getByText('Channel area is waiting').waitFor();
       await page.waitForFunction(() => !document.querySelector('.connection-banner'));
       await service.stop({ keepData: true });
       await banner(page, 'sync').waitFor({ timeout: 10000 });
@@ -117,7 +80,6 @@ describe('live connection', () => {
     const client = await openSignedIn(await login('mert'));
     const { page } = client;
     try {
-      await page.getByText('Channel area is waiting').waitFor();
       await page.waitForFunction(() => !document.querySelector('.connection-banner'));
       await service.stop({ keepData: true });
       // Attempts after 0, 1, 3, 5 and 10 seconds, then the connection is given up.
