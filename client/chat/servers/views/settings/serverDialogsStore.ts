@@ -1,26 +1,30 @@
-// The one server-level dialog open at a time (settings, leave, delete, create), opened from the
-// workspace rail's context menu, the channel panel's header menu or the add-server dialog.
+// The one server-level dialog open at a time (settings, leave, delete), opened from the
+// workspace rail's context menu or the channel panel's header menu.
 import { create } from 'zustand';
+import type { SettingsTab } from '../../serverActions';
+import type { RemovalOrigin } from './serverManagement';
 
-export type ServerSettingsTab = 'general' | 'permissions' | 'roles' | 'emojis' | 'logs' | 'bans' | 'invites';
+export type ServerSettingsTab = SettingsTab;
+export type { RemovalOrigin } from './serverManagement';
 
 export type ServerDialog =
   | { kind: 'settings'; serverId: string; tab?: ServerSettingsTab }
-  | { kind: 'leave'; serverId: string }
-  | { kind: 'delete'; serverId: string };
+  | { kind: 'leave'; serverId: string; origin: RemovalOrigin }
+  | { kind: 'delete'; serverId: string; origin: RemovalOrigin };
 
 interface ServerDialogsStore {
   open: ServerDialog | null;
   openServerSettings(serverId: string, tab?: ServerSettingsTab): void;
-  openLeaveServer(serverId: string): void;
-  openDeleteServer(serverId: string): void;
+  /** `origin` decides where the user lands afterwards (panel by default: the friends workspace). */
+  openLeaveServer(serverId: string, origin?: RemovalOrigin): void;
+  openDeleteServer(serverId: string, origin?: RemovalOrigin): void;
   close(): void;
 }
 
 export const useServerDialogsStore = create<ServerDialogsStore>()((set) => ({
   open: null,
   openServerSettings: (serverId, tab) => set({ open: { kind: 'settings', serverId, tab } }),
-  openLeaveServer: (serverId) => set({ open: { kind: 'leave', serverId } }),
-  openDeleteServer: (serverId) => set({ open: { kind: 'delete', serverId } }),
+  openLeaveServer: (serverId, origin = 'panel') => set({ open: { kind: 'leave', serverId, origin } }),
+  openDeleteServer: (serverId, origin = 'panel') => set({ open: { kind: 'delete', serverId, origin } }),
   close: () => set({ open: null }),
 }));

@@ -1,0 +1,96 @@
+// The server settings dialog: a column of the tabs the user may use and the open tab beside it.
+import { lazy, Suspense, useState, type ComponentType } from 'react';
+import { useAuthStore } from '../../../../account/session';
+import { useI18n } from '../../../../foundation/i18n';
+import { Dialog } from '../../../../shell/overlays/Dialog';
+import type { SettingsTab } from '../../serverActions';
+import type { Server } from '../../serverRecords';
+import { RolesTab } from '../roles/RolesTab';
+import { EmojisTab } from './EmojisTab';
+import { GeneralTab } from './GeneralTab';
+import { settingsTabs, TAB_LABEL_KEYS, tabHeadingKeys } from './settingsTabs';
+import { UpcomingTab } from './UpcomingTab';
+import './serverSettings.css';
+
+// The channel permission editor belongs to the channel area; it is loaded when its tab opens and
+// the tab stays empty in a build that does not carry it.
+const permissionEditors = import.meta.glob<{ PermissionsTab: ComponentType<{ serverId: string }> }>('../permissions/PermissionsTab.tsx');
+const loadPermissionEditor = Object.values(permissionEditors)[0];
+const PermissionsTab = loadPermissionEditor
+  ? lazy(async () => ({ default: (await loadPermissionEditor()).PermissionsTab }))
+  : () => null;
+
+export function ServerSettingsDialog({ server, tab, onClose }: { server: Server; tab?: SettingsTab; onClose: () => void }) {
+  const { t } = useI18n();
+  const currentUserId = useAuthStore((state) => state.user?.id ?? null);
+  const { tabs, initial } = settingsTabs({ server, currentUserId }, tab);
+  const [chosen, setChosen] = useState<SettingsTab>(initial);
+  // A tab that is no longer permitted (roles changed while open) gives way to the first one.
+  const active = tabs.includes(chosen) ? chosen : initial;
+  const heading = tabHeadingKeys(active);
+
+  return (
+    <Dialog
+      size="wide"
+      className="server-settings"
+      kicker={t('serverSettings.modal.kicker')}
+      title={server.name}
+      description={t('serverSettings.modal.body', { name: server.name })}
+      onClose={onClose}
+    >
+      <button type="button" className="server-settings__close" aria-label={t('serverSettings.modal.closeAria')} onClick={onClose}>
+        ×
+      </button>
+      <div className="server-settings__layout">
+        <nav className="server-settings__nav" role="tablist" aria-orientation="vertical">
+          {tabs.map((entry) => (
+            <button
+              key={entry}
+              type="button"
+              role="tab"
+              id={`server-settings-tab-${entry}`}
+              aria-selected={entry === active}
+              aria-controls="server-settings-panel"
+              className={entry === active ? 'server-settings__tab server-settings__tab--active' : 'server-settings__tab'}
+              onClick={() => setChosen(entry)}
+            >
+              {t(TAB_LABEL_KEYS[entry])}
+            </button>
+          ))}
+        </nav>
+        <section
+          id="server-settings-panel"
+          className="server-settings__panel"
+          role="tabpanel"
+          aria-labelledby={`server-settings-tab-${active}`}
+        >
+          <header className="server-settings__heading">
+            <p className="server-settings__kicker">{t(heading.kicker)}</p>
+            <h3>{t(heading.title)}</h3>
+            <p>{t(heading.body)}</p>
+          </header>
+          <TabContent tab={active} server={server} onClose={onClose} />
+        </section>
+      </div>
+    </Dialog>
+  );
+}
+
+function TabContent({ tab, server, onClose }: { tab: SettingsTab; server: Server; onClose: () => void }) {
+  switch (tab) {
+    case 'general':
+      return <GeneralTab server={server} onSaved={onClose} />;
+    case 'permissions':
+      return (
+        <Suspense fallback={null}>
+          <PermissionsTab serverId={server.id} />
+        </Suspense>
+      );
+    case 'roles':
+      return <RolesTab serverId={server.id} />;
+    case 'emojis':
+      return <EmojisTab serverId={server.id} />;
+    default:
+      return <UpcomingTab />;
+  }
+}
