@@ -2,12 +2,13 @@
 // content that the layout area provides.
 import { useEffect, useState, type ComponentType } from 'react';
 import { useI18n } from '../../foundation/i18n';
+import { WorkspaceLayout } from './WorkspaceLayout';
 import { startWorkspace, stopWorkspace } from './workspaceStartup';
 import './workspace.css';
 
-let WorkspaceContent: ComponentType = EmptyWorkspace;
+let WorkspaceContent: ComponentType = WorkspaceLayout;
 
-/** The layout area supplies the workspace's content. */
+/** Replaces the workspace's content (a test may show a bare layout). */
 export function registerWorkspaceContent(component: ComponentType): void {
   WorkspaceContent = component;
 }
@@ -42,16 +43,6 @@ function LoadingCard() {
         </div>
         <p className="loading-card__status">{t('app.page.loading.status')}</p>
       </div>
-    </section>
-  );
-}
-
-function EmptyWorkspace() {
-  const { t } = useI18n();
-  return (
-    <section className="workspace-placeholder" aria-label={t('app.page.channelPlaceholder.kicker')}>
-      <h1>{t('app.page.channelPlaceholder.title')}</h1>
-      <p>{t('app.page.channelPlaceholder.body')}</p>
     </section>
   );
 }

@@ -1,0 +1,52 @@
+// One server in the rail: its icon or initials, its name as label, marked while it is on screen.
+import { useState } from 'react';
+import type { Server } from '../../chat/servers/serverRecords';
+import { useI18n } from '../../foundation/i18n';
+import type { MenuPoint } from '../overlays/menuPlacement';
+import { serverInitials } from './serverInitials';
+
+export interface ServerRailButtonProps {
+  server: Server;
+  active: boolean;
+  onOpen(serverId: string): void;
+  onMenu(serverId: string, at: MenuPoint): void;
+}
+
+export function ServerRailButton({ server, active, onOpen, onMenu }: ServerRailButtonProps) {
+  const { language } = useI18n();
+  const [iconFailed, setIconFailed] = useState(false);
+  const showIcon = Boolean(server.iconUrl) && !iconFailed;
+
+  return (
+    <button
+      type="button"
+      className={active ? 'rail-button rail-button--active' : 'rail-button'}
+      data-testid={`rail-server-${server.id}`}
+      data-rail-item=""
+      aria-label={server.name}
+      aria-current={active ? 'true' : undefined}
+      title={server.name}
+      onClick={() => onOpen(server.id)}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        onMenu(server.id, { x: event.clientX, y: event.clientY });
+      }}
+      onKeyDown={(event) => {
+        // The keyboard's way to the same menu, opened beside the button.
+        if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
+          event.preventDefault();
+          const box = event.currentTarget.getBoundingClientRect();
+          onMenu(server.id, { x: box.left, y: box.top });
+        }
+      }}
+    >
+      {showIcon ? (
+        <img className="rail-button__icon" src={server.iconUrl ?? undefined} alt="" onError={() => setIconFailed(true)} />
+      ) : (
+        <span className="rail-button__initials" aria-hidden="true">
+          {serverInitials(server.name, language)}
+        </span>
+      )}
+    </button>
+  );
+}

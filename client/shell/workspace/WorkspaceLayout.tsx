@@ -1,0 +1,109 @@
+// The signed-in workspace: three columns over a bottom rail. What each column shows comes from
+// workspaceColumns; the panels themselves belong to their areas.
+import { useEffect, type ReactNode } from 'react';
+import { ChannelPanel } from '../../chat/servers/views/channels/ChannelPanel';
+import { ServerDialogs } from '../../chat/servers/views/settings/ServerDialogs';
+import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
+import { useServerStore } from '../../chat/servers/serverStore';
+import { useI18n } from '../../foundation/i18n';
+import { AddServerDialog } from '../rail/addServer/AddServerDialog';
+import { useAddServerDialogStore } from '../rail/addServer/addServerDialogStore';
+import { NotificationBell } from '../rail/NotificationBell';
+import { WorkspaceRail } from '../rail/WorkspaceRail';
+import { UserPanel } from '../userPanel/UserPanel';
+import { CentrePanel } from './centre/CentrePanel';
+import { ColumnPlaceholder } from './ColumnPlaceholder';
+import { MemberPanel } from './members/MemberPanel';
+import { NoWorkspaceCard } from './NoWorkspaceCard';
+import { keepOneOverlay, overlayOf } from './oneOverlay';
+import { workspaceColumns } from './workspaceColumns';
+import { useWorkspaceStore } from './workspaceStore';
+import './workspaceLayout.css';
+
+/** Unread notifications come from the notification centre once it is installed. */
+const UNREAD_NOTIFICATIONS = 0;
+
+export function WorkspaceLayout() {
+  const { t } = useI18n();
+  const mode = useWorkspaceStore((state) => state.activeWorkspace);
+  const activeServerId = useServerStore((state) => state.activeServerId);
+  const activeServer = useServerStore((state) => state.servers.find((server) => server.id === activeServerId) ?? null);
+  const columns = workspaceColumns(mode, activeServer ? activeServer.id : null);
+
+  useEffect(
+    () =>
+      keepOneOverlay([
+        overlayOf(useAddServerDialogStore, (state) => state.open, (state) => state.close()),
+        overlayOf(useServerDialogsStore, (state) => state.open !== null, (state) => state.close()),
+      ]),
+    [],
+  );
+
+  const left: Record<typeof columns.left, () => ReactNode> = {
+    conversationList: () => (
+      <ColumnPlaceholder title={t('social.inbox.noConversationsTitle')} body={t('social.inbox.emptySubtitle')} kicker={t('social.inbox.title')} />
+    ),
+    memberPanel: () => activeServer && <MemberPanel serverId={activeServer.id} />,
+    memberPlaceholder: () => <ColumnPlaceholder title={t('app.page.memberPlaceholder.title')} body={t('app.page.memberPlaceholder.body')} />,
+  };
+  const centre: Record<typeof columns.centre, () => ReactNode> = {
+    conversationCentre: () => (
+      <ColumnPlaceholder
+        kicker={t('social.conversationCenter.kicker')}
+        title={t('social.conversationCenter.emptyTitle')}
+        body={t('social.conversationCenter.emptyBody')}
+      />
+    ),
+    serverCentre: () => activeServer && <CentrePanel server={activeServer} />,
+    noWorkspace: () => <NoWorkspaceCard />,
+  };
+  const right: Record<typeof columns.right, () => ReactNode> = {
+    contactPanel: () => (
+      <ColumnPlaceholder
+        kicker={t('social.conversationPanel.kicker')}
+        title={t('social.conversationPanel.title')}
+        body={t('social.conversationPanel.safetyPrivacyBody')}
+      />
+    ),
+    channelPanel: () => activeServer && <ChannelPanel serverId={activeServer.id} />,
+    channelPlaceholder: () => (
+      <ColumnPlaceholder
+        kicker={t('app.page.channelPlaceholder.kicker')}
+        title={t('app.page.channelPlaceholder.title')}
+        body={t('app.page.channelPlaceholder.body')}
+      />
+    ),
+  };
+
+  const friends = mode === 'friends';
+  return (
+    <div className={`workspace workspace--${mode}`} data-testid="workspace" data-mode={mode}>
+      <div className="workspace__columns">
+        <aside
+          className="workspace__column workspace__column--left"
+          aria-label={friends ? t('social.inbox.title') : t('serverSettings.general.memberLabel')}
+          data-testid="workspace-left"
+        >
+          {left[columns.left]()}
+        </aside>
+        <section className="workspace__column workspace__column--centre" aria-label={activeServer && !friends ? activeServer.name : t('app.page.loading.kicker')} data-testid="workspace-centre">
+          {centre[columns.centre]()}
+        </section>
+        <aside
+          className="workspace__column workspace__column--right"
+          aria-label={friends ? t('social.conversationPanel.kicker') : t('app.page.channelPlaceholder.kicker')}
+          data-testid="workspace-right"
+        >
+          {right[columns.right]()}
+        </aside>
+      </div>
+      <footer className="bottom-rail">
+        <NotificationBell unreadCount={UNREAD_NOTIFICATIONS} />
+        <WorkspaceRail unreadNotifications={UNREAD_NOTIFICATIONS} />
+        <UserPanel />
+      </footer>
+      <AddServerDialog />
+      <ServerDialogs />
+    </div>
+  );
+}

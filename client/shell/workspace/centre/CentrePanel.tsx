@@ -1,0 +1,48 @@
+// The centre of the server workspace, chosen by the rules in centreView.
+import type { Server } from '../../../chat/servers/serverRecords';
+import { useServerStore } from '../../../chat/servers/serverStore';
+import { useI18n } from '../../../foundation/i18n';
+import { useVoiceStore } from '../../../voice/voiceStore';
+import { ColumnPlaceholder } from '../ColumnPlaceholder';
+import { centreView } from './centreView';
+import { ChatView } from './ChatView';
+import { channelSubtitle } from './serverFocus';
+import { ShareViewPlaceholder } from './ShareViewPlaceholder';
+import { VoiceChannelPlaceholder } from './VoiceChannelPlaceholder';
+
+const NO_CATEGORIES: never[] = [];
+const NO_CHANNELS: never[] = [];
+
+export function CentrePanel({ server }: { server: Server }) {
+  const { t } = useI18n();
+  const channels = useServerStore((state) => state.channels[server.id] ?? NO_CHANNELS);
+  const categories = useServerStore((state) => state.categories[server.id] ?? NO_CATEGORIES);
+  const activeChannelId = useServerStore((state) => state.activeChannelId);
+  const activeTextChannelId = useServerStore((state) => state.activeTextChannelId);
+  const watchingShare = useVoiceStore((state) => state.activeScreenShareUserId !== null);
+  const voiceChannelId = useVoiceStore((state) => (state.activeScope === 'channel' ? state.activeChannelId : null));
+
+  const view = centreView({ channels, activeChannelId, activeTextChannelId, watchingShare, voiceChannelId });
+  switch (view.kind) {
+    case 'share':
+      return <ShareViewPlaceholder channel={view.channel} />;
+    case 'voice':
+      return (
+        <VoiceChannelPlaceholder
+          channel={view.channel}
+          subtitle={channelSubtitle(view.channel, categories, channels) ?? t('app.page.serverFocusDefault')}
+          connected={voiceChannelId === view.channel.id}
+        />
+      );
+    case 'chat':
+      return <ChatView server={server} channel={view.channel} />;
+    case 'waiting':
+      return (
+        <ColumnPlaceholder
+          kicker={t('app.page.channelContent.readyKicker')}
+          title={t('app.page.channelContent.waitingTitle')}
+          body={t('app.page.channelContent.waitingBody')}
+        />
+      );
+  }
+}

@@ -1,0 +1,33 @@
+// A text channel on screen: header, timeline, typing line and composer, with files droppable
+// anywhere on it.
+import { useMemo } from 'react';
+import { ChannelComposer } from '../../../chat/composer/views/ChannelComposer';
+import { FileDropZone } from '../../../chat/composer/views/FileDropZone';
+import { TypingLine } from '../../../chat/composer/views/TypingLine';
+import type { MessageScope } from '../../../chat/messages/messageScope';
+import { MessageWindow } from '../../../chat/messages/views/MessageWindow';
+import type { Channel, Server } from '../../../chat/servers/serverRecords';
+import { ChatHeader } from './ChatHeader';
+import { useChannelGroup } from './useChannelGroup';
+
+export function ChatView({ server, channel }: { server: Server; channel: Channel }) {
+  useChannelGroup(channel.id);
+  const scope = useMemo<MessageScope>(
+    () => ({ kind: 'channel', serverId: server.id, channelId: channel.id }),
+    [server.id, channel.id],
+  );
+
+  return (
+    <div className="chat-view">
+      <ChatHeader server={server} channel={channel} />
+      {/* Keyed by channel: each channel starts with its own timeline and composer state. */}
+      <FileDropZone key={channel.id} channelId={channel.id}>
+        <div className="chat-view__frame">
+          <MessageWindow scope={scope} />
+          <TypingLine scope={scope} />
+          <ChannelComposer serverId={server.id} channelId={channel.id} />
+        </div>
+      </FileDropZone>
+    </div>
+  );
+}
