@@ -25,6 +25,8 @@ export interface ComposerAttachment<F extends PickedFile = PickedFile> {
   publicUrl: string | null;
   status: AttachmentStatus;
   error: string | null;
+  /** Why the storage refused the file (for example that it is too large), when it said so. */
+  errorDetail: string | null;
 }
 
 export interface AttachmentFactory<F extends PickedFile> {
@@ -62,6 +64,7 @@ export function addFiles<F extends PickedFile>(
       publicUrl: null,
       status: 'pending',
       error: null,
+      errorDetail: null,
     });
   }
   return { attachments, rejectedCount };
@@ -80,7 +83,7 @@ export function canAttachMore(attachments: readonly ComposerAttachment[], sendin
 export function updateAttachment<F extends PickedFile>(
   list: readonly ComposerAttachment<F>[],
   id: string,
-  patch: Partial<Pick<ComposerAttachment<F>, 'status' | 'error' | 'objectKey' | 'publicUrl'>>,
+  patch: Partial<Pick<ComposerAttachment<F>, 'status' | 'error' | 'errorDetail' | 'objectKey' | 'publicUrl'>>,
 ): ComposerAttachment<F>[] {
   return list.map((attachment) => (attachment.id === id ? { ...attachment, ...patch } : attachment));
 }

@@ -1,7 +1,7 @@
 // A channel composer wired to the session: the active server's members, roles and commands, the
 // channel message store's reply targets, the account layer's message API and presigned upload,
 // and the toast queue.
-import { errorMessage, messageApi, presignedUpload } from '../../account/api';
+import { errorMessage, messageApi, presignedUpload, UploadError } from '../../account/api';
 import { toast } from '../../shell/toasts/toastStore';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
 import { memberLabel } from '../servers/serverRecords';
@@ -39,6 +39,7 @@ export function createChannelComposer(focus: () => void) {
     },
     mentionLabels: activeServerMentionLabels,
     describeError: (error, fallbackKey) => errorMessage(error, fallbackKey),
+    uploadFailureDetail: (error) => (error instanceof UploadError ? error.message : null),
     notifyError: (text) => toast.error(text),
     newAttachmentId: () => crypto.randomUUID(),
     createPreviewUrl: (file) => URL.createObjectURL(file),

@@ -44,6 +44,8 @@ export interface ComposerServices<F extends PickedFile> {
   mentionLabels(): MentionLabels;
   /** The API error-message rule: the service's code, the network text or the fallback key. */
   describeError(error: unknown, fallbackKey: string): string;
+  /** The storage's own reason for refusing a file (e.g. too large), when it gave one. */
+  uploadFailureDetail?(error: unknown): string | null;
   notifyError(text: string): void;
   newAttachmentId(): string;
   createPreviewUrl(file: F): string;
@@ -77,6 +79,8 @@ export interface ComposerOperations<F extends PickedFile> {
   clearAttachments(): void;
   setLinkPreview(preview: LinkPreview | null): void;
   dismissLinkPreview(link: string): void;
+  /** The draft's link is now `link`: a dismissal of another link no longer applies. */
+  followLink(link: string | null): void;
   /** Resolves to true when the message or command went out. */
   send(): Promise<boolean>;
   dispose(): void;
@@ -144,6 +148,7 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
 
       setLinkPreview: (linkPreview) => set((state) => (state.linkPreview === linkPreview ? state : { linkPreview })),
       dismissLinkPreview: (link) => set({ dismissedLink: link, linkPreview: null }),
+      followLink: (link) => set((state) => (state.dismissedLink === null || state.dismissedLink === link ? state : { dismissedLink: null })),
 
       send: async () => {
         const state = get();
@@ -186,6 +191,7 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
             attachments: () => get().attachments,
             publish: (attachments) => set({ attachments }),
             describeFailure: (error) => services.describeError(error, UPLOAD_FAILED_KEY),
+            failureDetail: services.uploadFailureDetail,
           });
           if (!uploads.ok) {
             uploadFailed = true;

@@ -27,6 +27,8 @@ export interface UploadRun<F extends PickedFile> {
   publish(list: ComposerAttachment<F>[]): void;
   /** The text shown after a failed file's size. */
   describeFailure(error: unknown): string;
+  /** The storage's own reason for refusing the file, shown beside the text; null when none. */
+  failureDetail?(error: unknown): string | null;
 }
 
 export async function uploadAttachments<F extends PickedFile>(run: UploadRun<F>): Promise<UploadOutcome> {
@@ -38,7 +40,7 @@ export async function uploadAttachments<F extends PickedFile>(run: UploadRun<F>)
       references.push({ objectKey: attachment.objectKey, fileName: attachment.file.name });
       continue;
     }
-    run.publish(updateAttachment(run.attachments(), id, { status: 'uploading', error: null }));
+    run.publish(updateAttachment(run.attachments(), id, { status: 'uploading', error: null, errorDetail: null }));
     try {
       const session = await run.uploader.createAttachmentUploadSession(run.channelId, {
         fileName: attachment.file.name,
@@ -55,7 +57,13 @@ export async function uploadAttachments<F extends PickedFile>(run: UploadRun<F>)
       );
       references.push({ objectKey: session.objectKey, fileName: attachment.file.name });
     } catch (error) {
-      run.publish(updateAttachment(run.attachments(), id, { status: 'error', error: run.describeFailure(error) }));
+      run.publish(
+        updateAttachment(run.attachments(), id, {
+          status: 'error',
+          error: run.describeFailure(error),
+          errorDetail: run.failureDetail?.(error) ?? null,
+        }),
+      );
       return { ok: false, error };
     }
   }
