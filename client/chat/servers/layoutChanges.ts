@@ -4,7 +4,7 @@ import type { StoreApi } from 'zustand';
 import type { ChannelLayout } from '../../account/api';
 import { t } from '../../foundation/i18n';
 import { layoutRequest, moveLayoutItem, NEW_CHANNEL_POSITION, type LayoutItem, type LayoutTarget } from './channelLayout';
-import type { Channel } from './serverRecords';
+import type { Channel, ChannelCategory } from './serverRecords';
 import type { ServerStore } from './serverStore';
 
 export const REORDER_FAILED_KEY = 'channelSidebar.reorderFailed';
@@ -17,7 +17,15 @@ export interface LayoutChangeDeps {
   notifyError(text: string): void;
 }
 
-export type LayoutChangeResult = 'saved' | 'refused' | 'impossible';
+export type LayoutChangeResult = 'saved' | 'unchanged' | 'refused' | 'impossible';
+
+/** True when the move left every category and channel where it was. */
+function sameLayout(before: { categories: readonly object[]; channels: readonly object[] }, after: typeof before): boolean {
+  return (
+    before.categories.every((category, index) => category === after.categories[index]) &&
+    before.channels.every((channel, index) => channel === after.channels[index])
+  );
+}
 
 export async function moveInLayout(
   serverId: string,
@@ -29,6 +37,8 @@ export async function moveInLayout(
   const before = { categories: state.categories[serverId] ?? [], channels: state.channels[serverId] ?? [] };
   const after = moveLayoutItem(before, item, target);
   if (!after) return 'impossible';
+  // A drop right next to the item's own place changes nothing and needs no request.
+  if (sameLayout(before, after)) return 'unchanged';
   state.setLayout(serverId, after.categories, after.channels);
   try {
     await deps.reorderChannelLayout(serverId, layoutRequest(after));
@@ -57,6 +67,19 @@ export async function placeNewChannel(
 ): Promise<LayoutChangeResult> {
   deps.servers.getState().addChannel(serverId, { ...channel, position: NEW_CHANNEL_POSITION });
   const result = await moveInLayout(serverId, { kind: 'channel', id: channel.id }, target, deps);
+  if (result === 'impossible') await deps.reloadStructure(serverId).catch(() => undefined);
+  return result;
+}
+
+/** Like placeNewChannel, for a category (which only ever sits at the top level). */
+export async function placeNewCategory(
+  serverId: string,
+  category: ChannelCategory,
+  index: number,
+  deps: LayoutChangeDeps,
+): Promise<LayoutChangeResult> {
+  deps.servers.getState().addCategory(serverId, { ...category, position: NEW_CHANNEL_POSITION });
+  const result = await moveInLayout(serverId, { kind: 'category', id: category.id }, { kind: 'top', index }, deps);
   if (result === 'impossible') await deps.reloadStructure(serverId).catch(() => undefined);
   return result;
 }

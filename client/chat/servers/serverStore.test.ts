@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StoreApi } from 'zustand';
 import { category, channel, member, server } from '../testing/communityFactory';
 import { createReadStateStore } from '../messages/readStateStore';
-import { moveInLayout, placeNewChannel, type LayoutChangeDeps } from './layoutChanges';
+import { moveInLayout, placeNewCategory, placeNewChannel, type LayoutChangeDeps } from './layoutChanges';
 import { chatSnapshotTargets, reconcileActiveChannels, reconcileSelection } from './serverStructure';
 import { createServerStore, type ServerStore } from './serverStore';
 
@@ -120,6 +120,23 @@ describe('layout changes', () => {
         { id: 'a1', categoryId: 'k', position: 0 },
       ],
     });
+  });
+
+  it('sends nothing when an item is dropped right next to its own place', async () => {
+    const before = store.getState().channels.s1;
+    expect(await moveInLayout('s1', { kind: 'channel', id: 't1' }, { kind: 'top', index: 1 }, deps)).toBe('unchanged');
+    expect(store.getState().channels.s1).toBe(before);
+    expect(deps.reorderChannelLayout).not.toHaveBeenCalled();
+  });
+
+  it('lands a new category at the chosen top-level place', async () => {
+    const created = category('new', 0);
+    expect(await placeNewCategory('s1', created, 0, deps)).toBe('saved');
+    const request = vi.mocked(deps.reorderChannelLayout).mock.calls[0][1];
+    expect(request.categories).toEqual([
+      { id: 'k', position: 2 },
+      { id: 'new', position: 0 },
+    ]);
   });
 
   it('puts the old order back, tells the user and reloads when the service refuses', async () => {

@@ -1,0 +1,77 @@
+// Creating a category at a chosen top-level place, or renaming one (Enter saves).
+import { useState } from 'react';
+import { errorMessage } from '../../../../account/api';
+import { useI18n } from '../../../../foundation/i18n';
+import { Dialog } from '../../../../shell/overlays/Dialog';
+import { channelEditing } from '../../channelEditing';
+import type { ChannelCategory } from '../../serverRecords';
+
+export type CategoryFormMode = { kind: 'create'; index: number } | { kind: 'edit'; category: ChannelCategory };
+
+export function CategoryFormDialog({ serverId, mode, onClose }: { serverId: string; mode: CategoryFormMode; onClose(): void }) {
+  const { t } = useI18n();
+  const creating = mode.kind === 'create';
+  const [name, setName] = useState(creating ? '' : mode.category.name);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const submit = async () => {
+    if (name.trim() === '' || busy) return;
+    setBusy(true);
+    setError(null);
+    try {
+      if (mode.kind === 'create') await channelEditing.createCategory(serverId, name, mode.index);
+      else await channelEditing.updateCategory(serverId, mode.category.id, name);
+      onClose();
+    } catch (failure) {
+      setError(errorMessage(failure, creating ? 'channelSidebar.createCategoryFailed' : 'channelSidebar.updateCategoryFailed'));
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog
+      kicker={t('channelSidebar.modal.categoryKicker')}
+      title={creating ? t('channelSidebar.modal.createCategoryTitle') : mode.category.name}
+      description={creating ? t('channelSidebar.modal.createCategoryBody') : t('channelSidebar.modal.editBodyCategory')}
+      onClose={onClose}
+      busy={busy}
+      actions={
+        <>
+          <button type="button" className="button button--secondary" onClick={onClose} disabled={busy}>
+            {t('common.cancel')}
+          </button>
+          <button type="submit" form="category-form" className="button" disabled={busy || name.trim() === ''}>
+            {creating ? t(busy ? 'common.creating' : 'common.create') : t(busy ? 'serverSettings.general.saveBusy' : 'common.save')}
+          </button>
+        </>
+      }
+    >
+      <form
+        id="category-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void submit();
+        }}
+      >
+        <label>
+          {t('channelSidebar.modal.nameLabel')}
+          <input
+            className="channel-form__input"
+            value={name}
+            placeholder={t('channelSidebar.modal.categoryNamePlaceholder')}
+            disabled={busy}
+            required
+            autoFocus
+            onChange={(event) => setName(event.target.value)}
+          />
+        </label>
+      </form>
+      {error && (
+        <p className="dialog__error" role="alert">
+          {error}
+        </p>
+      )}
+    </Dialog>
+  );
+}

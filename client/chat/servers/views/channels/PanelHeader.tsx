@@ -1,0 +1,60 @@
+// The top of the channel panel: the server's banner, icon (or initials), name and its menu, then
+// the toolbar with the add buttons for those who may create channels.
+import { useI18n } from '../../../../foundation/i18n';
+import { serverInitials } from '../../../../shell/rail/serverInitials';
+import type { Server } from '../../serverRecords';
+
+export interface PanelHeaderProps {
+  server: Server;
+  mayCreate: boolean;
+  onOpenMenu(at: { x: number; y: number }): void;
+  onAddChannel(): void;
+  onAddCategory(): void;
+}
+
+export function PanelHeader({ server, mayCreate, onOpenMenu, onAddChannel, onAddCategory }: PanelHeaderProps) {
+  const { t, language } = useI18n();
+  const banner = server.backgroundUrl ? { backgroundImage: `url("${encodeURI(server.backgroundUrl)}")` } : undefined;
+  return (
+    <>
+      <header className={banner ? 'channel-panel__header channel-panel__header--banner' : 'channel-panel__header'} style={banner}>
+        {server.iconUrl ? (
+          <img className="channel-panel__icon" src={server.iconUrl} alt="" />
+        ) : (
+          <span className="channel-panel__icon channel-panel__icon--initials" aria-hidden="true">
+            {serverInitials(server.name, language)}
+          </span>
+        )}
+        <h2 className="channel-panel__name">{server.name}</h2>
+        <button
+          type="button"
+          className="channel-panel__menu-button"
+          aria-label={t('channelSidebar.serverMenuAria', { name: server.name })}
+          aria-haspopup="menu"
+          data-testid="channel-panel-menu"
+          onClick={(event) => {
+            const box = event.currentTarget.getBoundingClientRect();
+            onOpenMenu({ x: box.left, y: box.bottom + 4 });
+          }}
+        >
+          <svg width="16" height="16" viewBox="0 0 16 16" fill="currentColor" aria-hidden="true" focusable="false">
+            <path d="M3.5 6 8 10.5 12.5 6z" />
+          </svg>
+        </button>
+      </header>
+      <div className="channel-panel__toolbar">
+        <span className="channel-panel__toolbar-title">{t('channelSidebar.toolbar.channels')}</span>
+        {mayCreate && (
+          <>
+            <button type="button" className="channel-panel__tool" onClick={onAddChannel} data-testid="channel-panel-add-channel">
+              {t('channelSidebar.toolbar.addChannel')}
+            </button>
+            <button type="button" className="channel-panel__tool" onClick={onAddCategory} data-testid="channel-panel-add-category">
+              {t('channelSidebar.toolbar.addCategory')}
+            </button>
+          </>
+        )}
+      </div>
+    </>
+  );
+}
