@@ -1,5 +1,7 @@
 #include "messages/message_records.hpp"
 
+#include "emojis/emoji_records.hpp"
+
 namespace murmika::messages {
 namespace {
 
@@ -55,18 +57,35 @@ std::optional<MessageRow> find_message(store::Database& db, const std::string& c
 
 nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
                              const std::string& viewerId) {
+    // Custom reactions carry their emoji, marked external when it comes from another server
+    // than the message's; a reaction whose emoji is gone is not shown.
     auto s = db.prepare(
-        "SELECT emoji_key, kind, COUNT(*), MAX(user_id = ?), MIN(created_seq) AS first "
-        "FROM message_reactions WHERE message_id = ? GROUP BY emoji_key, kind ORDER BY first");
+        "SELECT r.emoji_key, r.kind, COUNT(*), MAX(r.user_id = ?), MIN(r.created_seq) AS first, "
+        "e.id, e.server_id, e.name, e.object_key, e.image_url, e.is_animated, "
+        "e.server_id <> ch.server_id, src.name "
+        "FROM message_reactions r "
+        "JOIN channel_messages m ON m.id = r.message_id "
+        "JOIN channels ch ON ch.id = m.channel_id "
+        "LEFT JOIN server_emojis e ON r.kind = 'custom' AND e.id = r.emoji_key "
+        "LEFT JOIN servers src ON src.id = e.server_id "
+        "WHERE r.message_id = ? AND (r.kind = 'unicode' OR e.id IS NOT NULL) "
+        "GROUP BY r.emoji_key, r.kind ORDER BY first");
     s.bind_all(viewerId, messageId);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {
         const auto key = s.text(0);
         const bool unicode = s.text(1) == "unicode";
+        nlohmann::json custom = nullptr;
+        if (!unicode) {
+            const emojis::EmojiRow emoji{s.text(5), s.text(6), s.text(7),
+                                         s.text(8), s.text(9), s.boolean(10)};
+            custom = emojis::emoji_record(emoji,
+                                          s.boolean(11) ? std::optional(s.text(12)) : std::nullopt);
+        }
         list.push_back({{"key", key},
                         {"kind", s.text(1)},
                         {"unicodeEmoji", unicode ? nlohmann::json(key) : nlohmann::json(nullptr)},
-                        {"customEmoji", nullptr},
+                        {"customEmoji", std::move(custom)},
                         {"count", s.integer(2)},
                         {"reactedByCurrentUser", s.boolean(3)}});
     }

@@ -1,5 +1,7 @@
 #include <optional>
+#include <string_view>
 
+#include "emojis/emoji_access.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "messages/channel_audience.hpp"
@@ -20,34 +22,45 @@ namespace {
 
 constexpr std::size_t kMaxEmojiBytes = 64;
 
-// A unicode emoji is short text without spaces or ASCII letters and digits; custom emoji are
-// not stored by this service yet, so a custom choice names nothing that exists.
-std::string emoji_choice(const std::optional<std::string>& unicode,
-                         const std::optional<std::string>& customId) {
-    if (customId && !unicode) {
-        throw ApiError::not_found("messages.emoji_not_found", "The emoji was not found.");
-    }
-    if (!unicode || unicode->empty() || unicode->size() > kMaxEmojiBytes) {
-        throw ApiError::bad_request("messages.request_invalid", "Choose one emoji.",
-                                    {{"field", "unicodeEmoji"}});
-    }
-    for (const char ch : *unicode) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte <= 0x20 || (byte < 0x80 && std::isalnum(byte))) {
-            throw ApiError::bad_request("messages.request_invalid", "Choose one emoji.",
-                                        {{"field", "unicodeEmoji"}});
-        }
-    }
-    return *unicode;
+// What a reaction request names: a unicode emoji (the characters are the key) or a custom emoji
+// (its id is the key).
+struct ReactionChoice {
+    std::string key;
+    const char* kind;  // "unicode" or "custom"
+    bool is_custom() const { return std::string_view(kind) == "custom"; }
+};
+
+ApiError choose_one_emoji(const char* field) {
+    return ApiError::bad_request("messages.request_invalid", "Choose one emoji.",
+                                 {{"field", field}});
 }
 
-std::string emoji_from_body(const Request& r) {
+// A unicode emoji is short text without spaces or ASCII letters and digits; a custom emoji id is
+// short text. Whether the custom emoji exists and may be used is checked where it is added.
+ReactionChoice emoji_choice(const std::optional<std::string>& unicode,
+                            const std::optional<std::string>& customId) {
+    if (customId && !unicode) {
+        if (customId->empty() || customId->size() > kMaxEmojiBytes)
+            throw choose_one_emoji("customEmojiId");
+        return {*customId, "custom"};
+    }
+    if (!unicode || unicode->empty() || unicode->size() > kMaxEmojiBytes)
+        throw choose_one_emoji("unicodeEmoji");
+    for (const char ch : *unicode) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte <= 0x20 || (byte < 0x80 && std::isalnum(byte)))
+            throw choose_one_emoji("unicodeEmoji");
+    }
+    return {*unicode, "unicode"};
+}
+
+ReactionChoice emoji_from_body(const Request& r) {
     const auto body = http::json_object_body(r);
     return emoji_choice(http::optional_string(body, "unicodeEmoji"),
                         http::optional_string(body, "customEmojiId"));
 }
 
-std::string emoji_from_query(const Request& r) {
+ReactionChoice emoji_from_query(const Request& r) {
     return emoji_choice(r.query_value("unicodeEmoji"), r.query_value("customEmojiId"));
 }
 
@@ -70,10 +83,11 @@ Response changed(CommunityContext& c, const servers::ChannelRow& channel,
 }
 
 void remove_reaction(store::Database& db, const std::string& messageId, const std::string& userId,
-                     const std::string& emoji) {
+                     const ReactionChoice& emoji) {
     db.prepare(
-          "DELETE FROM message_reactions WHERE message_id = ? AND user_id = ? AND emoji_key = ?")
-        .bind_all(messageId, userId, emoji)
+          "DELETE FROM message_reactions WHERE message_id = ? AND user_id = ? AND emoji_key = ? "
+          "AND kind = ?")
+        .bind_all(messageId, userId, emoji.key, emoji.kind)
         .run();
 }
 
@@ -85,12 +99,17 @@ void register_reaction_routes(http::Router& router, CommunityContext& c) {
                                                             {Permission::AddReactions});
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
         const auto emoji = emoji_from_body(r);
+        // How the author's notification names the emoji.
+        std::string shown = emoji.key;
+        if (emoji.is_custom()) {
+            shown = ":" + emojis::require_reactable_emoji(c.db, access, emoji.key).name + ":";
+        }
         c.db.prepare(
                 "INSERT OR IGNORE INTO message_reactions(message_id, user_id, emoji_key, kind, "
                 "created_seq) "
-                "VALUES (?, ?, ?, 'unicode', (SELECT COALESCE(MAX(created_seq), 0) + 1 FROM "
+                "VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(created_seq), 0) + 1 FROM "
                 "message_reactions))")
-            .bind_all(message.id, r.user_id, emoji)
+            .bind_all(message.id, r.user_id, emoji.key, emoji.kind)
             .run();
         const bool added = c.db.changes() > 0;
         if (added && message.authorId != r.user_id &&
@@ -100,7 +119,7 @@ void register_reaction_routes(http::Router& router, CommunityContext& c) {
             const auto name = s.step() ? s.text(0) : std::string();
             notifications::notify(
                 c, {message.authorId, "message_reacted",
-                    name + " reacted " + emoji + " to your message", preview_text(message.content),
+                    name + " reacted " + shown + " to your message", preview_text(message.content),
                     access.channel.serverId, access.channel.id, message.id, r.user_id});
         }
         return changed(c, access.channel, message.id, r.user_id);
@@ -144,13 +163,13 @@ void register_reaction_routes(http::Router& router, CommunityContext& c) {
         auto reactions = reaction_list(c.db, message.id, r.user_id);
         nlohmann::json out = nlohmann::json::array();
         for (auto& reaction : reactions) {
-            if (reaction["key"] != emoji) continue;
+            if (reaction["key"] != emoji.key || reaction["kind"] != emoji.kind) continue;
             nlohmann::json users = nlohmann::json::array();
             auto s = c.db.prepare(
                 "SELECT u.id, u.username, u.display_name, u.avatar_url FROM message_reactions mr "
                 "JOIN users u ON u.id = mr.user_id WHERE mr.message_id = ? AND mr.emoji_key = ? "
-                "ORDER BY mr.created_seq");
-            s.bind_all(message.id, emoji);
+                "AND mr.kind = ? ORDER BY mr.created_seq");
+            s.bind_all(message.id, emoji.key, emoji.kind);
             while (s.step()) {
                 const auto avatar = s.optional_text(3);
                 users.push_back(

@@ -1,5 +1,5 @@
-// Plugs the community areas (servers, channels, roles, members, messages, notifications,
-// invites, bots) into the service: one shared context, their routes and hub methods.
+// Plugs the community areas (servers, channels, roles, members, messages, custom emoji,
+// notifications, invites, bots) into the service: one shared context, their routes and hub methods.
 
 #include <memory>
 
@@ -7,6 +7,7 @@
 #include "app/service_context.hpp"
 #include "bots/bot_routes.hpp"
 #include "channels/channel_routes.hpp"
+#include "emojis/emoji_routes.hpp"
 #include "hub/groups.hpp"
 #include "invites/invite_routes.hpp"
 #include "members/member_routes.hpp"
@@ -39,6 +40,7 @@ void install(app::ServiceContext& service) {
     members::register_member_routes(service.router, c);
     messages::register_message_routes(service.router, c);
     messages::register_reaction_routes(service.router, c);
+    emojis::register_emoji_routes(service.router, c);
     messages::register_search_routes(service.router, c);
     messages::register_read_state_routes(service.router, c);
     notifications::register_notification_routes(service.router, c);

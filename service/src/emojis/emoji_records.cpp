@@ -1,0 +1,85 @@
+#include "emojis/emoji_records.hpp"
+
+#include "http/api_error.hpp"
+
+namespace murmika::emojis {
+
+namespace {
+
+constexpr const char* kColumns =
+    "e.id, e.server_id, e.name, e.object_key, e.image_url, e.is_animated";
+
+EmojiRow read_row(const store::Statement& s) {
+    return {s.text(0), s.text(1), s.text(2), s.text(3), s.text(4), s.boolean(5)};
+}
+
+// Rows of other servers the user belongs to; the server's name follows the emoji columns.
+nlohmann::json external_emojis(store::Database& db, const std::string& userId,
+                               const std::string& exceptServerId) {
+    auto s = db.prepare(std::string("SELECT ") + kColumns +
+                        ", s.name FROM server_emojis e JOIN servers s ON s.id = e.server_id "
+                        "JOIN server_members m ON m.server_id = e.server_id AND m.user_id = ? "
+                        "WHERE e.server_id <> ? "
+                        "ORDER BY s.name COLLATE NOCASE, s.id, e.name COLLATE NOCASE");
+    s.bind_all(userId, exceptServerId);
+    nlohmann::json list = nlohmann::json::array();
+    while (s.step()) list.push_back(emoji_record(read_row(s), s.text(6)));
+    return list;
+}
+
+}  // namespace
+
+std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emojiId) {
+    auto s = db.prepare(std::string("SELECT ") + kColumns + " FROM server_emojis e WHERE e.id = ?");
+    s.bind_all(emojiId);
+    if (!s.step()) return std::nullopt;
+    return read_row(s);
+}
+
+EmojiRow require_server_emoji(store::Database& db, const std::string& serverId,
+                              const std::string& emojiId) {
+    auto emoji = find_emoji(db, emojiId);
+    if (!emoji || emoji->serverId != serverId) {
+        throw http::ApiError::not_found("moderation.emoji_not_found", "The emoji was not found.");
+    }
+    return std::move(*emoji);
+}
+
+std::int64_t emoji_count(store::Database& db, const std::string& serverId) {
+    auto s = db.prepare("SELECT COUNT(*) FROM server_emojis WHERE server_id = ?");
+    s.bind_all(serverId);
+    return s.step() ? s.integer(0) : 0;
+}
+
+nlohmann::json emoji_record(const EmojiRow& emoji,
+                            const std::optional<std::string>& sourceServerName) {
+    return {{"id", emoji.id},
+            {"name", emoji.name},
+            {"imageUrl", emoji.imageUrl},
+            {"isAnimated", emoji.isAnimated},
+            {"isExternal", sourceServerName.has_value()},
+            {"sourceServerName",
+             sourceServerName ? nlohmann::json(*sourceServerName) : nlohmann::json(nullptr)}};
+}
+
+nlohmann::json server_emoji_list(store::Database& db, const servers::MemberAccess& access) {
+    auto s = db.prepare(std::string("SELECT ") + kColumns +
+                        " FROM server_emojis e WHERE e.server_id = ? "
+                        "ORDER BY e.name COLLATE NOCASE");
+    s.bind_all(access.server.id);
+    nlohmann::json list = nlohmann::json::array();
+    while (s.step()) list.push_back(emoji_record(read_row(s)));
+    if (access.has(permissions::Permission::UseExternalEmoji)) {
+        for (auto& external : external_emojis(db, access.userId, access.server.id)) {
+            list.push_back(std::move(external));
+        }
+    }
+    return list;
+}
+
+nlohmann::json user_emoji_list(store::Database& db, const std::string& userId) {
+    // No server id equals the empty text, so every server of the user counts.
+    return external_emojis(db, userId, std::string());
+}
+
+}  // namespace murmika::emojis

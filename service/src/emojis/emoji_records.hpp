@@ -1,0 +1,46 @@
+#pragma once
+
+// Custom emoji rows and their JSON records as the client reads them:
+// {id, name, imageUrl, isAnimated, isExternal, sourceServerName}. An emoji is "external" when it
+// is offered somewhere other than its own server; it then names the server it comes from.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "servers/server_access.hpp"
+#include "store/database.hpp"
+
+namespace murmika::emojis {
+
+struct EmojiRow {
+    std::string id;
+    std::string serverId;
+    std::string name;
+    std::string objectKey;
+    std::string imageUrl;
+    bool isAnimated = false;
+};
+
+std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emojiId);
+
+// An emoji of this server, or 404 "moderation.emoji_not_found".
+EmojiRow require_server_emoji(store::Database& db, const std::string& serverId,
+                              const std::string& emojiId);
+
+std::int64_t emoji_count(store::Database& db, const std::string& serverId);
+
+// sourceServerName present marks the record external.
+nlohmann::json emoji_record(const EmojiRow& emoji,
+                            const std::optional<std::string>& sourceServerName = std::nullopt);
+
+// What a member sees in a server: its own emoji by name, then (with UseExternalEmoji) the emoji
+// of the member's other servers, by server name and emoji name.
+nlohmann::json server_emoji_list(store::Database& db, const servers::MemberAccess& access);
+
+// Every emoji of every server the user belongs to, each marked external with its server's name
+// (outside a server, every custom emoji comes from somewhere else).
+nlohmann::json user_emoji_list(store::Database& db, const std::string& userId);
+
+}  // namespace murmika::emojis

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "emojis/emoji_routes.hpp"
+#include "http/api_error.hpp"
+#include "http/router.hpp"
+#include "messages/message_routes.hpp"
+#include "servers/server_creation.hpp"
+#include "store/migrations.hpp"
+#include "uploads/upload_service.hpp"
+#include "users/user_repository.hpp"
+
+namespace {
+
+using namespace murmika;
+using nlohmann::json;
+using permissions::Permission;
+
+constexpr const char* kBoundary = "EmojiForm";
+
+struct Sent {
+    std::string group;
+    std::string event;
+    json payload;
+};
+
+class RecordingEvents final : public servers::CommunityEvents {
+  public:
+    void to_server(const std::string& id, std::string_view event, const json& p) override {
+        sent.push_back({"server:" + id, std::string(event), p});
+    }
+    void to_channel(const std::string& id, std::string_view event, const json& p) override {
+        sent.push_back({"channel:" + id, std::string(event), p});
+    }
+    void to_user(const std::string& id, std::string_view event, const json& p) override {
+        sent.push_back({"user:" + id, std::string(event), p});
+    }
+    void remove_from_server(const std::string&, const std::string&,
+                            const std::vector<std::string>&) override {}
+    std::vector<Sent> sent;
+};
+
+struct Answer {
+    int status;
+    json body;
+};
+
+// Two servers: "Home" (owner, member) and "Other" (owner, member); the outsider is in neither.
+// The routes run through a real router, a real upload store and recorded events.
+class EmojisTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        dir = std::filesystem::temp_directory_path() /
+              ("murmika-emojis-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        db = store::Database::open_in_memory();
+        store::apply_migrations(*db);
+        owner = add_user("owner");
+        member = add_user("member");
+        outsider = add_user("outsider");
+        home = servers::create_server(*db, owner, "Home");
+        other = servers::create_server(*db, owner, "Other");
+        servers::add_member(*db, home.serverId, member);
+        servers::add_member(*db, other.serverId, member);
+        uploads = std::make_unique<uploads::UploadService>(*db, dir / "objects",
+                                                           std::string(32, 'k'), "http://svc");
+        context = std::make_unique<servers::CommunityContext>(
+            servers::CommunityContext{*db, events, uploads.get()});
+        router.set_authenticator([](const http::Request& r) {
+            const auto user = r.header("x-user");
+            if (user.empty()) throw http::ApiError::unauthorized("auth.missing", "No user.");
+            return user;
+        });
+        emojis::register_emoji_routes(router, *context);
+        messages::register_reaction_routes(router, *context);
+        messageId = "m1";
+        db->prepare(
+              "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at) "
+              "VALUES (?, ?, ?, 'hi', '2026-01-01T00:00:00Z')")
+            .bind_all(messageId, home.generalChannelId, owner)
+            .run();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string add_user(const std::string& name) {
+        return users::UserRepository(*db).create({name, name + "@example.test", name, {}}).id;
+    }
+
+    Answer call(const std::string& method, const std::string& path, const std::string& user,
+                const json& body = nullptr) {
+        http::Request r;
+        r.method = method;
+        const auto query = path.find('?');
+        r.path = path.substr(0, query);
+        if (query != std::string::npos) r.query = http::parse_query(path.substr(query + 1));
+        r.headers["x-user"] = user;
+        if (!body.is_null()) r.body = body.dump();
+        const auto response = router.dispatch(r);
+        return {response.status,
+                response.body.empty() ? json() : json::parse(response.body, nullptr, false)};
+    }
+
+    // Asks for a session as `user` and posts the file; the object key, or "" when refused.
+    std::string upload(const std::string& serverId, const std::string& user,
+                       const std::string& type = "image/png") {
+        const auto session =
+            call("POST", "/api/servers/" + serverId + "/emojis/upload-session", user,
+                 {{"fileName", "party.png"}, {"contentType", type}, {"size", 4}});
+        if (session.status != 200) return "";
+        std::string body;
+        for (const auto& [name, value] : session.body["fields"].items()) {
+            body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
+                    name + "\"\r\n\r\n" + value.get<std::string>() + "\r\n";
+        }
+        body += std::string("--") + kBoundary +
+                "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"party.png\"\r\n"
+                "Content-Type: " +
+                type + "\r\n\r\nPNG!\r\n--" + kBoundary + "--\r\n";
+        http::Request post;
+        post.method = "POST";
+        post.path = "/storage/uploads";
+        post.headers["content-type"] = std::string("multipart/form-data; boundary=") + kBoundary;
+        post.body = body;
+        EXPECT_EQ(uploads->accept_form(post).status, 204);
+        return session.body["objectKey"].get<std::string>();
+    }
+
+    Answer create(const std::string& serverId, const std::string& user, const std::string& name,
+                  const std::string& objectKey) {
+        return call("POST", "/api/servers/" + serverId + "/emojis", user,
+                    {{"name", name}, {"objectKey", objectKey}, {"isAnimated", false}});
+    }
+
+    std::string create_ok(const std::string& serverId, const std::string& name) {
+        const auto answer = create(serverId, owner, name, upload(serverId, owner));
+        EXPECT_EQ(answer.status, 201) << answer.body;
+        return answer.body.value("id", "");
+    }
+
+    Answer react(const std::string& user, const std::string& method, const std::string& emojiId) {
+        return call(
+            method,
+            "/api/channels/" + home.generalChannelId + "/messages/" + messageId + "/reactions/me",
+            user, {{"customEmojiId", emojiId}});
+    }
+
+    void set_default_role(const std::string& serverId, permissions::PermissionSet perms) {
+        db->prepare(
+              "UPDATE roles SET permissions = ? WHERE server_id = ? AND is_system_default = 1")
+            .bind_all(static_cast<std::int64_t>(perms.bits()), serverId)
+            .run();
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<store::Database> db;
+    std::string owner, member, outsider, messageId;
+    servers::CreatedServer home, other;
+    std::unique_ptr<uploads::UploadService> uploads;
+    RecordingEvents events;
+    std::unique_ptr<servers::CommunityContext> context;
+    http::Router router;
+};
+
+}  // namespace
+
+TEST_F(EmojisTest, OnlyManagersChangeEmojiAndOutsidersLearnNothing) {
+    const auto emojiId = create_ok(home.serverId, "party");
+    const auto base = "/api/servers/" + home.serverId + "/emojis";
+    const json session = {{"fileName", "a.png"}, {"contentType", "image/png"}, {"size", 4}};
+    struct Case {
+        std::string method, path, user;
+        json body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"GET", base, outsider, nullptr, 404},
+        {"POST", base + "/upload-session", member, session, 403},
+        {"POST", base + "/upload-session", outsider, session, 404},
+        {"POST", base, member, {{"name", "x"}, {"objectKey", "k"}}, 403},
+        {"PATCH", base + "/" + emojiId, member, {{"name", "renamed"}}, 403},
+        {"PATCH", base + "/" + emojiId, outsider, {{"name", "renamed"}}, 404},
+        {"DELETE", base + "/" + emojiId, member, nullptr, 403},
+        {"DELETE", "/api/servers/" + other.serverId + "/emojis/" + emojiId, owner, nullptr, 404},
+        {"GET", base, member, nullptr, 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(call(c.method, c.path, c.user, c.body).status, c.status)
+            << c.method << " " << c.path << " as " << c.user;
+    }
+
+    // A role with ManageCustomEmoji lets the member manage.
+    set_default_role(home.serverId, {Permission::ViewChannel, Permission::ManageCustomEmoji});
+    EXPECT_EQ(call("PATCH", base + "/" + emojiId, member, {{"name", "renamed"}}).status, 200);
+    EXPECT_EQ(call("GET", base, member).body[0]["name"], "renamed");
+}
+
+TEST_F(EmojisTest, CreatedEmojiHasAPublicImageAndAUniqueValidName) {
+    const auto key = upload(home.serverId, owner);
+    const auto created = create(home.serverId, owner, "  party  ", key);
+    ASSERT_EQ(created.status, 201) << created.body;
+    EXPECT_EQ(created.body["name"], "party");
+    EXPECT_EQ(created.body["imageUrl"], "http://svc/storage/public/" + key);
+    EXPECT_EQ(created.body["isExternal"], false);
+
+    // The same image cannot back a second emoji; an image that was never uploaded, or was
+    // uploaded by someone else, is refused.
+    EXPECT_EQ(create(home.serverId, owner, "again", key).status, 400);
+    EXPECT_EQ(create(home.serverId, owner, "ghost", "no-such-key").status, 400);
+    set_default_role(home.serverId, {Permission::ViewChannel, Permission::ManageCustomEmoji});
+    const auto membersKey = upload(home.serverId, member);
+    ASSERT_FALSE(membersKey.empty());
+    EXPECT_EQ(create(home.serverId, owner, "stolen", membersKey).status, 400);
+
+    struct NameCase {
+        std::string name;
+        int status;
+    };
+    const std::vector<NameCase> names = {
+        {"", 400},
+        {"   ", 400},
+        {std::string(33, 'a'), 400},
+        {"two\nlines", 400},
+        {std::string("tab\there"), 400},
+        {"PARTY", 409},  // names are unique regardless of case
+        {std::string(32, 'a'), 201},
+        {"gülümseme", 201},
+    };
+    for (const auto& c : names) {
+        EXPECT_EQ(create(home.serverId, owner, c.name, upload(home.serverId, owner)).status,
+                  c.status)
+            << "name: " << c.name;
+    }
+    const auto secondId = create_ok(home.serverId, "second");
+    EXPECT_EQ(call("PATCH", "/api/servers/" + home.serverId + "/emojis/" + secondId, owner,
+                   {{"name", "Party"}})
+                  .status,
+              409);
+    // Another server may use the same name.
+    create_ok(other.serverId, "party");
+}
+
+TEST_F(EmojisTest, OnlyPngGifAndWebpImagesAreAccepted) {
+    EXPECT_FALSE(upload(home.serverId, owner, "image/png").empty());
+    EXPECT_FALSE(upload(home.serverId, owner, "image/gif").empty());
+    EXPECT_FALSE(upload(home.serverId, owner, "image/webp").empty());
+    EXPECT_TRUE(upload(home.serverId, owner, "image/jpeg").empty());
+    EXPECT_TRUE(upload(home.serverId, owner, "image/svg+xml").empty());
+    const auto tooLarge =
+        call("POST", "/api/servers/" + home.serverId + "/emojis/upload-session", owner,
+             {{"fileName", "big.png"}, {"contentType", "image/png"}, {"size", 10 * 1024 * 1024}});
+    EXPECT_EQ(tooLarge.status, 413);
+}
+
+TEST_F(EmojisTest, ListsMarkEmojiFromOtherServersAsExternal) {
+    create_ok(home.serverId, "home_one");
+    create_ok(other.serverId, "other_one");
+    const auto lonely = servers::create_server(*db, owner, "Lonely");
+    create_ok(lonely.serverId, "not_for_member");
+
+    const auto homeList = call("GET", "/api/servers/" + home.serverId + "/emojis", member).body;
+    ASSERT_EQ(homeList.size(), 2u) << homeList;
+    EXPECT_EQ(homeList[0]["name"], "home_one");
+    EXPECT_EQ(homeList[0]["isExternal"], false);
+    EXPECT_EQ(homeList[1]["name"], "other_one");
+    EXPECT_EQ(homeList[1]["isExternal"], true);
+    EXPECT_EQ(homeList[1]["sourceServerName"], "Other");
+
+    // Without UseExternalEmoji the server offers only its own.
+    set_default_role(home.serverId, {Permission::ViewChannel});
+    EXPECT_EQ(call("GET", "/api/servers/" + home.serverId + "/emojis", member).body.size(), 1u);
+
+    const auto mine = call("GET", "/api/users/me/emojis", member).body;
+    ASSERT_EQ(mine.size(), 2u) << mine;
+    for (const auto& emoji : mine) EXPECT_EQ(emoji["isExternal"], true);
+    EXPECT_EQ(call("GET", "/api/users/me/emojis", owner).body.size(), 3u);
+    EXPECT_EQ(call("GET", "/api/users/me/emojis", outsider).body, json::array());
+}
+
+TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
+    const auto own = create_ok(home.serverId, "own");
+    const auto external = create_ok(other.serverId, "external");
+    const auto lonely = servers::create_server(*db, owner, "Lonely");
+    const auto unreachable = create_ok(lonely.serverId, "unreachable");
+
+    const auto added = react(member, "PUT", own);
+    ASSERT_EQ(added.status, 200) << added.body;
+    ASSERT_EQ(added.body["reactions"].size(), 1u);
+    const auto& reaction = added.body["reactions"][0];
+    EXPECT_EQ(reaction["kind"], "custom");
+    EXPECT_EQ(reaction["key"], own);
+    EXPECT_EQ(reaction["unicodeEmoji"], nullptr);
+    EXPECT_EQ(reaction["customEmoji"]["name"], "own");
+    EXPECT_EQ(reaction["customEmoji"]["isExternal"], false);
+    EXPECT_EQ(reaction["reactedByCurrentUser"], true);
+
+    const auto externalAdded = react(member, "PUT", external);
+    ASSERT_EQ(externalAdded.status, 200) << externalAdded.body;
+    EXPECT_EQ(externalAdded.body["reactions"][1]["customEmoji"]["sourceServerName"], "Other");
+
+    struct Case {
+        std::string user, emojiId;
+        int status;
+    };
+    const std::vector<Case> refused = {
+        {member, unreachable, 404},  // from a server the member is not in
+        {member, "no-such-emoji", 404},
+        {member, std::string(65, 'x'), 400},
+        {member, "", 400},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(react(c.user, "PUT", c.emojiId).status, c.status) << c.emojiId;
+    }
+    // External emoji need UseExternalEmoji in the channel; removing needs nothing.
+    set_default_role(home.serverId, {Permission::ViewChannel, Permission::AddReactions,
+                                     Permission::ReadMessageHistory});
+    EXPECT_EQ(react(member, "DELETE", external).status, 200);
+    EXPECT_EQ(react(member, "PUT", external).status, 403);
+    EXPECT_EQ(react(member, "PUT", own).status, 200);
+
+    const auto details = call("GET",
+                              "/api/channels/" + home.generalChannelId + "/messages/" + messageId +
+                                  "/reactions/details?customEmojiId=" + own,
+                              owner);
+    ASSERT_EQ(details.status, 200) << details.body;
+    ASSERT_EQ(details.body["reactions"].size(), 1u);
+    EXPECT_EQ(details.body["reactions"][0]["users"][0]["userId"], member);
+}
+
+TEST_F(EmojisTest, DeletingAnEmojiTakesItsReactionsAndImageAlong) {
+    const auto emojiId = create_ok(home.serverId, "gone");
+    ASSERT_EQ(react(member, "PUT", emojiId).status, 200);
+    ASSERT_EQ(
+        call("PUT",
+             "/api/channels/" + home.generalChannelId + "/messages/" + messageId + "/reactions/me",
+             member, {{"unicodeEmoji", "🎉"}})
+            .status,
+        200);
+    auto row = db->prepare("SELECT object_key FROM server_emojis WHERE id = ?");
+    row.bind_all(emojiId);
+    ASSERT_TRUE(row.step());
+    const auto key = row.text(0);
+    events.sent.clear();
+
+    EXPECT_EQ(call("DELETE", "/api/servers/" + home.serverId + "/emojis/" + emojiId, owner).status,
+              204);
+    EXPECT_EQ(call("GET", "/api/servers/" + home.serverId + "/emojis", owner).body, json::array());
+    EXPECT_FALSE(uploads->find(key).has_value());
+    ASSERT_FALSE(events.sent.empty());
+    const auto& update = events.sent.back();
+    EXPECT_EQ(update.event, "MessageReactionUpdated");
+    ASSERT_EQ(update.payload["reactions"].size(), 1u);
+    EXPECT_EQ(update.payload["reactions"][0]["unicodeEmoji"], "🎉");
+    EXPECT_EQ(react(member, "PUT", emojiId).status, 404);
+}
