@@ -15,9 +15,12 @@ import {
   type MessageHistoryState,
 } from '../messages/messageHistory';
 import type { AuthorProfilePatch, ConversationMessage, MessageReaction } from '../messages/messageRecords';
+import type { ConversationSummary } from '../../account/records';
 
 export interface ConversationMessageState extends MessageHistoryState<ConversationMessage> {
   activeConversationId: string | null;
+  /** The summaries of conversations opened or pushed so far, by id. */
+  summaries: Readonly<Record<string, ConversationSummary>>;
 }
 
 export interface ConversationMessageOperations {
@@ -35,13 +38,14 @@ export interface ConversationMessageOperations {
   setLoading(conversationId: string, loading: boolean): void;
   setActiveConversation(conversationId: string | null): void;
   updateUserProfile(userId: string, patch: AuthorProfilePatch): void;
+  upsertConversationSummary(summary: ConversationSummary): void;
   reset(): void;
 }
 
 export type ConversationStore = ConversationMessageState & ConversationMessageOperations;
 
 function initialState(): ConversationMessageState {
-  return { ...emptyHistory<ConversationMessage>(), activeConversationId: null };
+  return { ...emptyHistory<ConversationMessage>(), activeConversationId: null, summaries: {} };
 }
 
 export function createConversationStore() {
@@ -63,6 +67,10 @@ export function createConversationStore() {
         state.activeConversationId === conversationId ? state : { activeConversationId: conversationId },
       ),
     updateUserProfile: (userId, patch) => set((state) => patchAuthor(state, userId, patch)),
+    upsertConversationSummary: (summary) =>
+      set((state) =>
+        state.summaries[summary.id] === summary ? state : { summaries: { ...state.summaries, [summary.id]: summary } },
+      ),
 
     reset: () => set(initialState()),
   }));

@@ -1,0 +1,101 @@
+// One message in the timeline. A group's first row shows avatar, name and time; a continuation
+// row shows only the compact time in the avatar's place. Own, highlighted and recent unread rows
+// are marked by their class.
+import { memo, useMemo } from 'react';
+import { useI18n } from '../../../foundation/i18n';
+import type { AttachmentOwner } from '../attachments/attachmentAccess';
+import type { AnyMessage } from '../messageRecords';
+import { compactTime, headerTime } from '../timeline/messageTimes';
+import type { RowState } from '../timeline/rowStates';
+import type { TimelineKind } from '../timeline/scrollRules';
+import { Avatar } from './Avatar';
+import { LinkPreviewCard } from './LinkPreviewCard';
+import { MessageAttachments } from './MessageAttachments';
+import { MessageContent } from './MessageContent';
+import type { MentionDisplay } from './mentionDisplay';
+import { ReactionPills } from './ReactionPills';
+import { ReplyQuote } from './ReplyQuote';
+
+export interface MessageRowProps {
+  message: AnyMessage;
+  state: RowState;
+  kind: TimelineKind;
+  /** Null in conversations. */
+  mentions: MentionDisplay | null;
+}
+
+function rowClass(state: RowState): string {
+  return [
+    'message-row',
+    state.showsHeader ? 'message-row--header' : 'message-row--continuation',
+    state.own ? 'message-row--own' : '',
+    state.highlighted ? 'message-row--highlighted' : '',
+    state.recentUnread ? 'message-row--unread' : '',
+  ]
+    .filter(Boolean)
+    .join(' ');
+}
+
+export const MessageRow = memo(
+  function MessageRow({ message, state, kind, mentions }: MessageRowProps) {
+    const { t, language } = useI18n();
+    const channelId = 'channelId' in message ? message.channelId : null;
+    const owner = useMemo<AttachmentOwner>(() => ({ channelId, messageId: message.id }), [channelId, message.id]);
+    return (
+      <article className={rowClass(state)} data-testid={`message-${message.id}`} aria-current={state.highlighted || undefined}>
+        <div className="message-row__gutter">
+          {state.showsHeader ? (
+            <Avatar name={message.authorDisplayName} url={message.authorAvatarUrl} />
+          ) : (
+            <time className="message-row__compact-time" dateTime={message.createdAt}>
+              {compactTime(message.createdAt, language)}
+            </time>
+          )}
+        </div>
+        <div className="message-row__body">
+          {message.replyTo && <ReplyQuote reply={message.replyTo} mentions={mentions} />}
+          {state.showsHeader && (
+            <header className="message-row__header">
+              <span className="message-row__author">{message.authorDisplayName}</span>
+              <time className="message-row__time" dateTime={message.createdAt}>
+                {headerTime(message.createdAt, language, kind)}
+              </time>
+              {'pinnedAt' in message && message.pinnedAt && (
+                <span className="message-row__badge">{t('chat.pinnedBadge')}</span>
+              )}
+            </header>
+          )}
+          {message.isDeleted ? (
+            <p className="message-row__deleted">{t('chat.deletedMessage')}</p>
+          ) : (
+            message.content !== '' && <MessageContent content={message.content} mentions={mentions} />
+          )}
+          {message.editedAt && !message.isDeleted && <span className="message-row__edited">({t('chat.edited')})</span>}
+          {!message.isDeleted && message.linkPreview && <LinkPreviewCard preview={message.linkPreview} />}
+          {!message.isDeleted && <MessageAttachments owner={owner} attachments={message.attachments} />}
+          <ReactionPills reactions={message.reactions} />
+        </div>
+      </article>
+    );
+  },
+  (before, after) =>
+    before.message === after.message &&
+    before.kind === after.kind &&
+    before.mentions === after.mentions &&
+    before.state.own === after.state.own &&
+    before.state.showsHeader === after.state.showsHeader &&
+    before.state.highlighted === after.state.highlighted &&
+    before.state.recentUnread === after.state.recentUnread,
+);
+
+/** A rough height before the row is drawn; the timeline measures the real one afterwards. */
+export function estimateRowHeight(message: AnyMessage, showsHeader: boolean): number {
+  let height = showsHeader ? 60 : 26;
+  if (message.replyTo) height += 24;
+  if (message.linkPreview) height += 96;
+  for (const attachment of message.attachments) height += attachment.isImage ? 210 : 60;
+  if (message.reactions.length > 0) height += 32;
+  const lines = Math.ceil(message.content.length / 90);
+  if (lines > 1) height += (lines - 1) * 20;
+  return height;
+}
