@@ -1,11 +1,13 @@
 // The demo community `--demo` builds on an empty database, so a fresh start shows a living app:
-// two people, a server with categories, text and voice channels, roles, a few messages and the
-// bot. The passwords are demo settings, printed at start-up; they are not secrets.
+// two people, a server with categories, text and voice channels, roles, a custom emoji, a few
+// messages with reactions and the bot. The passwords are demo settings, printed at start-up; they
+// are not secrets.
 
 #include "app/areas.hpp"
 #include "app/service_context.hpp"
 #include "auth/passwords.hpp"
 #include "bots/demo_bot.hpp"
+#include "demo/demo_emoji.hpp"
 #include "permissions/permission.hpp"
 #include "servers/server_creation.hpp"
 #include "store/database.hpp"
@@ -48,12 +50,24 @@ void give_role(store::Database& db, const std::string& serverId, const std::stri
         .run();
 }
 
-void say(store::Database& db, const std::string& channelId, const std::string& authorId,
-         const std::string& content) {
+std::string say(store::Database& db, const std::string& channelId, const std::string& authorId,
+                const std::string& content) {
+    const auto id = store::new_id();
     db.prepare(
           "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at) "
           "VALUES (?, ?, ?, ?, ?)")
-        .bind_all(store::new_id(), channelId, authorId, content, store::now_timestamp())
+        .bind_all(id, channelId, authorId, content, store::now_timestamp())
+        .run();
+    return id;
+}
+
+void react(store::Database& db, const std::string& messageId, const std::string& userId,
+           const std::string& key, const char* kind) {
+    db.prepare(
+          "INSERT INTO message_reactions(message_id, user_id, emoji_key, kind, created_seq) "
+          "VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(created_seq), 0) + 1 FROM "
+          "message_reactions))")
+        .bind_all(messageId, userId, key, kind)
         .run();
 }
 
@@ -86,12 +100,17 @@ std::vector<app::DemoAccount> seed(app::ServiceContext& service) {
                                                     "text", std::string("News from the team"));
 
     say(db, announcements, ayse, "Welcome to Murmika Lounge! 🎉");
-    say(db, created.generalChannelId, ayse, "Hi everyone, this is the general channel.");
+    const auto hello =
+        say(db, created.generalChannelId, ayse, "Hi everyone, this is the general channel.");
     say(db, created.generalChannelId, mert, "Merhaba! Glad to be here, <@" + ayse + ">.");
     say(db, created.generalChannelId, ayse, "Try the bot: type /roll or /ping.");
     say(db, created.generalChannelId, bot, "Pong! 🏓 I answer /ping, /roll and /echo.");
     say(db, design, mert, "First sketches of the new sidebar are up.");
     tx.commit();
+
+    const auto smile = add_demo_emoji(service, serverId, ayse);
+    react(db, hello, mert, smile, "custom");
+    react(db, hello, ayse, "👋", "unicode");
 
     return {{"ayse", kDemoPassword}, {"mert", kDemoPassword}};
 }
