@@ -127,8 +127,8 @@ describe('workspace rail', () => {
   });
 
   it.each([
-    { item: 'Delete server', server: 'own', dialog: { kind: 'delete', serverId: 'own' }, opens: false },
-    { item: 'Leave server', server: 'plain', dialog: { kind: 'leave', serverId: 'plain' }, opens: false },
+    { item: 'Delete server', server: 'own', dialog: { kind: 'delete', serverId: 'own', origin: 'rail' }, opens: false },
+    { item: 'Leave server', server: 'plain', dialog: { kind: 'leave', serverId: 'plain', origin: 'rail' }, opens: false },
     { item: 'Server settings', server: 'own', dialog: { kind: 'settings', serverId: 'own' }, opens: true },
   ])('$item opens its dialog and closes the menu', ({ item, server: serverId, dialog, opens }) => {
     render(<WorkspaceRail unreadNotifications={0} />);

@@ -114,8 +114,8 @@ function ServerMenu({ serverId, at, onClose }: { serverId: string; at: MenuPoint
       openServer(serverId);
       dialogs.openServerSettings(serverId);
     },
-    delete: () => dialogs.openDeleteServer(serverId),
-    leave: () => dialogs.openLeaveServer(serverId),
+    delete: () => dialogs.openDeleteServer(serverId, 'rail'),
+    leave: () => dialogs.openLeaveServer(serverId, 'rail'),
   };
   const items: MenuItem[] = railMenuEntries({ server, currentUserId }).map((entry) => ({
     id: `server-${entry}`,
