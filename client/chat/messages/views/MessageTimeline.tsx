@@ -74,6 +74,14 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
     anchorTo: 'end',
   });
 
+  // A row that starts above the window's top edge and changes height (a group header that
+  // disappears because an older page continued its group, a picture or reaction arriving) moves
+  // the offset by the same amount, so the rows the reader is looking at stay where they are.
+  useLayoutEffect(() => {
+    virtualizer.shouldAdjustScrollPositionOnItemSizeChange = (item, _delta, instance) =>
+      item.start < (instance.scrollOffset ?? 0);
+  }, [virtualizer]);
+
   // The reader's position as of the last scroll event, and whether our own scroll to the end is
   // still running (its intermediate scroll events must not read as "scrolled up").
   const atBottom = useRef(props.openMode === 'normal');
