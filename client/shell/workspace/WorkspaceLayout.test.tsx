@@ -4,7 +4,6 @@ import { useReadStateStore } from '../../chat/messages/readStateStore';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { category, channel, member, server } from '../../chat/testing/communityFactory';
-import { joinChannel, leaveChannel } from '../../realtime';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { useAddServerDialogStore } from '../rail/addServer/addServerDialogStore';
 import { WorkspaceLayout } from './WorkspaceLayout';
@@ -20,11 +19,6 @@ vi.mock('../../chat/messages/views/MessageWindow', () => ({
 vi.mock('../../chat/composer/views/ChannelComposer', () => ({ ChannelComposer: () => <div data-testid="composer" /> }));
 vi.mock('../../chat/composer/views/TypingLine', () => ({ TypingLine: () => <div data-testid="typing" /> }));
 vi.mock('../../chat/servers/views/settings/ServerDialogs', () => ({ ServerDialogs: () => null }));
-vi.mock('../../realtime', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../realtime')>()),
-  joinChannel: vi.fn(async () => undefined),
-  leaveChannel: vi.fn(async () => undefined),
-}));
 
 const CHANNELS = [
   channel('t1', { name: 'general', position: 0 }),
@@ -59,8 +53,6 @@ beforeEach(() => {
   useVoiceStore.getState().resetAll();
   useServerDialogsStore.getState().close();
   useAddServerDialogStore.getState().close();
-  vi.mocked(joinChannel).mockClear();
-  vi.mocked(leaveChannel).mockClear();
 });
 
 describe('workspace columns', () => {
@@ -175,22 +167,14 @@ describe('centre panel', () => {
     expect(header.getByText('2 members')).toBeTruthy();
   });
 
-  it('joins the channel on screen and leaves it when another channel or home replaces it', () => {
+  it('returning from home shows the same server and channel again', () => {
     seedServer();
-    select('t1', 't1');
+    select('t2', 't2');
     render(<WorkspaceLayout />);
-    expect(joinChannel).toHaveBeenLastCalledWith('t1');
-
-    act(() => select('t2', 't2'));
-    expect(leaveChannel).toHaveBeenLastCalledWith('t1');
-    expect(joinChannel).toHaveBeenLastCalledWith('t2');
-
     act(() => useWorkspaceStore.getState().setActiveWorkspace('friends'));
-    expect(leaveChannel).toHaveBeenLastCalledWith('t2');
-    // Returning to the server workspace shows the same server and channel again.
+    expect(screen.queryByTestId('message-window')).toBeNull();
     act(() => useWorkspaceStore.getState().setActiveWorkspace('server'));
     expect(screen.getByTestId('message-window').dataset.channel).toBe('t2');
-    expect(joinChannel).toHaveBeenLastCalledWith('t2');
   });
 });
 

@@ -1,5 +1,5 @@
 // A text channel on screen: header, timeline, typing line and composer, with files droppable
-// anywhere on it.
+// onto it. The timeline joins the channel's hub group while it is shown.
 import { useMemo } from 'react';
 import { ChannelComposer } from '../../../chat/composer/views/ChannelComposer';
 import { FileDropZone } from '../../../chat/composer/views/FileDropZone';
@@ -8,10 +8,8 @@ import type { MessageScope } from '../../../chat/messages/messageScope';
 import { MessageWindow } from '../../../chat/messages/views/MessageWindow';
 import type { Channel, Server } from '../../../chat/servers/serverRecords';
 import { ChatHeader } from './ChatHeader';
-import { useChannelGroup } from './useChannelGroup';
 
 export function ChatView({ server, channel }: { server: Server; channel: Channel }) {
-  useChannelGroup(channel.id);
   const scope = useMemo<MessageScope>(
     () => ({ kind: 'channel', serverId: server.id, channelId: channel.id }),
     [server.id, channel.id],
