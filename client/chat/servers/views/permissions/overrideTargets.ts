@@ -41,3 +41,25 @@ export function channelsForPicker(channels: readonly Channel[], categories: read
     (a, b) => place(a) - place(b) || compareText(a.categoryId ?? '', b.categoryId ?? '') || a.position - b.position || compareText(a.name, b.name),
   );
 }
+
+export type TargetType = PermissionOverride['targetType'];
+
+/**
+ * Points a rule at another kind of target, keeping its permissions: a role or member target
+ * starts at the first one offered. Without any to offer the rule stays as it was.
+ */
+export function retarget(
+  rule: PermissionOverride,
+  targetType: TargetType,
+  roles: readonly Role[],
+  members: readonly ServerMember[],
+): PermissionOverride {
+  if (targetType === rule.targetType) return rule;
+  if (targetType === 'Everyone') return { ...rule, targetType, targetRoleId: null, targetUserId: null };
+  if (targetType === 'Role') {
+    const first = pickableRoles(roles)[0];
+    return first ? { ...rule, targetType, targetRoleId: first.id, targetUserId: null } : rule;
+  }
+  const first = pickableMembers(members)[0];
+  return first ? { ...rule, targetType, targetRoleId: null, targetUserId: first.userId } : rule;
+}
