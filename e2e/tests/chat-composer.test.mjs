@@ -2,7 +2,7 @@
 // attachments arrive live for the other member; the mention lights the channel's mention badge
 // while they read another channel; typing shows for the other member and goes away; a reply
 // carries its target; a file the storage refuses is named with the reason, the draft stays and a
-// retry sends the message once.
+// retry sends the message once; files dropped on the chat view join the attachments.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -146,6 +146,29 @@ describe('channel composer between two members', () => {
     const copies = (await channelMessages(general.id)).filter((message) => message.content === 'büyük dosya');
     assert.equal(copies.length, 1);
     assert.deepEqual(copies[0].attachments.map((attachment) => attachment.fileName), ['small.txt']);
+  });
+
+  it('takes files dropped anywhere on the chat view, with the drop overlay while dragging', async () => {
+    const zone = ayse.page.getByTestId('file-drop-zone');
+    const files = await ayse.page.evaluateHandle(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['one'], 'dropped-1.txt', { type: 'text/plain' }));
+      transfer.items.add(new File(['two'], 'dropped-2.txt', { type: 'text/plain' }));
+      return transfer;
+    });
+    await zone.dispatchEvent('dragenter', { dataTransfer: files });
+    await ayse.page.getByText('Drop files').waitFor();
+    await zone.dispatchEvent('drop', { dataTransfer: files });
+    await ayse.page.getByText('Drop files').waitFor({ state: 'detached' });
+    const rows = ayse.page.getByTestId('composer-attachment');
+    assert.deepEqual(await rows.evaluateAll((items) => items.map((item) => item.getAttribute('aria-label'))), [
+      'dropped-1.txt',
+      'dropped-2.txt',
+    ]);
+    for (let left = 2; left > 0; left--) {
+      await rows.first().getByRole('button', { name: 'Remove attachment' }).click();
+      await waitForAsync(async () => (await rows.count()) === left - 1, 'the removed file to leave the tray');
+    }
   });
 
   it('replies to a message: the reply bar shows the target and the sent message carries it', async (t) => {

@@ -11,6 +11,15 @@ export interface AttachmentTrayProps {
   onRetry(): void;
 }
 
+function FileIcon() {
+  return (
+    <svg width="24" height="28" viewBox="0 0 24 28" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinejoin="round">
+      <path d="M4 2h10l6 6v18H4z" />
+      <path d="M14 2v6h6" />
+    </svg>
+  );
+}
+
 function statusText(attachment: ComposerAttachment<File>, t: (key: string) => string): string | null {
   switch (attachment.status) {
     case 'uploading':
@@ -43,7 +52,7 @@ export function AttachmentTray({ attachments, sending, onRemove, onRetry }: Atta
               <img className="attachment-tray__thumb" src={attachment.previewUrl} alt="" />
             ) : (
               <span className="attachment-tray__icon" aria-hidden="true">
-                📄
+                <FileIcon />
               </span>
             )}
             <span className="attachment-tray__text">
