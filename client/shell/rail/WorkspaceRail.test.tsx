@@ -145,3 +145,15 @@ describe('workspace rail', () => {
     expect(screen.getByRole('menu', { name: 'Deep Circuit' })).toBeTruthy();
   });
 });
+
+describe('rail menu focus', () => {
+  it('gives focus back to the server when the menu closes with Escape', () => {
+    render(<WorkspaceRail unreadNotifications={0} />);
+    const button = screen.getByTestId('rail-server-own');
+    fireEvent.keyDown(button, { key: 'ContextMenu' });
+    expect(document.activeElement?.getAttribute('role')).toBe('menuitem');
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(button);
+  });
+});

@@ -1,6 +1,6 @@
 // The workspace rail ("Choose server"): home, one button per server, and the add button. Arrow
 // keys move between the buttons; a server's context menu offers settings, deletion or leaving.
-import { useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { useAuthStore } from '../../account/session';
 import { useReadStateStore } from '../../chat/messages/readStateStore';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
@@ -35,6 +35,20 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   const mode = useWorkspaceStore((state) => state.activeWorkspace);
   const channelCounts = useReadStateStore((state) => state.counts);
   const [menu, setMenu] = useState<{ serverId: string; at: MenuPoint } | null>(null);
+  const railRef = useRef<HTMLElement>(null);
+  const badgeId = useId();
+
+  const closeMenu = (serverId: string) => {
+    setMenu(null);
+    // Keyboard users continue from the server whose menu they closed (a dialog opened from the
+    // menu gives focus back there too).
+    if (document.activeElement?.closest('[role="menu"]')) {
+      const buttons = railRef.current?.querySelectorAll<HTMLElement>('[data-rail-item]') ?? [];
+      Array.from(buttons)
+        .find((button) => button.dataset.testid === `rail-server-${serverId}`)
+        ?.focus();
+    }
+  };
 
   const badge = badgeText(homeBadgeCount(unreadNotifications, channelCounts));
 
@@ -54,7 +68,7 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   };
 
   return (
-    <nav className="workspace-rail" aria-label={t('serverSidebar.dockLabel')} onKeyDown={onKeyDown}>
+    <nav ref={railRef} className="workspace-rail" aria-label={t('serverSidebar.dockLabel')} onKeyDown={onKeyDown}>
       <button
         type="button"
         className={mode === 'friends' ? 'rail-button rail-button--home rail-button--active' : 'rail-button rail-button--home'}
@@ -62,12 +76,13 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
         data-rail-item=""
         aria-label={t('serverSidebar.homeAria')}
         aria-current={mode === 'friends' ? 'true' : undefined}
+        aria-describedby={badge ? badgeId : undefined}
         title={t('serverSidebar.homeAria')}
         onClick={() => navigation.openHome()}
       >
         <ProductMark />
         {badge && (
-          <span className="rail-badge" data-testid="rail-home-badge">
+          <span id={badgeId} className="rail-badge" data-testid="rail-home-badge">
             {badge}
           </span>
         )}
@@ -97,7 +112,7 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
           <path d="M12 5v14M5 12h14" stroke="currentColor" strokeWidth="2.2" strokeLinecap="round" />
         </svg>
       </button>
-      {menu && <ServerMenu serverId={menu.serverId} at={menu.at} onClose={() => setMenu(null)} />}
+      {menu && <ServerMenu serverId={menu.serverId} at={menu.at} onClose={() => closeMenu(menu.serverId)} />}
     </nav>
   );
 }

@@ -86,7 +86,7 @@ export function WorkspaceLayout() {
         >
           {left[columns.left]()}
         </aside>
-        <section className="workspace__column workspace__column--centre" aria-label={activeServer && !friends ? activeServer.name : t('app.page.loading.kicker')} data-testid="workspace-centre">
+        <section className="workspace__column workspace__column--centre" aria-label={friends ? t('social.conversationCenter.kicker') : (activeServer?.name ?? t('app.page.loading.kicker'))} data-testid="workspace-centre">
           {centre[columns.centre]()}
         </section>
         <aside
