@@ -1,7 +1,8 @@
 // The workspace in a browser against the local service: a demo member lands in the demo server
 // with its channels and chat; a server made through "Add server" joins the rail and opens; home
 // and back keep the server and channel; an invite joined through the Join tab opens its server;
-// somebody without servers sees the empty workspace.
+// somebody without servers sees the empty workspace; deleting the open server from the rail opens
+// the next one.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -137,6 +138,39 @@ describe('chat workspace', () => {
 
       await header(page).waitFor();
       assert.ok(await isCurrent(page.getByTestId(`rail-server-${server.id}`)));
+    } finally {
+      await client.close();
+    }
+  });
+
+  it('deleting the open server from its rail menu removes it and opens the first remaining one', async () => {
+    const owner = await registerUser(service.origin);
+    const auth = await login(owner.user.username, owner.password);
+    const make = async (name) => {
+      const created = await api(service.origin, '/api/servers', { method: 'POST', token: auth.accessToken, body: { name } });
+      assert.equal(created.status, 201, JSON.stringify(created.body));
+      return created.body;
+    };
+    const first = await make('First Light');
+    const second = await make('Second Wind');
+    const client = await openSignedIn(auth);
+    try {
+      const { page } = client;
+      await header(page).waitFor();
+      const secondButton = page.getByTestId(`rail-server-${second.id}`);
+      await secondButton.click();
+      await page.waitForFunction((id) => document.querySelector(`[data-testid="rail-server-${id}"]`)?.getAttribute('aria-current') === 'true', second.id);
+
+      await secondButton.click({ button: 'right' });
+      await page.getByRole('menu', { name: 'Second Wind' }).getByRole('menuitem', { name: 'Delete server' }).click();
+      const dialog = page.getByRole('dialog');
+      await dialog.getByRole('textbox').fill('Second Wind');
+      await dialog.getByRole('button', { name: 'Delete server' }).click();
+      await dialog.waitFor({ state: 'detached' });
+
+      await secondButton.waitFor({ state: 'detached' });
+      await page.waitForFunction((id) => document.querySelector(`[data-testid="rail-server-${id}"]`)?.getAttribute('aria-current') === 'true', first.id);
+      await header(page).waitFor();
     } finally {
       await client.close();
     }
