@@ -1,6 +1,7 @@
 // The popup of bot slash commands matching the first word, and the bar describing the command
 // the text currently names.
 import { useI18n } from '../../../foundation/i18n';
+import { useActiveOptionInView } from './useActiveOptionInView';
 import type { BotCommand } from '../../servers/serverRecords';
 import { commandSyntax } from '../slashCommands';
 
@@ -24,6 +25,7 @@ export interface CommandSuggestionListProps {
 
 export function CommandSuggestionList({ commands, activeIndex, onHighlight, onChoose }: CommandSuggestionListProps) {
   const { t } = useI18n();
+  useActiveOptionInView(commandOptionId(activeIndex));
   return (
     <div className="composer-popup" id={COMMAND_LIST_ID} role="listbox" aria-label={t('chat.slashSuggestions.aria')}>
       <div className="composer-popup__title">{t('chat.slashSuggestions.title')}</div>

@@ -1,5 +1,6 @@
 // The popup of people and roles to mention: "Users" then "Roles", one highlighted item across both.
 import { useI18n } from '../../../foundation/i18n';
+import { useActiveOptionInView } from './useActiveOptionInView';
 import { PRESENCE_COLOURS, normalisePresence } from '../../../realtime';
 import type { MentionSuggestion, SuggestionSection } from '../mentionSuggestions';
 
@@ -42,6 +43,7 @@ function RoleItem({ item, typeLabel }: { item: Extract<MentionSuggestion, { kind
 
 export function MentionSuggestionList({ sections, activeIndex, onHighlight, onAccept }: MentionSuggestionListProps) {
   const { t } = useI18n();
+  useActiveOptionInView(mentionOptionId(activeIndex));
   let index = 0;
   return (
     <div className="composer-popup" id={MENTION_LIST_ID} role="listbox" aria-label={t(`mentions.section.${sections[0]?.section ?? 'users'}`)}>
