@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { AxiosError, AxiosHeaders } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -84,6 +84,8 @@ beforeEach(() => {
   seedCommunity();
 });
 afterEach(() => {
+  // Unmount before the stores empty, so no view reacts to the reset.
+  cleanup();
   useServerStore.getState().reset();
   useChannelMessageStore.getState().reset();
   useToastStore.setState({ toasts: [] });

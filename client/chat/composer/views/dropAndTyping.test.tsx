@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { t } from '../../../foundation/i18n';
 import { useRealtimeStore } from '../../../realtime';
@@ -6,7 +6,10 @@ import { registerComposerDropTarget } from '../composerDropTarget';
 import { FileDropZone } from './FileDropZone';
 import { TypingLine } from './TypingLine';
 
-afterEach(() => useRealtimeStore.getState().reset());
+afterEach(() => {
+  cleanup();
+  useRealtimeStore.getState().reset();
+});
 
 describe('file drop zone', () => {
   const withFiles = (files: File[] = []) => ({ dataTransfer: { types: ['Files'], files, dropEffect: 'none' } });
