@@ -163,7 +163,7 @@ export function ChannelPanel({ serverId }: { serverId: string }) {
         />
       </div>
       {drag?.slot && (
-        <div className="channel-drag-preview" style={{ left: drag.point.x + 12, top: drag.point.y + 12 }} aria-hidden="true">
+        <div className="channel-drag-preview" style={{ left: drag.point.x - 12, top: drag.point.y + 12 }} aria-hidden="true">
           {drag.label}: {nameOf(drag.item)}
         </div>
       )}

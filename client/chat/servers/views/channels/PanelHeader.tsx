@@ -46,11 +46,29 @@ export function PanelHeader({ server, mayCreate, onOpenMenu, onAddChannel, onAdd
         <span className="channel-panel__toolbar-title">{t('channelSidebar.toolbar.channels')}</span>
         {mayCreate && (
           <>
-            <button type="button" className="channel-panel__tool" onClick={onAddChannel} data-testid="channel-panel-add-channel">
-              {t('channelSidebar.toolbar.addChannel')}
+            <button
+              type="button"
+              className="channel-panel__tool"
+              onClick={onAddChannel}
+              aria-label={t('channelSidebar.toolbar.addChannel')}
+              title={t('channelSidebar.toolbar.addChannel')}
+              data-testid="channel-panel-add-channel"
+            >
+              <svg width="14" height="14" viewBox="0 0 16 16" fill="currentColor" aria-hidden="true" focusable="false">
+                <path d="M7 2h2v5h5v2H9v5H7V9H2V7h5z" />
+              </svg>
             </button>
-            <button type="button" className="channel-panel__tool" onClick={onAddCategory} data-testid="channel-panel-add-category">
-              {t('channelSidebar.toolbar.addCategory')}
+            <button
+              type="button"
+              className="channel-panel__tool"
+              onClick={onAddCategory}
+              aria-label={t('channelSidebar.toolbar.addCategory')}
+              title={t('channelSidebar.toolbar.addCategory')}
+              data-testid="channel-panel-add-category"
+            >
+              <svg width="14" height="14" viewBox="0 0 16 16" fill="currentColor" aria-hidden="true" focusable="false">
+                <path d="M1 3h5l1.5 1.5H15V14H1zm6 4v2H5v1.5h2v2h1.5v-2h2V9h-2V7z" />
+              </svg>
             </button>
           </>
         )}

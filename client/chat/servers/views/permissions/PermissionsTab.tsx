@@ -19,7 +19,7 @@ const NO_CHANNELS: readonly Channel[] = [];
 const NO_ROLES: readonly Role[] = [];
 const NO_MEMBERS: readonly ServerMember[] = [];
 
-type Rules = { state: 'loading' } | { state: 'failed' } | { state: 'ready'; rules: PermissionOverride[] };
+type Rules = { state: 'loading' } | { state: 'failed'; message: string } | { state: 'ready'; rules: PermissionOverride[] };
 
 export function PermissionsTab({ serverId }: { serverId: string }) {
   const { t } = useI18n();
@@ -48,8 +48,7 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
       (list) => current && setRules({ state: 'ready', rules: list }),
       (failure: unknown) => {
         if (!current) return;
-        setRules({ state: 'failed' });
-        toast.error(errorMessage(failure, 'serverSettings.permissionsLoadFailed'));
+        setRules({ state: 'failed', message: errorMessage(failure, 'serverSettings.permissionsLoadFailed') });
       },
     );
     return () => {
@@ -153,7 +152,7 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
         {selectedId !== null && rules.state === 'loading' && <p role="status">{t('serverSettings.permissions.loading')}</p>}
         {rules.state === 'failed' && (
           <p className="dialog__error" role="alert">
-            {t('serverSettings.permissionsLoadFailed')}
+            {rules.message}
           </p>
         )}
         {rules.state === 'ready' && rules.rules.length === 0 && <p className="permission-group__body">{t('serverSettings.permissions.empty')}</p>}
