@@ -66,15 +66,24 @@ function useDismissOnEscape(onClose: () => void, busy: boolean): void {
     latest.current = { onClose, busy };
   });
   useEffect(() => {
+    const token = {};
+    openDialogs.push(token);
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || latest.current.busy) return;
+      // A confirmation opened over another dialog takes Escape alone; the one below stays open.
+      if (event.key !== 'Escape' || openDialogs.at(-1) !== token || latest.current.busy) return;
       event.stopPropagation();
       latest.current.onClose();
     };
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      openDialogs.splice(openDialogs.indexOf(token), 1);
+    };
   }, []);
 }
+
+/** Open dialogs, the most recently opened last. */
+const openDialogs: object[] = [];
 
 function useFocusInside(frame: React.RefObject<HTMLDivElement | null>): void {
   useEffect(() => {

@@ -1,24 +1,17 @@
 // The server settings dialog: a column of the tabs the user may use and the open tab beside it.
-import { lazy, Suspense, useState, type ComponentType } from 'react';
+import { useState } from 'react';
 import { useAuthStore } from '../../../../account/session';
 import { useI18n } from '../../../../foundation/i18n';
 import { Dialog } from '../../../../shell/overlays/Dialog';
 import type { SettingsTab } from '../../serverActions';
 import type { Server } from '../../serverRecords';
+import { PermissionsTab } from '../permissions/PermissionsTab';
 import { RolesTab } from '../roles/RolesTab';
 import { EmojisTab } from './EmojisTab';
 import { GeneralTab } from './GeneralTab';
 import { settingsTabs, TAB_LABEL_KEYS, tabHeadingKeys } from './settingsTabs';
 import { UpcomingTab } from './UpcomingTab';
 import './serverSettings.css';
-
-// The channel permission editor belongs to the channel area; it is loaded when its tab opens and
-// the tab stays empty in a build that does not carry it.
-const permissionEditors = import.meta.glob<{ PermissionsTab: ComponentType<{ serverId: string }> }>('../permissions/PermissionsTab.tsx');
-const loadPermissionEditor = Object.values(permissionEditors)[0];
-const PermissionsTab = loadPermissionEditor
-  ? lazy(async () => ({ default: (await loadPermissionEditor()).PermissionsTab }))
-  : () => null;
 
 export function ServerSettingsDialog({ server, tab, onClose }: { server: Server; tab?: SettingsTab; onClose: () => void }) {
   const { t } = useI18n();
@@ -81,11 +74,7 @@ function TabContent({ tab, server, onClose }: { tab: SettingsTab; server: Server
     case 'general':
       return <GeneralTab server={server} onSaved={onClose} />;
     case 'permissions':
-      return (
-        <Suspense fallback={null}>
-          <PermissionsTab serverId={server.id} />
-        </Suspense>
-      );
+      return <PermissionsTab serverId={server.id} />;
     case 'roles':
       return <RolesTab serverId={server.id} />;
     case 'emojis':

@@ -18,6 +18,7 @@ vi.mock('./sessionServerManagement', () => ({
 vi.mock('./sessionEmojiOperations', () => ({
   emojiOperations: { load: vi.fn(), create: vi.fn(), rename: vi.fn(), remove: vi.fn() },
 }));
+vi.mock('../permissions/PermissionsTab', () => ({ PermissionsTab: () => null }));
 vi.mock('../roles/sessionRoleOperations', () => ({
   roleOperations: { createRole: vi.fn(), saveRole: vi.fn(), deleteRole: vi.fn(), reorderRoles: vi.fn() },
 }));
@@ -169,6 +170,27 @@ describe('the role editor in settings', () => {
     });
     fireEvent.click(screen.getByRole('button', { name: 'Create role' }));
     expect(await screen.findByRole('form', { name: 'new role' })).toBeTruthy();
+  });
+
+  it('Escape in the delete confirmation closes only the confirmation', () => {
+    openRoles(['high']);
+    fireEvent.click(screen.getByRole('button', { name: /^Low/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
+    expect(screen.getAllByRole('dialog')).toHaveLength(2);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.getAllByRole('dialog')).toHaveLength(1);
+    expect(useServerDialogsStore.getState().open).not.toBeNull();
+    expect(roleOperations.deleteRole).not.toHaveBeenCalled();
+  });
+
+  it('deleting a role asks first, then deletes it', async () => {
+    vi.mocked(roleOperations.deleteRole).mockResolvedValue();
+    openRoles(['high']);
+    fireEvent.click(screen.getByRole('button', { name: /^Low/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
+    const confirm = screen.getByRole('dialog', { name: 'Delete the role "Low"?' });
+    fireEvent.click(within(confirm).getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(roleOperations.deleteRole).toHaveBeenCalledWith('s1', 'low'));
   });
 
   it('without a rank the create button is disabled', () => {
