@@ -8,11 +8,13 @@ import { serverInitials } from './serverInitials';
 export interface ServerRailButtonProps {
   server: Server;
   active: boolean;
+  /** 0 for the rail's one tab stop, -1 for the others. */
+  tabIndex: number;
   onOpen(serverId: string): void;
   onMenu(serverId: string, at: MenuPoint): void;
 }
 
-export function ServerRailButton({ server, active, onOpen, onMenu }: ServerRailButtonProps) {
+export function ServerRailButton({ server, active, tabIndex, onOpen, onMenu }: ServerRailButtonProps) {
   const { language } = useI18n();
   const [iconFailed, setIconFailed] = useState(false);
   const showIcon = Boolean(server.iconUrl) && !iconFailed;
@@ -23,6 +25,7 @@ export function ServerRailButton({ server, active, onOpen, onMenu }: ServerRailB
       className={active ? 'rail-button rail-button--active' : 'rail-button'}
       data-testid={`rail-server-${server.id}`}
       data-rail-item=""
+      tabIndex={tabIndex}
       aria-label={server.name}
       aria-current={active ? 'true' : undefined}
       title={server.name}

@@ -116,6 +116,22 @@ describe('workspace rail', () => {
     }
   });
 
+  it('is one tab stop: the marked server first, then the last focused button', () => {
+    render(<WorkspaceRail unreadNotifications={0} />);
+    const tabStops = () =>
+      screen
+        .getAllByRole('button')
+        .filter((button) => button.tabIndex === 0)
+        .map((button) => button.dataset.testid);
+    expect(tabStops()).toEqual(['rail-server-mod']);
+    act(() => screen.getByTestId('rail-add').focus());
+    expect(tabStops()).toEqual(['rail-add']);
+    // A focused server that goes away hands the tab stop back to the marked one.
+    act(() => screen.getByTestId('rail-server-plain').focus());
+    act(() => useServerStore.getState().removeServer('plain'));
+    expect(tabStops()).toEqual(['rail-server-mod']);
+  });
+
   it.each([
     { server: 'own', items: ['Server settings', 'Delete server'] },
     { server: 'mod', items: ['Server settings', 'Leave server'] },

@@ -36,6 +36,8 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   const channelCounts = useReadStateStore((state) => state.counts);
   const [menu, setMenu] = useState<{ serverId: string; at: MenuPoint } | null>(null);
   const railRef = useRef<HTMLElement>(null);
+  // One tab stop for the whole rail (the last focused button, else the marked one); arrows move.
+  const [focusedItem, setFocusedItem] = useState<string | null>(null);
   const badgeId = useId();
 
   const closeMenu = (serverId: string) => {
@@ -51,6 +53,10 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   };
 
   const badge = badgeText(homeBadgeCount(unreadNotifications, channelCounts));
+  const itemKeys = ['rail-home', ...servers.map((server) => `rail-server-${server.id}`), 'rail-add'];
+  const markedItem = mode === 'server' && activeServerId !== null ? `rail-server-${activeServerId}` : 'rail-home';
+  const tabStop = [focusedItem, markedItem].find((key) => key !== null && itemKeys.includes(key)) ?? 'rail-home';
+  const tabIndexOf = (key: string) => (key === tabStop ? 0 : -1);
 
   const onKeyDown = (event: React.KeyboardEvent<HTMLElement>) => {
     const items = Array.from(event.currentTarget.querySelectorAll<HTMLElement>('[data-rail-item]'));
@@ -68,12 +74,22 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   };
 
   return (
-    <nav ref={railRef} className="workspace-rail" aria-label={t('serverSidebar.dockLabel')} onKeyDown={onKeyDown}>
+    <nav
+      ref={railRef}
+      className="workspace-rail"
+      aria-label={t('serverSidebar.dockLabel')}
+      onKeyDown={onKeyDown}
+      onFocus={(event) => {
+        const key = (event.target as HTMLElement).dataset.testid;
+        if (key && itemKeys.includes(key)) setFocusedItem(key);
+      }}
+    >
       <button
         type="button"
         className={mode === 'friends' ? 'rail-button rail-button--home rail-button--active' : 'rail-button rail-button--home'}
         data-testid="rail-home"
         data-rail-item=""
+        tabIndex={tabIndexOf('rail-home')}
         aria-label={t('serverSidebar.homeAria')}
         aria-current={mode === 'friends' ? 'true' : undefined}
         aria-describedby={badge ? badgeId : undefined}
@@ -94,6 +110,7 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
             key={server.id}
             server={server}
             active={mode === 'server' && server.id === activeServerId}
+            tabIndex={tabIndexOf(`rail-server-${server.id}`)}
             onOpen={openServer}
             onMenu={(serverId, at) => setMenu({ serverId, at })}
           />
@@ -104,6 +121,7 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
         className="rail-button rail-button--add"
         data-testid="rail-add"
         data-rail-item=""
+        tabIndex={tabIndexOf('rail-add')}
         aria-label={t('serverSidebar.addServer')}
         title={t('serverSidebar.addServer')}
         onClick={() => useAddServerDialogStore.getState().openAddServer()}
