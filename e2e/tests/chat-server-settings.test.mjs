@@ -1,5 +1,5 @@
 // Managing a server from the client in a browser against the local service: a server made through
-// "Add server" is renamed in its settings; roles are created, renamed and reordered by dragging;
+// "Add server" gets an icon and a new name in its settings; roles are created, renamed and reordered by dragging;
 // a custom emoji is uploaded; another member leaves the server from the rail and the owner
 // finally deletes it after typing its name.
 
@@ -79,6 +79,17 @@ describe('server settings', () => {
       const tabs = (await dialog.getByRole('tab').allTextContents()).map((text) => text.trim());
       assert.deepEqual(tabs, ['General', 'Permissions', 'Roles', 'Emojis', 'Logs', 'Bans', 'Invites']);
       assert.equal(await dialog.getByRole('tab', { name: 'General' }).getAttribute('aria-selected'), 'true');
+
+      const removeIcon = dialog.getByRole('button', { name: 'Remove icon' });
+      assert.equal(await removeIcon.isDisabled(), true, 'nothing to remove yet');
+      await page.getByTestId('server-icon-input').setInputFiles({ name: 'icon.png', mimeType: 'image/png', buffer: TINY_PNG });
+      await page.getByText('Server avatar updated').waitFor();
+      assert.ok((await call(`/api/servers/${serverId}`, owner.accessToken)).body.iconUrl, 'the service keeps the icon');
+      await dialog.getByRole('button', { name: 'Change icon' }).waitFor();
+      await removeIcon.click();
+      await page.getByText('Server avatar removed').waitFor();
+      assert.equal((await call(`/api/servers/${serverId}`, owner.accessToken)).body.iconUrl ?? null, null);
+
       await dialog.getByRole('textbox', { name: 'Server name' }).fill('Signal Garden Club');
       await dialog.getByRole('button', { name: 'Save' }).click();
       await dialog.waitFor({ state: 'detached' });

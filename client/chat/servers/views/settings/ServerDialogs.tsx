@@ -1,4 +1,5 @@
 // Shows whichever server-level dialog is open (mounted once by the workspace).
+import { useEffect } from 'react';
 import { useServerStore } from '../../serverStore';
 import { DeleteServerDialog } from './DeleteServerDialog';
 import { LeaveServerDialog } from './LeaveServerDialog';
@@ -9,11 +10,17 @@ export function ServerDialogs() {
   const open = useServerDialogsStore((state) => state.open);
   const close = useServerDialogsStore((state) => state.close);
   const server = useServerStore((state) => (open ? state.servers.find((entry) => entry.id === open.serverId) : undefined));
+  const gone = open !== null && server === undefined;
+
   // A server that is gone (removed elsewhere, or just left) takes its dialog with it.
+  useEffect(() => {
+    if (gone) close();
+  }, [gone, close]);
+
   if (!open || !server) return null;
   switch (open.kind) {
     case 'settings':
-      return <ServerSettingsDialog key={`${server.id}:${open.tab ?? ""}`} server={server} tab={open.tab} onClose={close} />;
+      return <ServerSettingsDialog key={`${server.id}:${open.tab ?? ''}`} server={server} tab={open.tab} onClose={close} />;
     case 'leave':
       return <LeaveServerDialog server={server} origin={open.origin} onClose={close} />;
     case 'delete':

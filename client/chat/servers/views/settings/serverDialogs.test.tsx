@@ -89,6 +89,13 @@ describe('server settings tabs', () => {
     expect(useServerDialogsStore.getState().open).not.toBeNull();
   });
 
+  it('closes when its server is removed meanwhile', () => {
+    openSettings({ owner: true });
+    act(() => useServerStore.getState().removeServer('s1'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(useServerDialogsStore.getState().open).toBeNull();
+  });
+
   it('removing an image is offered only when the server has one', () => {
     openSettings({ owner: true });
     expect(screen.getByRole('button', { name: 'Remove icon' })).toHaveProperty('disabled', true);
