@@ -16,8 +16,9 @@ export interface ServerRailButtonProps {
 
 export function ServerRailButton({ server, active, tabIndex, onOpen, onMenu }: ServerRailButtonProps) {
   const { language } = useI18n();
-  const [iconFailed, setIconFailed] = useState(false);
-  const showIcon = Boolean(server.iconUrl) && !iconFailed;
+  // Remembers which address failed, so a newly uploaded icon is tried again.
+  const [failedIcon, setFailedIcon] = useState<string | null>(null);
+  const showIcon = Boolean(server.iconUrl) && server.iconUrl !== failedIcon;
 
   return (
     <button
@@ -44,7 +45,7 @@ export function ServerRailButton({ server, active, tabIndex, onOpen, onMenu }: S
       }}
     >
       {showIcon ? (
-        <img className="rail-button__icon" src={server.iconUrl ?? undefined} alt="" onError={() => setIconFailed(true)} />
+        <img className="rail-button__icon" src={server.iconUrl ?? undefined} alt="" onError={() => setFailedIcon(server.iconUrl ?? null)} />
       ) : (
         <span className="rail-button__initials" aria-hidden="true">
           {serverInitials(server.name, language)}

@@ -173,3 +173,15 @@ describe('rail menu focus', () => {
     expect(document.activeElement).toBe(button);
   });
 });
+
+describe('server icon', () => {
+  it('falls back to initials when the icon fails and tries a new icon again', () => {
+    render(<WorkspaceRail unreadNotifications={0} />);
+    const button = screen.getByTestId('rail-server-plain');
+    fireEvent.error(button.querySelector('img') as HTMLImageElement);
+    expect(button.querySelector('img')).toBeNull();
+    expect(button.textContent).toBe('P');
+    act(() => useServerStore.getState().updateServer(server('plain', { name: 'Plain', iconUrl: 'https://cdn.example/new.png' })));
+    expect(button.querySelector('img')?.getAttribute('src')).toBe('https://cdn.example/new.png');
+  });
+});

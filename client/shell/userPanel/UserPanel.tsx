@@ -8,15 +8,15 @@ import './userPanel.css';
 export function UserPanel() {
   const { language } = useI18n();
   const user = useAuthStore((state) => state.user);
-  const [avatarFailed, setAvatarFailed] = useState(false);
+  const [failedAvatar, setFailedAvatar] = useState<string | null>(null);
   if (!user) return null;
   const name = user.displayName || user.username;
 
   return (
     <section className="user-panel" aria-label={name}>
       <span className="user-panel__avatar" aria-hidden="true">
-        {user.avatarUrl && !avatarFailed ? (
-          <img src={user.avatarUrl} alt="" onError={() => setAvatarFailed(true)} />
+        {user.avatarUrl && user.avatarUrl !== failedAvatar ? (
+          <img src={user.avatarUrl} alt="" onError={() => setFailedAvatar(user.avatarUrl)} />
         ) : (
           (Array.from(name)[0] ?? '').toLocaleUpperCase(language)
         )}
