@@ -10,11 +10,10 @@ import type { ConversationMessage } from '../../messages/messageRecords';
 import { rowState, type RowContext } from '../../messages/timeline/rowStates';
 import { MessageRow, estimateRowHeight } from '../../messages/views/MessageRow';
 import { MessageTimeline } from '../../messages/views/MessageTimeline';
+import { useFrameBatchedHistory } from '../../messages/views/useFrameBatchedHistory';
 import { loadOlderConversationPage, openConversationHistory, type ConversationHistoryDeps } from '../conversationHistory';
 import { useConversationStore } from '../conversationStore';
 import { ConversationLead } from './ConversationLead';
-
-const NO_MESSAGES: readonly ConversationMessage[] = [];
 
 const historyDeps: ConversationHistoryDeps = {
   conversations: useConversationStore,
@@ -32,10 +31,7 @@ const historyDeps: ConversationHistoryDeps = {
 };
 
 export function ConversationMessageWindow({ conversationId }: { conversationId: string }) {
-  const messages = useConversationStore((state) => state.messages[conversationId] ?? NO_MESSAGES);
-  const hasMore = useConversationStore((state) => state.hasMore[conversationId] ?? false);
-  const oldestId = useConversationStore((state) => state.oldestId[conversationId] ?? null);
-  const loading = useConversationStore((state) => state.loading[conversationId] ?? false);
+  const { messages, hasMore, oldestId, loading } = useFrameBatchedHistory(useConversationStore, conversationId);
   const summary = useConversationStore((state) => state.summaries[conversationId] ?? null);
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
 

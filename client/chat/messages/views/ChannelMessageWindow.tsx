@@ -15,6 +15,7 @@ import type { UnreadMarkers } from '../recentUnread';
 import { rowState, type RowContext } from '../timeline/rowStates';
 import { HIGHLIGHT_DURATION_MS } from '../timeline/scrollRules';
 import { EmptyChannelCard } from './EmptyChannelCard';
+import { useFrameBatchedHistory } from './useFrameBatchedHistory';
 import { useMentionDisplay } from './mentionDisplay';
 import { MessageRow, estimateRowHeight } from './MessageRow';
 import { MessageTimeline, type OpenMode } from './MessageTimeline';
@@ -32,10 +33,7 @@ function jumpFor(channelId: string, target: JumpTarget | null): JumpTarget | nul
 }
 
 export function ChannelMessageWindow({ serverId, channelId }: { serverId: string; channelId: string }) {
-  const messages = useChannelMessageStore((state) => state.messages[channelId] ?? NO_MESSAGES);
-  const hasMore = useChannelMessageStore((state) => state.hasMore[channelId] ?? false);
-  const oldestId = useChannelMessageStore((state) => state.oldestId[channelId] ?? null);
-  const loading = useChannelMessageStore((state) => state.loading[channelId] ?? false);
+  const { messages, hasMore, oldestId, loading } = useFrameBatchedHistory(useChannelMessageStore, channelId);
   const highlightedId = useChannelMessageStore((state) => state.highlightedMessageId);
   const pendingJump = useChannelMessageStore((state) => jumpFor(channelId, state.pendingJumpTarget));
   const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId[channelId] ?? null);

@@ -3,7 +3,7 @@
 // page arrives in front, follows new messages while the reader is at the end, centres a
 // highlighted message, and reports where the reader stands after every scroll and change.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useCallback, useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import type { AnyMessage } from '../messageRecords';
 import { followsChange, viewportAtBottom, wantsOlderPage, type TimelineKind } from '../timeline/scrollRules';
@@ -50,6 +50,8 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
   const leadRows = showsLead ? 1 : 0;
   const count = messages.length + leadRows;
 
+  const [estimates] = useState(() => new WeakMap<AnyMessage, number>());
+
   // The latest props for callbacks that outlive a render (scroll handler, frames).
   const latest = useRef(props);
   useLayoutEffect(() => {
@@ -64,7 +66,14 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
     estimateSize: (index) => {
       if (index < leadRows) return LEAD_ESTIMATE_PX;
       const message = messages[index - leadRows];
-      return message ? props.estimateRowSize(message, index - leadRows) : 40;
+      if (!message) return 40;
+      // Unmeasured rows are estimated again on every layout pass; a long history has thousands.
+      let estimate = estimates.get(message);
+      if (estimate === undefined) {
+        estimate = props.estimateRowSize(message, index - leadRows);
+        estimates.set(message, estimate);
+      }
+      return estimate;
     },
     getItemKey: (index) => (index < leadRows ? LEAD_KEY : (messages[index - leadRows]?.id ?? index)),
     overscan: OVERSCAN_ROWS,
@@ -86,6 +95,7 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
   // still running (its intermediate scroll events must not read as "scrolled up").
   const atBottom = useRef(props.openMode === 'normal');
   const following = useRef(false);
+  const followCommand = useRef(0);
 
   const readPosition = useCallback((): boolean => {
     const element = scroller.current;
@@ -106,10 +116,13 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
 
   const scrollToEnd = useCallback(
     (behavior: 'auto' | 'smooth') => {
+      // A newer scroll to the end replaces this one; only the latest may end the following.
+      const command = ++followCommand.current;
       following.current = true;
       virtualizer.scrollToEnd({
         behavior,
         onSettled: () => {
+          if (command !== followCommand.current) return;
           following.current = false;
           report();
         },
