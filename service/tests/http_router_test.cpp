@@ -138,6 +138,23 @@ TEST(Cors, AllowsOwnLoopbackAndHostOriginsOnly) {
         }
     }
     EXPECT_TRUE(saw_headers);
+
+    // The hub client negotiates with credentials included: allowed origins are told they may,
+    // refused origins learn nothing.
+    const auto header = [](const auto& headers, std::string_view name) {
+        for (const auto& [n, v] : headers)
+            if (n == name) return v;
+        return std::string();
+    };
+    EXPECT_EQ(header(cors.response_headers("murmika-app://localhost"),
+                     "Access-Control-Allow-Credentials"),
+              "true");
+    EXPECT_EQ(header(preflight, "Access-Control-Allow-Credentials"), "true");
+    EXPECT_EQ(header(cors.response_headers("https://evil.example"), "Access-Control-Allow-Origin"),
+              "");
+    EXPECT_EQ(
+        header(cors.response_headers("https://evil.example"), "Access-Control-Allow-Credentials"),
+        "");
 }
 
 TEST(StaticFiles, PathsCannotLeaveTheRoot) {

@@ -46,7 +46,11 @@ bool CorsPolicy::allows(std::string_view origin) const {
 std::vector<std::pair<std::string, std::string>> CorsPolicy::response_headers(
     std::string_view origin) const {
     if (!allows(origin)) return {{"Vary", "Origin"}};
-    return {{"Access-Control-Allow-Origin", std::string(origin)}, {"Vary", "Origin"}};
+    // The hub client negotiates with credentials included, and the browser refuses the answer
+    // unless it allows them; the service sets no cookies, so this grants nothing ambient.
+    return {{"Access-Control-Allow-Origin", std::string(origin)},
+            {"Access-Control-Allow-Credentials", "true"},
+            {"Vary", "Origin"}};
 }
 
 std::vector<std::pair<std::string, std::string>> CorsPolicy::preflight_headers(

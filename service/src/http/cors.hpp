@@ -2,7 +2,8 @@
 
 // Which web origins may call the API from a page: the configured public origin, any loopback
 // origin (development servers and browser tests), and the desktop host's own document scheme.
-// Nothing is sent with cookies, so an allowed origin gains no ambient credentials.
+// Allowed origins may include credentials (the hub client does), but the service sets no cookies
+// and reads none: an allowed origin gains no ambient authority, only what its bearer token gives.
 
 #include <string>
 #include <string_view>
