@@ -58,6 +58,13 @@ describe('channel editing', () => {
     expect(deps.api.reorderChannelLayout).not.toHaveBeenCalled();
   });
 
+  it('moves the selection off a deleted channel once the structure is reloaded', async () => {
+    store.setState({ activeServerId: 's1', activeChannelId: 't1', activeTextChannelId: 't1' });
+    deps.reloadStructure = vi.fn(async () => store.getState().setChannels('s1', [channel('a1', { categoryId: 'k', position: 0 })]));
+    await createChannelEditing(deps).deleteItem('s1', { kind: 'channel', id: 't1' });
+    expect(store.getState()).toMatchObject({ activeChannelId: 'a1', activeTextChannelId: 'a1' });
+  });
+
   it('deletes the right kind of item', async () => {
     const editing = createChannelEditing(deps);
     await editing.deleteItem('s1', { kind: 'category', id: 'k' });
@@ -86,7 +93,8 @@ describe('permission rule editing', () => {
       replaceCategoryPermissions: vi.fn().mockResolvedValue(undefined),
     };
     const reloadStructure = vi.fn().mockResolvedValue(undefined);
-    const editing = createOverrideEditing({ api, reloadStructure });
+    const settleSelection = vi.fn();
+    const editing = createOverrideEditing({ api, reloadStructure, settleSelection });
     expect(await editing.load('s1', { kind: 'channel', id: 'c' })).toHaveLength(1);
     // Anything but a list reads as no rules.
     expect(await editing.load('s1', { kind: 'category', id: 'k' })).toEqual([]);
@@ -94,5 +102,6 @@ describe('permission rule editing', () => {
     expect(api.replaceCategoryPermissions).toHaveBeenCalledWith('s1', 'k', []);
     expect(api.replaceChannelPermissions).not.toHaveBeenCalled();
     expect(reloadStructure).toHaveBeenCalledWith('s1');
+    expect(settleSelection).toHaveBeenCalledWith('s1');
   });
 });

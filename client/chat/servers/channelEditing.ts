@@ -7,6 +7,7 @@ import { toast } from '../../shell/toasts/toastStore';
 import type { LayoutItem, LayoutTarget } from './channelLayout';
 import { moveInLayout, placeNewCategory, placeNewChannel, type LayoutChangeDeps, type LayoutChangeResult } from './layoutChanges';
 import type { ChannelType } from './serverRecords';
+import { reconcileActiveChannels } from './serverStructure';
 import { useServerStore, type ServerStore } from './serverStore';
 
 /** The longest short description a channel may carry (counted after trimming). */
@@ -34,6 +35,14 @@ export interface ChannelEditingDeps {
   api: EditingApi;
   reloadStructure(serverId: string): Promise<unknown>;
   notifyError(text: string): void;
+}
+
+/**
+ * A deleted channel may be the one on screen; waiting for the hub's refresh to move the user off
+ * it would leave them in a channel that no longer exists (and forever, when the hub is down).
+ */
+function settleSelection(deps: ChannelEditingDeps, serverId: string): void {
+  reconcileActiveChannels(deps.servers, serverId);
 }
 
 /** Whether a draft may be sent: a name, and a description within the limit. */
@@ -85,6 +94,7 @@ export function createChannelEditing(deps: ChannelEditingDeps) {
       if (item.kind === 'channel') await deps.api.deleteChannel(serverId, item.id);
       else await deps.api.deleteCategory(serverId, item.id);
       await reload(serverId);
+      settleSelection(deps, serverId);
     },
 
     /** Drag and keyboard moves: shown at once, undone with a notice when the service refuses. */

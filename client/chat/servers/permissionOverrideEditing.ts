@@ -3,6 +3,8 @@
 // permissions (and which channels they see) may have changed.
 import { loadServerSnapshot, serverApi } from '../../account/api';
 import type { PermissionOverride } from './serverRecords';
+import { reconcileActiveChannels } from './serverStructure';
+import { useServerStore } from './serverStore';
 
 export type OverrideResource = { kind: 'channel'; id: string } | { kind: 'category'; id: string };
 
@@ -14,6 +16,8 @@ type OverrideApi = Pick<
 export interface OverrideEditingDeps {
   api: OverrideApi;
   reloadStructure(serverId: string): Promise<unknown>;
+  /** Moves the selection off a channel the new rules hide from the user. */
+  settleSelection(serverId: string): void;
 }
 
 export function createOverrideEditing(deps: OverrideEditingDeps) {
@@ -30,6 +34,7 @@ export function createOverrideEditing(deps: OverrideEditingDeps) {
       if (resource.kind === 'channel') await deps.api.replaceChannelPermissions(serverId, resource.id, rules);
       else await deps.api.replaceCategoryPermissions(serverId, resource.id, rules);
       await deps.reloadStructure(serverId).catch(() => undefined);
+      deps.settleSelection(serverId);
     },
   };
 }
@@ -39,4 +44,5 @@ export type OverrideEditing = ReturnType<typeof createOverrideEditing>;
 export const overrideEditing = createOverrideEditing({
   api: serverApi,
   reloadStructure: (serverId) => loadServerSnapshot(serverId),
+  settleSelection: (serverId) => reconcileActiveChannels(useServerStore, serverId),
 });

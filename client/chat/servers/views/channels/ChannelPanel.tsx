@@ -117,7 +117,11 @@ export function ChannelPanel({ serverId }: { serverId: string }) {
   const openMenu = (event: React.MouseEvent, entries: PanelMenuEntry[], run: (action: PanelAction) => void) => {
     event.preventDefault();
     if (entries.length === 0) return;
-    setMenu({ label: t('channelSidebar.serverMenuAria', { name: server.name }), at: { x: event.clientX, y: event.clientY }, entries, run });
+    // The keyboard's menu key reports no pointer position: open the menu at the focused row.
+    const fromKeyboard = event.clientX === 0 && event.clientY === 0 && event.target instanceof Element;
+    const box = fromKeyboard ? (event.target as Element).getBoundingClientRect() : null;
+    const at = box ? { x: box.left + 16, y: box.bottom } : { x: event.clientX, y: event.clientY };
+    setMenu({ label: t('channelSidebar.serverMenuAria', { name: server.name }), at, entries, run });
   };
 
   const targetName = (target: LayoutTarget) =>
