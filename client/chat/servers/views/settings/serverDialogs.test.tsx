@@ -6,6 +6,7 @@ import { setLocalePreference } from '../../../../foundation/i18n';
 import { member, role, server } from '../../../testing/communityFactory';
 import { useServerStore } from '../../serverStore';
 import { roleOperations } from '../roles/sessionRoleOperations';
+import { CreateServerForm } from './CreateServerForm';
 import { checkEmojiRename, checkNewEmoji } from './emojiForm';
 import { useServerDialogsStore } from './serverDialogsStore';
 import { ServerDialogs } from './ServerDialogs';
@@ -135,6 +136,48 @@ describe('deleting a server', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Delete server' }));
     expect(await within(screen.getByRole('dialog')).findByRole('alert')).toHaveProperty('textContent', 'The server could not be deleted');
     expect(useServerDialogsStore.getState().open).not.toBeNull();
+  });
+});
+
+describe('creating a server', () => {
+  it('sends the trimmed name, says it is busy, and hands the new server back', async () => {
+    let finish: (value: ReturnType<typeof server>) => void = () => undefined;
+    vi.mocked(serverManagement.createServer).mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    const onDone = vi.fn();
+    render(<CreateServerForm onDone={onDone} />);
+    const input = screen.getByRole('textbox', { name: 'Server name' });
+    expect(input.getAttribute('placeholder')).toBe('For example: Deep Circuit');
+    expect(screen.getByRole('button', { name: 'Create server' })).toHaveProperty('disabled', true);
+    fireEvent.change(input, { target: { value: '  Deep Circuit ' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Create server' }));
+    expect(screen.getByRole('button', { name: 'Creating...' })).toHaveProperty('disabled', true);
+    expect(serverManagement.createServer).toHaveBeenCalledWith('Deep Circuit');
+    await act(async () => finish(server('new', { name: 'Deep Circuit' })));
+    expect(onDone).toHaveBeenCalledWith(expect.objectContaining({ id: 'new' }));
+  });
+
+  it('shows a failure under the field and keeps the name', async () => {
+    vi.mocked(serverManagement.createServer).mockRejectedValue(new Error('offline'));
+    const onDone = vi.fn();
+    render(<CreateServerForm onDone={onDone} />);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Server name' }), { target: { value: 'Deep Circuit' } });
+    fireEvent.submit(screen.getByRole('textbox', { name: 'Server name' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Something went wrong while creating the server.');
+    expect(screen.getByRole('textbox', { name: 'Server name' })).toHaveProperty('value', 'Deep Circuit');
+    expect(onDone).not.toHaveBeenCalled();
+  });
+});
+
+describe('leaving a server', () => {
+  it('asks, then leaves from where it was asked', async () => {
+    vi.mocked(serverManagement.removeServer).mockResolvedValue();
+    useServerStore.getState().setServers([server('s1', { name: 'Deep Circuit' })]);
+    render(<ServerDialogs />);
+    act(() => useServerDialogsStore.getState().openLeaveServer('s1', 'rail'));
+    const dialog = screen.getByRole('dialog', { name: 'Leave Deep Circuit?' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Leave server' }));
+    await waitFor(() => expect(useServerDialogsStore.getState().open).toBeNull());
+    expect(serverManagement.removeServer).toHaveBeenCalledWith('s1', 'leave', 'rail');
   });
 });
 
