@@ -1,7 +1,7 @@
 // The channel panel in a plain browser against the local demo service: creating a category and a
 // channel through the panel's dialogs, dragging a channel into another category (kept after a
-// reload, and seen live by another member), and a permission rule that hides a channel from
-// another member.
+// reload, and seen live by another member), the unread mark of a channel another member writes
+// in, and a permission rule that hides a channel from another member.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -121,6 +121,34 @@ describe('channel panel', () => {
     } finally {
       await owner.close();
       await other.close();
+    }
+  });
+
+  it('marks a channel unread when another member writes there, and clears the mark on selection', async () => {
+    const channels = await channelsAs(ayse);
+    const general = channels.find((channel) => channel.name === 'general');
+    const announcements = channels.find((channel) => channel.name === 'announcements');
+    const client = await openSignedIn(ayse);
+    const { page } = client;
+    try {
+      await page.getByTestId(`channel-row-${general.id}`).click();
+      await page.getByTestId(`channel-unread-${general.id}`).waitFor({ state: 'detached' });
+      await page.getByTestId(`channel-row-${announcements.id}`).click();
+      await page.getByTestId('chat-header').filter({ hasText: 'announcements' }).waitFor();
+
+      const sent = await api(service.origin, `/api/channels/${general.id}/messages`, {
+        method: 'POST',
+        token: mert.accessToken,
+        body: { content: 'Anyone around?' },
+      });
+      assert.equal(sent.status < 300, true, JSON.stringify(sent.body));
+      await page.getByTestId(`channel-unread-${general.id}`).waitFor();
+
+      await page.getByTestId(`channel-row-${general.id}`).click();
+      await page.getByTestId(`channel-unread-${general.id}`).waitFor({ state: 'detached' });
+      assert.equal(await page.getByTestId(`channel-row-${general.id}`).getAttribute('aria-current'), 'true');
+    } finally {
+      await client.close();
     }
   });
 
