@@ -11,12 +11,14 @@ export interface RoleListProps {
   onSelect(roleId: string): void;
   mayDrag(role: Role): boolean;
   drag: RoleDrag;
+  /** Alt+Arrow keys move a role one place, through the same slots a drag offers. */
+  onKeyboardMove(roleId: string, slot: number): void;
   mayCreate: boolean;
   creating: boolean;
   onCreate(): void;
 }
 
-export function RoleList({ ordered, base, selectedId, onSelect, mayDrag, drag, mayCreate, creating, onCreate }: RoleListProps) {
+export function RoleList({ ordered, base, selectedId, onSelect, mayDrag, drag, onKeyboardMove, mayCreate, creating, onCreate }: RoleListProps) {
   const { t } = useI18n();
   const slot = (index: number) => (
     <li
@@ -56,6 +58,13 @@ export function RoleList({ ordered, base, selectedId, onSelect, mayDrag, drag, m
               onClick={() => {
                 if (!drag.consumeDragClick()) onSelect(role.id);
               }}
+              onKeyDown={(event) => {
+                if (!event.altKey || !mayDrag(role) || (event.key !== 'ArrowUp' && event.key !== 'ArrowDown')) return;
+                event.preventDefault();
+                // Slot k lies above row k: one place up is the slot above the previous row,
+                // one place down the slot below the next row.
+                onKeyboardMove(role.id, event.key === 'ArrowUp' ? index - 1 : index + 2);
+              }}
             />
           </li>,
         ])}
@@ -79,6 +88,7 @@ function RoleRow({
   draggable = false,
   onPointerDown,
   onClick,
+  onKeyDown,
   children,
 }: {
   role: Role;
@@ -87,13 +97,14 @@ function RoleRow({
   draggable?: boolean;
   onPointerDown?: (event: React.PointerEvent) => void;
   onClick: () => void;
+  onKeyDown?: (event: React.KeyboardEvent) => void;
   children?: React.ReactNode;
 }) {
   const classes = ['role-row', selected ? 'role-row--selected' : '', dragging ? 'role-row--dragging' : '', draggable ? 'role-row--draggable' : '']
     .filter(Boolean)
     .join(' ');
   return (
-    <button type="button" className={classes} data-testid={`role-row-${role.id}`} aria-pressed={selected} onPointerDown={onPointerDown} onClick={onClick}>
+    <button type="button" className={classes} data-testid={`role-row-${role.id}`} aria-pressed={selected} onPointerDown={onPointerDown} onClick={onClick} onKeyDown={onKeyDown}>
       <span className="role-row__dot" style={{ background: shownColour({ colorHex: normaliseColour(role.colorHex) }) }} aria-hidden="true" />
       <span className="role-row__name">{role.name}</span>
       {children}

@@ -80,6 +80,9 @@ export function RolesTab({ serverId }: { serverId: string }) {
         onSelect={setSelectedId}
         mayDrag={(role) => mayDrag(role) && !busy}
         drag={drag}
+        onKeyboardMove={(roleId, slot) => {
+          if (!busy && offeredSlots.includes(slot)) void drop(roleId, slot);
+        }}
         mayCreate={mayCreateRoles(context)}
         creating={creating}
         onCreate={() => void create()}

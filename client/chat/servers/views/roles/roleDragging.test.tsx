@@ -106,6 +106,19 @@ describe('dragging roles', () => {
     expect(names()).toEqual(['A', 'B', 'C', 'everyoneSystem']);
   });
 
+  it.each([
+    ['Alt+ArrowUp lifts C above B', 'c', 'ArrowUp', { owner: true }, ['a', 'c', 'b']],
+    ['Alt+ArrowDown lowers A below B', 'a', 'ArrowDown', { owner: true }, ['b', 'a', 'c']],
+    ['the bottom role cannot go lower', 'c', 'ArrowDown', { owner: true }, null],
+    ['a role cannot be lifted above my rank', 'c', 'ArrowUp', { myRoles: ['b'] }, null],
+  ])('%s', async (_name, id, key, who, order) => {
+    vi.mocked(roleOperations.reorderRoles).mockResolvedValue();
+    setUp(who);
+    fireEvent.keyDown(screen.getByTestId(`role-row-${id}`), { key, altKey: true });
+    if (order) await waitFor(() => expect(roleOperations.reorderRoles).toHaveBeenCalledWith('s1', order));
+    else expect(roleOperations.reorderRoles).not.toHaveBeenCalled();
+  });
+
   it('losing the window focus cancels a drag', () => {
     setUp({ owner: true });
     fireEvent.pointerDown(screen.getByTestId('role-row-c'), { button: 0, clientY: 90 });
