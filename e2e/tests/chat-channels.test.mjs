@@ -124,6 +124,32 @@ describe('channel panel', () => {
     }
   });
 
+  it('moves a category one place up with Alt+Up from the keyboard', async () => {
+    const order = async () =>
+      (await categories())
+        .sort((a, b) => a.position - b.position)
+        .map((category) => category.name);
+    const before = await order();
+    const index = before.indexOf('Projects');
+    assert.ok(index > 0, `Projects is not first: ${before}`);
+    const projects = (await categories()).find((category) => category.name === 'Projects');
+    const client = await openSignedIn(ayse);
+    try {
+      const header = client.page.getByTestId(`category-${projects.id}`);
+      await header.focus();
+      await client.page.keyboard.press('Alt+ArrowUp');
+      const expected = [...before];
+      expected.splice(index, 1);
+      expected.splice(index - 1, 0, 'Projects');
+      await waitForAsync(async () => (await order()).join() === expected.join(), 'the new category order at the service');
+      // The category stays expanded and keeps the focus.
+      assert.equal(await header.getAttribute('aria-expanded'), 'true');
+      assert.equal(await header.evaluate((element) => element === document.activeElement), true);
+    } finally {
+      await client.close();
+    }
+  });
+
   it('marks a channel unread when another member writes there, and clears the mark on selection', async () => {
     const channels = await channelsAs(ayse);
     const general = channels.find((channel) => channel.name === 'general');
