@@ -1,6 +1,7 @@
 // Joining an invite that arrived by launch address or deep link: join, open the server, tell the
 // user. The invites area may replace this with its fuller flow through `registerInviteOpener`.
 import { errorBody, errorMessage, inviteApi, serverApi } from '../../account/api';
+import { useServerStore } from '../../chat/servers/serverStore';
 import { t } from '../../foundation/i18n';
 import { toast } from '../toasts/toastStore';
 import { openServer } from '../workspace/workspaceStartup';
@@ -8,6 +9,8 @@ import { openServer } from '../workspace/workspaceStartup';
 export async function joinInvite(code: string): Promise<void> {
   try {
     const server = await inviteApi.join(code);
+    // Listed first: the workspace shows only servers it knows, so an unlisted one would open blank.
+    useServerStore.getState().addServer(server);
     await openServer(server).catch(() => undefined);
     toast.success(t('app.invite.accepted'));
   } catch (error) {
@@ -17,7 +20,10 @@ export async function joinInvite(code: string): Promise<void> {
     }
     try {
       const preview = await inviteApi.get(code);
-      const server = await serverApi.getServer(preview.serverId);
+      const server =
+        useServerStore.getState().servers.find((listed) => listed.id === preview.serverId) ??
+        (await serverApi.getServer(preview.serverId));
+      useServerStore.getState().addServer(server);
       await openServer(server).catch(() => undefined);
       toast.info(t('app.invite.alreadyOpened'));
     } catch (lookupError) {

@@ -1,0 +1,41 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { api } from '../../account/api/client';
+import { useServerStore } from '../../chat/servers/serverStore';
+import { server } from '../../chat/testing/communityFactory';
+import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
+import { registerWorkspaceHooks, resetWorkspaceHooksForTesting } from '../workspace/workspaceStartup';
+import { joinInvite } from './inviteJoin';
+
+const ok = (data: unknown): Route => () => ({ status: 200, data });
+const JOINED = server('s9', { name: 'Joined place' });
+
+describe('joining an invite from a link', () => {
+  const selectServer = vi.fn();
+
+  beforeEach(() => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    localStorage.setItem('accessToken', tokenExpiringIn(3600));
+    resetWorkspaceHooksForTesting();
+    selectServer.mockClear();
+    registerWorkspaceHooks({ selectServer });
+    useServerStore.getState().reset();
+    useServerStore.getState().setServers([server('s1')]);
+  });
+
+  it.each<{ name: string; routes: Record<string, Route> }>([
+    { name: 'a new membership', routes: { 'POST /invites/c/join': ok(JOINED) } },
+    {
+      name: 'an existing membership',
+      routes: {
+        'POST /invites/c/join': () => ({ status: 409, data: { code: 'invites.already_member' } }),
+        'GET /invites/c': ok({ serverId: 's9', serverName: 'Joined place', memberCount: 2 }),
+        'GET /servers/s9': ok(JOINED),
+      },
+    },
+  ])('lists the server before opening it after $name', async ({ routes }) => {
+    api.defaults.adapter = fakeHttp(routes).adapter;
+    await joinInvite('c');
+    expect(useServerStore.getState().servers.map((entry) => entry.id)).toEqual(['s1', 's9']);
+    expect(selectServer).toHaveBeenCalledWith(JOINED);
+  });
+});
