@@ -156,15 +156,20 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
     if (opening) {
       const mode = openMode.current;
       openMode.current = 'normal';
-      if (mode === 'normal') return nextFrame(() => scrollToEnd('auto'));
-      return nextFrame(report);
+      return nextFrame(() => {
+        if (mode === 'normal') scrollToEnd('auto');
+        report();
+      });
     }
     if (before === null) return nextFrame(report);
     const historyChanged = before.count !== messages.length || before.lastId !== lastId || before.firstId !== firstId;
     if (!historyChanged && before.highlightedId === highlightedId) return undefined;
     const olderPageArrived = before.firstId !== firstId && before.lastId === lastId && messages.length > before.count;
     const follow = followsChange({ kind, wasAtBottom: atBottom.current, highlightedId, olderPageArrived });
-    return nextFrame(() => (follow ? scrollToEnd('smooth') : report()));
+    return nextFrame(() => {
+      if (follow) scrollToEnd('smooth');
+      report();
+    });
   }, [messages.length, firstId, lastId, highlightedId, kind, report, scrollToEnd]);
 
   // A highlighted message in the list is brought to the middle of the window.
@@ -172,8 +177,8 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
   useEffect(() => {
     if (highlightedId === null || highlightIndex < 0) return undefined;
     return nextFrame(() => {
-      virtualizer.scrollToIndex(highlightIndex + leadRows, { align: 'center', behavior: 'smooth' });
       latest.current.onHighlightShown?.(highlightedId);
+      virtualizer.scrollToIndex(highlightIndex + leadRows, { align: 'center', behavior: 'smooth' });
     });
     // Only a new highlight moves the window; later rows arriving must not pull it back.
     // eslint-disable-next-line react-hooks/exhaustive-deps
