@@ -124,6 +124,35 @@ describe('channel panel', () => {
     }
   });
 
+  it('puts the old order back and says so when the service refuses a move', async () => {
+    const general = (await channelsAs(ayse)).find((channel) => channel.name === 'general');
+    const before = (await channelsAs(ayse)).find((channel) => channel.id === general.id);
+    const client = await openSignedIn(ayse);
+    const { page } = client;
+    try {
+      await page.route('**/channels/layout', (route) =>
+        route.fulfill({
+          status: 403,
+          contentType: 'application/json',
+          body: JSON.stringify({ code: 'test.refused', message: 'no' }),
+        }),
+      );
+      const row = page.getByTestId(`channel-row-${general.id}`);
+      const homeCategory = before.categoryId;
+      await row.waitFor();
+      const list = page.locator('.channel-tree > ul');
+      const drop = await list.boundingBox();
+      // Below every row: the end of the top level.
+      await dragTo(page, row, { x: drop.x + drop.width / 2, y: drop.y + drop.height - 2 });
+      await page.getByText('The channel order could not be saved.').waitFor();
+      await rowInCategory(page, homeCategory, general.id).waitFor();
+      const after = (await channelsAs(ayse)).find((channel) => channel.id === general.id);
+      assert.deepEqual([after.categoryId, after.position], [before.categoryId, before.position]);
+    } finally {
+      await client.close();
+    }
+  });
+
   it('moves a category one place up with Alt+Up from the keyboard', async () => {
     const order = async () =>
       (await categories())
