@@ -16,7 +16,7 @@ import { ColumnPlaceholder } from './ColumnPlaceholder';
 import { MemberPanel } from './members/MemberPanel';
 import { NoWorkspaceCard } from './NoWorkspaceCard';
 import { keepOneOverlay, overlayOf } from './oneOverlay';
-import { workspaceColumns } from './workspaceColumns';
+import { workspaceColumns, type CentreColumn, type LeftColumn, type RightColumn } from './workspaceColumns';
 import { useWorkspaceStore } from './workspaceStore';
 import './workspaceLayout.css';
 
@@ -39,14 +39,14 @@ export function WorkspaceLayout() {
     [],
   );
 
-  const left: Record<typeof columns.left, () => ReactNode> = {
+  const left: Record<LeftColumn, () => ReactNode> = {
     conversationList: () => (
       <ColumnPlaceholder title={t('social.inbox.noConversationsTitle')} body={t('social.inbox.emptySubtitle')} kicker={t('social.inbox.title')} />
     ),
     memberPanel: () => activeServer && <MemberPanel serverId={activeServer.id} />,
     memberPlaceholder: () => <ColumnPlaceholder title={t('app.page.memberPlaceholder.title')} body={t('app.page.memberPlaceholder.body')} />,
   };
-  const centre: Record<typeof columns.centre, () => ReactNode> = {
+  const centre: Record<CentreColumn, () => ReactNode> = {
     conversationCentre: () => (
       <ColumnPlaceholder
         kicker={t('social.conversationCenter.kicker')}
@@ -57,7 +57,7 @@ export function WorkspaceLayout() {
     serverCentre: () => activeServer && <CentrePanel server={activeServer} />,
     noWorkspace: () => <NoWorkspaceCard />,
   };
-  const right: Record<typeof columns.right, () => ReactNode> = {
+  const right: Record<RightColumn, () => ReactNode> = {
     contactPanel: () => (
       <ColumnPlaceholder
         kicker={t('social.conversationPanel.kicker')}
