@@ -1,7 +1,8 @@
 // The message window in a plain browser against the local service: a long channel history loads
 // older pages as the reader scrolls up without the rows under their eye moving; a message another
 // member posts appears at the bottom while the reader is there and is acknowledged as read; a
-// reader who scrolled up is not pulled down; an empty channel shows its card.
+// reader who scrolled up is not pulled down; an empty channel shows its card; edits, reactions
+// and deletions arrive live; attachments show a preview and download; links ask first.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -10,6 +11,10 @@ import { startService } from '../lib/service.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
 
 const SEEDED = 220;
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+  'base64',
+);
 
 let service;
 let ayse;
@@ -25,6 +30,21 @@ async function post(channelId, auth, content) {
   });
   assert.equal(answer.status < 300, true, `post: ${answer.status} ${JSON.stringify(answer.body)}`);
   return answer.body;
+}
+
+async function upload(channelId, auth, fileName, contentType, bytes) {
+  const session = await api(service.origin, `/api/channels/${channelId}/messages/attachments/upload-session`, {
+    method: 'POST',
+    token: auth.accessToken,
+    body: { fileName, contentType, size: bytes.length },
+  });
+  assert.equal(session.status, 200, JSON.stringify(session.body));
+  const form = new FormData();
+  for (const [name, value] of Object.entries(session.body.fields)) form.append(name, value);
+  form.append('file', new Blob([bytes], { type: contentType }), fileName);
+  const uploaded = await fetch(session.body.uploadUrl, { method: 'POST', body: form });
+  assert.equal(uploaded.status < 300, true, `upload ${uploaded.status}`);
+  return { objectKey: session.body.objectKey, fileName };
 }
 
 async function createTextChannel(name) {
@@ -229,6 +249,80 @@ describe('message window', () => {
       const log = client.page.getByTestId('message-scroller');
       await log.getByText('There is no trace in this channel yet').waitFor({ timeout: 10000 });
       assert.equal(await log.locator('article').count(), 0);
+    } finally {
+      await client.close();
+    }
+  });
+
+  it('shows edits, reactions and deletions as they happen', async () => {
+    const channel = await createTextChannel('live-changes');
+    const kept = await post(channel.id, mert, 'first words');
+    const doomed = await post(channel.id, mert, 'soon gone');
+    const client = await openChannel(channel.id);
+    const { page } = client;
+    try {
+      const row = page.getByTestId(`message-${kept.id}`);
+      const changes = [
+        [
+          'an edit',
+          () => api(service.origin, `/api/channels/${channel.id}/messages/${kept.id}`, { method: 'PATCH', token: mert.accessToken, body: { content: 'better words' } }),
+          async () => (await row.innerText()).includes('better words') && (await row.innerText()).includes('(Edited)'),
+        ],
+        [
+          'a reaction',
+          () => api(service.origin, `/api/channels/${channel.id}/messages/${kept.id}/reactions/me`, { method: 'PUT', token: mert.accessToken, body: { unicodeEmoji: '👍' } }),
+          async () => (await row.locator('.reaction-pill').innerText().catch(() => '')).replace(/\s+/g, '') === '👍1',
+        ],
+        [
+          'a deletion',
+          () => api(service.origin, `/api/channels/${channel.id}/messages/${doomed.id}`, { method: 'DELETE', token: mert.accessToken }),
+          async () => (await page.getByTestId(`message-${doomed.id}`).count()) === 0,
+        ],
+      ];
+      for (const [what, change, shown] of changes) {
+        const answer = await change();
+        assert.equal(answer.status < 300, true, `${what}: ${answer.status} ${JSON.stringify(answer.body)}`);
+        await waitForAsync(shown, `${what} to show`);
+      }
+    } finally {
+      await client.close();
+    }
+  });
+
+  it('previews images, downloads files and asks before following links', async () => {
+    const channel = await createTextChannel('files-and-links');
+    const image = await upload(channel.id, mert, 'dot.png', 'image/png', PNG);
+    const file = await upload(channel.id, mert, 'notes.txt', 'text/plain', Buffer.from('plain notes'));
+    const answer = await api(service.origin, `/api/channels/${channel.id}/messages`, {
+      method: 'POST',
+      token: mert.accessToken,
+      body: { content: 'look at https://example.org/page.', attachments: [image, file] },
+    });
+    assert.equal(answer.status < 300, true, JSON.stringify(answer.body));
+    const client = await openChannel(channel.id);
+    const { page } = client;
+    try {
+      const row = page.getByTestId(`message-${answer.body.id}`);
+      const thumbnail = row.getByRole('button', { name: 'Open preview of dot.png' });
+      await waitForAsync(
+        () => thumbnail.locator('img').evaluate((img) => img.complete && img.naturalWidth > 0),
+        'the thumbnail to load',
+      );
+      await thumbnail.click();
+      const preview = page.getByRole('dialog', { name: 'Image preview' });
+      await preview.locator('img').waitFor();
+      await page.keyboard.press('Escape');
+      await preview.waitFor({ state: 'detached' });
+
+      assert.ok((await row.innerText()).includes('11 B'), 'the file shows its size');
+      const download = page.waitForEvent('download');
+      await row.getByRole('button', { name: 'Download' }).click();
+      assert.equal((await download).suggestedFilename(), 'notes.txt');
+      await page.getByText('Download started').waitFor();
+
+      await row.getByRole('link', { name: 'https://example.org/page' }).click();
+      await page.getByRole('dialog').filter({ hasText: 'You are leaving Murmika' }).waitFor();
+      assert.equal(page.url().startsWith(service.origin), true, 'the page itself did not navigate');
     } finally {
       await client.close();
     }
