@@ -5,7 +5,7 @@ import type { User } from '../../account/records';
 import { useReadStateStore } from '../../chat/messages/readStateStore';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
 import { useServerStore } from '../../chat/servers/serverStore';
-import { server } from '../../chat/testing/communityFactory';
+import { channel, server } from '../../chat/testing/communityFactory';
 import { navigation } from '../workspace/appNavigation';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { useAddServerDialogStore } from './addServer/addServerDialogStore';
@@ -51,21 +51,28 @@ describe('server initials', () => {
 });
 
 describe('home badge', () => {
+  const CHANNELS = { own: [{ id: 'c1' }, { id: 'c2' }], mod: [{ id: 'c3' }] };
+
   it.each([
     [0, {}, null],
     [3, { c1: 2, c2: 0 }, '5'],
     [0, { c1: 99 }, '99'],
     [1, { c1: 99 }, '99+'],
     [-4, { c1: Number.NaN, c2: -1, c3: 2 }, '2'],
+    [0, { c1: 1, gone: 7 }, '1'],
   ])('notifications %d and channel counts %j read %j', (notifications, counts, text) => {
-    expect(badgeText(homeBadgeCount(notifications, counts))).toBe(text);
+    expect(badgeText(homeBadgeCount(notifications, counts, CHANNELS))).toBe(text);
   });
 
-  it('follows the read-state store', () => {
+  it('follows the read-state store and forgets a left server', () => {
+    useServerStore.getState().setChannels('own', [channel('c1', { serverId: 'own' })]);
+    useServerStore.getState().setChannels('mod', [channel('c3', { serverId: 'mod' })]);
     render(<WorkspaceRail unreadNotifications={40} />);
     expect(screen.queryByTestId('rail-home-badge')?.textContent).toBe('40');
-    act(() => useReadStateStore.getState().setServerSnapshots(['c1'], [{ channelId: 'c1', unreadCount: 60 }]));
+    act(() => useReadStateStore.getState().setServerSnapshots(['c1', 'c3'], [{ channelId: 'c1', unreadCount: 58 }, { channelId: 'c3', unreadCount: 2 }]));
     expect(screen.getByTestId('rail-home-badge').textContent).toBe('99+');
+    act(() => useServerStore.getState().removeServer('own'));
+    expect(screen.getByTestId('rail-home-badge').textContent).toBe('42');
   });
 });
 

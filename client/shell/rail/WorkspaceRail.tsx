@@ -34,6 +34,7 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   const activeServerId = useServerStore((state) => state.activeServerId);
   const mode = useWorkspaceStore((state) => state.activeWorkspace);
   const channelCounts = useReadStateStore((state) => state.counts);
+  const channelsByServer = useServerStore((state) => state.channels);
   const [menu, setMenu] = useState<{ serverId: string; at: MenuPoint } | null>(null);
   const railRef = useRef<HTMLElement>(null);
   // One tab stop for the whole rail (the last focused button, else the marked one); arrows move.
@@ -52,7 +53,7 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
     }
   };
 
-  const badge = badgeText(homeBadgeCount(unreadNotifications, channelCounts));
+  const badge = badgeText(homeBadgeCount(unreadNotifications, channelCounts, channelsByServer));
   const itemKeys = ['rail-home', ...servers.map((server) => `rail-server-${server.id}`), 'rail-add'];
   const markedItem = mode === 'server' && activeServerId !== null ? `rail-server-${activeServerId}` : 'rail-home';
   const tabStop = [focusedItem, markedItem].find((key) => key !== null && itemKeys.includes(key)) ?? 'rail-home';

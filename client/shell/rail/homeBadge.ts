@@ -2,9 +2,22 @@
 
 export const BADGE_LIMIT = 99;
 
-export function homeBadgeCount(unreadNotifications: number, channelCounts: Readonly<Record<string, number>>): number {
-  const positive = (value: number) => (Number.isFinite(value) && value > 0 ? Math.trunc(value) : 0);
-  return Object.values(channelCounts).reduce((sum, count) => sum + positive(count), positive(unreadNotifications));
+const positive = (value: number | undefined) => (value !== undefined && Number.isFinite(value) && value > 0 ? Math.trunc(value) : 0);
+
+/**
+ * Counts only channels of servers the user still belongs to: a left or deleted server's unread
+ * messages must not keep the badge up.
+ */
+export function homeBadgeCount(
+  unreadNotifications: number,
+  channelCounts: Readonly<Record<string, number>>,
+  channelsByServer: Readonly<Record<string, readonly { id: string }[]>>,
+): number {
+  let total = positive(unreadNotifications);
+  for (const channels of Object.values(channelsByServer)) {
+    for (const channel of channels) total += positive(channelCounts[channel.id]);
+  }
+  return total;
 }
 
 /** The badge text, or null when there is nothing to show. */
