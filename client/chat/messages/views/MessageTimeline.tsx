@@ -205,6 +205,8 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
         </div>
       )}
       {showsEmpty && empty}
+      {/* A short history sits at the bottom, next to the composer, as a conversation reads. */}
+      <div className="message-timeline__spacer" />
       <div className="message-timeline__sizer" style={{ height: virtualizer.getTotalSize() }}>
         {items.map((item) => {
           const isLead = item.index < leadRows;
