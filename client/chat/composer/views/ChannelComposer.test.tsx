@@ -242,7 +242,47 @@ describe('send failures keep the draft and send nothing twice', () => {
   });
 });
 
+describe('link preview while composing', () => {
+  const preview = { url: 'https://www.example.com/a', title: 'Example page', siteName: null, description: 'About', imageUrl: null };
+
+  it.each([
+    ['a shown preview goes out with the message', false, { linkPreview: preview }],
+    ['a dismissed preview asks the service for none', true, { suppressLinkPreview: true }],
+  ])('%s', async (_name, dismiss, expected) => {
+    let answer!: (value: typeof preview) => void;
+    fakes.resolvePreview.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    const user = renderComposer();
+    fireEvent.change(box(), { target: { value: 'see https://www.example.com/a.', selectionStart: 30 } });
+    expect(screen.getByTestId('composer-link-preview').textContent).toContain('Bağlantı önizlemesi hazırlanıyor');
+    await waitFor(() => expect(fakes.resolvePreview).toHaveBeenCalledWith('https://www.example.com/a', expect.anything()), { timeout: 5000 });
+    await act(async () => answer(preview));
+    const card = screen.getByTestId('composer-link-preview');
+    expect(card.textContent).toContain('example.com');
+    expect(card.textContent).toContain('Example page');
+    if (dismiss) {
+      await user.click(within(card).getByRole('button', { name: 'Bağlantı önizlemesini gizle' }));
+      expect(screen.queryByTestId('composer-link-preview')).toBeNull();
+    }
+    await user.click(screen.getByTestId('composer-send'));
+    expect(fakes.send).toHaveBeenCalledWith('c1', expect.objectContaining(expected));
+    expect(fakes.send.mock.calls[0][1]).not.toHaveProperty(dismiss ? 'linkPreview' : 'suppressLinkPreview');
+  });
+});
+
 describe('who may write', () => {
+  it('unlocks the box when a timeout ends', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    try {
+      seedCommunity({ self: member(ME, { timedOutUntil: new Date(Date.now() + 60_000).toISOString() }) });
+      renderComposer();
+      expect(box().disabled).toBe(true);
+      act(() => vi.advanceTimersByTime(61_000));
+      expect(box().disabled).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     ['without the send permission in the channel', { effectivePermissions: ['ViewChannel'] }],
     ['while text-muted', { self: member(ME, { isTextMuted: true }) }],
