@@ -6,6 +6,7 @@ import { useAuthStore } from './account/session';
 import { ClientRoot } from './shell/root/ClientRoot';
 import { installRealtime } from './realtime';
 import { installChat } from './chat/installChat';
+import { installNotifications } from './chat/notifications/installNotifications';
 
 // The bridge start-up runs beside the first render; a failure only disables desktop notifications.
 startBridge().catch((error: unknown) => console.warn('[notifications] bootstrap failed', error));
@@ -14,6 +15,8 @@ startBridge().catch((error: unknown) => console.warn('[notifications] bootstrap 
 installRealtime();
 // The chat stores go second: they refine the hub's plain server selection.
 installChat();
+// Notifications: the start-up snapshot, live hub events, mention badges and the home badge.
+installNotifications();
 
 // A stored session shows the workspace on the first frame, without a network round trip.
 useAuthStore.getState().initFromStorage();

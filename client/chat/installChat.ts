@@ -2,7 +2,7 @@
 // fills them, hub events change them, the workspace start-up selects through them, and sign-out
 // empties them. Runs once, after the real-time hub is installed (it replaces the hub's plain
 // server selection with the full one).
-import { loadServerSnapshot, notificationApi, registerSnapshotTargets } from '../account/api';
+import { loadServerSnapshot, registerSnapshotTargets } from '../account/api';
 import { registerLogoutReset } from '../account/session';
 import { registerHubTargets } from '../realtime';
 import { navigation } from '../shell/workspace/appNavigation';
@@ -22,10 +22,6 @@ export function installChat(): void {
     storeServers: (servers) => useServerStore.getState().setServers(servers),
     selectServer: (server) => navigation.showServer(server.id),
     selectChannel: (channel) => navigation.selectChannel(channel),
-  });
-  // The notification centre replaces this with a step that also marks its local copies read.
-  navigation.register({
-    markChannelNotificationsRead: (channelId) => void notificationApi.markChannelAsRead(channelId).catch(() => undefined),
   });
   registerLogoutReset('channelMessages', () => useChannelMessageStore.getState().reset());
   registerLogoutReset('conversations', () => useConversationStore.getState().reset());

@@ -1,6 +1,7 @@
 // The signed-in workspace: three columns over a bottom rail. What each column shows comes from
 // workspaceColumns; the panels themselves belong to their areas.
 import { useEffect, type ReactNode } from 'react';
+import { useNotificationStore } from '../../chat/notifications/notificationStore';
 import { ChannelPanel } from '../../chat/servers/views/channels/ChannelPanel';
 import { ServerDialogs } from '../../chat/servers/views/settings/ServerDialogs';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
@@ -20,12 +21,10 @@ import { workspaceColumns, type CentreColumn, type LeftColumn, type RightColumn 
 import { useWorkspaceStore } from './workspaceStore';
 import './workspaceLayout.css';
 
-/** Unread notifications come from the notification centre once it is installed. */
-const UNREAD_NOTIFICATIONS = 0;
-
 export function WorkspaceLayout() {
   const { t } = useI18n();
   const mode = useWorkspaceStore((state) => state.activeWorkspace);
+  const unreadNotifications = useNotificationStore((state) => state.unreadCount);
   const activeServerId = useServerStore((state) => state.activeServerId);
   const activeServer = useServerStore((state) => state.servers.find((server) => server.id === activeServerId) ?? null);
   const columns = workspaceColumns(mode, activeServer ? activeServer.id : null);
@@ -98,8 +97,8 @@ export function WorkspaceLayout() {
         </aside>
       </div>
       <footer className="bottom-rail">
-        <NotificationBell unreadCount={UNREAD_NOTIFICATIONS} />
-        <WorkspaceRail unreadNotifications={UNREAD_NOTIFICATIONS} />
+        <NotificationBell unreadCount={unreadNotifications} />
+        <WorkspaceRail unreadNotifications={unreadNotifications} />
         <UserPanel />
       </footer>
       <AddServerDialog />

@@ -1,0 +1,55 @@
+// What a desktop notification says: who and where in the title, the channel or conversation and
+// the text in the body, short enough for the system's banner.
+import type { DesktopNotification } from '../../../foundation/host';
+import { t } from '../../../foundation/i18n';
+import type { ClientNotification } from '../../../account/records/notifications';
+
+export const BODY_LIMIT = 180;
+
+const present = (value: string | null): string | null => {
+  const trimmed = value?.trim() ?? '';
+  return trimmed === '' ? null : trimmed;
+};
+
+function place(notification: ClientNotification): string {
+  return present(notification.conversationName) ?? present(notification.serverName) ?? t('login.hero.product');
+}
+
+function title(notification: ClientNotification): string {
+  const actor = present(notification.actorDisplayName);
+  return actor === null ? place(notification) : `${actor} · ${place(notification)}`;
+}
+
+function body(notification: ClientNotification): string {
+  const channel = present(notification.channelName);
+  const conversation = present(notification.conversationName);
+  const prefix = channel !== null ? `#${channel}: ` : conversation !== null ? `${conversation}: ` : '';
+  const text = present(notification.body) ?? present(notification.title) ?? t('notifications.headline.default');
+  const joined = `${prefix}${text}`.replace(/\s+/g, ' ').trim();
+  if (joined === '') return t('notifications.headline.default');
+  // Cut by characters, not UTF-16 units, so a Turkish or emoji text is never split mid-symbol.
+  const symbols = Array.from(joined);
+  if (symbols.length <= BODY_LIMIT) return joined;
+  return `${symbols.slice(0, BODY_LIMIT - 1).join('').trimEnd()}…`;
+}
+
+/** The ids a click on the notification needs to open its source; absent ids are left out. */
+function clickPayload(notification: ClientNotification): Record<string, string> {
+  const payload: Record<string, string> = { kind: 'notification', notificationId: notification.id };
+  const ids = {
+    friendshipId: notification.friendshipId,
+    serverId: notification.serverId,
+    channelId: notification.channelId,
+    messageId: notification.messageId,
+    conversationId: notification.conversationId,
+    conversationMessageId: notification.conversationMessageId,
+  };
+  for (const [name, value] of Object.entries(ids)) {
+    if (value !== null) payload[name] = value;
+  }
+  return payload;
+}
+
+export function desktopNoticeContent(notification: ClientNotification): DesktopNotification {
+  return { title: title(notification), body: body(notification), extra: clickPayload(notification) };
+}
