@@ -3,6 +3,7 @@ import { useRef, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useAuthStore } from '../../../../account/session';
 import { formatDate, formatNumber, useI18n } from '../../../../foundation/i18n';
+import { serverInitials } from '../../../../shell/rail/serverInitials';
 import { toast } from '../../../../shell/toasts/toastStore';
 import { isServerOwner } from '../../serverActions';
 import type { Server } from '../../serverRecords';
@@ -117,23 +118,14 @@ export function GeneralTab({ server, onSaved }: { server: Server; onSaved: () =>
   );
 }
 
-/** The icon, or the upper-cased first letters of the name's first two words. */
-export function serverInitials(name: string): string {
-  return name
-    .trim()
-    .split(/\s+/)
-    .filter(Boolean)
-    .slice(0, 2)
-    .map((word) => Array.from(word)[0].toLocaleUpperCase())
-    .join('');
-}
-
+/** The icon, or the first letters of the name as the rail shows them. */
 function ServerIconPreview({ server }: { server: Server }) {
+  const { language } = useI18n();
   return server.iconUrl ? (
     <img className="server-general__icon" src={server.iconUrl} alt="" />
   ) : (
     <span className="server-general__icon server-general__icon--letters" aria-hidden="true">
-      {serverInitials(server.name)}
+      {serverInitials(server.name, language)}
     </span>
   );
 }
