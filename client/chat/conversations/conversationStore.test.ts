@@ -26,4 +26,18 @@ describe('conversation store (messages)', () => {
     store.getState().reset();
     expect(store.getState()).toMatchObject({ messages: {}, activeConversationId: null });
   });
+
+  it('merges a profile change into the summaries that list the user, and leaves the others as they were', () => {
+    const store = createConversationStore();
+    const member = (userId: string, displayName: string) => ({ userId, username: userId, displayName, avatarUrl: null, status: 'online' as const, isOwner: false });
+    const withUser = { id: 'd1', type: 'direct' as const, members: [member('me', 'Me'), member('u2', 'Old')], updatedAt: '2026-01-01T00:00:00.000Z', lastMessage: conversationMessage('9', { authorId: 'u2' }) };
+    const without = { id: 'd2', type: 'direct' as const, members: [member('me', 'Me'), member('u3', 'Other')], updatedAt: '2026-01-01T00:00:00.000Z' };
+    store.getState().upsertConversationSummary(withUser);
+    store.getState().upsertConversationSummary(without);
+    store.getState().updateUserProfile('u2', { displayName: 'New', avatarUrl: 'a.png' });
+    const { summaries } = store.getState();
+    expect(summaries.d1.members[1]).toMatchObject({ displayName: 'New', avatarUrl: 'a.png', username: 'u2' });
+    expect(summaries.d1.lastMessage).toMatchObject({ authorDisplayName: 'New' });
+    expect(summaries.d2).toBe(without);
+  });
 });

@@ -14,6 +14,7 @@ import {
   setScopeLoading,
   type MessageHistoryState,
 } from '../messages/messageHistory';
+import { patchMessageAuthor } from '../messages/messageList';
 import type { AuthorProfilePatch, ConversationMessage, MessageReaction } from '../messages/messageRecords';
 import type { ConversationSummary } from '../../account/records';
 
@@ -48,6 +49,40 @@ function initialState(): ConversationMessageState {
   return { ...emptyHistory<ConversationMessage>(), activeConversationId: null, summaries: {} };
 }
 
+/** A profile change reaches the member lists and last messages of the summaries too. */
+function patchSummaryMembers(
+  summaries: ConversationMessageState['summaries'],
+  userId: string,
+  patch: AuthorProfilePatch,
+): ConversationMessageState['summaries'] {
+  let changed = false;
+  const next: Record<string, ConversationSummary> = {};
+  for (const [id, summary] of Object.entries(summaries)) {
+    const touches = summary.members.some((member) => member.userId === userId);
+    const lastMessage = summary.lastMessage ? patchMessageAuthor(summary.lastMessage, userId, patch) : summary.lastMessage;
+    if (!touches && lastMessage === summary.lastMessage) {
+      next[id] = summary;
+      continue;
+    }
+    changed = true;
+    next[id] = {
+      ...summary,
+      lastMessage,
+      members: summary.members.map((member) =>
+        member.userId === userId
+          ? {
+              ...member,
+              displayName: patch.displayName,
+              avatarUrl: patch.avatarUrl ?? null,
+              ...(patch.username ? { username: patch.username } : {}),
+            }
+          : member,
+      ),
+    };
+  }
+  return changed ? next : summaries;
+}
+
 export function createConversationStore() {
   return create<ConversationStore>()((set) => ({
     ...initialState(),
@@ -66,7 +101,12 @@ export function createConversationStore() {
       set((state) =>
         state.activeConversationId === conversationId ? state : { activeConversationId: conversationId },
       ),
-    updateUserProfile: (userId, patch) => set((state) => patchAuthor(state, userId, patch)),
+    updateUserProfile: (userId, patch) =>
+      set((state) => {
+        const withMessages = patchAuthor(state, userId, patch);
+        const summaries = patchSummaryMembers(state.summaries, userId, patch);
+        return summaries === state.summaries ? withMessages : { ...withMessages, summaries };
+      }),
     upsertConversationSummary: (summary) =>
       set((state) =>
         state.summaries[summary.id] === summary ? state : { summaries: { ...state.summaries, [summary.id]: summary } },

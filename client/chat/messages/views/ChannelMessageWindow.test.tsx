@@ -5,6 +5,7 @@ import { useChannelMessageStore } from '../channelMessageStore';
 import type { ChannelReadState } from '../messageRecords';
 import { useReadStateStore } from '../readStateStore';
 import { ChannelMessageWindow } from './ChannelMessageWindow';
+import { installListLayout, removeListLayout } from './listLayoutForTests';
 
 const api = vi.hoisted(() => ({
   getMessages: vi.fn(),
@@ -18,28 +19,8 @@ vi.mock('../../../realtime', () => ({ joinChannel: vi.fn(async () => {}), leaveC
 const page = [channelMessage('m1'), channelMessage('m2'), channelMessage('m3')];
 const context = [channelMessage('j1'), channelMessage('j2'), channelMessage('j3')];
 
-// jsdom lays nothing out: give the log a height and every row one, so the list draws its rows.
-const layout = {
-  clientHeight: Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'clientHeight'),
-  offsetHeight: Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight'),
-};
-beforeAll(() => {
-  Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.dataset.testid === 'message-scroller' ? 600 : 0;
-    },
-  });
-  Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 40 });
-  Element.prototype.scrollTo = function scrollTo(this: Element, options?: ScrollToOptions | number) {
-    if (typeof options === 'object' && options.top !== undefined) this.scrollTop = options.top;
-  } as Element['scrollTo'];
-});
-afterAll(() => {
-  for (const [name, descriptor] of Object.entries(layout)) {
-    if (descriptor) Object.defineProperty(HTMLElement.prototype, name, descriptor);
-  }
-});
+beforeAll(installListLayout);
+afterAll(removeListLayout);
 
 function snapshot(lastReadMessageId: string): ChannelReadState {
   return { channelId: 'c1', unreadCount: 0, lastReadMessageId, lastReadAt: null, firstUnreadAt: null, firstUnreadMessageId: null };
