@@ -1,8 +1,9 @@
 // The channel composer between two members in two browsers: text, a mention and three
 // attachments arrive live for the other member; the mention lights the channel's mention badge
-// while they read another channel; typing shows for the other member and goes away; a reply
-// carries its target; a file the storage refuses is named with the reason, the draft stays and a
-// retry sends the message once; files dropped on the chat view join the attachments.
+// while they read another channel and opening the channel clears it; typing shows for the other
+// member and goes away; a reply carries its target; a file the storage refuses is named with the
+// reason, the draft stays and a retry sends the message once; files dropped on the chat view join
+// the attachments.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -92,13 +93,23 @@ describe('channel composer between two members', () => {
     await mert.page.getByTestId(`channel-unread-${general.id}`).waitFor({ timeout: 10000 });
   });
 
-  it('lights the mention badge on the channel row', { todo: 'the badge counts come from the notification centre' }, async () => {
-    await mert.page.getByTestId(`channel-mentions-${general.id}`).waitFor({ timeout: 10000 });
+  it('lights the mention badge on the channel row with one mention', async () => {
+    const badge = mert.page.getByTestId(`channel-mentions-${general.id}`);
+    await badge.waitFor({ timeout: 10000 });
+    assert.equal((await badge.textContent()).trim(), '1');
   });
 
-  it('shows the mention as the member\'s name when they open the channel', async () => {
+  it('shows the mention as the member\'s name when they open the channel, and the badge goes out for good', async () => {
     await openChannel(mert, general.id);
     await messageRow(mert, 'bakar mısın').filter({ hasText: '@Mert Kaya' }).waitFor({ timeout: 10000 });
+    const badge = mert.page.getByTestId(`channel-mentions-${general.id}`);
+    await badge.waitFor({ state: 'detached', timeout: 10000 });
+    // The service was told too, so its next counts and the next sign-in keep the badge out.
+    await waitForAsync(async () => {
+      const counts = await api(service.origin, '/api/notifications/channel-tag-counts', { token: mertAuth.accessToken });
+      return counts.status === 200 && !counts.body.some((entry) => entry.channelId === general.id);
+    }, 'the service to count the mention read');
+    assert.equal(await badge.count(), 0);
   });
 
   it('sends three attachments with the text; the other member sees all three', async () => {
