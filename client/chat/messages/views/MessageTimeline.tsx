@@ -189,8 +189,14 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
   return (
     <div
       ref={scroller}
-      className={showsEmpty ? 'message-timeline message-timeline--empty' : 'message-timeline'}
-      role="log" aria-label={label} data-testid="message-scroller" onScroll={onScroll}>
+      className="message-timeline"
+      role="log"
+      aria-label={label}
+      // Focusable, so the history scrolls with the arrow and page keys too.
+      tabIndex={0}
+      data-testid="message-scroller"
+      onScroll={onScroll}
+    >
       {(hasMore || loading) && (
         <div className="message-timeline__top">
           {loading ? (
