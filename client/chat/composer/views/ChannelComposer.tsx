@@ -1,6 +1,6 @@
 // The text box under a channel's timeline with everything around it: mention and command
 // suggestions, the reply bar, the link preview, the attachments and the send button.
-import { useCallback, useRef, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, type ChangeEvent, type KeyboardEvent } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import { sendTyping, useTypingAnnouncer } from '../../../realtime';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
@@ -28,6 +28,10 @@ export function ChannelComposer({ serverId, channelId }: { serverId: string; cha
   const { draft, attachments, sendingCount, chosenCommandId, dismissedLink } = store();
   const context = useChannelWriteContext(serverId, channelId);
   const replyTarget = useChannelMessageStore((state) => state.replyTargets[channelId] ?? null);
+  // Choosing a message to reply to moves the writer straight into the box.
+  useEffect(() => {
+    if (replyTarget) inputRef.current?.focus();
+  }, [replyTarget]);
   const announcer = useTypingAnnouncer(channelId, sendTyping);
   const preview = useComposerLinkPreview(store, draft.value);
   const suggestions = useComposerSuggestions(store, draft, context, inputRef);

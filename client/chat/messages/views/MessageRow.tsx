@@ -10,6 +10,7 @@ import type { RowState } from '../timeline/rowStates';
 import type { TimelineKind } from '../timeline/scrollRules';
 import { Avatar } from './Avatar';
 import { LinkPreviewCard } from './LinkPreviewCard';
+import { MessageActionBar } from './MessageActionBar';
 import { MessageAttachments } from './MessageAttachments';
 import { MessageContent } from './MessageContent';
 import type { MentionDisplay } from './mentionDisplay';
@@ -75,6 +76,7 @@ export const MessageRow = memo(
           {!message.isDeleted && <MessageAttachments owner={owner} attachments={message.attachments} />}
           <ReactionPills reactions={message.reactions} />
         </div>
+        {kind === 'channel' && 'channelId' in message && !message.isDeleted && <MessageActionBar message={message} />}
       </article>
     );
   },
