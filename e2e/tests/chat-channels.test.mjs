@@ -1,7 +1,7 @@
 // The channel panel in a plain browser against the local demo service: creating a category and a
 // channel through the panel's dialogs, dragging a channel into another category (kept after a
-// reload, and seen live by another member), the unread mark of a channel another member writes
-// in, and a permission rule that hides a channel from another member.
+// reload, and seen live by another member), the unread mark and mention badge of a channel another
+// member writes in, and a permission rule that hides a channel from another member.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -179,7 +179,7 @@ describe('channel panel', () => {
     }
   });
 
-  it('marks a channel unread when another member writes there, and clears the mark on selection', async () => {
+  it('marks a channel unread and counts a mention when another member writes there; selecting it clears both', async () => {
     const channels = await channelsAs(ayse);
     const general = channels.find((channel) => channel.name === 'general');
     const announcements = channels.find((channel) => channel.name === 'announcements');
@@ -194,13 +194,17 @@ describe('channel panel', () => {
       const sent = await api(service.origin, `/api/channels/${general.id}/messages`, {
         method: 'POST',
         token: mert.accessToken,
-        body: { content: 'Anyone around?' },
+        body: { content: `Anyone around, <@${ayse.user.id}>?` },
       });
       assert.equal(sent.status < 300, true, JSON.stringify(sent.body));
       await page.getByTestId(`channel-unread-${general.id}`).waitFor();
+      const mentions = page.getByTestId(`channel-mentions-${general.id}`);
+      await mentions.waitFor();
+      assert.equal(await mentions.textContent(), '1');
 
       await page.getByTestId(`channel-row-${general.id}`).click();
       await page.getByTestId(`channel-unread-${general.id}`).waitFor({ state: 'detached' });
+      await mentions.waitFor({ state: 'detached' });
       assert.equal(await page.getByTestId(`channel-row-${general.id}`).getAttribute('aria-current'), 'true');
     } finally {
       await client.close();
