@@ -36,6 +36,13 @@ async function openChannel(client, channelId) {
   await client.page.getByTestId('composer-input').waitFor();
 }
 
+const bellBadge = (client) => client.page.getByRole('button', { name: 'Bildirimleri aç' }).locator('.rail-badge');
+async function homeBadgeValue(client) {
+  const badge = client.page.getByTestId('rail-home-badge');
+  return (await badge.count()) === 0 ? 0 : Number((await badge.textContent()).trim());
+}
+let homeBadgeWithMention;
+
 const composer = (client) => client.page.getByTestId('composer-input');
 const messageRow = (client, text) =>
   client.page.getByTestId('message-scroller').locator('[data-testid^="message-"]').filter({ hasText: text });
@@ -93,10 +100,12 @@ describe('channel composer between two members', () => {
     await mert.page.getByTestId(`channel-unread-${general.id}`).waitFor({ timeout: 10000 });
   });
 
-  it('lights the mention badge on the channel row with one mention', async () => {
+  it('lights the mention badge on the channel row with one mention, and the bell with one notification', async () => {
     const badge = mert.page.getByTestId(`channel-mentions-${general.id}`);
     await badge.waitFor({ timeout: 10000 });
     assert.equal((await badge.textContent()).trim(), '1');
+    assert.equal((await bellBadge(mert).textContent()).trim(), '1');
+    homeBadgeWithMention = await homeBadgeValue(mert);
   });
 
   it('shows the mention as the member\'s name when they open the channel, and the badge goes out for good', async () => {
@@ -110,6 +119,9 @@ describe('channel composer between two members', () => {
       return counts.status === 200 && !counts.body.some((entry) => entry.channelId === general.id);
     }, 'the service to count the mention read');
     assert.equal(await badge.count(), 0);
+    assert.equal(await bellBadge(mert).count(), 0);
+    // The home badge lost the notification and the channel's one unread message.
+    assert.equal(await homeBadgeValue(mert), homeBadgeWithMention - 2);
   });
 
   it('sends three attachments with the text; the other member sees all three', async () => {
