@@ -10,6 +10,7 @@ import type { ConversationMessage } from '../../messages/messageRecords';
 import { rowState, type RowContext } from '../../messages/timeline/rowStates';
 import { MessageRow, estimateRowHeight } from '../../messages/views/MessageRow';
 import { MessageTimeline } from '../../messages/views/MessageTimeline';
+import { useNotificationStore } from '../../notifications/notificationStore';
 import { useFrameBatchedHistory } from '../../messages/views/useFrameBatchedHistory';
 import { loadOlderConversationPage, openConversationHistory, type ConversationHistoryDeps } from '../conversationHistory';
 import { useConversationStore } from '../conversationStore';
@@ -19,8 +20,11 @@ const historyDeps: ConversationHistoryDeps = {
   conversations: useConversationStore,
   getConversation: conversationApi.getConversation,
   getMessages: conversationApi.getMessages,
-  markConversationRead: (conversationId) =>
-    void notificationApi.markConversationAsRead(conversationId).catch(() => undefined),
+  // The local copies go read at once so the badges drop without waiting for the service's counts.
+  markConversationRead: (conversationId) => {
+    useNotificationStore.getState().markConversationNotificationsAsRead(conversationId);
+    void notificationApi.markConversationAsRead(conversationId).catch(() => undefined);
+  },
   storeSummary: (summary) => useConversationStore.getState().upsertConversationSummary(summary),
   refreshVoiceParticipants: (conversationId) =>
     void conversationApi
