@@ -2,8 +2,8 @@
 // confirm button shows the busy text while the action runs; a failure is shown inside the dialog
 // and the dialog stays open so the user can retry or cancel.
 import { useState, type ReactNode } from 'react';
-import { useI18n } from '../../foundation/i18n';
 import { Dialog } from './Dialog';
+import { DialogCancelButton } from './DialogCancelButton';
 
 export interface ConfirmDialogProps {
   title: ReactNode;
@@ -19,7 +19,6 @@ export interface ConfirmDialogProps {
 }
 
 export function ConfirmDialog({ title, message, confirmLabel, busyLabel, danger = false, onConfirm, onClose, describeError }: ConfirmDialogProps) {
-  const { t } = useI18n();
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
@@ -43,9 +42,7 @@ export function ConfirmDialog({ title, message, confirmLabel, busyLabel, danger 
       busy={busy}
       actions={
         <>
-          <button type="button" className="button button--secondary" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </button>
+          <DialogCancelButton onClose={onClose} busy={busy} />
           <button type="button" className={danger ? 'button button--danger' : 'button'} onClick={() => void confirm()} disabled={busy} autoFocus>
             {busy && busyLabel ? busyLabel : confirmLabel}
           </button>

@@ -5,6 +5,7 @@ import { useI18n } from '../../../../foundation/i18n';
 import { Dialog } from '../../../../shell/overlays/Dialog';
 import { channelEditing } from '../../channelEditing';
 import type { ChannelCategory } from '../../serverRecords';
+import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
 
 export type CategoryFormMode = { kind: 'create'; index: number } | { kind: 'edit'; category: ChannelCategory };
 
@@ -38,9 +39,7 @@ export function CategoryFormDialog({ serverId, mode, onClose }: { serverId: stri
       busy={busy}
       actions={
         <>
-          <button type="button" className="button button--secondary" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </button>
+          <DialogCancelButton onClose={onClose} busy={busy} />
           <button type="submit" form="category-form" className="button" disabled={busy || name.trim() === ''}>
             {creating ? t(busy ? 'common.creating' : 'common.create') : t(busy ? 'serverSettings.general.saveBusy' : 'common.save')}
           </button>

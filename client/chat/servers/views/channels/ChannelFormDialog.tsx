@@ -7,6 +7,7 @@ import { Dialog } from '../../../../shell/overlays/Dialog';
 import type { LayoutTarget } from '../../channelLayout';
 import { CHANNEL_TOPIC_MAX, channelDraftValid, channelEditing, type ChannelDraft } from '../../channelEditing';
 import type { Channel, ChannelType } from '../../serverRecords';
+import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
 
 export type ChannelFormMode =
   | { kind: 'create'; target: LayoutTarget; categoryName: string | null }
@@ -64,9 +65,7 @@ export function ChannelFormDialog({ serverId, mode, onClose }: { serverId: strin
       busy={busy}
       actions={
         <>
-          <button type="button" className="button button--secondary" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </button>
+          <DialogCancelButton onClose={onClose} busy={busy} />
           <button type="submit" form="channel-form" className="button" disabled={busy || !channelDraftValid(draft)}>
             {creating ? t(busy ? 'common.creating' : 'common.create') : t(busy ? 'serverSettings.general.saveBusy' : 'common.save')}
           </button>

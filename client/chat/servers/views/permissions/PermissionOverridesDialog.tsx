@@ -14,6 +14,7 @@ import { useServerStore } from '../../serverStore';
 import { pickableMembers, pickableRoles, ruleTitle } from './overrideTargets';
 import { RuleHeading } from './RuleHeading';
 import './permissionEditors.css';
+import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
 
 const NO_ROLES: readonly Role[] = [];
 const NO_MEMBERS: readonly ServerMember[] = [];
@@ -78,9 +79,7 @@ export function PermissionOverridesDialog({ serverId, resource, name, onClose }:
       busy={busy}
       actions={
         <>
-          <button type="button" className="button button--secondary" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </button>
+          <DialogCancelButton onClose={onClose} busy={busy} />
           <button type="button" className="button" onClick={() => void save()} disabled={busy || loaded.state !== 'ready'} data-testid="overrides-save">
             {t(busy ? 'serverSettings.permissions.saveBusy' : 'common.save')}
           </button>

@@ -9,6 +9,7 @@ import type { Server } from '../../serverRecords';
 import type { RemovalOrigin } from './serverManagement';
 import { serverManagement } from './sessionServerManagement';
 import './serverDialogs.css';
+import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
 
 export function DeleteServerDialog({ server, origin, onClose }: { server: Server; origin: RemovalOrigin; onClose: () => void }) {
   const { t } = useI18n();
@@ -43,9 +44,7 @@ export function DeleteServerDialog({ server, origin, onClose }: { server: Server
       busy={busy}
       actions={
         <>
-          <button type="button" className="button button--secondary" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </button>
+          <DialogCancelButton onClose={onClose} busy={busy} />
           <button type="button" className="button button--danger" onClick={() => void remove()} disabled={!confirmed || busy}>
             {busy ? t('common.deleting') : t('serverManage.action.delete')}
           </button>
