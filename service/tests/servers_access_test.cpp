@@ -117,3 +117,31 @@ TEST_F(ServerAccess, DeletingAServerRemovesEverythingInIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Categories and uncategorised channels share the panel's top level: each new one goes last there
+// (never tying with an existing entry), and a channel in a category goes last in that category.
+TEST_F(ServerAccess, NewChannelsAndCategoriesGoLastInTheirLevel) {
+    const auto position_of = [&](const char* table, const std::string& id) {
+        auto statement =
+            db->prepare(std::string("SELECT position FROM ") + table + " WHERE id = ?");
+        statement.bind_all(id);
+        EXPECT_TRUE(statement.step());
+        return statement.integer(0);
+    };
+    // A new server has the text and voice categories at 0 and 1.
+    const auto topLevelChannel =
+        servers::add_channel(*db, created.serverId, std::nullopt, "news", "text", std::nullopt);
+    const auto category = servers::add_category(*db, created.serverId, "Projects");
+    const auto inCategory =
+        servers::add_channel(*db, created.serverId, category, "design", "text", std::nullopt);
+    const auto secondInCategory =
+        servers::add_channel(*db, created.serverId, category, "Pairing", "voice", std::nullopt);
+    EXPECT_EQ(position_of("channels", topLevelChannel), 2);
+    EXPECT_EQ(position_of("server_categories", category), 3);
+    EXPECT_EQ(position_of("channels", inCategory), 0);
+    EXPECT_EQ(position_of("channels", secondInCategory), 1);
+}
+
+}  // namespace

@@ -99,6 +99,12 @@ std::vector<app::DemoAccount> seed(app::ServiceContext& service) {
     const auto announcements = servers::add_channel(db, serverId, std::nullopt, "announcements",
                                                     "text", std::string("News from the team"));
 
+    // Announcements head the channel panel, above every category.
+    db.prepare("UPDATE server_categories SET position = position + 1 WHERE server_id = ?")
+        .bind_all(serverId)
+        .run();
+    db.prepare("UPDATE channels SET position = 0 WHERE id = ?").bind_all(announcements).run();
+
     say(db, announcements, ayse, "Welcome to Murmika Lounge! 🎉");
     const auto hello =
         say(db, created.generalChannelId, ayse, "Hi everyone, this is the general channel.");

@@ -24,13 +24,21 @@ void add_member(store::Database& db, const std::string& serverId, const std::str
         .run();
 }
 
+// The top level of a server's channel panel holds categories and uncategorised channels side by
+// side, ordered by one position sequence; a new entry goes after every entry of that level, so it
+// never ties with an existing one and shows in a stable place.
+constexpr const char* kNextTopLevelPosition =
+    "(SELECT COALESCE(MAX(position) + 1, 0) FROM ("
+    "SELECT position FROM server_categories WHERE server_id = ?1 "
+    "UNION ALL SELECT position FROM channels WHERE server_id = ?1 AND category_id IS NULL))";
+
 std::string add_category(store::Database& db, const std::string& serverId,
                          const std::string& name) {
     const auto id = store::new_id();
-    db.prepare(
-          "INSERT INTO server_categories(id, server_id, name, position) VALUES (?, ?, ?, "
-          "(SELECT COALESCE(MAX(position) + 1, 0) FROM server_categories WHERE server_id = ?))")
-        .bind_all(id, serverId, name, serverId)
+    db.prepare(std::string("INSERT INTO server_categories(id, server_id, name, position) "
+                           "VALUES (?2, ?1, ?3, ") +
+               kNextTopLevelPosition + ")")
+        .bind_all(serverId, id, name)
         .run();
     return id;
 }
@@ -39,10 +47,18 @@ std::string add_channel(store::Database& db, const std::string& serverId,
                         const std::optional<std::string>& categoryId, const std::string& name,
                         const std::string& type, const std::optional<std::string>& topic) {
     const auto id = store::new_id();
+    if (!categoryId) {
+        db.prepare(std::string("INSERT INTO channels(id, server_id, category_id, name, type, "
+                               "topic, position) VALUES (?2, ?1, NULL, ?3, ?4, ?5, ") +
+                   kNextTopLevelPosition + ")")
+            .bind_all(serverId, id, name, type, topic)
+            .run();
+        return id;
+    }
     db.prepare(
           "INSERT INTO channels(id, server_id, category_id, name, type, topic, position) "
           "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(position) + 1, 0) FROM channels "
-          "WHERE server_id = ? AND category_id IS ?))")
+          "WHERE server_id = ? AND category_id = ?))")
         .bind_all(id, serverId, categoryId, name, type, topic, serverId, categoryId)
         .run();
     return id;
