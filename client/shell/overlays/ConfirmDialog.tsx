@@ -40,6 +40,7 @@ export function ConfirmDialog({ title, message, confirmLabel, busyLabel, danger 
       description={message}
       onClose={onClose}
       busy={busy}
+      error={error}
       actions={
         <>
           <DialogCancelButton onClose={onClose} busy={busy} />
@@ -48,12 +49,6 @@ export function ConfirmDialog({ title, message, confirmLabel, busyLabel, danger 
           </button>
         </>
       }
-    >
-      {error && (
-        <p className="dialog__error" role="alert">
-          {error}
-        </p>
-      )}
-    </Dialog>
+    />
   );
 }

@@ -17,9 +17,11 @@ export interface DialogProps {
   children?: ReactNode;
   /** Buttons at the bottom right. */
   actions?: ReactNode;
+  /** A failure of the dialog's action, announced and shown above the buttons. */
+  error?: string | null;
 }
 
-export function Dialog({ title, kicker, description, onClose, busy = false, size = 'normal', className, children, actions }: DialogProps) {
+export function Dialog({ title, kicker, description, onClose, busy = false, size = 'normal', className, children, actions, error }: DialogProps) {
   const titleId = useId();
   const descriptionId = useId();
   const frame = useRef<HTMLDivElement>(null);
@@ -54,6 +56,11 @@ export function Dialog({ title, kicker, description, onClose, busy = false, size
           </p>
         )}
         {children}
+        {error && (
+          <p className="dialog__error" role="alert">
+            {error}
+          </p>
+        )}
         {actions && <div className="dialog__actions">{actions}</div>}
       </div>
     </div>

@@ -6,6 +6,7 @@ import { Dialog } from '../../../../shell/overlays/Dialog';
 import { channelEditing } from '../../channelEditing';
 import type { ChannelCategory } from '../../serverRecords';
 import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
+import { formSubmitLabelKey } from './formSubmitLabel';
 
 export type CategoryFormMode = { kind: 'create'; index: number } | { kind: 'edit'; category: ChannelCategory };
 
@@ -37,11 +38,12 @@ export function CategoryFormDialog({ serverId, mode, onClose }: { serverId: stri
       description={creating ? t('channelSidebar.modal.createCategoryBody') : t('channelSidebar.modal.editBodyCategory')}
       onClose={onClose}
       busy={busy}
+      error={error}
       actions={
         <>
           <DialogCancelButton onClose={onClose} busy={busy} />
           <button type="submit" form="category-form" className="button" disabled={busy || name.trim() === ''}>
-            {creating ? t(busy ? 'common.creating' : 'common.create') : t(busy ? 'serverSettings.general.saveBusy' : 'common.save')}
+            {t(formSubmitLabelKey(creating, busy))}
           </button>
         </>
       }
@@ -66,11 +68,6 @@ export function CategoryFormDialog({ serverId, mode, onClose }: { serverId: stri
           />
         </label>
       </form>
-      {error && (
-        <p className="dialog__error" role="alert">
-          {error}
-        </p>
-      )}
     </Dialog>
   );
 }

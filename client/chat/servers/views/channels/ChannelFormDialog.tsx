@@ -8,6 +8,7 @@ import type { LayoutTarget } from '../../channelLayout';
 import { CHANNEL_TOPIC_MAX, channelDraftValid, channelEditing, type ChannelDraft } from '../../channelEditing';
 import type { Channel, ChannelType } from '../../serverRecords';
 import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
+import { formSubmitLabelKey } from './formSubmitLabel';
 
 export type ChannelFormMode =
   | { kind: 'create'; target: LayoutTarget; categoryName: string | null }
@@ -63,11 +64,12 @@ export function ChannelFormDialog({ serverId, mode, onClose }: { serverId: strin
       description={description}
       onClose={onClose}
       busy={busy}
+      error={error}
       actions={
         <>
           <DialogCancelButton onClose={onClose} busy={busy} />
           <button type="submit" form="channel-form" className="button" disabled={busy || !channelDraftValid(draft)}>
-            {creating ? t(busy ? 'common.creating' : 'common.create') : t(busy ? 'serverSettings.general.saveBusy' : 'common.save')}
+            {t(formSubmitLabelKey(creating, busy))}
           </button>
         </>
       }
@@ -115,11 +117,6 @@ export function ChannelFormDialog({ serverId, mode, onClose }: { serverId: strin
           </span>
         </label>
       </form>
-      {error && (
-        <p className="dialog__error" role="alert">
-          {error}
-        </p>
-      )}
     </Dialog>
   );
 }

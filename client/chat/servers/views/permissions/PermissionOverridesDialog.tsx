@@ -77,6 +77,7 @@ export function PermissionOverridesDialog({ serverId, resource, name, onClose }:
       description={t(resource.kind === 'channel' ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')}
       onClose={onClose}
       busy={busy}
+      error={error}
       actions={
         <>
           <DialogCancelButton onClose={onClose} busy={busy} />
@@ -181,11 +182,6 @@ export function PermissionOverridesDialog({ serverId, resource, name, onClose }:
             </section>
           ))}
         </div>
-      )}
-      {error && (
-        <p className="dialog__error" role="alert">
-          {error}
-        </p>
       )}
     </Dialog>
   );

@@ -42,6 +42,7 @@ export function DeleteServerDialog({ server, origin, onClose }: { server: Server
       description={`${t('serverManage.body.delete')} ${t('serverManage.detail.delete')}`}
       onClose={onClose}
       busy={busy}
+      error={error}
       actions={
         <>
           <DialogCancelButton onClose={onClose} busy={busy} />
@@ -67,11 +68,6 @@ export function DeleteServerDialog({ server, origin, onClose }: { server: Server
         />
       </label>
       <p className="server-dialog__hint">{t('serverManage.confirmHint', { name: server.name })}</p>
-      {error && (
-        <p className="dialog__error" role="alert">
-          {error}
-        </p>
-      )}
     </Dialog>
   );
 }
