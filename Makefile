@@ -7,8 +7,14 @@ export MURMIKA_API_ORIGIN MURMIKA_WEB_ORIGIN MURMIKA_UPDATE_MANIFEST_URL MURMIKA
 
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= ON
-CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMURMIKA_WERROR=$(WERROR)
-SAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_SANITIZE=ON
+# A compiler cache shared by every checkout on the machine: rebuilding a clean clone (CI, a second
+# work tree) reuses objects whose sources did not change.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE),)
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMURMIKA_WERROR=$(WERROR) $(LAUNCHER)
+SAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_SANITIZE=ON $(LAUNCHER)
 
 .PHONY: setup build build-client build-host build-service run test test-client test-host \
         test-service test-e2e test-sanitize bench release lint format clean
