@@ -19,6 +19,9 @@ class CommunityEvents {
                             const nlohmann::json& payload) = 0;
     virtual void to_user(const std::string& userId, std::string_view event,
                          const nlohmann::json& payload) = 0;
+    // Everyone whose connection joined a conversation's group (its members viewing it).
+    virtual void to_conversation(const std::string& /*conversationId*/, std::string_view /*event*/,
+                                 const nlohmann::json& /*payload*/) {}
     // Drops a user's connections from a server's group and its channels' groups (left, kicked,
     // server deleted), so no later event reaches them.
     virtual void remove_from_server(const std::string& userId, const std::string& serverId,
