@@ -4,6 +4,7 @@
 
 #include "core/host_log.hpp"
 #include "transfer/http_client.hpp"
+#include "updater/built_in_update_settings.hpp"
 #include "updater/user_data_folder.hpp"
 
 namespace murmika::updater {
@@ -75,8 +76,8 @@ UpdaterEnvironment running_application_environment() {
     UpdaterEnvironment environment;
     environment.current_version = MURMIKA_VERSION;
     environment.target = current_update_target();
-    environment.trusted_endpoint = MURMIKA_UPDATE_MANIFEST_URL;
-    environment.trusted_public_key = MURMIKA_UPDATE_PUBLIC_KEY;
+    environment.trusted_endpoint = built_in_update_endpoint();
+    environment.trusted_public_key = built_in_update_public_key();
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     if (!error && program.has_parent_path()) {
