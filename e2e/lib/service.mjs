@@ -15,12 +15,15 @@ const startTimeoutMs = 20000;
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
- *           port?: number, quiet?: boolean }} [options]
- *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one.
- * @returns {Promise<{ origin: string, dataDir: string, output: () => string,
+ *           port?: number, quiet?: boolean, descriptorLimit?: number }} [options]
+ *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
+ *   descriptorLimit: run the service with that many file descriptors at most.
+ * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean }) => Promise<void> }>}
  */
-export async function startService({ demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true } = {}) {
+export async function startService({
+  demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true, descriptorLimit,
+} = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
   const args = ['--listen', `127.0.0.1:${port}`, '--data-dir', dir];
@@ -29,7 +32,10 @@ export async function startService({ demo = false, staticDir, publicOrigin, data
   if (publicOrigin) args.push('--public-origin', publicOrigin);
   if (quiet) args.push('--quiet');
 
-  const child = spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = descriptorLimit
+    ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args],
+      { stdio: ['ignore', 'pipe', 'pipe'] })
+    : spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
   child.stderr.on('data', (chunk) => {
@@ -59,6 +65,7 @@ export async function startService({ demo = false, staticDir, publicOrigin, data
   return {
     origin,
     dataDir: dir,
+    pid: child.pid,
     output: () => stdout + stderr,
     async stop({ keepData = false } = {}) {
       if (stopped) return;
