@@ -2,11 +2,13 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './foundation/settings/settingsStore';
 import { startBridge } from './foundation/host';
+import { currentLanguage } from './foundation/i18n';
 import { useAuthStore } from './account/session';
 import { ClientRoot } from './shell/root/ClientRoot';
 import { installRealtime } from './realtime';
 import { installChat } from './chat/installChat';
 import { installNotifications } from './chat/notifications/installNotifications';
+import { installVoice } from './voice/installVoice';
 
 // The bridge start-up runs beside the first render; a failure only disables desktop notifications.
 startBridge().catch((error: unknown) => console.warn('[notifications] bootstrap failed', error));
@@ -17,9 +19,15 @@ installRealtime();
 installChat();
 // Notifications: the start-up snapshot, live hub events, mention badges and the home badge.
 installNotifications();
+// Voice: joins, leaves and resumes; the session and the media library load on the first join.
+installVoice();
 
 // A stored session shows the workspace on the first frame, without a network round trip.
 useAuthStore.getState().initFromStorage();
+
+// The document's language decides upper-casing (the Turkish dotted İ) before the first frame; the
+// host's engine does not restyle text when it changes later.
+document.documentElement.lang = currentLanguage();
 
 const mount = document.getElementById('root');
 if (mount) {

@@ -1,21 +1,41 @@
 // The user's own card at the end of the bottom rail: avatar, name, presence and link quality.
 import { useState } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { useAuthStore } from '../../account/session';
 import { applyPresencePreference, LatencyIndicator, StatusControl } from '../../realtime';
 import { useI18n } from '../../foundation/i18n';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useSettingsDialogStore } from '../settings/settingsDialogStore';
+import { useConversationStore } from '../../chat/conversations/conversationStore';
+import { LinkBadgeBars } from '../../voice/views/LinkBadgeBars';
+import { voiceBadge } from '../../voice/views/linkQuality';
+import { UserVoiceControls } from '../../voice/views/UserVoiceControls';
+import { voiceLocation, voiceLocationText } from '../../voice/views/voiceLocation';
+import { useVoiceStore } from '../../voice/voiceStore';
 import './userPanel.css';
 
 export function UserPanel() {
   const { language, t } = useI18n();
   const user = useAuthStore((state) => state.user);
   const [failedAvatar, setFailedAvatar] = useState<string | null>(null);
+  const voice = useVoiceStore(
+    useShallow((state) => ({
+      activeScope: state.activeScope,
+      activeChannelId: state.activeChannelId,
+      activeConversationId: state.activeConversationId,
+      connecting: state.connecting,
+      connectionQuality: state.connectionQuality,
+    })),
+  );
+  const servers = useServerStore((state) => state.servers);
+  const channels = useServerStore((state) => state.channels);
+  const conversations = useConversationStore((state) => state.summaries);
   if (!user) return null;
+  const location = voiceLocation(voice, servers, channels, conversations);
   const name = user.displayName || user.username;
 
   return (
-    <section className="user-panel" aria-label={name}>
+    <section className={location ? 'user-panel user-panel--in-voice' : 'user-panel'} aria-label={name}>
       <span className="user-panel__avatar" aria-hidden="true">
         {user.avatarUrl && user.avatarUrl !== failedAvatar ? (
           <img src={user.avatarUrl} alt="" onError={() => setFailedAvatar(user.avatarUrl)} />
@@ -27,10 +47,17 @@ export function UserPanel() {
         <span className="user-panel__name" title={name}>
           {name}
         </span>
-        <StatusControl onChoose={(value) => void applyPresencePreference(value)} />
+        <StatusControl
+          voiceLocation={location ? voiceLocationText(location) : null}
+          onChoose={(value) => void applyPresencePreference(value)}
+        />
       </div>
+      {location && <UserVoiceControls />}
       <span className="user-panel__latency" data-testid="latency-indicator">
         <LatencyIndicator />
+      </span>
+      <span className="user-panel__latency">
+        <LinkBadgeBars badge={voiceBadge(voice)} testId="voice-link-badge" />
       </span>
       <button
         type="button"

@@ -1,5 +1,6 @@
 // Plugs the community areas (servers, channels, roles, members, messages, custom emoji,
-// notifications, invites, bots) into the service: one shared context, their routes and hub methods.
+// notifications, invites, bots, voice) into the service: one shared context, their routes and hub
+// methods.
 
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "servers/hub_bridge.hpp"
 #include "servers/server_routes.hpp"
 #include "users/presence.hpp"
+#include "voice/voice_routes.hpp"
 
 namespace murmika::servers {
 namespace {
@@ -46,6 +48,8 @@ void install(app::ServiceContext& service) {
     notifications::register_notification_routes(service.router, c);
     invites::register_invite_routes(service.router, c);
     bots::register_bot_routes(service.router, c);
+    voice::register_voice_routes(service.router, c, service.config.media_server, service.io,
+                                 service.hub);
     register_hub_methods(service.hub, c);
     // Fellow members see a user's status and profile changes live.
     users::presence_audience().add([&db = service.db](const std::string& user_id) {
