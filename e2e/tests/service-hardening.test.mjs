@@ -170,6 +170,23 @@ describe('service hygiene', () => {
     assert.equal(message.status, 201);
   });
 
+  test('a mention is no longer listed once its channel is hidden from the user', async () => {
+    const member = await registerUser(service.origin);
+    const invite = (await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: owner.accessToken, body: { expiresInHours: 24 } })).body;
+    await api(service.origin, `/api/invites/${invite.code}/join`, { method: 'POST', token: member.accessToken });
+    await api(service.origin, `/api/channels/${channel.id}/messages`, {
+      method: 'POST', token: owner.accessToken, body: { content: `secret plans <@${member.user.id}>`, replyToMessageId: null },
+    });
+    const listed = async () => (await api(service.origin, '/api/notifications', { token: member.accessToken })).body
+      .filter((n) => n.channelId === channel.id).length;
+    assert.equal(await listed(), 1);
+    const hidden = await api(service.origin, `/api/servers/${server.id}/channels/${channel.id}/permissions`, {
+      method: 'PUT', token: owner.accessToken, body: { overrides: [{ targetType: 'Everyone', denyPermissions: ['ViewChannel'] }] },
+    });
+    assert.equal(hidden.status, 204);
+    assert.equal(await listed(), 0);
+  });
+
   test('the data directory is private and invite codes stay out of the access log', async () => {
     assert.equal((await stat(service.dataDir)).mode & 0o777, 0o700);
     assert.equal((await stat(`${service.dataDir}/murmika.db`)).mode & 0o777, 0o600);
