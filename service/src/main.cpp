@@ -1,7 +1,7 @@
 // murmika-service: the local development service behind the desktop client.
 //
 //   murmika-service --listen 127.0.0.1:8787 --data-dir DIR [--public-origin URL]
-//                   [--static DIR] [--demo] [--quiet]
+//                   [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]
 //
 // Threading: one thread runs the network (Asio io_context) and every handler; the database is
 // used only from that thread, so no request ever waits for a lock and hub groups need none.
@@ -44,11 +44,12 @@ struct Options {
     std::optional<fs::path> static_dir;
     bool demo = false;
     bool quiet = false;
+    bool allow_private_link_previews = false;
 };
 
 void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
-                 " [--static DIR] [--demo] [--quiet]\n";
+                 " [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]\n";
 }
 
 bool parse_listen(std::string_view text, Options& options) {
@@ -100,6 +101,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.demo = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--allow-private-link-previews") {
+            options.allow_private_link_previews = true;
         } else {
             return std::nullopt;
         }
@@ -146,7 +149,8 @@ int run(const Options& options) {
     uploads::UploadService uploads(*db, options.data_dir / "objects",
                                    auth::load_or_create_key(secrets / "upload-signing.key"),
                                    public_origin);
-    const app::ServiceConfig config{options.data_dir, public_origin};
+    const app::ServiceConfig config{options.data_dir, public_origin,
+                                    options.allow_private_link_previews};
     app::ServiceContext context{config, *db, router, hub, uploads, access_tokens, session_tokens};
     hub::add_hub_routes(router, hub);
     uploads.add_routes(router);

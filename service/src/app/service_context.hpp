@@ -28,6 +28,8 @@ namespace murmika::app {
 struct ServiceConfig {
     std::filesystem::path data_dir;
     std::string public_origin;  // e.g. http://127.0.0.1:8787, used in links the service hands out
+    // Link previews may fetch loopback and private addresses (local development and tests only).
+    bool allow_private_link_targets = false;
 };
 
 struct ServiceContext {
