@@ -12,6 +12,7 @@
 #include "hub/groups.hpp"
 #include "invites/invite_routes.hpp"
 #include "members/member_routes.hpp"
+#include "members/moderation_routes.hpp"
 #include "messages/message_routes.hpp"
 #include "notifications/notification_routes.hpp"
 #include "roles/role_routes.hpp"
@@ -40,6 +41,7 @@ void install(app::ServiceContext& service) {
     channels::register_channel_routes(service.router, c);
     roles::register_role_routes(service.router, c);
     members::register_member_routes(service.router, c);
+    members::register_moderation_routes(service.router, c);
     messages::register_message_routes(service.router, c);
     messages::register_reaction_routes(service.router, c);
     emojis::register_emoji_routes(service.router, c);

@@ -3,6 +3,10 @@
 // What every community route handler works with: the database, the audience of live events,
 // file uploads and the directory cursor codec. One instance lives for the whole service.
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "members/directory_cursor.hpp"
 #include "servers/community_events.hpp"
 #include "store/database.hpp"
@@ -18,6 +22,11 @@ struct CommunityContext {
     CommunityEvents& events;
     uploads::UploadService* uploads = nullptr;  // absent in tests that send no files
     members::DirectoryCursorCodec cursors = members::DirectoryCursorCodec::with_random_key();
+    // The voice channel a member of a server is connected to, if any. Set by the voice area;
+    // unset, nobody counts as being in voice.
+    std::function<std::optional<std::string>(const std::string& serverId,
+                                             const std::string& userId)>
+        voiceChannelOf = nullptr;
 };
 
 }  // namespace murmika::servers
