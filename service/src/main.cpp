@@ -1,7 +1,7 @@
 // murmika-service: the local development service behind the desktop client.
 //
 //   murmika-service --listen 127.0.0.1:8787 --data-dir DIR [--public-origin URL]
-//                   [--static DIR] [--demo] [--quiet]
+//                   [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
 //
 // Threading: one thread runs the network (Asio io_context) and every handler; the database is
@@ -48,11 +48,12 @@ struct Options {
     bool demo = false;
     bool quiet = false;
     voice::MediaServerFlags media_server;
+    bool allow_private_link_previews = false;
 };
 
 void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
-                 " [--static DIR] [--demo] [--quiet]\n"
+                 " [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]\n"
                  "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n";
 }
 
@@ -105,6 +106,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.demo = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--allow-private-link-previews") {
+            options.allow_private_link_previews = true;
         } else if (arg == "--livekit-url" || arg == "--livekit-key" || arg == "--livekit-secret") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -167,7 +170,8 @@ int run(const Options& options) {
     uploads::UploadService uploads(*db, options.data_dir / "objects",
                                    auth::load_or_create_key(secrets / "upload-signing.key"),
                                    public_origin);
-    const app::ServiceConfig config{options.data_dir, public_origin, media_server.server};
+    const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
+                                    options.allow_private_link_previews};
     app::ServiceContext context{config,  *db,           router,         hub,
                                 uploads, access_tokens, session_tokens, &io};
     hub::add_hub_routes(router, hub);
