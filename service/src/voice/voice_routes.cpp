@@ -55,6 +55,13 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
     static std::unique_ptr<VoiceArea> area;
     area = std::make_unique<VoiceArea>(community, server, io);
     auto& rooms = area->rooms;
+    // A forced move needs to know where the member is connected now.
+    community.voiceChannelOf = [&rooms](const std::string& serverId,
+                                        const std::string& userId) -> std::optional<std::string> {
+        const auto* entry = rooms.rosters().find(userId);
+        if (!entry || entry->serverId != serverId) return std::nullopt;
+        return entry->channelId;
+    };
 
     router.post("/api/channels/{channelId}/voice/join", [&rooms](Request& r) {
         return Response::json(rooms.join(r.param("channelId"), r.user_id, auth::unix_now()));
