@@ -8,6 +8,7 @@
 // used only from that thread, so no request ever waits for a lock and hub groups need none.
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -129,7 +130,11 @@ int run(const Options& options) {
         std::cerr << "murmika-service: " << media_server.problem << '\n';
         return 2;
     }
+    // The database, keys and files are the user's alone: everything is created private, and the
+    // directory of an older install is closed too.
+    ::umask(077);
     fs::create_directories(options.data_dir);
+    fs::permissions(options.data_dir, fs::perms::owner_all, fs::perm_options::replace);
     auto db = store::Database::open(options.data_dir / "murmika.db");
     store::apply_migrations(*db);
     db->prepare("UPDATE users SET presence = 'offline' WHERE presence <> 'offline'").run();
