@@ -417,7 +417,8 @@ class Session : public std::enable_shared_from_this<Session> {
             response = server_->router.dispatch(request);
         } else if (const auto served = (request.method == "GET" || request.method == "HEAD") &&
                                                server_->static_files
-                                           ? server_->static_files->serve(request.path)
+                                           ? server_->static_files->serve(
+                                                 request.path, request.header("accept-encoding"))
                                            : std::nullopt) {
             response = *served;
         } else {
