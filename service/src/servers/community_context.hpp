@@ -1,9 +1,11 @@
 #pragma once
 
 // What every community route handler works with: the database, the audience of live events,
-// file uploads and the directory cursor codec. One instance lives for the whole service.
+// file uploads, the directory cursor codec and the cache of channel audiences. One instance lives
+// for the whole service, on the network thread.
 
 #include "members/directory_cursor.hpp"
+#include "servers/channel_viewers.hpp"
 #include "servers/community_events.hpp"
 #include "store/database.hpp"
 
@@ -18,6 +20,7 @@ struct CommunityContext {
     CommunityEvents& events;
     uploads::UploadService* uploads = nullptr;  // absent in tests that send no files
     members::DirectoryCursorCodec cursors = members::DirectoryCursorCodec::with_random_key();
+    ChannelViewerCache viewers{};
 };
 
 }  // namespace murmika::servers
