@@ -17,7 +17,7 @@ CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMURMIKA_WERROR=$(WERR
 SAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_SANITIZE=ON $(LAUNCHER)
 
 .PHONY: setup build build-client build-host build-service run test test-client test-host \
-        test-service test-e2e test-sanitize bench release lint format clean
+        test-service test-e2e test-sanitize bench release release-serve lint format clean
 
 setup:
 	@if [ "$$(id -u)" -eq 0 ]; then bash scripts/setup; else bash scripts/setup || { echo "run 'sudo make setup' once"; exit 1; }; fi
@@ -69,6 +69,10 @@ bench: build
 
 release: build
 	bash scripts/release
+
+# Serves build/release at https://127.0.0.1:8788 for trying updates locally (docs/updater.md).
+release-serve:
+	bash scripts/release serve
 
 lint:
 	cd client && npm run --silent lint

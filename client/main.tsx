@@ -7,6 +7,7 @@ import { ClientRoot } from './shell/root/ClientRoot';
 import { installRealtime } from './realtime';
 import { installChat } from './chat/installChat';
 import { installNotifications } from './chat/notifications/installNotifications';
+import { installVoice } from './voice/installVoice';
 
 // The bridge start-up runs beside the first render; a failure only disables desktop notifications.
 startBridge().catch((error: unknown) => console.warn('[notifications] bootstrap failed', error));
@@ -17,6 +18,8 @@ installRealtime();
 installChat();
 // Notifications: the start-up snapshot, live hub events, mention badges and the home badge.
 installNotifications();
+// Voice: joins, leaves and resumes; the session and the media library load on the first join.
+installVoice();
 
 // A stored session shows the workspace on the first frame, without a network round trip.
 useAuthStore.getState().initFromStorage();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/host_log.hpp"
+#include "transfer/http_client.hpp"
 #include "transfer_test_server.hpp"
 #include "updater/update_flow.hpp"
 #include "updater_test_support.hpp"
@@ -49,24 +50,30 @@ class UpdateFlow : public ::testing::Test {
         std::ofstream(root_ / "murmika" / "murmika") << "0.1.0";
         archive_ =
             testing::make_tar_gz({{ArchiveMember::Kind::File, "murmika/murmika", "0.2.0", 0755}});
-        signature_ = key_.sign(archive_);
+        signature_ = key_.sign(archive_, false, "murmika 0.2.0 linux-x86_64");
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    UpdaterEnvironment environment() const {
+    // The running build, with `origin`'s manifest and the fixture's key built in.
+    UpdaterEnvironment environment(const std::string& origin = "https://updates.example") const {
         UpdaterEnvironment env;
         env.current_version = "0.1.0";
         env.target = {"linux", "x86_64", std::nullopt};
-        env.installed = InstallTarget{root_ / "murmika", "murmika"};
+        env.trusted_endpoint = origin + "/latest.json";
+        env.trusted_public_key = key_.public_key();
+        env.installed = InstallTarget{root_ / "murmika", "murmika", {}};
         env.lookup_limit = std::chrono::milliseconds(400);
         return env;
     }
-    std::string manifest(const std::string& version, const std::string& archive_url) const {
+    std::string manifest(const std::string& version, const std::string& archive_url,
+                         const std::string& signature = "") const {
         return nlohmann::json{
             {"version", version},
             {"notes", "Yenilikler"},
             {"pub_date", "2026-12-15T08:00:00Z"},
-            {"platforms", {{"linux-x86_64", {{"url", archive_url}, {"signature", signature_}}}}}}
+            {"platforms",
+             {{"linux-x86_64",
+               {{"url", archive_url}, {"signature", signature.empty() ? signature_ : signature}}}}}}
             .dump();
     }
     std::string installed_program() const {
@@ -85,13 +92,14 @@ TEST_F(UpdateFlow, RefusesMissingOrUnsafeSettingsWithoutNetwork) {
         const char* key;
         const char* error;
     };
+    const std::string key = " " + key_.public_key() + "\n";
     const Case cases[] = {
         {"   ", "", kEndpointMissing},
-        {"", "key", kEndpointMissing},
+        {"", key.c_str(), kEndpointMissing},
         {"https://updates.example/latest.json", " \t", kPublicKeyMissing},
-        {"not a url", "key", kEndpointInvalid},
-        {"http://127.0.0.1:1/latest.json", "key", kEndpointRefused},
-        {"ftp://updates.example/latest.json", "key", kEndpointRefused},
+        {"not a url", key.c_str(), kEndpointInvalid},
+        {"http://127.0.0.1:1/latest.json", key.c_str(), kEndpointRefused},
+        {"ftp://updates.example/latest.json", key.c_str(), kEndpointRefused},
     };
     for (const auto& c : cases) {
         auto checked = check_for_app_update(c.endpoint, c.key, environment());
@@ -104,7 +112,8 @@ TEST_F(UpdateFlow, RefusesMissingOrUnsafeSettingsWithoutNetwork) {
     }
     UpdaterEnvironment unknown_location = environment();
     unknown_location.installed.reset();
-    auto checked = check_for_app_update("https://u.example/", "key", unknown_location);
+    auto checked =
+        check_for_app_update("https://updates.example/", key_.public_key(), unknown_location);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(), kUpdaterUnavailable);
 }
@@ -120,7 +129,7 @@ TEST_F(UpdateFlow, CheckReportsANewerRelease) {
     auto info = check_for_app_update(
         "  " + server.origin() +
             "/{{target}}/{{arch}}/%7b%7bcurrent_version%7D%7D?k={{bundle_type}} ",
-        key_.public_key(), environment());
+        key_.public_key(), environment(server.origin()));
     ASSERT_TRUE(info) << info.error();
     EXPECT_EQ(
         info->dump(),
@@ -153,7 +162,8 @@ TEST_F(UpdateFlow, CheckAnswersEveryOutcome) {
     for (const auto& c : cases) {
         TestHttpServer server([&](const TestRequest&) { return c.response; }, {.tls = true});
         LogCapture log;
-        auto info = check_for_app_update(server.origin() + "/m", key_.public_key(), environment());
+        auto info = check_for_app_update(server.origin() + "/m", key_.public_key(),
+                                         environment(server.origin()));
         if (c.error) {
             ASSERT_FALSE(info) << c.response.status;
             EXPECT_EQ(info.error(), *c.error);
@@ -186,7 +196,7 @@ TEST_F(UpdateFlow, InstallsVerifiesAndRestarts) {
         RecordingEvents events;
         int restarts = 0;
         auto installed = install_app_update(origin + "/manifest.json", key_.public_key(),
-                                            environment(), events, [&] { ++restarts; });
+                                            environment(origin), events, [&] { ++restarts; });
         ASSERT_TRUE(installed) << installed.error();
         EXPECT_EQ(restarts, 1);
         EXPECT_EQ(installed_program(), "0.2.0");
@@ -223,22 +233,30 @@ TEST_F(UpdateFlow, FailedInstallsLeaveTheApplicationAsItWas) {
         const char* name;
         std::string archive_body;
         int archive_status;
-        std::string public_key;
+        std::string signature;
         bool downloaded;  // "finished" is sent before "error"
     };
+    const auto signed_as = [&](const std::string& comment) {
+        return key_.sign(archive_, false, comment);
+    };
     const Case cases[] = {
-        {"tampered archive", tampered, 200, key_.public_key(), true},
-        {"wrong key", archive_, 200, stranger.public_key(), true},
-        {"malformed key", archive_, 200, "bm90IGEga2V5", true},
-        {"archive missing", "gone", 404, key_.public_key(), false},
-        {"archive refused", "error", 500, key_.public_key(), false},
+        {"tampered archive", tampered, 200, signature_, true},
+        {"signed by another key", archive_, 200, stranger.sign(archive_), true},
+        {"replayed under a newer version", archive_, 200, signed_as("murmika 0.1.5 linux-x86_64"),
+         true},
+        {"another platform's archive", archive_, 200, signed_as("murmika 0.2.0 darwin-aarch64"),
+         true},
+        {"unbound comment", archive_, 200, signed_as("murmika test release"), true},
+        {"archive missing", "gone", 404, signature_, false},
+        {"archive refused", "error", 500, signature_, false},
     };
     for (const auto& c : cases) {
         std::string origin;
         TestHttpServer server(
             [&](const TestRequest& request) {
                 if (request.target == "/manifest.json") {
-                    return TestResponse{200, {}, manifest("0.2.0", origin + "/app.tar.gz")};
+                    return TestResponse{
+                        200, {}, manifest("0.2.0", origin + "/app.tar.gz", c.signature)};
                 }
                 return TestResponse{c.archive_status, {}, c.archive_body};
             },
@@ -247,8 +265,8 @@ TEST_F(UpdateFlow, FailedInstallsLeaveTheApplicationAsItWas) {
         RecordingEvents events;
         LogCapture log;
         int restarts = 0;
-        auto installed = install_app_update(origin + "/manifest.json", c.public_key, environment(),
-                                            events, [&] { ++restarts; });
+        auto installed = install_app_update(origin + "/manifest.json", key_.public_key(),
+                                            environment(origin), events, [&] { ++restarts; });
         ASSERT_FALSE(installed) << c.name;
         EXPECT_EQ(installed.error(), kInstallFailed) << c.name;
         EXPECT_EQ(restarts, 0);
@@ -281,7 +299,7 @@ TEST_F(UpdateFlow, InstallLookupOutcomes) {
         RecordingEvents events;
         LogCapture log;
         auto installed = install_app_update(server.origin() + "/m", key_.public_key(),
-                                            environment(), events, [] {});
+                                            environment(server.origin()), events, [] {});
         ASSERT_FALSE(installed);
         EXPECT_EQ(installed.error(), error);
         EXPECT_TRUE(events.lines.empty());
@@ -289,6 +307,143 @@ TEST_F(UpdateFlow, InstallLookupOutcomes) {
             ASSERT_EQ(log.lines.size(), 1u);
             EXPECT_EQ(log.lines[0].rfind(log_prefix, 0), 0u);
         }
+    }
+}
+
+TEST_F(UpdateFlow, TrustsOnlyTheBuiltInKeyAndOrigin) {
+    const testing::SigningKey page_key;
+    TestHttpServer server(
+        [&](const TestRequest&) {
+            return TestResponse{200, {}, manifest("0.2.0", "https://127.0.0.1:1/app.tar.gz")};
+        },
+        {.tls = true});
+    UpdaterEnvironment no_key = environment(server.origin());
+    no_key.trusted_public_key = "";
+    UpdaterEnvironment garbage_key = environment(server.origin());
+    garbage_key.trusted_public_key = "bm90IGEga2V5";
+    UpdaterEnvironment plain_endpoint = environment(server.origin());
+    plain_endpoint.trusted_endpoint = "http://127.0.0.1:8787/downloads/desktop/latest.json";
+    struct Case {
+        const char* name;
+        std::string endpoint;
+        std::string key;
+        UpdaterEnvironment environment;
+        const char* error;
+        const char* log;
+    };
+    const std::string elsewhere = "https://localhost:" + std::to_string(server.port());
+    const Case cases[] = {
+        {"a key of the page's own", server.origin() + "/m", page_key.public_key(),
+         environment(server.origin()), kPublicKeyMissing, "updater public key refused: "},
+        {"no built-in key", server.origin() + "/m", page_key.public_key(), no_key,
+         kPublicKeyMissing, "updater public key refused: "},
+        {"a built-in key that is no key", server.origin() + "/m", "bm90IGEga2V5", garbage_key,
+         kUpdaterUnavailable, "updater public key is unusable: "},
+        {"another origin", elsewhere + "/m", key_.public_key(), environment(server.origin()),
+         kEndpointRefused, "updater endpoint refused: "},
+        {"another port", "https://127.0.0.1:1/m", key_.public_key(), environment(server.origin()),
+         kEndpointRefused, "updater endpoint refused: "},
+        {"a plain built-in endpoint", server.origin() + "/m", key_.public_key(), plain_endpoint,
+         kEndpointRefused, "updater endpoint refused: "},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        auto checked = check_for_app_update(c.endpoint, c.key, c.environment);
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error(), c.error) << c.name;
+        RecordingEvents events;
+        auto installed = install_app_update(c.endpoint, c.key, c.environment, events, [] {});
+        ASSERT_FALSE(installed) << c.name;
+        EXPECT_EQ(installed.error(), c.error) << c.name;
+        ASSERT_EQ(log.lines.size(), 2u) << c.name;
+        EXPECT_EQ(log.lines[0].rfind(c.log, 0), 0u) << log.lines[0];
+        EXPECT_TRUE(events.lines.empty());
+    }
+    // Refused before any request was made.
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(installed_program(), "0.1.0");
+}
+
+TEST_F(UpdateFlow, RefusesPlainHttpAtEveryHop) {
+    TestHttpServer plain([&](const TestRequest&) { return TestResponse{200, {}, archive_}; });
+    std::string origin;
+    bool archive_redirects = false;
+    TestHttpServer server(
+        [&](const TestRequest& request) {
+            if (request.target == "/manifest.json") {
+                if (!archive_redirects) {
+                    return TestResponse{302, {{"Location", plain.origin() + "/manifest.json"}}, ""};
+                }
+                return TestResponse{200, {}, manifest("0.2.0", origin + "/app.tar.gz")};
+            }
+            return TestResponse{302, {{"Location", plain.origin() + "/app.tar.gz"}}, ""};
+        },
+        {.tls = true});
+    origin = server.origin();
+    for (bool archive_hop : {false, true}) {
+        archive_redirects = archive_hop;
+        LogCapture log;
+        RecordingEvents events;
+        auto installed = install_app_update(origin + "/manifest.json", key_.public_key(),
+                                            environment(origin), events, [] {});
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), archive_hop ? kInstallFailed : kLookupFailed);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("refused a plain http address"), std::string::npos)
+            << log.lines[0];
+    }
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_EQ(installed_program(), "0.1.0");
+}
+
+TEST_F(UpdateFlow, GivesUpOnAStalledDownload) {
+    std::string origin;
+    TestHttpServer server(
+        [&](const TestRequest& request) {
+            if (request.target == "/manifest.json") {
+                return TestResponse{200, {}, manifest("0.2.0", origin + "/app.tar.gz")};
+            }
+            TestResponse stalled{200, {}, archive_};
+            stalled.delay = std::chrono::milliseconds(30000);
+            return stalled;
+        },
+        {.tls = true});
+    origin = server.origin();
+    UpdaterEnvironment env = environment(origin);
+    env.download_stall_limit = std::chrono::seconds(1);
+    LogCapture log;
+    RecordingEvents events;
+    auto installed =
+        install_app_update(origin + "/manifest.json", key_.public_key(), env, events, [] {});
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), kInstallFailed);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("no data arrived"), std::string::npos) << log.lines[0];
+    EXPECT_EQ(installed_program(), "0.1.0");
+}
+
+TEST_F(UpdateFlow, ChecksCertificatesBeyondLoopbackNames) {
+    // 127.0.0.2 answers with the same self-signed certificate as the loopback names; it is not one
+    // of them, so the certificate must verify, and it does not.
+    TestHttpServer server(
+        [&](const TestRequest&) {
+            return TestResponse{200, {}, manifest("0.2.0", "u")};
+        },
+        {.tls = true, .address = "127.0.0.2"});
+    LogCapture log;
+    auto info = check_for_app_update(server.origin() + "/m", key_.public_key(),
+                                     environment(server.origin()));
+    ASSERT_FALSE(info);
+    EXPECT_EQ(info.error(), kCheckFailed);
+    EXPECT_TRUE(server.requests().empty());
+
+    // Nor do the container runtimes' names for the host machine count as loopback.
+    for (const char* url : {"https://host.docker.internal/", "https://host.containers.internal/",
+                            "https://127.0.0.2/", "http://127.0.0.1/"}) {
+        EXPECT_FALSE(transfer::is_loopback_https_url(*links::parse_web_url(url))) << url;
+    }
+    for (const char* url : {"https://localhost:8/", "https://127.0.0.1/", "https://[::1]:9/"}) {
+        EXPECT_TRUE(transfer::is_loopback_https_url(*links::parse_web_url(url))) << url;
     }
 }
 

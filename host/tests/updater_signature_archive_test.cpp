@@ -87,7 +87,7 @@ class ArchiveInstall : public ::testing::Test {
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(root_ / "murmika");
         std::ofstream(root_ / "murmika" / "murmika") << "old program";
-        target_ = {root_ / "murmika", "murmika"};
+        target_ = {root_ / "murmika", "murmika", {}};
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -148,6 +148,18 @@ TEST_F(ArchiveInstall, RefusesHostileArchivesAndChangesNothing) {
         {"link leading out", {program, {Kind::Symlink, "app/out", "../../.."}}},
         {"write through a link",
          {program, {Kind::Symlink, "app/dir", "."}, {Kind::File, "app/dir/../../owned", "x"}}},
+        {"chained links",
+         {program,
+          {Kind::Symlink, "app/sub/up", ".."},
+          {Kind::Symlink, "app/esc", "sub/up/../.."}}},
+        {"chained links, outer one first",
+         {program,
+          {Kind::Symlink, "app/esc", "sub/up/../.."},
+          {Kind::Symlink, "app/sub/up", ".."}}},
+        {"hard link through a link",
+         {program,
+          {Kind::Symlink, "app/here", "."},
+          {Kind::Hardlink, "app/h", "app/here/murmika"}}},
         {"hard link out", {program, {Kind::Hardlink, "app/passwd", "/etc/passwd"}}},
         {"hard link up", {program, {Kind::Hardlink, "app/x", "../outside"}}},
         {"device file", {program, {Kind::CharDevice, "app/null", ""}}},
@@ -167,17 +179,130 @@ TEST_F(ArchiveInstall, RefusesHostileArchivesAndChangesNothing) {
     expect_untouched();
 }
 
-TEST_F(ArchiveInstall, PutsTheOldFolderBackWhenTheSwapFails) {
+TEST_F(ArchiveInstall, SwapSurvivesAFailureAtEachStep) {
     const std::string archive = make_tar_gz({{Kind::File, "app/murmika", "new", 0755}});
+    struct Case {
+        const char* name;
+        bool exchange_supported;
+        bool exchange_fails;
+        int failing_rename;  // 1: old folder aside, 2: new folder in, 3: old folder back; 0: none
+        bool installed;
+    };
+    const Case cases[] = {
+        {"exchange fails", true, true, 0, false},
+        {"no exchange, moving the old folder aside fails", false, true, 1, false},
+        {"no exchange, moving the new folder in fails", false, true, 2, false},
+        {"no exchange, two renames", false, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        int renames = 0;
+        SwapOperations swap;
+        swap.exchange = [&](const fs::path& a, const fs::path& b) -> Result<Ok, ExchangeFailure> {
+            if (c.exchange_fails) return fail(ExchangeFailure{!c.exchange_supported, "refused"});
+            return exchange_paths(a, b);
+        };
+        swap.rename = [&](const fs::path& from, const fs::path& to) {
+            if (++renames == c.failing_rename) return Result<Ok>(fail("disk went away"));
+            return rename_path(from, to);
+        };
+        const auto result = install_update_archive(bytes_of(archive), target_, swap);
+        EXPECT_EQ(static_cast<bool>(result), c.installed) << c.name;
+        if (c.installed) {
+            EXPECT_EQ(listing(), (std::vector<std::string>{"murmika", "murmika/murmika"}));
+            EXPECT_EQ(read_text_file(root_ / "murmika" / "murmika"), "new");
+            std::ofstream(root_ / "murmika" / "murmika") << "old program";
+        } else {
+            expect_untouched();
+        }
+    }
+}
+
+TEST_F(ArchiveInstall, AFolderKeptAsideIsPutBackOnTheNextStart) {
+    const std::string archive = make_tar_gz({{Kind::File, "app/murmika", "new", 0755}});
+    SwapOperations swap;
+    swap.exchange = [](const fs::path&, const fs::path&) -> Result<Ok, ExchangeFailure> {
+        return fail(ExchangeFailure{true, "not supported here"});
+    };
     int renames = 0;
-    const RenameFunction second_fails = [&](const fs::path& from, const fs::path& to) {
-        if (++renames == 2) return Result<Ok>(fail("disk went away"));
+    swap.rename = [&](const fs::path& from, const fs::path& to) {
+        if (++renames >= 2) return Result<Ok>(fail("disk went away"));
         return rename_path(from, to);
     };
-    const auto result = install_update_archive(bytes_of(archive), target_, second_fails);
+    const auto result = install_update_archive(bytes_of(archive), target_, swap);
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().find("disk went away"), std::string::npos);
-    EXPECT_EQ(renames, 3);
+    ASSERT_FALSE(fs::exists(root_ / "murmika"));
+    fs::path kept;
+    for (const auto& entry : fs::directory_iterator(root_)) kept = entry.path();
+    ASSERT_EQ(kept.filename().string().rfind(".murmika.previous-", 0), 0u) << kept;
+    EXPECT_NE(result.error().find(kept.string()), std::string::npos) << result.error();
+
+    // The program is started from the kept folder: the application folder comes back.
+    const auto recovered = recover_interrupted_update({kept, "murmika", {}});
+    ASSERT_TRUE(recovered) << recovered.error();
+    EXPECT_EQ(recovered->value_or(""), root_ / "murmika");
+    expect_untouched();
+}
+
+TEST_F(ArchiveInstall, StartUpRemovesLeftoversButKeepsAnIntactApplication) {
+    fs::create_directories(root_ / ".murmika.update-0123456789ab" / "app");
+    fs::create_directories(root_ / ".murmika.previous-0123456789ab");
+    fs::create_directories(root_ / ".other.previous-0123456789ab");
+    const auto recovered = recover_interrupted_update(target_);
+    ASSERT_TRUE(recovered);
+    EXPECT_FALSE(recovered->has_value());
+    EXPECT_EQ(listing(), (std::vector<std::string>{".other.previous-0123456789ab", "murmika",
+                                                   "murmika/murmika"}));
+
+    // A kept folder whose application folder exists again is left alone.
+    fs::create_directories(root_ / ".murmika.previous-0123456789ab");
+    const auto kept =
+        recover_interrupted_update({root_ / ".murmika.previous-0123456789ab", "murmika", {}});
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->has_value());
+    EXPECT_TRUE(fs::exists(root_ / ".murmika.previous-0123456789ab"));
+}
+
+TEST_F(ArchiveInstall, LeavesTheUsersDataAlone) {
+    const std::string archive = make_tar_gz({{Kind::File, "app/murmika", "new", 0755}});
+    // The web engine profile in a folder of its own: replaced application, profile as it was.
+    const fs::path data = root_ / "data" / "murmika";
+    fs::create_directories(data / "QtWebEngine" / "murmika");
+    std::ofstream(data / "QtWebEngine" / "murmika" / "Local Storage") << "signed in";
+    InstallTarget separate = target_;
+    separate.user_data = {data};
+    const auto installed = install_update_archive(bytes_of(archive), separate);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(read_text_file(root_ / "murmika" / "murmika"), "new");
+    EXPECT_EQ(read_text_file(data / "QtWebEngine" / "murmika" / "Local Storage"), "signed in");
+
+    // The application installed where the profile lives: the update is refused.
+    const fs::path shared = root_ / "murmika";
+    std::ofstream(shared / "murmika") << "old program";
+    fs::create_directories(shared / "QtWebEngine");
+    std::ofstream(shared / "QtWebEngine" / "profile") << "signed in";
+    InstallTarget sharing = target_;
+    sharing.user_data = {shared};
+    const auto refused = install_update_archive(bytes_of(archive), sharing);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("user's data"), std::string::npos);
+    EXPECT_EQ(read_text_file(shared / "QtWebEngine" / "profile"), "signed in");
+    EXPECT_EQ(read_text_file(shared / "murmika"), "old program");
+}
+
+// Run under AddressSanitizer by make test-sanitize: a refusal late in a multi-entry archive, after
+// the member was renamed for unpacking, still names the member.
+TEST_F(ArchiveInstall, NamesTheMemberItCannotUnpack) {
+    const std::string archive = make_tar_gz({
+        {Kind::Folder, "app/", "", 0755},
+        {Kind::File, "app/murmika", "new", 0755},
+        {Kind::File, "app/readme", "text", 0644},
+        {Kind::Symlink, "app/dir", "."},
+        {Kind::File, "app/dir/written-through-a-link", "x", 0644},
+    });
+    const auto result = install_update_archive(bytes_of(archive), target_);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find("app/dir/written-through-a-link"), std::string::npos)
+        << result.error();
     expect_untouched();
 }
 

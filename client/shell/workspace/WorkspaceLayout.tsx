@@ -12,6 +12,8 @@ import { useAddServerDialogStore } from '../rail/addServer/addServerDialogStore'
 import { NotificationBell } from '../rail/NotificationBell';
 import { WorkspaceRail } from '../rail/WorkspaceRail';
 import { UserPanel } from '../userPanel/UserPanel';
+import { UserSettingsDialog } from '../settings/UserSettingsDialog';
+import { useSettingsDialogStore } from '../settings/settingsDialogStore';
 import { CentrePanel } from './centre/CentrePanel';
 import { ColumnPlaceholder } from './ColumnPlaceholder';
 import { MemberPanel } from './members/MemberPanel';
@@ -34,6 +36,7 @@ export function WorkspaceLayout() {
       keepOneOverlay([
         overlayOf(useAddServerDialogStore, (state) => state.open, (state) => state.close()),
         overlayOf(useServerDialogsStore, (state) => state.open !== null, (state) => state.close()),
+        overlayOf(useSettingsDialogStore, (state) => state.tab !== null, (state) => state.close()),
       ]),
     [],
   );
@@ -103,6 +106,7 @@ export function WorkspaceLayout() {
       </footer>
       <AddServerDialog />
       <ServerDialogs />
+      <UserSettingsDialog />
     </div>
   );
 }

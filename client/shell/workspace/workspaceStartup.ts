@@ -21,8 +21,8 @@ export interface WorkspaceHooks {
   storeConversationVoiceParticipants(conversationId: string, participants: VoiceParticipantRecord[]): void;
   /** Starts the hub connection; resolves when it is up or has given up. */
   startHub(): Promise<void>;
-  /** Resumes an interrupted voice session; true when one was resumed. */
-  resumeVoice(): Promise<boolean>;
+  /** Resumes an interrupted voice session among what was loaded; true when one was resumed. */
+  resumeVoice(loaded: { servers: Server[]; conversations: ConversationSummary[] }): Promise<boolean>;
   /** Selects the server and adds it to the hub's wanted servers, before its snapshot loads. */
   selectServer(server: Server): void;
   /** Selects a channel after the server's snapshot arrived. */
@@ -109,7 +109,7 @@ export async function startWorkspace(): Promise<void> {
   hooks.storeServers(servers);
   await hooks.startHub();
 
-  const resumed = await hooks.resumeVoice().catch(() => false);
+  const resumed = await hooks.resumeVoice({ servers, conversations }).catch(() => false);
   if (!resumed && servers.length > 0) {
     try {
       await openServer(servers[0]);

@@ -103,6 +103,11 @@ bool is_local_development_url(const links::WebUrl& url) {
     return false;
 }
 
+bool is_loopback_https_url(const links::WebUrl& url) {
+    return url.scheme == "https" &&
+           (url.host == "localhost" || url.host == "127.0.0.1" || url.host == "[::1]");
+}
+
 void HttpClient::CurlCleanup::operator()(void* handle) const {
     curl_easy_cleanup(static_cast<CURL*>(handle));
 }
@@ -144,7 +149,14 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
-        if (is_local_development_url(hop_url)) {
+        if (request.https_only && hop_url.scheme != "https") {
+            return fail(HttpFailure{HttpFailureKind::Transport,
+                                    "refused a plain http address: " + hop_url.href});
+        }
+        const bool relaxed = request.relaxation == CertificateRelaxation::LoopbackOnly
+                                 ? is_loopback_https_url(hop_url)
+                                 : is_local_development_url(hop_url);
+        if (relaxed) {
             // A development server's self-signed certificate; only ever for this hop.
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -172,11 +184,26 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
             curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         }
 
+        if (request.stall_limit) {
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                             static_cast<long>(request.stall_limit->count()));
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                             static_cast<long>(request.stall_limit->count()));
+        }
+
         const CURLcode code = curl_easy_perform(curl);
         if (code != CURLE_OK) {
             if (hop.aborted) return fail(HttpFailure{HttpFailureKind::Aborted, "transfer stopped"});
             if (code == CURLE_OPERATION_TIMEDOUT) {
-                return fail(HttpFailure{HttpFailureKind::TimedOut, "deadline has elapsed"});
+                const bool whole_limit =
+                    request.time_limit && Clock::now() - started >= *request.time_limit;
+                return fail(HttpFailure{HttpFailureKind::TimedOut,
+                                        whole_limit || !request.stall_limit
+                                            ? "deadline has elapsed"
+                                            : "no data arrived for " +
+                                                  std::to_string(request.stall_limit->count()) +
+                                                  " s"});
             }
             const auto kind = hop.final_head ? HttpFailureKind::Body : HttpFailureKind::Transport;
             return fail(HttpFailure{kind, curl_easy_strerror(code)});

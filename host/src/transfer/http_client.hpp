@@ -23,12 +23,26 @@ inline constexpr const char* kClientBuildFailed = "Yükleme istemcisi hazırlana
 // https on localhost, 127.0.0.1, [::1] or the container runtimes' names for their host machine.
 bool is_local_development_url(const links::WebUrl& url);
 
+// https on localhost, 127.0.0.1 or [::1]: names that can only mean this machine.
+bool is_loopback_https_url(const links::WebUrl& url);
+
+// Which hops may skip certificate checks (a development server's self-signed certificate).
+enum class CertificateRelaxation {
+    LocalDevelopmentHosts,  // is_local_development_url
+    LoopbackOnly,           // is_loopback_https_url
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::vector<std::string> headers;  // "Name: value"
     std::string body;                  // sent when not empty (or when method is POST)
     // Whole-exchange limit including redirects; none by default.
     std::optional<std::chrono::milliseconds> time_limit;
+    // Gives up when no byte arrives for this long (a stalled server); none by default.
+    std::optional<std::chrono::seconds> stall_limit;
+    // Every hop, redirects included, must be https.
+    bool https_only = false;
+    CertificateRelaxation relaxation = CertificateRelaxation::LocalDevelopmentHosts;
 };
 
 struct HttpResponseHead {

@@ -68,8 +68,8 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
     return key;
 }
 
-Result<Ok> verify_minisign(const MinisignPublicKey& key, std::string_view signature_text,
-                           std::span<const std::byte> data) {
+Result<std::string> verify_minisign(const MinisignPublicKey& key, std::string_view signature_text,
+                                    std::span<const std::byte> data) {
     if (!ready()) return fail("cryptography library unavailable");
     auto decoded = decode_base64(signature_text);
     if (!decoded) return fail("signature is " + decoded.error());
@@ -113,7 +113,7 @@ Result<Ok> verify_minisign(const MinisignPublicKey& key, std::string_view signat
                                     key.key.data()) != 0) {
         return fail("trusted comment signature does not match");
     }
-    return Ok{};
+    return std::string(comment);
 }
 
 }  // namespace murmika::updater

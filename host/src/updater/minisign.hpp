@@ -21,8 +21,9 @@ struct MinisignPublicKey {
 // The key as configured: base64 of the public-key file (two lines), or the key line itself.
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text);
 
-// Checks `signature_text` (base64 of the signature file) over `data`.
-Result<Ok> verify_minisign(const MinisignPublicKey& key, std::string_view signature_text,
-                           std::span<const std::byte> data);
+// Checks `signature_text` (base64 of the signature file) over `data`; answers the signed trusted
+// comment.
+Result<std::string> verify_minisign(const MinisignPublicKey& key, std::string_view signature_text,
+                                    std::span<const std::byte> data);
 
 }  // namespace murmika::updater

@@ -77,4 +77,15 @@ Result<Ok> install_app_update(const std::string& manifest_url, const std::string
     return Ok{};
 }
 
+void recover_interrupted_update_at_start(const UpdaterEnvironment& environment) {
+    if (!environment.installed) return;
+    auto recovered = recover_interrupted_update(*environment.installed);
+    if (!recovered) {
+        log_warning("updater could not put the application folder back: " + recovered.error());
+    } else if (recovered->has_value()) {
+        log_warning("updater put the application folder back at " + (*recovered)->string() +
+                    " after an interrupted update");
+    }
+}
+
 }  // namespace murmika::updater

@@ -28,4 +28,8 @@ Result<Ok> install_app_update(const std::string& manifest_url, const std::string
                               UpdaterEnvironment environment, platform::EventEmitter& events,
                               const std::function<void()>& restart);
 
+// At start-up: puts the application folder back when the program was started from the folder an
+// interrupted update kept aside, or removes what earlier updates left beside it. Logs what it did.
+void recover_interrupted_update_at_start(const UpdaterEnvironment& environment);
+
 }  // namespace murmika::updater

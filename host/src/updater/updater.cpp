@@ -2,8 +2,10 @@
 
 #include <system_error>
 
+#include "core/host_log.hpp"
 #include "transfer/http_client.hpp"
-#include "updater/minisign.hpp"
+#include "updater/built_in_update_settings.hpp"
+#include "updater/user_data_folder.hpp"
 
 namespace murmika::updater {
 namespace {
@@ -44,16 +46,44 @@ void replace_all_folded(std::string& text, std::string_view pattern, std::string
     }
 }
 
+bool same_origin(const links::WebUrl& a, const links::WebUrl& b) {
+    return a.scheme == b.scheme && a.host == b.host && a.effective_port() == b.effective_port();
+}
+
+// Requests of the updater: https on every hop, certificate checks relaxed for loopback only.
+transfer::HttpRequest updater_request(std::string accept) {
+    transfer::HttpRequest request;
+    request.headers.push_back("Accept: " + std::move(accept));
+    request.https_only = true;
+    request.relaxation = transfer::CertificateRelaxation::LoopbackOnly;
+    return request;
+}
+
+// make release signs "murmika VERSION PLATFORM" into the trusted comment, so that a validly
+// signed archive cannot be replayed under another release's version or for another platform.
+Result<Ok> check_trusted_comment(const std::string& comment, const Release& release,
+                                 const UpdateTarget& target) {
+    for (const auto& key : platform_keys(target)) {
+        if (comment == "murmika " + release.version + " " + key) return Ok{};
+    }
+    return fail("signed comment \"" + comment + "\" does not name version " + release.version +
+                " for this platform");
+}
+
 }  // namespace
 
 UpdaterEnvironment running_application_environment() {
     UpdaterEnvironment environment;
     environment.current_version = MURMIKA_VERSION;
     environment.target = current_update_target();
+    environment.trusted_endpoint = built_in_update_endpoint();
+    environment.trusted_public_key = built_in_update_public_key();
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     if (!error && program.has_parent_path()) {
-        environment.installed = InstallTarget{program.parent_path(), program.filename().string()};
+        environment.installed =
+            InstallTarget{program.parent_path(), program.filename().string(), {}};
+        if (auto data = user_data_folder()) environment.installed->user_data.push_back(*data);
     }
     return environment;
 }
@@ -80,12 +110,33 @@ Result<Updater> Updater::build(std::string_view endpoint, std::string_view publi
     if (trimmed_endpoint.empty()) return fail(kEndpointMissing);
     const std::string_view trimmed_key = trim(public_key);
     if (trimmed_key.empty()) return fail(kPublicKeyMissing);
+    // The key decides what may be installed: only the one built into the host counts, whatever
+    // the page passes.
+    const std::string_view built_in_key = trim(environment.trusted_public_key);
+    if (trimmed_key != built_in_key) {
+        log_warning(built_in_key.empty()
+                        ? "updater public key refused: the host has no built-in update key"
+                        : "updater public key refused: it is not the host's built-in update key");
+        return fail(kPublicKeyMissing);
+    }
     auto parsed = links::parse_web_url(trimmed_endpoint);
     if (!parsed) return fail(kEndpointInvalid);
     // Plain-transport endpoints stay off: the manifest decides what gets installed.
     if (parsed->scheme != "https") return fail(kEndpointRefused);
+    const auto built_in_endpoint = links::parse_web_url(trim(environment.trusted_endpoint));
+    if (!built_in_endpoint || built_in_endpoint->scheme != "https" ||
+        !same_origin(*parsed, *built_in_endpoint)) {
+        log_warning("updater endpoint refused: " + parsed->scheme + "://" + parsed->host +
+                    " is not the origin of the built-in https update endpoint");
+        return fail(kEndpointRefused);
+    }
+    auto key = parse_minisign_public_key(trimmed_key);
+    if (!key) {
+        log_warning("updater public key is unusable: " + key.error());
+        return fail(kUpdaterUnavailable);
+    }
     if (!environment.installed) return fail(kUpdaterUnavailable);
-    return Updater(std::move(*parsed), std::string(trimmed_key), std::move(environment));
+    return Updater(std::move(*parsed), *key, std::move(environment));
 }
 
 Result<std::optional<Release>, LookupFailure> Updater::check() const {
@@ -93,11 +144,13 @@ Result<std::optional<Release>, LookupFailure> Updater::check() const {
     if (!url || url->scheme != "https") {
         return fail(LookupFailure{false, "endpoint is invalid after filling placeholders"});
     }
+    if (!same_origin(*url, endpoint_)) {
+        return fail(LookupFailure{false, "endpoint leaves its origin after filling placeholders"});
+    }
     auto client = transfer::HttpClient::build(*url);
     if (!client) return fail(LookupFailure{false, "HTTP client could not be built"});
 
-    transfer::HttpRequest request;
-    request.headers.push_back("Accept: application/json");
+    auto request = updater_request("application/json");
     request.time_limit = environment_.lookup_limit;
     std::string body;
     const auto head = client->send(*url, request, [&body](const auto& response, auto piece) {
@@ -137,8 +190,8 @@ Result<Ok> Updater::download_and_install(
     auto client = transfer::HttpClient::build(*url);
     if (!client) return fail("HTTP client could not be built");
 
-    transfer::HttpRequest request;
-    request.headers.push_back("Accept: application/octet-stream");
+    auto request = updater_request("application/octet-stream");
+    request.stall_limit = environment_.download_stall_limit;
     std::string archive;
     bool started = false;
     bool too_large = false;
@@ -171,14 +224,14 @@ Result<Ok> Updater::download_and_install(
     }
     if (on_downloaded) on_downloaded();
 
-    auto key = parse_minisign_public_key(public_key_);
-    if (!key) return fail(key.error());
     const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(archive.data()),
                                            archive.size());
-    if (auto verified = verify_minisign(*key, release.signature, bytes); !verified) {
-        return fail(verified.error());
+    const auto comment = verify_minisign(public_key_, release.signature, bytes);
+    if (!comment) return fail(comment.error());
+    if (auto bound = check_trusted_comment(*comment, release, environment_.target); !bound) {
+        return fail(bound.error());
     }
-    return install_update_archive(bytes, *environment_.installed, environment_.rename);
+    return install_update_archive(bytes, *environment_.installed, environment_.swap);
 }
 
 }  // namespace murmika::updater

@@ -1,7 +1,9 @@
 #pragma once
 // Looking up, downloading, verifying and installing releases from the update endpoint. Each
 // command builds its own Updater from the endpoint and key it was given; nothing is kept between
-// commands.
+// commands. The page only names them: an Updater is built only for the key built into the host
+// and for addresses on the built-in endpoint's origin, so a script in the page cannot make the
+// host install code signed by anyone else.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "core/result.hpp"
 #include "links/web_url.hpp"
 #include "updater/archive_install.hpp"
+#include "updater/minisign.hpp"
 #include "updater/release_manifest.hpp"
 #include "updater/update_target.hpp"
 
@@ -26,18 +29,25 @@ inline constexpr const char* kUpdaterUnavailable = "Updater başlatılamadı.";
 
 // How long a manifest lookup may take before it is abandoned.
 inline constexpr std::chrono::milliseconds kLookupTimeLimit{12000};
+// How long an archive download may go without receiving a byte.
+inline constexpr std::chrono::seconds kDownloadStallLimit{30};
 
 // What the updater knows of the running build.
 struct UpdaterEnvironment {
     std::string current_version;
     UpdateTarget target;
+    // The update endpoint and public key built into the host; the only ones it trusts.
+    std::string trusted_endpoint;
+    std::string trusted_public_key;
     // The installed application and its program; empty when it could not be found.
     std::optional<InstallTarget> installed;
     std::chrono::milliseconds lookup_limit = kLookupTimeLimit;
-    RenameFunction rename = rename_path;
+    std::chrono::seconds download_stall_limit = kDownloadStallLimit;
+    SwapOperations swap;
 };
 
-// The running build: MURMIKA_VERSION, this platform, and the folder of /proc/self/exe.
+// The running build: MURMIKA_VERSION, this platform, the built-in endpoint and key, the folder of
+// /proc/self/exe and the user's data folder (kept out of every install).
 UpdaterEnvironment running_application_environment();
 
 struct LookupFailure {
@@ -61,7 +71,8 @@ class Updater {
     // The release offered when it is newer than the running version; nullopt for none.
     Result<std::optional<Release>, LookupFailure> check() const;
 
-    // Downloads the archive (no time limit), reports each piece, then verifies and installs.
+    // Downloads the archive (given up when it stalls), reports each piece, then verifies it,
+    // checks that its signed comment names this release's version and platform, and installs.
     // `on_downloaded` runs once the body is complete. Fails with the cause, for the log.
     Result<Ok> download_and_install(const Release& release,
                                     const std::function<void(const DownloadProgress&)>& on_piece,
@@ -71,13 +82,13 @@ class Updater {
     const UpdaterEnvironment& environment() const { return environment_; }
 
   private:
-    Updater(links::WebUrl endpoint, std::string public_key, UpdaterEnvironment environment)
+    Updater(links::WebUrl endpoint, MinisignPublicKey public_key, UpdaterEnvironment environment)
         : endpoint_(std::move(endpoint)),
-          public_key_(std::move(public_key)),
+          public_key_(public_key),
           environment_(std::move(environment)) {}
 
     links::WebUrl endpoint_;
-    std::string public_key_;
+    MinisignPublicKey public_key_;
     UpdaterEnvironment environment_;
 };
 

@@ -241,7 +241,9 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         if (!access.has(Permission::EditChannels) && !access.has(Permission::ManageRoles)) {
             require_in_channel(c.db, access, channel, Permission::EditChannels);
         }
-        replace_overrides(c.db, access.server.id, "channel", channel.id, http::json_object_body(r));
+        replace_overrides(c.db, access.server.id, "channel", channel.id,
+                          servers::channel_permissions(c.db, access, channel),
+                          http::json_object_body(r));
         layout_changed(c, access.server.id);
         return Response::no_content();
     });
@@ -260,6 +262,7 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
             servers::require_permission(access, Permission::EditChannels);
         const auto category = require_category(c.db, access.server.id, r.param("categoryId"));
         replace_overrides(c.db, access.server.id, "category", category.id,
+                          servers::category_permissions(c.db, access, category.id),
                           http::json_object_body(r));
         layout_changed(c, access.server.id);
         return Response::no_content();

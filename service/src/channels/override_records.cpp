@@ -3,7 +3,9 @@
 #include <set>
 
 #include "http/api_error.hpp"
+#include "permissions/grant_rules.hpp"
 #include "permissions/permission.hpp"
+#include "servers/server_access.hpp"
 #include "store/ids.hpp"
 
 namespace murmika::channels {
@@ -53,6 +55,13 @@ bool exists(store::Database& db, const char* sql, const std::string& a, const st
     return s.step();
 }
 
+permissions::PermissionOverride as_override(const Rule& rule) {
+    const auto target = rule.targetType == "Role"     ? permissions::OverrideTarget::Role
+                        : rule.targetType == "Member" ? permissions::OverrideTarget::Member
+                                                      : permissions::OverrideTarget::Everyone;
+    return {target, rule.roleId.value_or(""), rule.userId.value_or(""), rule.allow, rule.deny};
+}
+
 }  // namespace
 
 nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
@@ -77,7 +86,7 @@ nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
 }
 
 void replace_overrides(store::Database& db, const std::string& serverId,
-                       const std::string& scopeKind, const std::string& scopeId,
+                       const std::string& scopeKind, const std::string& scopeId, PermissionSet held,
                        const nlohmann::json& body) {
     const auto it = body.find("overrides");
     if (it == body.end() || !it->is_array()) invalid("overrides");
@@ -114,6 +123,14 @@ void replace_overrides(store::Database& db, const std::string& serverId,
             rule.targetType + ":" + rule.roleId.value_or("") + rule.userId.value_or("");
         if (!targets.insert(key).second) invalid("overrides");
         rules.push_back(std::move(rule));
+    }
+
+    std::vector<permissions::PermissionOverride> next;
+    for (const auto& rule : rules) next.push_back(as_override(rule));
+    if (!permissions::overrides_beyond(held, servers::load_overrides(db, scopeKind, scopeId), next)
+             .empty()) {
+        throw ApiError::forbidden("messages.operation_forbidden",
+                                  "You do not have permission to do this.");
     }
 
     store::Transaction tx(db);

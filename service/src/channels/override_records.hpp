@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "permissions/permission.hpp"
 #include "store/database.hpp"
 
 namespace murmika::channels {
@@ -13,9 +14,11 @@ nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
                              const std::string& scopeId);
 
 // Validates {overrides:[...]} (names known, targets that exist in this server, one rule per
-// target) and replaces the scope's overrides in one transaction. 400 / 404 leave them unchanged.
+// target) and replaces the scope's overrides in one transaction. Only permissions in `held` (the
+// caller's own there) may change for any target: 403 otherwise. 400 / 403 / 404 leave the rules
+// unchanged.
 void replace_overrides(store::Database& db, const std::string& serverId,
                        const std::string& scopeKind, const std::string& scopeId,
-                       const nlohmann::json& body);
+                       permissions::PermissionSet held, const nlohmann::json& body);
 
 }  // namespace murmika::channels

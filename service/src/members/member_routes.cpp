@@ -6,6 +6,7 @@
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "members/member_records.hpp"
+#include "permissions/grant_rules.hpp"
 #include "servers/server_access.hpp"
 
 namespace murmika::members {
@@ -85,22 +86,33 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
         const auto wanted = http::string_list(http::json_object_body(r), "roleIds");
         std::set<std::string> next(wanted.begin(), wanted.end());
 
-        // Positions of the server's assignable roles; the default role is never listed.
+        // Positions and permissions of the server's assignable roles; the default role is never
+        // listed.
         std::map<std::string, std::int64_t> positions;
+        std::map<std::string, permissions::PermissionSet> grants;
         auto s = c.db.prepare(
-            "SELECT id, position FROM roles WHERE server_id = ? AND is_system_default = 0");
+            "SELECT id, position, permissions FROM roles WHERE server_id = ? AND "
+            "is_system_default = 0");
         s.bind_all(serverId);
-        while (s.step()) positions[s.text(0)] = s.integer(1);
+        while (s.step()) {
+            positions[s.text(0)] = s.integer(1);
+            grants[s.text(0)] =
+                permissions::PermissionSet(static_cast<std::uint64_t>(s.integer(2)));
+        }
         for (const auto& id : next) {
             if (!positions.contains(id))
                 throw ApiError::not_found("roles.role_not_found", "Role not found.");
         }
         std::set<std::string> current;
         for (const auto& role : target->grant.roles) current.insert(role.id);
-        // Only roles below one's own rank may be given or taken.
+        // Only roles below one's own rank may be given or taken, and a role given must carry no
+        // permission the giver lacks (owner and Administrators hold all).
         if (!access.is_owner()) {
             for (const auto& id : next) {
-                if (!current.contains(id) && positions[id] >= access.rank) forbidden();
+                if (current.contains(id)) continue;
+                if (positions[id] >= access.rank) forbidden();
+                if (!permissions::granted_beyond(access.serverPermissions, {}, grants[id]).empty())
+                    forbidden();
             }
             for (const auto& id : current) {
                 if (!next.contains(id) && positions[id] >= access.rank) forbidden();

@@ -6,6 +6,7 @@
 
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "permissions/grant_rules.hpp"
 #include "servers/name_rules.hpp"
 #include "servers/server_records.hpp"
 #include "store/ids.hpp"
@@ -140,6 +141,10 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
                 throw ApiError::bad_request("common.request_invalid", "Unknown permission.",
                                             {{"field", "permissions"}});
             }
+            // Only permissions one holds may be handed out (owner and Administrators hold all).
+            if (!permissions::granted_beyond(access.serverPermissions, role.permissions, *set)
+                     .empty())
+                forbidden();
             role.permissions = *set;
         }
         // The default role keeps its name, colour and switches; only its permissions change.

@@ -119,6 +119,13 @@ PermissionSet channel_permissions(store::Database& db, const MemberAccess& acces
     return permissions::channel_permissions(access.grant, category, own);
 }
 
+PermissionSet category_permissions(store::Database& db, const MemberAccess& access,
+                                   const std::string& categoryId) {
+    if (access.serverPermissions.has(Permission::Administrator)) return PermissionSet::all();
+    return permissions::channel_permissions(access.grant,
+                                            load_overrides(db, "category", categoryId), {});
+}
+
 ChannelRow require_channel_in(store::Database& db, const std::string& serverId,
                               const std::string& channelId) {
     auto channel = find_channel(db, channelId);

@@ -62,6 +62,10 @@ void require_permission(const MemberAccess& access, permissions::Permission p);
 permissions::PermissionSet channel_permissions(store::Database& db, const MemberAccess& access,
                                                const ChannelRow& channel);
 
+// Permissions in a category: server permissions after the category's own overrides.
+permissions::PermissionSet category_permissions(store::Database& db, const MemberAccess& access,
+                                                const std::string& categoryId);
+
 // A channel of the given server, or 404 "channels.channel_not_found".
 ChannelRow require_channel_in(store::Database& db, const std::string& serverId,
                               const std::string& channelId);

@@ -13,6 +13,8 @@ export interface ComposerTextBoxProps {
   /** The id of the highlighted suggestion while a suggestion list is open. */
   activeDescendant: string | null;
   listId: string | null;
+  /** Distinguishes the message editor's box from the composer's in tests. */
+  testId?: string;
   onTextChange(value: string, caret: number): void;
   onCaretMove(caret: number): void;
   onKeyDown(event: KeyboardEvent<HTMLTextAreaElement>): void;
@@ -67,7 +69,7 @@ export function ComposerTextBox(props: ComposerTextBoxProps) {
       <textarea
         ref={inputRef}
         className="composer-box__input"
-        data-testid="composer-input"
+        data-testid={props.testId ?? 'composer-input'}
         rows={1}
         value={value}
         aria-label={props.label}

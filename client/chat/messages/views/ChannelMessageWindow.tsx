@@ -19,6 +19,10 @@ import { useFrameBatchedHistory } from './useFrameBatchedHistory';
 import { useMentionDisplay } from './mentionDisplay';
 import { MessageRow, estimateRowHeight } from './MessageRow';
 import { MessageTimeline, type OpenMode } from './MessageTimeline';
+import { channelActionScope } from '../../messageActions/channelActionScope';
+import { MessageActionDialogs } from '../../messageActions/views/MessageActionDialogs';
+import { MessageActionsContext, type MessageActionsValue } from '../../messageActions/views/MessageActionsContext';
+import { messageWindowPermissions } from '../../servers/permissions';
 
 const NO_MESSAGES: readonly ChannelMessage[] = [];
 
@@ -46,6 +50,16 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
     (state) => state.channels[serverId]?.find((channel) => channel.id === channelId)?.name ?? '',
   );
   const mentions = useMentionDisplay(serverId);
+  const server = useServerStore((state) => state.servers.find((item) => item.id === serverId) ?? null);
+  const channel = useServerStore((state) => state.channels[serverId]?.find((item) => item.id === channelId) ?? null);
+  const actions = useMemo<MessageActionsValue>(
+    () => ({
+      scope: channelActionScope(serverId, channelId),
+      currentUserId,
+      ...messageWindowPermissions(server, channel, currentUserId),
+    }),
+    [serverId, channelId, currentUserId, server, channel],
+  );
 
   // The window opens in jump mode when a pending jump names this channel.
   const [openMode] = useState<OpenMode>(() =>
@@ -136,6 +150,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
   );
 
   return (
+    <MessageActionsContext.Provider value={actions}>
     <MessageTimeline
       kind="channel"
       messages={messages}
@@ -152,5 +167,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
       onPosition={onPosition}
       onHighlightShown={onHighlightShown}
     />
+    <MessageActionDialogs />
+    </MessageActionsContext.Provider>
   );
 }

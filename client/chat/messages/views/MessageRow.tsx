@@ -15,6 +15,10 @@ import { MessageAttachments } from './MessageAttachments';
 import { MessageContent } from './MessageContent';
 import type { MentionDisplay } from './mentionDisplay';
 import { ReactionPills } from './ReactionPills';
+import { isEditing, pickerOpenFor, useMessageActionStore } from '../../messageActions/messageActionStore';
+import { MessageEditor } from '../../messageActions/views/MessageEditor';
+import { useMessageActions } from '../../messageActions/views/MessageActionsContext';
+import { ReactionPicker } from '../../messageActions/views/ReactionPicker';
 import { ReplyQuote } from './ReplyQuote';
 
 export interface MessageRowProps {
@@ -42,6 +46,10 @@ export const MessageRow = memo(
     const { t, language } = useI18n();
     const channelId = 'channelId' in message ? message.channelId : null;
     const owner = useMemo<AttachmentOwner>(() => ({ channelId, messageId: message.id }), [channelId, message.id]);
+    const actions = useMessageActions();
+    const scopeKey = actions?.scope.key ?? null;
+    const editing = useMessageActionStore((store) => scopeKey !== null && isEditing(store, scopeKey, message.id));
+    const picking = useMessageActionStore((store) => scopeKey !== null && pickerOpenFor(store, scopeKey, message.id));
     return (
       <article className={rowClass(state)} data-testid={`message-${message.id}`} aria-current={state.highlighted || undefined}>
         <div className="message-row__gutter">
@@ -68,15 +76,18 @@ export const MessageRow = memo(
           )}
           {message.isDeleted ? (
             <p className="message-row__deleted">{t('chat.deletedMessage')}</p>
+          ) : editing && actions ? (
+            <MessageEditor scope={actions.scope} message={message} labels={mentions} />
           ) : (
             message.content !== '' && <MessageContent content={message.content} mentions={mentions} />
           )}
-          {message.editedAt && !message.isDeleted && <span className="message-row__edited">({t('chat.edited')})</span>}
+          {message.editedAt && !message.isDeleted && !editing && <span className="message-row__edited">({t('chat.edited')})</span>}
           {!message.isDeleted && message.linkPreview && <LinkPreviewCard preview={message.linkPreview} />}
           {!message.isDeleted && <MessageAttachments owner={owner} attachments={message.attachments} />}
-          <ReactionPills reactions={message.reactions} />
+          {!message.isDeleted && <ReactionPills reactions={message.reactions} messageId={message.id} />}
+          {picking && actions && !message.isDeleted && <ReactionPicker scope={actions.scope} messageId={message.id} />}
         </div>
-        {kind === 'channel' && 'channelId' in message && !message.isDeleted && <MessageActionBar message={message} />}
+        {kind === 'channel' && 'channelId' in message && !message.isDeleted && !editing && <MessageActionBar message={message} />}
       </article>
     );
   },

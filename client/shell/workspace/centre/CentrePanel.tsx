@@ -2,13 +2,13 @@
 import type { Server } from '../../../chat/servers/serverRecords';
 import { useServerStore } from '../../../chat/servers/serverStore';
 import { useI18n } from '../../../foundation/i18n';
+import { VoiceChannelView } from '../../../voice/views/VoiceChannelView';
 import { useVoiceStore } from '../../../voice/voiceStore';
 import { ColumnPlaceholder } from '../ColumnPlaceholder';
 import { centreView } from './centreView';
 import { ChatView } from './ChatView';
 import { channelSubtitle } from './serverFocus';
 import { ShareViewPlaceholder } from './ShareViewPlaceholder';
-import { VoiceChannelPlaceholder } from './VoiceChannelPlaceholder';
 
 const NO_CATEGORIES: never[] = [];
 const NO_CHANNELS: never[] = [];
@@ -28,10 +28,10 @@ export function CentrePanel({ server }: { server: Server }) {
       return <ShareViewPlaceholder channel={view.channel} />;
     case 'voice':
       return (
-        <VoiceChannelPlaceholder
+        <VoiceChannelView
+          serverId={server.id}
           channel={view.channel}
           subtitle={channelSubtitle(view.channel, categories, channels) ?? t('app.page.serverFocusDefault')}
-          connected={voiceChannelId === view.channel.id}
         />
       );
     case 'chat':

@@ -2,6 +2,8 @@
 import type { Channel, Server } from '../../../chat/servers/serverRecords';
 import { useServerStore } from '../../../chat/servers/serverStore';
 import { useI18n } from '../../../foundation/i18n';
+import { PinsToggle } from '../../../chat/pins/views/PinsToggle';
+import { SearchBox } from '../../../chat/search/views/SearchBox';
 import { channelSubtitle } from './serverFocus';
 
 const NO_CATEGORIES: never[] = [];
@@ -26,19 +28,8 @@ export function ChatHeader({ server, channel }: { server: Server; channel: Chann
         </p>
       </div>
       <div className="chat-header__tools">
-        {/* Search and pins open their panels in a later release; they are shown, not yet active. */}
-        <input
-          type="search"
-          className="chat-header__search"
-          placeholder={t('chat.search.placeholder')}
-          aria-label={t('chat.search.placeholder')}
-          disabled
-        />
-        <button type="button" className="chat-header__tool" aria-label={t('chat.pins.title')} title={t('chat.pins.title')} aria-pressed={false} disabled>
-          <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false">
-            <path d="M9 3h6l-1 6 4 4H6l4-4-1-6Zm3 10v8" fill="none" stroke="currentColor" strokeWidth="1.7" strokeLinejoin="round" />
-          </svg>
-        </button>
+        <SearchBox channelId={channel.id} />
+        <PinsToggle channelId={channel.id} />
         <span className="chat-header__members">{t('common.membersCount', { count: memberCount })}</span>
       </div>
     </header>

@@ -8,6 +8,8 @@ import type { MessageScope } from '../../../chat/messages/messageScope';
 import { MessageWindow } from '../../../chat/messages/views/MessageWindow';
 import type { Channel, Server } from '../../../chat/servers/serverRecords';
 import { ChatHeader } from './ChatHeader';
+import { PinsPanel } from '../../../chat/pins/views/PinsPanel';
+import { SearchPanel } from '../../../chat/search/views/SearchPanel';
 
 export function ChatView({ server, channel }: { server: Server; channel: Channel }) {
   const scope = useMemo<MessageScope>(
@@ -25,6 +27,8 @@ export function ChatView({ server, channel }: { server: Server; channel: Channel
           <TypingLine scope={scope} />
           <ChannelComposer serverId={server.id} channelId={channel.id} />
         </div>
+        <SearchPanel serverId={server.id} channelId={channel.id} />
+        <PinsPanel serverId={server.id} channelId={channel.id} />
       </FileDropZone>
     </div>
   );

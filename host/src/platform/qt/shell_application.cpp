@@ -25,6 +25,7 @@
 #include "platform/qt/shell_operations.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/window_control.hpp"
+#include "updater/update_flow.hpp"
 
 namespace murmika::platform::qt {
 
@@ -77,6 +78,8 @@ int run_shell(int argc, char** argv) {
     const auto launch_links = app::deep_links_in(arguments_of(argc, argv));
     SingleInstance instance(&application);
     if (instance.forward_to_running(launch_links)) return EXIT_SUCCESS;
+    // Only the running copy may touch the application folder.
+    updater::recover_interrupted_update_at_start(updater::running_application_environment());
 
     // Start-up 2 and 3: dispatcher, documents, window, bridge.
     auto profile = std::make_unique<QWebEngineProfile>(kProfileName);

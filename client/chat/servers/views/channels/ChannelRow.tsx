@@ -1,9 +1,10 @@
 // One channel of the panel: its mark, name, unread and mention badges, and for a voice channel
-// the people connected to it (speaking ones first).
-import { useMemo } from 'react';
+// the people connected to it.
 import { useI18n } from '../../../../foundation/i18n';
 import { useVoiceStore } from '../../../../voice/voiceStore';
 import type { VoiceParticipant } from '../../../../voice/voiceParticipant';
+import { channelRoster } from '../../../../voice/views/rosterRules';
+import { VoiceRoster } from '../../../../voice/views/VoiceRoster';
 import { useReadStateStore } from '../../../messages/readStateStore';
 import { showsUnread } from '../../serverActions';
 import type { Channel } from '../../serverRecords';
@@ -28,12 +29,9 @@ export function ChannelRow({ channel, categoryId, active, dropEdge, dragged, onS
   const unreadCount = useReadStateStore((state) => state.counts[channel.id] ?? 0);
   const unread = !isVoice && showsUnread(unreadCount, channel.id, active ? channel.id : null);
   const mentions = useChannelMentionCount(channel.id);
-  const participants = useVoiceStore((state) => (isVoice ? (state.channelParticipants[channel.id] ?? NO_PARTICIPANTS) : NO_PARTICIPANTS));
+  // The connected channel shows the live room; the others their hub-fed lists.
+  const participants = useVoiceStore((state) => (isVoice ? channelRoster(state, channel.id) : NO_PARTICIPANTS));
   const connectedHere = useVoiceStore((state) => state.activeScope === 'channel' && state.activeChannelId === channel.id);
-  const ordered = useMemo(
-    () => [...participants].sort((a, b) => Number(b.isSpeaking) - Number(a.isSpeaking)),
-    [participants],
-  );
 
   const classes = [
     'channel-row',
@@ -82,27 +80,7 @@ export function ChannelRow({ channel, categoryId, active, dropEdge, dragged, onS
           </span>
         )}
       </button>
-      {ordered.length > 0 && (
-        <ul className="voice-roster">
-          {ordered.map((person) => (
-            <li key={person.userId} className={person.isSpeaking ? 'voice-roster__person voice-roster__person--speaking' : 'voice-roster__person'}>
-              {person.avatarUrl ? (
-                <img className="voice-roster__avatar" src={person.avatarUrl} alt="" />
-              ) : (
-                <span className="voice-roster__avatar" aria-hidden="true">
-                  {person.displayName.slice(0, 1).toLocaleUpperCase()}
-                </span>
-              )}
-              <span className="voice-roster__name">{person.displayName}</span>
-              {person.isMuted && (
-                <span className="voice-roster__state" title={t('channelSidebar.voice.micOff')} aria-label={t('channelSidebar.voice.micOff')}>
-                  ●
-                </span>
-              )}
-            </li>
-          ))}
-        </ul>
-      )}
+      {isVoice && <VoiceRoster serverId={channel.serverId} people={participants} connected={connectedHere} />}
     </li>
   );
 }

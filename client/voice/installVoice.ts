@@ -1,0 +1,56 @@
+// Plugs voice into the rest of the client without loading the session: selecting a voice channel
+// joins it, sign-out leaves first, hub events reach the session, and the workspace start-up
+// resumes an interrupted session. The session module itself arrives with the first join.
+import { registerVoiceLeave } from '../account/session';
+import { useServerStore } from '../chat/servers/serverStore';
+import { registerHubTargets } from '../realtime';
+import { navigation } from '../shell/workspace/appNavigation';
+import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
+import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
+import { readVoiceResumeRecord } from './session/resumeRecord';
+import { resumeVoiceSession } from './session/resumeVoice';
+import {
+  joinConversationVoice,
+  joinVoiceChannel,
+  leaveActiveVoiceSession,
+  refreshConversationVoiceParticipants,
+  syncServerVoiceMuteState,
+} from './voiceActions';
+import { useVoiceStore } from './voiceStore';
+
+export function installVoice(): void {
+  registerVoiceLeave(leaveActiveVoiceSession);
+  navigation.register({
+    joinVoiceChannel: (channelId) => void joinVoiceChannel(channelId),
+    closeWatchedScreenShare: () => useVoiceStore.getState().setActiveScreenShare(null),
+  });
+  registerHubTargets({
+    voiceSession: {
+      leaveVoice: leaveActiveVoiceSession,
+      joinVoiceChannel,
+      applyServerMute: (serverId, isMuted) => void syncServerVoiceMuteState(serverId, isMuted),
+      refreshConversationParticipants: refreshConversationVoiceParticipants,
+    },
+  });
+  registerWorkspaceHooks({
+    resumeVoice: (loaded) =>
+      resumeVoiceSession(readVoiceResumeRecord(), loaded, {
+        openServer: (serverId) => navigation.openServer(serverId),
+        voiceChannelIds: (serverId) =>
+          (useServerStore.getState().channels[serverId] ?? [])
+            .filter((channel) => channel.type === 'voice')
+            .map((channel) => channel.id),
+        selectVoiceChannel: (channelId) => {
+          useVoiceStore.getState().setActiveScreenShare(null);
+          navigation.selectChannel({ id: channelId, type: 'voice' });
+        },
+        openConversationCall: (conversationId) => {
+          useVoiceStore.getState().setActiveScreenShare(null);
+          const workspace = useWorkspaceStore.getState();
+          workspace.setActiveWorkspace('friends');
+          workspace.setSelectedConversationId(conversationId);
+          void joinConversationVoice(conversationId);
+        },
+      }),
+  });
+}

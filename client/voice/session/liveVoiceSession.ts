@@ -1,0 +1,78 @@
+// The voice session wired to the real stores, the service and the media library. This module (and
+// with it livekit-client) loads on the first join only, so the sign-in bundle stays small.
+import { createLocalAudioTrack, Room } from 'livekit-client';
+import { channelVoiceApi, conversationApi } from '../../account/api';
+import { useAuthStore } from '../../account/session';
+import { useServerStore } from '../../chat/servers/serverStore';
+import { t } from '../../foundation/i18n';
+import { useSettingsStore } from '../../foundation/settings/settingsStore';
+import { useToastStore } from '../../shell/toasts/toastStore';
+import { useVoiceStore } from '../voiceStore';
+import { createVoiceSession } from './voiceSession';
+
+// Long enough for a slow first connect on a loaded machine, short enough that an unreachable
+// media server ends in the failure toast rather than an endless "Connecting...".
+const CONNECT_TIMEOUT_MS = 15000;
+
+/**
+ * Web-audio mixing gives per-person gain above 100 %, but output-device switching then needs
+ * AudioContext.setSinkId (missing in the host's engine): use it only where that exists.
+ */
+function supportsWebAudioMix(): boolean {
+  return typeof AudioContext !== 'undefined' && 'setSinkId' in AudioContext.prototype;
+}
+
+function serverOfChannel(channelId: string): string | null {
+  const { channels } = useServerStore.getState();
+  for (const [serverId, list] of Object.entries(channels)) {
+    if (list?.some((channel) => channel.id === channelId)) return serverId;
+  }
+  return null;
+}
+
+export const voiceSession = createVoiceSession({
+  store: useVoiceStore,
+  settings: () => useSettingsStore.getState(),
+  serverOfChannel,
+  isServerMuted: (serverId) => {
+    const userId = useAuthStore.getState().user?.id;
+    if (!userId) return false;
+    return useServerStore.getState().members[serverId]?.find((member) => member.userId === userId)?.isMuted === true;
+  },
+  currentUser: () => {
+    const user = useAuthStore.getState().user;
+    return user ? { id: user.id, avatarUrl: user.avatarUrl ?? null } : null;
+  },
+  api: {
+    channel: { join: channelVoiceApi.join, leave: channelVoiceApi.leave },
+    conversation: { join: conversationApi.joinVoice, leave: conversationApi.leaveVoice },
+    conversationParticipants: conversationApi.getVoiceParticipants,
+    pingConversation: conversationApi.pingVoice,
+  },
+  createRoom: (options) => new Room(options),
+  captureMicrophone: (options) => createLocalAudioTrack(options),
+  notices: {
+    info: (text) => void useToastStore.getState().info(text),
+    error: (text) => void useToastStore.getState().error(text),
+  },
+  translate: (key) => t(key),
+  warn: (message, error) => console.warn(message, error),
+  connectTimeoutMs: CONNECT_TIMEOUT_MS,
+  webAudioMix: supportsWebAudioMix(),
+});
+
+// Settings that a running session follows: gains and local mutes at once, the output device
+// live, and the voice mode through the microphone sync.
+useSettingsStore.subscribe((state, previous) => {
+  if (useVoiceStore.getState().room === null) return;
+  if (
+    state.localMutedUsersByServer !== previous.localMutedUsersByServer ||
+    state.memberVolumesByServer !== previous.memberVolumesByServer
+  ) {
+    voiceSession.reapplyRemoteGains();
+  }
+  if (state.outputDeviceId !== previous.outputDeviceId) void voiceSession.setOutputDevice(state.outputDeviceId);
+  if (state.voiceActivationMode !== previous.voiceActivationMode) {
+    void voiceSession.voiceActivationModeChanged(state.voiceActivationMode);
+  }
+});

@@ -1,0 +1,122 @@
+// A stand-in for the media room in tests: records microphone changes, lets a test hold them open,
+// and raises room and participant events on request.
+import { ConnectionQuality, RoomEvent, Track, type LocalAudioTrack, type Room } from 'livekit-client';
+
+type Listener = (...args: unknown[]) => void;
+
+class Emitter {
+  private listeners = new Map<string, Listener[]>();
+  on(event: string, listener: Listener) {
+    this.listeners.set(event, [...(this.listeners.get(event) ?? []), listener]);
+    return this;
+  }
+  emit(event: string, ...args: unknown[]) {
+    (this.listeners.get(event) ?? []).forEach((listener) => listener(...args));
+  }
+}
+
+export class FakeParticipant extends Emitter {
+  isSpeaking = false;
+  isMicrophoneEnabled = true;
+  connectionQuality = ConnectionQuality.Good;
+  permissions: { canPublish: boolean } | undefined = { canPublish: true };
+  audioTrackPublications = new Map<string, { source: Track.Source; kind: Track.Kind; track: FakeRemoteTrack | undefined }>();
+  volumes: Record<string, number> = {};
+  constructor(
+    public identity: string,
+    public name = identity,
+  ) {
+    super();
+  }
+  setVolume(volume: number, source: Track.Source) {
+    this.volumes[source] = volume;
+  }
+  /** Gives the person a subscribed microphone track. */
+  withMicrophone() {
+    this.audioTrackPublications.set('mic', { source: Track.Source.Microphone, kind: Track.Kind.Audio, track: new FakeRemoteTrack() });
+    return this;
+  }
+}
+
+export class FakeRemoteTrack {
+  kind = Track.Kind.Audio;
+  attached: HTMLMediaElement[] = [];
+  attach(element?: HTMLMediaElement) {
+    const target = element ?? document.createElement('audio');
+    this.attached.push(target);
+    return target;
+  }
+  detach(element?: HTMLMediaElement) {
+    const removed = element ? [element] : this.attached;
+    this.attached = this.attached.filter((entry) => !removed.includes(entry));
+    return removed;
+  }
+}
+
+export class FakeLocalParticipant extends FakeParticipant {
+  microphoneCalls: boolean[] = [];
+  inFlight = 0;
+  maxInFlight = 0;
+  /** When set, each microphone change waits for `releaseMicrophone`. */
+  holdMicrophone = false;
+  private held: (() => void)[] = [];
+  published: unknown[] = [];
+  unpublished: unknown[] = [];
+
+  async setMicrophoneEnabled(enabled: boolean) {
+    this.microphoneCalls.push(enabled);
+    this.inFlight += 1;
+    this.maxInFlight = Math.max(this.maxInFlight, this.inFlight);
+    if (this.holdMicrophone) await new Promise<void>((resolve) => this.held.push(resolve));
+    this.inFlight -= 1;
+    this.isMicrophoneEnabled = enabled;
+  }
+  releaseMicrophone() {
+    const waiting = this.held;
+    this.held = [];
+    waiting.forEach((resolve) => resolve());
+  }
+  async publishTrack(track: unknown) {
+    this.published.push(track);
+    return { track };
+  }
+  async unpublishTrack(track: unknown) {
+    this.unpublished.push(track);
+  }
+}
+
+export class FakeRoom extends Emitter {
+  localParticipant = new FakeLocalParticipant('me', 'Me');
+  remoteParticipants = new Map<string, FakeParticipant>();
+  connectedTo: { url: string; token: string } | null = null;
+  disconnected = false;
+  /** 'ok' connects, 'hang' never answers, 'refuse' rejects like a refused token. */
+  constructor(public connectBehaviour: 'ok' | 'hang' | 'refuse' = 'ok') {
+    super();
+  }
+  async connect(url: string, token: string) {
+    if (this.connectBehaviour === 'hang') return new Promise<void>(() => undefined);
+    if (this.connectBehaviour === 'refuse') throw new Error('could not establish signal connection: invalid token');
+    this.connectedTo = { url, token };
+  }
+  async disconnect() {
+    this.disconnected = true;
+    this.emit(RoomEvent.Disconnected);
+  }
+  async switchActiveDevice() {
+    return true;
+  }
+  addRemote(participant: FakeParticipant) {
+    this.remoteParticipants.set(participant.identity, participant);
+    this.emit(RoomEvent.ParticipantConnected, participant);
+  }
+  asRoom(): Room {
+    return this as unknown as Room;
+  }
+}
+
+export function fakeMicrophoneTrack(): LocalAudioTrack {
+  const mediaStreamTrack = { readyState: 'live', stop: () => undefined } as unknown as MediaStreamTrack;
+  const track = { mediaStreamTrack, stopped: false, stop() { this.stopped = true; }, on: () => track };
+  return track as unknown as LocalAudioTrack;
+}

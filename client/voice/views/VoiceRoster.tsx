@@ -1,0 +1,59 @@
+// The people under a voice channel in the channel panel: the live room for the connected channel,
+// the hub-fed list for others; speaking people first, with their marks.
+import { useMemo } from 'react';
+import { useAuthStore } from '../../account/session';
+import { useServerStore } from '../../chat/servers/serverStore';
+import { useI18n } from '../../foundation/i18n';
+import { useSettingsStore } from '../../foundation/settings/settingsStore';
+import type { VoiceParticipant } from '../voiceParticipant';
+import { useVoiceStore } from '../voiceStore';
+import { localMuteCheck, showsSpeaking, speakingFirst } from './rosterRules';
+
+export function VoiceRoster({ serverId, people, connected }: { serverId: string; people: readonly VoiceParticipant[]; connected: boolean }) {
+  const { t } = useI18n();
+  const user = useAuthStore((state) => state.user);
+  const localMuted = useSettingsStore((state) => state.localMutedUsersByServer);
+  const members = useServerStore((state) => state.members[serverId]);
+  const deafened = useVoiceStore((state) => state.isDeafened);
+  const isLocallyMuted = useMemo(() => localMuteCheck(localMuted, serverId, user?.id ?? null), [localMuted, serverId, user]);
+  const ordered = useMemo(() => speakingFirst(people, isLocallyMuted), [people, isLocallyMuted]);
+  if (ordered.length === 0) return null;
+
+  return (
+    <ul className="voice-roster" data-testid={`voice-roster`}>
+      {ordered.map((person) => {
+        const member = members?.find((entry) => entry.userId === person.userId);
+        const locallyMuted = isLocallyMuted(person.userId);
+        const speaking = connected && showsSpeaking(person, locallyMuted);
+        const avatar = person.avatarUrl ?? member?.avatarUrl ?? (user?.id === person.userId ? user.avatarUrl : null);
+        const mark = (title: string, className = 'voice-roster__state') => (
+          <span className={className} title={title} aria-label={title} role="img">
+            ●
+          </span>
+        );
+        return (
+          <li
+            key={person.userId}
+            className={speaking ? 'voice-roster__person voice-roster__person--speaking' : 'voice-roster__person'}
+            data-testid={`voice-roster-${person.userId}`}
+            data-speaking={speaking}
+          >
+            {avatar ? (
+              <img className="voice-roster__avatar" src={avatar} alt="" />
+            ) : (
+              <span className="voice-roster__avatar" aria-hidden="true">
+                {(Array.from(person.displayName)[0] ?? '').toUpperCase()}
+              </span>
+            )}
+            <span className="voice-roster__name">{person.displayName}</span>
+            {member?.isBot && <span className="voice-roster__badge">{t('common.botBadge')}</span>}
+            {connected && member?.isMuted && mark(t('channelSidebar.voice.serverMuted'), 'voice-roster__state voice-roster__state--danger')}
+            {connected && !member?.isMuted && person.isMuted && mark(t('channelSidebar.voice.micOff'))}
+            {connected && deafened && person.userId === user?.id && mark(t('channelSidebar.voice.selfDeafened'))}
+            {connected && locallyMuted && mark(t('channelSidebar.voice.localMutedTitle'))}
+          </li>
+        );
+      })}
+    </ul>
+  );
+}

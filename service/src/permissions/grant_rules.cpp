@@ -1,0 +1,42 @@
+#include "permissions/grant_rules.hpp"
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace murmika::permissions {
+namespace {
+
+std::string target_key(const PermissionOverride& o) {
+    switch (o.target) {
+        case OverrideTarget::Everyone:
+            return "everyone";
+        case OverrideTarget::Role:
+            return "role:" + o.roleId;
+        case OverrideTarget::Member:
+            return "member:" + o.userId;
+    }
+    return {};
+}
+
+std::uint64_t changed_bits(const PermissionOverride& a, const PermissionOverride& b) {
+    return (a.allow.bits() ^ b.allow.bits()) | (a.deny.bits() ^ b.deny.bits());
+}
+
+}  // namespace
+
+PermissionSet granted_beyond(PermissionSet held, PermissionSet before, PermissionSet after) {
+    return after.remove(before).remove(held);
+}
+
+PermissionSet overrides_beyond(PermissionSet held, const std::vector<PermissionOverride>& before,
+                               const std::vector<PermissionOverride>& after) {
+    std::map<std::string, std::pair<PermissionOverride, PermissionOverride>> byTarget;
+    for (const auto& o : before) byTarget[target_key(o)].first = o;
+    for (const auto& o : after) byTarget[target_key(o)].second = o;
+    std::uint64_t changed = 0;
+    for (const auto& [key, pair] : byTarget) changed |= changed_bits(pair.first, pair.second);
+    return PermissionSet(changed).remove(held);
+}
+
+}  // namespace murmika::permissions
