@@ -46,7 +46,7 @@ struct World {
         staff = add_role("Staff", {});
         admins = add_role("Admins", {});
         channels::replace_overrides(
-            *db, server.serverId, "category", hidden,
+            *db, server.serverId, "category", hidden, PermissionSet::all(),
             {{"overrides",
               {{{"targetType", "Everyone"}, {"denyPermissions", {"ViewChannel"}}},
                {{"targetType", "Role"},
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"OverrideEdited", "secret", nullptr,
                [](World& w) {
                    channels::replace_overrides(
-                       *w.db, w.server.serverId, "category", w.hidden,
+                       *w.db, w.server.serverId, "category", w.hidden, PermissionSet::all(),
                        {{"overrides",
                          {{{"targetType", "Everyone"}, {"denyPermissions", {"SendMessages"}}}}}});
                },
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"ChannelOverrideAdded", "general", nullptr,
                [](World& w) {
                    channels::replace_overrides(*w.db, w.server.serverId, "channel",
-                                               w.server.generalChannelId,
+                                               w.server.generalChannelId, PermissionSet::all(),
                                                {{"overrides",
                                                  {{{"targetType", "Member"},
                                                    {"targetUserId", w.member},
