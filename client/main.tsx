@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './foundation/settings/settingsStore';
 import { startBridge } from './foundation/host';
+import { currentLanguage } from './foundation/i18n';
 import { useAuthStore } from './account/session';
 import { ClientRoot } from './shell/root/ClientRoot';
 import { installRealtime } from './realtime';
@@ -23,6 +24,10 @@ installVoice();
 
 // A stored session shows the workspace on the first frame, without a network round trip.
 useAuthStore.getState().initFromStorage();
+
+// The document's language decides upper-casing (the Turkish dotted İ) before the first frame; the
+// host's engine does not restyle text when it changes later.
+document.documentElement.lang = currentLanguage();
 
 const mount = document.getElementById('root');
 if (mount) {

@@ -15,12 +15,14 @@ const startTimeoutMs = 20000;
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
- *           port?: number, quiet?: boolean }} [options]
- *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one.
+ *           port?: number, quiet?: boolean,
+ *           livekit?: { url: string, key: string, secret: string } }} [options]
+ *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
+ *   livekit: the media server for voice rooms (see media.mjs).
  * @returns {Promise<{ origin: string, dataDir: string, output: () => string,
  *                     stop: (options?: { keepData?: boolean }) => Promise<void> }>}
  */
-export async function startService({ demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true } = {}) {
+export async function startService({ demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true, livekit } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
   const args = ['--listen', `127.0.0.1:${port}`, '--data-dir', dir];
@@ -28,6 +30,7 @@ export async function startService({ demo = false, staticDir, publicOrigin, data
   if (staticDir) args.push('--static', staticDir);
   if (publicOrigin) args.push('--public-origin', publicOrigin);
   if (quiet) args.push('--quiet');
+  if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
   const child = spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';

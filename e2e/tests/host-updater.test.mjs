@@ -191,6 +191,11 @@ test("a valid update replaces the application and starts it without the old desc
   published.set("/valid.tar.gz", readFileSync(archive));
   published.set("/latest.json", manifest("0.2.0", "valid.tar.gz", sign(keyA, archive, `murmika 0.2.0 ${platform}`)));
 
+  // The user's data (the web engine profile's folder) is no part of the application.
+  const userData = path.join(host.env.XDG_DATA_HOME, "murmika");
+  mkdirSync(userData, { recursive: true });
+  writeFileSync(path.join(userData, "kept-by-the-user"), "signed in");
+
   // The page goes away with the old process: the call never answers.
   invoke(host.page, "install_app_update", { manifestUrl: `${origin}/latest.json`, publicKey: keyA.publicKey })
     .catch(() => {});
@@ -199,6 +204,7 @@ test("a valid update replaces the application and starts it without the old desc
   assert.equal(readFileSync(restartMarker, "utf8").trim(), "valid", host.output());
   assert.equal(readFileSync(path.join(appDir, "murmika"), "utf8"), readFileSync(path.join(work, "stage", "valid", "murmika", "murmika"), "utf8"));
   assert.deepEqual(listing(path.dirname(appDir)), ["murmika"]);
+  assert.equal(readFileSync(path.join(userData, "kept-by-the-user"), "utf8"), "signed in");
 
   // Only the standard streams (and the descriptor ls itself opens) reached the new program.
   await sleep(200);

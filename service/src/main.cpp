@@ -2,6 +2,7 @@
 //
 //   murmika-service --listen 127.0.0.1:8787 --data-dir DIR [--public-origin URL]
 //                   [--static DIR] [--demo] [--quiet]
+//                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
 //
 // Threading: one thread runs the network (Asio io_context) and every handler; the database is
 // used only from that thread, so no request ever waits for a lock and hub groups need none.
@@ -31,6 +32,7 @@
 #include "store/database.hpp"
 #include "store/migrations.hpp"
 #include "uploads/upload_service.hpp"
+#include "voice/media_server.hpp"
 #include "work/worker_pool.hpp"
 
 namespace {
@@ -50,11 +52,13 @@ struct Options {
     std::optional<fs::path> static_dir;
     bool demo = false;
     bool quiet = false;
+    voice::MediaServerFlags media_server;
 };
 
 void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
-                 " [--static DIR] [--demo] [--quiet]\n";
+                 " [--static DIR] [--demo] [--quiet]\n"
+                 "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n";
 }
 
 bool parse_listen(std::string_view text, Options& options) {
@@ -106,6 +110,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.demo = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--livekit-url" || arg == "--livekit-key" || arg == "--livekit-secret") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            auto& slot = arg == "--livekit-url"   ? options.media_server.url
+                         : arg == "--livekit-key" ? options.media_server.key
+                                                  : options.media_server.secret;
+            slot = std::string(*v);
         } else {
             return std::nullopt;
         }
@@ -119,6 +130,11 @@ bool database_is_empty(store::Database& db) {
 }
 
 int run(const Options& options) {
+    const auto media_server = voice::media_server_from_flags(options.media_server);
+    if (!media_server.problem.empty()) {
+        std::cerr << "murmika-service: " << media_server.problem << '\n';
+        return 2;
+    }
     fs::create_directories(options.data_dir);
     auto db = store::Database::open(options.data_dir / "murmika.db");
     store::apply_migrations(*db);
@@ -154,8 +170,9 @@ int run(const Options& options) {
     uploads::UploadService uploads(*db, options.data_dir / "objects",
                                    auth::load_or_create_key(secrets / "upload-signing.key"),
                                    public_origin);
-    const app::ServiceConfig config{options.data_dir, public_origin};
-    app::ServiceContext context{config, *db, router, hub, uploads, access_tokens, session_tokens};
+    const app::ServiceConfig config{options.data_dir, public_origin, media_server.server};
+    app::ServiceContext context{config,  *db,           router,         hub,
+                                uploads, access_tokens, session_tokens, &io};
     hub::add_hub_routes(router, hub);
     uploads.add_routes(router);
     app::install_areas(context);

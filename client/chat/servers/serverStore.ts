@@ -79,6 +79,7 @@ export interface ServerOperations {
   updateMemberTextMute(serverId: string, userId: string, isTextMuted: boolean): void;
   updateMemberTimeout(serverId: string, userId: string, timedOutUntil: string | null): void;
   updateMemberRoles(serverId: string, userId: string, roleIds: string[]): void;
+  updateMemberMentionsEnabled(serverId: string, userId: string, mentionsEnabled: boolean): void;
   reset(): void;
 }
 
@@ -280,6 +281,8 @@ export function createServerStore() {
       set((state) => patchMembers(state, serverId, userId, field('timedOutUntil', timedOutUntil))),
     updateMemberRoles: (serverId, userId, roleIds) =>
       set((state) => patchMembers(state, serverId, userId, (member) => ({ ...member, roleIds }))),
+    updateMemberMentionsEnabled: (serverId, userId, mentionsEnabled) =>
+      set((state) => patchMembers(state, serverId, userId, field('mentionsEnabled', mentionsEnabled))),
 
     reset: () => set(initialState()),
   }));

@@ -78,7 +78,7 @@ export function ContextMenu({ label, at, items, onClose, margins = DEFAULT_MARGI
   );
 }
 
-function useCloseTriggers(menu: React.RefObject<HTMLDivElement | null>, onClose: () => void): void {
+export function useCloseTriggers(menu: React.RefObject<HTMLDivElement | null>, onClose: () => void): void {
   const latest = useRef(onClose);
   useEffect(() => {
     latest.current = onClose;

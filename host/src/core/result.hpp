@@ -16,11 +16,13 @@ template <class E = std::string>
 Failure<E> fail(E error) {
     return Failure<E>{std::move(error)};
 }
-inline Failure<std::string> fail(const char* error) { return Failure<std::string>{error}; }
+inline Failure<std::string> fail(const char* error) {
+    return Failure<std::string>{error};
+}
 
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(Failure<E> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
@@ -35,7 +37,7 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-private:
+  private:
     std::variant<T, E> state_;
 };
 

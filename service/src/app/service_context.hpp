@@ -1,11 +1,17 @@
 #pragma once
 
 // What every area gets when the service starts: the database, the router to add routes to, the
-// hub to register methods on and publish through, uploads, and the configuration.
+// hub to register methods on and publish through, uploads, the configuration, and the event loop.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "voice/media_server.hpp"
+
+namespace boost::asio {
+class io_context;
+}
 namespace murmika::store {
 class Database;
 }
@@ -28,6 +34,7 @@ namespace murmika::app {
 struct ServiceConfig {
     std::filesystem::path data_dir;
     std::string public_origin;  // e.g. http://127.0.0.1:8787, used in links the service hands out
+    std::optional<voice::MediaServer> media_server;  // voice rooms; absent without the flags
 };
 
 struct ServiceContext {
@@ -38,6 +45,7 @@ struct ServiceContext {
     uploads::UploadService& uploads;
     const auth::AccessTokens& access_tokens;
     auth::SessionTokens& session_tokens;
+    boost::asio::io_context* io = nullptr;  // for areas that keep timers or call out
 };
 
 }  // namespace murmika::app

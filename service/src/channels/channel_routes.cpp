@@ -217,13 +217,6 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         return Response::no_content();
     });
 
-    // Who sits in which voice channel. The service admits nobody to voice yet, so every voice
-    // channel is empty; the list keeps the server's structure load complete.
-    router.get("/api/servers/{serverId}/voice-state", [&c](Request& r) {
-        servers::require_member(c.db, r.param("serverId"), r.user_id);
-        return Response::json(nlohmann::json::array());
-    });
-
     router.get("/api/servers/{serverId}/channels/{channelId}/permissions", [&c](Request& r) {
         const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
         const auto channel =

@@ -5,12 +5,12 @@
 namespace murmika::members {
 namespace {
 
-// The shown name lower-cased (ASCII) sorts the directory; the user id breaks ties.
+// The shown name lower-cased (ASCII, kept on the membership row) sorts the directory; the user
+// id breaks ties.
 constexpr const char* kSelect =
     "SELECT m.user_id, u.username, u.display_name, m.nickname, u.avatar_url, u.presence, "
     "m.is_muted, m.is_text_muted, m.timed_out_until, m.mentions_enabled, m.joined_at, u.is_bot, "
-    "LOWER(COALESCE(m.nickname, u.display_name)) AS sort_name "
-    "FROM server_members m JOIN users u ON u.id = m.user_id WHERE m.server_id = ? ";
+    "m.sort_name FROM server_members m JOIN users u ON u.id = m.user_id WHERE m.server_id = ? ";
 
 nlohmann::json nullable(const std::optional<std::string>& v) {
     return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
@@ -24,6 +24,19 @@ std::map<std::string, std::vector<std::string>> role_ids_by_user(store::Database
         "WHERE mr.server_id = ? ORDER BY r.position DESC");
     s.bind_all(serverId);
     while (s.step()) out[s.text(0)].push_back(s.text(1));
+    return out;
+}
+
+// One member's roles, highest first; a page looks these up per row instead of reading the
+// whole server's role table.
+std::vector<std::string> role_ids_of(store::Database& db, const std::string& serverId,
+                                     const std::string& userId) {
+    auto s = db.prepare(
+        "SELECT mr.role_id FROM member_roles mr JOIN roles r ON r.id = mr.role_id "
+        "WHERE mr.server_id = ? AND mr.user_id = ? ORDER BY r.position DESC");
+    s.bind_all(serverId, userId);
+    std::vector<std::string> out;
+    while (s.step()) out.push_back(s.text(0));
     return out;
 }
 
@@ -47,7 +60,7 @@ nlohmann::json read_member(store::Statement& s, const std::vector<std::string>& 
 
 std::vector<nlohmann::json> member_records(store::Database& db, const std::string& serverId) {
     const auto roles = role_ids_by_user(db, serverId);
-    auto s = db.prepare(std::string(kSelect) + "ORDER BY sort_name, m.user_id");
+    auto s = db.prepare(std::string(kSelect) + "ORDER BY m.sort_name, m.user_id");
     s.bind_all(serverId);
     std::vector<nlohmann::json> out;
     while (s.step()) {
@@ -60,30 +73,29 @@ std::vector<nlohmann::json> member_records(store::Database& db, const std::strin
 std::vector<DirectoryRow> directory_rows(
     store::Database& db, const std::string& serverId,
     const std::optional<std::pair<std::string, std::string>>& after, std::size_t limit) {
-    const auto roles = role_ids_by_user(db, serverId);
-    auto s = db.prepare(std::string(kSelect) +
-                        "AND (? IS NULL OR (sort_name, m.user_id) > (?, ?)) "
-                        "ORDER BY sort_name, m.user_id LIMIT ?");
-    const std::optional<std::string> name = after ? std::optional(after->first) : std::nullopt;
-    const std::optional<std::string> user = after ? std::optional(after->second) : std::nullopt;
-    s.bind_all(serverId, name, name, user, static_cast<std::int64_t>(limit));
+    // Two shapes of the query so that each walks the directory index from its start point.
+    constexpr const char* kOrder = "ORDER BY m.sort_name, m.user_id LIMIT ?";
+    auto s =
+        after ? db.prepare(std::string(kSelect) + "AND (m.sort_name, m.user_id) > (?, ?) " + kOrder)
+              : db.prepare(std::string(kSelect) + kOrder);
+    if (after) {
+        s.bind_all(serverId, after->first, after->second, static_cast<std::int64_t>(limit));
+    } else {
+        s.bind_all(serverId, static_cast<std::int64_t>(limit));
+    }
     std::vector<DirectoryRow> out;
     while (s.step()) {
-        const auto it = roles.find(s.text(0));
-        out.push_back({s.text(12), read_member(s, it == roles.end() ? std::vector<std::string>{}
-                                                                    : it->second)});
+        out.push_back({s.text(12), read_member(s, role_ids_of(db, serverId, s.text(0)))});
     }
     return out;
 }
 
 std::optional<nlohmann::json> member_record(store::Database& db, const std::string& serverId,
                                             const std::string& userId) {
-    const auto roles = role_ids_by_user(db, serverId);
     auto s = db.prepare(std::string(kSelect) + "AND m.user_id = ?");
     s.bind_all(serverId, userId);
     if (!s.step()) return std::nullopt;
-    const auto it = roles.find(userId);
-    return read_member(s, it == roles.end() ? std::vector<std::string>{} : it->second);
+    return read_member(s, role_ids_of(db, serverId, userId));
 }
 
 }  // namespace murmika::members

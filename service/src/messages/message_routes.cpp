@@ -5,6 +5,7 @@
 
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "members/member_standing.hpp"
 #include "messages/channel_audience.hpp"
 #include "messages/message_input.hpp"
 #include "messages/message_posting.hpp"
@@ -69,16 +70,7 @@ nlohmann::json array_of(std::vector<nlohmann::json> records) {
 
 // Text-muted members and members in a timeout may read but not write.
 void require_may_write(store::Database& db, const servers::ChannelAccess& access) {
-    auto s = db.prepare(
-        "SELECT is_text_muted, timed_out_until FROM server_members WHERE server_id = ? AND user_id "
-        "= ?");
-    s.bind_all(access.channel.serverId, access.member.userId);
-    if (!s.step()) forbidden();
-    const auto until = s.optional_text(1);
-    if (s.boolean(0) || (until && *until > store::now_timestamp())) {
-        throw ApiError::forbidden("messages.send_blocked",
-                                  "You cannot send messages here right now.");
-    }
+    members::require_may_write(db, access.channel.serverId, access.member.userId);
 }
 
 std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohmann::json& body,

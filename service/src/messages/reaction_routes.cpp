@@ -4,6 +4,7 @@
 #include "emojis/emoji_access.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "members/member_standing.hpp"
 #include "messages/channel_audience.hpp"
 #include "messages/message_input.hpp"
 #include "messages/message_records.hpp"
@@ -100,6 +101,8 @@ void register_reaction_routes(http::Router& router, CommunityContext& c) {
     router.put("/api/channels/{channelId}/messages/{messageId}/reactions/me", [&c](Request& r) {
         const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
                                                             {Permission::AddReactions});
+        // A timed-out member may read but not react.
+        members::require_may_write(c.db, access.channel.serverId, r.user_id);
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
         const auto emoji = emoji_from_body(r);
         // How the author's notification names the emoji.

@@ -1,5 +1,6 @@
 // Plugs the community areas (servers, channels, roles, members, messages, custom emoji,
-// notifications, invites, bots) into the service: one shared context, their routes and hub methods.
+// notifications, invites, bots, voice) into the service: one shared context, their routes and hub
+// methods.
 
 #include <memory>
 
@@ -11,12 +12,14 @@
 #include "hub/groups.hpp"
 #include "invites/invite_routes.hpp"
 #include "members/member_routes.hpp"
+#include "members/moderation_routes.hpp"
 #include "messages/message_routes.hpp"
 #include "notifications/notification_routes.hpp"
 #include "roles/role_routes.hpp"
 #include "servers/hub_bridge.hpp"
 #include "servers/server_routes.hpp"
 #include "users/presence.hpp"
+#include "voice/voice_routes.hpp"
 
 namespace murmika::servers {
 namespace {
@@ -38,6 +41,7 @@ void install(app::ServiceContext& service) {
     channels::register_channel_routes(service.router, c);
     roles::register_role_routes(service.router, c);
     members::register_member_routes(service.router, c);
+    members::register_moderation_routes(service.router, c);
     messages::register_message_routes(service.router, c);
     messages::register_reaction_routes(service.router, c);
     emojis::register_emoji_routes(service.router, c);
@@ -46,6 +50,8 @@ void install(app::ServiceContext& service) {
     notifications::register_notification_routes(service.router, c);
     invites::register_invite_routes(service.router, c);
     bots::register_bot_routes(service.router, c);
+    voice::register_voice_routes(service.router, c, service.config.media_server, service.io,
+                                 service.hub);
     register_hub_methods(service.hub, c);
     // Fellow members see a user's status and profile changes live.
     users::presence_audience().add([&db = service.db](const std::string& user_id) {

@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ClientNotification } from '../../../account/records/notifications';
-import { t } from '../../../foundation/i18n';
 import { desktopNoticeContent } from './desktopNoticeContent';
 import { offerDesktopNotice, type DesktopNoticeHost } from './desktopNoticeOffer';
 
@@ -32,8 +31,9 @@ function note(fields: Partial<ClientNotification> = {}): ClientNotification {
 }
 
 describe('desktop notification content', () => {
-  const fallback = t('notifications.headline.default');
-  const product = t('login.hero.product');
+  // Fixed texts, whatever the interface language.
+  const fallback = 'Yeni bildirim';
+  const product = 'Murmika';
 
   it.each([
     { name: 'actor and server', fields: {}, title: 'Mert Kaya · Tasarım Ekibi', body: '#general: bakar mısın' },

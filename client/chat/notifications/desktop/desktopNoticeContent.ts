@@ -1,10 +1,12 @@
 // What a desktop notification says: who and where in the title, the channel or conversation and
 // the text in the body, short enough for the system's banner.
 import type { DesktopNotification } from '../../../foundation/host';
-import { t } from '../../../foundation/i18n';
 import type { ClientNotification } from '../../../account/records/notifications';
 
 export const BODY_LIMIT = 180;
+/** Fixed texts of the product for a notice without a place or a text, in every interface language. */
+export const FALLBACK_PLACE = 'Murmika';
+export const FALLBACK_BODY = 'Yeni bildirim';
 
 const present = (value: string | null): string | null => {
   const trimmed = value?.trim() ?? '';
@@ -12,7 +14,7 @@ const present = (value: string | null): string | null => {
 };
 
 function place(notification: ClientNotification): string {
-  return present(notification.conversationName) ?? present(notification.serverName) ?? t('login.hero.product');
+  return present(notification.conversationName) ?? present(notification.serverName) ?? FALLBACK_PLACE;
 }
 
 function title(notification: ClientNotification): string {
@@ -24,9 +26,9 @@ function body(notification: ClientNotification): string {
   const channel = present(notification.channelName);
   const conversation = present(notification.conversationName);
   const prefix = channel !== null ? `#${channel}: ` : conversation !== null ? `${conversation}: ` : '';
-  const text = present(notification.body) ?? present(notification.title) ?? t('notifications.headline.default');
+  const text = present(notification.body) ?? present(notification.title) ?? FALLBACK_BODY;
   const joined = `${prefix}${text}`.replace(/\s+/g, ' ').trim();
-  if (joined === '') return t('notifications.headline.default');
+  if (joined === '') return FALLBACK_BODY;
   // Cut by characters, not UTF-16 units, so a Turkish or emoji text is never split mid-symbol.
   const symbols = Array.from(joined);
   if (symbols.length <= BODY_LIMIT) return joined;

@@ -7,8 +7,10 @@ import type { SettingsTab } from '../../serverActions';
 import type { Server } from '../../serverRecords';
 import { PermissionsTab } from '../permissions/PermissionsTab';
 import { RolesTab } from '../roles/RolesTab';
+import { BansTab } from './BansTab';
 import { EmojisTab } from './EmojisTab';
 import { GeneralTab } from './GeneralTab';
+import { LogsTab } from './LogsTab';
 import { settingsTabs, TAB_LABEL_KEYS, tabHeadingKeys } from './settingsTabs';
 import { UpcomingTab } from './UpcomingTab';
 import './serverSettings.css';
@@ -79,6 +81,10 @@ function TabContent({ tab, server, onClose }: { tab: SettingsTab; server: Server
       return <RolesTab serverId={server.id} />;
     case 'emojis':
       return <EmojisTab serverId={server.id} />;
+    case 'logs':
+      return <LogsTab serverId={server.id} />;
+    case 'bans':
+      return <BansTab serverId={server.id} />;
     default:
       return <UpcomingTab />;
   }

@@ -1,0 +1,148 @@
+// Starts a LiveKit media server for a test: loopback only, free ports, a fresh key pair, and
+// optionally its signed webhooks pointed at the service. `startVoiceService` starts both in the
+// order that lets each know the other's address.
+
+import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import dgram from 'node:dgram';
+import { existsSync } from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startService } from './service.mjs';
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const machineCache = '/var/cache/murmika/livekit-server-v1.13.5';
+export const mediaServerBinary =
+  process.env.MURMIKA_LIVEKIT_BINARY ??
+  [path.join(repoRoot, 'build', 'tools', 'livekit-server'), machineCache].find((p) => existsSync(p)) ??
+  path.join(repoRoot, 'build', 'tools', 'livekit-server');
+
+const readyTimeoutMs = 15000;
+
+/** A TCP port free on 127.0.0.1 at the time of asking. */
+export function freeTcpPort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** A UDP port free on 127.0.0.1 at the time of asking. */
+export function freeUdpPort() {
+  return new Promise((resolve, reject) => {
+    const socket = dgram.createSocket('udp4');
+    socket.once('error', reject);
+    socket.bind(0, '127.0.0.1', () => {
+      const { port } = socket.address();
+      socket.close(() => resolve(port));
+    });
+  });
+}
+
+/** A key pair in the media server's format (the secret must be at least 32 characters). */
+export function newMediaKeys() {
+  return { key: `API${randomBytes(6).toString('hex')}`, secret: randomBytes(32).toString('base64url') };
+}
+
+/** The loopback-only configuration, as `scripts/run` writes it too. */
+export function mediaServerConfig({ port, udpPort, key, secret, webhookUrl }) {
+  const lines = [
+    `port: ${port}`,
+    'bind_addresses: ["127.0.0.1"]',
+    'rtc:',
+    `  udp_port: ${udpPort}`,
+    '  tcp_port: 0',
+    '  use_external_ip: false',
+    '  node_ip: 127.0.0.1',
+    '  enable_loopback_candidate: true',
+    '  interfaces: { includes: ["lo"] }',
+    '  ips: { includes: ["127.0.0.1/32"] }',
+    `keys: { "${key}": "${secret}" }`,
+    'logging: { level: warn }',
+  ];
+  if (webhookUrl) lines.push(`webhook: { api_key: "${key}", urls: ["${webhookUrl}"] }`);
+  return lines.join('\n') + '\n';
+}
+
+/**
+ * @param {{ port?: number, key?: string, secret?: string, webhookUrl?: string }} [options]
+ * @returns {Promise<{ url: string, httpUrl: string, key: string, secret: string,
+ *                     output: () => string, stop: () => Promise<void> }>}
+ */
+export async function startMediaServer({ port, key, secret, webhookUrl } = {}) {
+  const keys = key && secret ? { key, secret } : newMediaKeys();
+  const tcpPort = port ?? (await freeTcpPort());
+  const udpPort = await freeUdpPort();
+  const config = mediaServerConfig({ port: tcpPort, udpPort, ...keys, webhookUrl });
+  const child = spawn(mediaServerBinary, ['--config-body', config], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  child.stderr.on('data', (chunk) => (output += chunk));
+  const httpUrl = `http://127.0.0.1:${tcpPort}`;
+
+  const deadline = Date.now() + readyTimeoutMs;
+  for (;;) {
+    if (child.exitCode !== null) throw new Error(`media server exited with ${child.exitCode}\n${output}`);
+    try {
+      const answer = await fetch(`${httpUrl}/`);
+      if (answer.ok) break;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error(`media server did not answer within ${readyTimeoutMs} ms\n${output}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+
+  let stopped = false;
+  return {
+    url: `ws://127.0.0.1:${tcpPort}`,
+    httpUrl,
+    ...keys,
+    output: () => output,
+    async stop() {
+      if (stopped) return;
+      stopped = true;
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGTERM');
+      // It needs about two seconds to close its rooms.
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await exited;
+      clearTimeout(timer);
+    },
+  };
+}
+
+/**
+ * The service with a media server beside it, the media server's webhooks going to the service.
+ * @param {Parameters<typeof startService>[0]} [serviceOptions]
+ */
+export async function startVoiceService(serviceOptions = {}) {
+  const keys = newMediaKeys();
+  const mediaPort = await freeTcpPort();
+  const livekit = { url: `ws://127.0.0.1:${mediaPort}`, ...keys };
+  const service = await startService({ ...serviceOptions, livekit });
+  let media;
+  try {
+    media = await startMediaServer({ port: mediaPort, ...keys, webhookUrl: `${service.origin}/api/voice/media-events` });
+  } catch (error) {
+    await service.stop();
+    throw error;
+  }
+  return {
+    service,
+    media,
+    async stop() {
+      await media.stop();
+      await service.stop();
+    },
+  };
+}

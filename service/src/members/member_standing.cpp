@@ -1,0 +1,58 @@
+#include "members/member_standing.hpp"
+
+#include "http/api_error.hpp"
+#include "store/ids.hpp"
+
+namespace murmika::members {
+namespace {
+
+struct Standing {
+    bool found = false;
+    bool isMuted = false;
+    bool isTextMuted = false;
+    bool timedOut = false;
+};
+
+Standing standing_of(store::Database& db, const std::string& serverId, const std::string& userId) {
+    auto s = db.prepare(
+        "SELECT is_muted, is_text_muted, timed_out_until FROM server_members "
+        "WHERE server_id = ? AND user_id = ?");
+    s.bind_all(serverId, userId);
+    if (!s.step()) return {};
+    const auto until = s.optional_text(2);
+    // Both sides are written by iso_timestamp, so text order is time order.
+    return {true, s.boolean(0), s.boolean(1), until && *until > store::now_timestamp()};
+}
+
+}  // namespace
+
+bool is_timed_out(store::Database& db, const std::string& serverId, const std::string& userId) {
+    return standing_of(db, serverId, userId).timedOut;
+}
+
+bool is_server_muted(store::Database& db, const std::string& serverId, const std::string& userId) {
+    return standing_of(db, serverId, userId).isMuted;
+}
+
+void require_may_write(store::Database& db, const std::string& serverId,
+                       const std::string& userId) {
+    const auto standing = standing_of(db, serverId, userId);
+    if (!standing.found) {
+        throw http::ApiError::forbidden("messages.operation_forbidden",
+                                        "You do not have permission to do this.");
+    }
+    if (standing.isTextMuted || standing.timedOut) {
+        throw http::ApiError::forbidden("messages.send_blocked",
+                                        "You cannot send messages here right now.");
+    }
+}
+
+void require_may_join_voice(store::Database& db, const std::string& serverId,
+                            const std::string& userId) {
+    if (standing_of(db, serverId, userId).timedOut) {
+        throw http::ApiError::forbidden("voice.join_blocked_by_timeout",
+                                        "You cannot join voice while timed out.");
+    }
+}
+
+}  // namespace murmika::members

@@ -1,0 +1,27 @@
+#pragma once
+
+// What a member's moderation state forbids them. The write paths (messages, reactions) and the
+// voice join ask here, so a timeout or a server mute is honoured in one place.
+
+#include <string>
+
+#include "store/database.hpp"
+
+namespace murmika::members {
+
+// A timeout is in force while its end lies in the future.
+bool is_timed_out(store::Database& db, const std::string& serverId, const std::string& userId);
+
+// A server-muted member may join voice and listen but not publish: the voice grant's
+// canPublishMicrophone is the negation of this.
+bool is_server_muted(store::Database& db, const std::string& serverId, const std::string& userId);
+
+// 403 "messages.send_blocked" while the member is text-muted or timed out (messages, edits,
+// reactions).
+void require_may_write(store::Database& db, const std::string& serverId, const std::string& userId);
+
+// 403 "voice.join_blocked_by_timeout" while the member is timed out.
+void require_may_join_voice(store::Database& db, const std::string& serverId,
+                            const std::string& userId);
+
+}  // namespace murmika::members

@@ -1,0 +1,30 @@
+#pragma once
+
+// The server's moderation log and ban list as stored rows and as the records the client reads.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "store/database.hpp"
+
+namespace murmika::members {
+
+struct ModerationEntry {
+    std::string serverId;
+    std::string actionType;  // "timeout", "timeout_cleared", "ban", "ban_lifted", "kick", ...
+    std::string actorId;
+    std::string targetId;
+    std::optional<std::string> reason;
+};
+
+void record_moderation(store::Database& db, const ModerationEntry& entry);
+
+// The newest entries first, at most `limit`.
+nlohmann::json moderation_log_records(store::Database& db, const std::string& serverId,
+                                      std::size_t limit);
+
+// Every ban of the server, the newest first.
+nlohmann::json ban_records(store::Database& db, const std::string& serverId);
+
+}  // namespace murmika::members

@@ -1,0 +1,47 @@
+// The moderation log, one active ban per member at most, and the member directory's sort key.
+
+#include "store/migrations.hpp"
+
+namespace murmika::members {
+namespace {
+
+constexpr const char* kSchema = R"SQL(
+CREATE TABLE moderation_logs (
+  id TEXT PRIMARY KEY,
+  server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+  action_type TEXT NOT NULL,
+  actor_id TEXT,
+  target_id TEXT NOT NULL,
+  reason TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX moderation_logs_by_server ON moderation_logs(server_id, created_at);
+CREATE UNIQUE INDEX server_bans_one_active ON server_bans(server_id, user_id) WHERE is_active = 1;
+
+-- The directory pages by shown name; keeping the lower-cased name on the membership row lets an
+-- index serve every page instead of sorting the whole server per request.
+ALTER TABLE server_members ADD COLUMN sort_name TEXT NOT NULL DEFAULT '';
+UPDATE server_members SET sort_name =
+  (SELECT LOWER(COALESCE(server_members.nickname, u.display_name)) FROM users u
+   WHERE u.id = server_members.user_id);
+CREATE INDEX server_members_directory ON server_members(server_id, sort_name, user_id);
+CREATE TRIGGER server_members_sort_on_join AFTER INSERT ON server_members BEGIN
+  UPDATE server_members SET sort_name =
+    (SELECT LOWER(COALESCE(NEW.nickname, u.display_name)) FROM users u WHERE u.id = NEW.user_id)
+  WHERE server_id = NEW.server_id AND user_id = NEW.user_id;
+END;
+CREATE TRIGGER server_members_sort_on_nickname AFTER UPDATE OF nickname ON server_members BEGIN
+  UPDATE server_members SET sort_name =
+    (SELECT LOWER(COALESCE(NEW.nickname, u.display_name)) FROM users u WHERE u.id = NEW.user_id)
+  WHERE server_id = NEW.server_id AND user_id = NEW.user_id;
+END;
+CREATE TRIGGER server_members_sort_on_profile AFTER UPDATE OF display_name ON users BEGIN
+  UPDATE server_members SET sort_name = LOWER(COALESCE(nickname, NEW.display_name))
+  WHERE user_id = NEW.id;
+END;
+)SQL";
+
+const bool registered = store::register_migrations({{5800, "members and moderation", kSchema}});
+
+}  // namespace
+}  // namespace murmika::members

@@ -1,0 +1,310 @@
+#include "voice/voice_rooms.hpp"
+
+#include "http/api_error.hpp"
+#include "messages/channel_audience.hpp"
+#include "store/ids.hpp"
+#include "users/user_repository.hpp"
+#include "voice/media_tokens.hpp"
+
+namespace murmika::voice {
+
+using http::ApiError;
+
+namespace {
+
+nlohmann::json nullable(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json();
+}
+
+}  // namespace
+
+nlohmann::json participant_record(const RosterEntry& entry) {
+    return {{"userId", entry.userId},
+            {"displayName", entry.displayName},
+            {"avatarUrl", nullable(entry.avatarUrl)}};
+}
+
+VoiceRooms::VoiceRooms(servers::CommunityContext& community, std::optional<MediaServer> server,
+                       RoomControl* rooms)
+    : c_(community), server_(std::move(server)), rooms_(rooms) {}
+
+void VoiceRooms::require_media_server() const {
+    if (!server_) {
+        throw ApiError(503, "voice.media_server_unavailable",
+                       "Voice is not available: no media server is configured.");
+    }
+}
+
+VoiceRooms::Standing VoiceRooms::standing_of(const std::string& channelId,
+                                             const std::string& userId) {
+    Standing out;
+    out.admission = {"voice.channel_not_found", 404};
+    out.channel = servers::find_channel(c_.db, channelId);
+    if (!out.channel) return out;
+    const auto server = servers::find_server(c_.db, out.channel->serverId);
+    if (!server) return out;
+    const auto member = servers::load_member(c_.db, *server, userId);
+    if (!member) return out;
+    MemberVoiceStanding standing;
+    standing.channelPermissions = servers::channel_permissions(c_.db, *member, *out.channel);
+    standing.isVoiceChannel = out.channel->type == "voice";
+    auto s = c_.db.prepare(
+        "SELECT is_muted, timed_out_until FROM server_members WHERE server_id = ? AND user_id = ?");
+    s.bind_all(server->id, userId);
+    if (!s.step()) return out;
+    standing.serverMuted = s.boolean(0);
+    const auto until = s.optional_text(1);
+    standing.timedOut = until && *until > store::now_timestamp();
+    out.admission = decide_admission(standing);
+    return out;
+}
+
+RosterEntry VoiceRooms::entry_for(const servers::ChannelRow& channel, const std::string& userId,
+                                  bool canPublish) {
+    const auto user = users::UserRepository(c_.db).find(userId);
+    if (!user) throw ApiError::not_found("voice.user_unavailable", "The user is not available.");
+    RosterEntry entry;
+    entry.userId = userId;
+    entry.displayName = user->display_name.empty() ? user->username : user->display_name;
+    entry.avatarUrl = user->avatar_url;
+    entry.channelId = channel.id;
+    entry.serverId = channel.serverId;
+    entry.canPublish = canPublish;
+    entry.admittedAt = std::chrono::steady_clock::now();
+    return entry;
+}
+
+nlohmann::json VoiceRooms::join(const std::string& channelId, const std::string& userId,
+                                std::int64_t now_seconds) {
+    require_media_server();
+    const auto standing = standing_of(channelId, userId);
+    const auto& admission = standing.admission;
+    if (!admission.admitted()) {
+        const char* message = admission.status == 404   ? "Voice channel not found."
+                              : admission.status == 400 ? "This channel is not a voice channel."
+                                                        : "You may not join this voice channel.";
+        throw ApiError(admission.status, admission.refusal, message);
+    }
+    auto entry = entry_for(*standing.channel, userId, admission.canPublish);
+    offline_since_.erase(userId);
+
+    // The same room again (a reload, a second client): keep the confirmed session until the new
+    // client's participant replaces it, so the roster does not flicker.
+    if (const auto* current = rosters_.find(userId); current && current->channelId == channelId) {
+        entry.sessionId = current->sessionId;
+    }
+    if (const auto replaced = rosters_.admit(entry); replaced && replaced->channelId != channelId) {
+        end_session(*replaced);
+    }
+
+    TokenRequest token;
+    token.identity = userId;
+    token.name = entry.displayName;
+    token.lifetime = grant_lifetime;
+    token.grant.room = channel_room_name(channelId);
+    token.grant.roomJoin = true;
+    token.grant.canPublish = admission.canPublish;
+    token.grant.canSubscribe = true;
+    token.grant.canPublishData = true;
+
+    nlohmann::json participants = nlohmann::json::array();
+    for (const auto& other : rosters_.in_channel(channelId)) {
+        if (other.userId != userId && !other.sessionId.empty())
+            participants.push_back(participant_record(other));
+    }
+    return {{"token", issue_media_token(*server_, token, now_seconds)},
+            {"url", server_->url},
+            {"participants", std::move(participants)},
+            {"canPublishMicrophone", admission.canPublish},
+            {"canShareScreen", admission.canShareScreen}};
+}
+
+void VoiceRooms::leave(const std::string& channelId, const std::string& userId) {
+    const auto* current = rosters_.find(userId);
+    if (!current || current->channelId != channelId) return;
+    const auto removed = rosters_.remove(userId);
+    end_session(*removed);
+}
+
+void VoiceRooms::end_session(const RosterEntry& entry) {
+    if (!entry.sessionId.empty()) announce(entry, "left");
+    if (rooms_) rooms_->remove_participant(channel_room_name(entry.channelId), entry.userId);
+}
+
+void VoiceRooms::announce(const RosterEntry& entry, const char* action) {
+    auto payload = participant_record(entry);
+    payload["action"] = action;
+    payload["channelId"] = entry.channelId;
+    if (const auto channel = servers::find_channel(c_.db, entry.channelId)) {
+        messages::publish_to_viewers(c_, *channel, "VoiceStateChanged", payload);
+    } else if (servers::find_server(c_.db, entry.serverId)) {
+        // The channel is gone; its server's members still show it until they reload.
+        c_.events.to_server(entry.serverId, "VoiceStateChanged", payload);
+    }
+}
+
+nlohmann::json VoiceRooms::server_state(const std::string& serverId, const std::string& userId) {
+    const auto access = servers::require_member(c_.db, serverId, userId);
+    nlohmann::json out = nlohmann::json::array();
+    auto s = c_.db.prepare(
+        "SELECT id, server_id, category_id, name, type, topic, position FROM channels "
+        "WHERE server_id = ? AND type = 'voice' ORDER BY position, id");
+    s.bind_all(serverId);
+    while (s.step()) {
+        servers::ChannelRow channel{s.text(0), s.text(1),          s.optional_text(2), s.text(3),
+                                    s.text(4), s.optional_text(5), s.integer(6)};
+        if (!servers::channel_permissions(c_.db, access, channel)
+                 .has(permissions::Permission::ViewChannel)) {
+            continue;
+        }
+        nlohmann::json people = nlohmann::json::array();
+        for (const auto& entry : rosters_.in_channel(channel.id)) {
+            if (!entry.sessionId.empty()) people.push_back(participant_record(entry));
+        }
+        out.push_back({{"channelId", channel.id}, {"participants", std::move(people)}});
+    }
+    return out;
+}
+
+void VoiceRooms::adopt(const std::string& channelId, const MediaParticipant& participant) {
+    const auto standing = standing_of(channelId, participant.identity);
+    if (!standing.admission.admitted()) {
+        // A token handed out before access was lost: the session ends.
+        if (rooms_) rooms_->remove_participant(channel_room_name(channelId), participant.identity);
+        return;
+    }
+    RosterEntry entry;
+    try {
+        entry = entry_for(*standing.channel, participant.identity, standing.admission.canPublish);
+    } catch (const ApiError&) {
+        return;
+    }
+    entry.sessionId = participant.sessionId;
+    if (const auto replaced = rosters_.admit(entry); replaced && replaced->channelId != channelId) {
+        end_session(*replaced);
+    }
+    announce(entry, "joined");
+}
+
+void VoiceRooms::on_media_event(const nlohmann::json& event) {
+    const auto text = [](const nlohmann::json& object, const char* key) -> std::string {
+        if (!object.is_object()) return {};
+        const auto it = object.find(key);
+        return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const auto kind = text(event, "event");
+    const auto room = event.contains("room") ? event.at("room") : nlohmann::json();
+    const auto channelId = channel_of_room(text(room, "name"));
+    if (!channelId) return;
+    const auto person = event.contains("participant") ? event.at("participant") : nlohmann::json();
+    const MediaParticipant participant{text(person, "identity"), text(person, "sid"),
+                                       text(person, "name")};
+
+    if (kind == "participant_joined") {
+        if (participant.identity.empty() || participant.sessionId.empty()) return;
+        const auto* current = rosters_.find(participant.identity);
+        if (!current || current->channelId != *channelId) return adopt(*channelId, participant);
+        const bool was_visible = !current->sessionId.empty();
+        if (rosters_.confirm(*channelId, participant.identity, participant.sessionId) &&
+            !was_visible) {
+            announce(*rosters_.find(participant.identity), "joined");
+        }
+    } else if (kind == "participant_left" || kind == "participant_connection_aborted") {
+        if (const auto gone =
+                rosters_.depart(*channelId, participant.identity, participant.sessionId)) {
+            announce(*gone, "left");
+        }
+    } else if (kind == "room_finished") {
+        for (const auto& entry : rosters_.in_channel(*channelId)) {
+            if (entry.sessionId.empty()) continue;  // admitted, about to connect
+            rosters_.remove(entry.userId);
+            announce(entry, "left");
+        }
+    }
+}
+
+void VoiceRooms::apply_listing(
+    const std::vector<MediaRoom>& rooms,
+    const std::vector<std::pair<std::string, std::string>>& known_before) {
+    std::vector<std::pair<std::string, std::string>> present;  // user, session
+    for (const auto& room : rooms) {
+        const auto channelId = channel_of_room(room.name);
+        if (!channelId) continue;
+        for (const auto& p : room.participants) {
+            if (p.identity.empty() || p.sessionId.empty()) continue;
+            present.emplace_back(p.identity, p.sessionId);
+            const auto* current = rosters_.find(p.identity);
+            if (current && current->channelId == *channelId && current->sessionId == p.sessionId)
+                continue;
+            if (current && current->channelId == *channelId && current->sessionId.empty()) {
+                rosters_.confirm(*channelId, p.identity, p.sessionId);
+                announce(*rosters_.find(p.identity), "joined");
+                continue;
+            }
+            if (current && current->channelId == *channelId) continue;  // a newer session
+            if (current && current->sessionId.empty()) continue;  // admitted elsewhere just now
+            adopt(*channelId, p);
+        }
+    }
+    // Sessions the roster knew when the listing was asked for and the media server no longer has.
+    for (const auto& [userId, sessionId] : known_before) {
+        if (std::find(present.begin(), present.end(), std::pair(userId, sessionId)) !=
+            present.end()) {
+            continue;
+        }
+        const auto* current = rosters_.find(userId);
+        if (!current || current->sessionId != sessionId) continue;
+        const auto gone = rosters_.remove(userId);
+        announce(*gone, "left");
+    }
+}
+
+void VoiceRooms::reconcile() {
+    if (!rooms_) return;
+    std::vector<std::pair<std::string, std::string>> known;
+    for (const auto& entry : rosters_.all()) {
+        if (!entry.sessionId.empty()) known.emplace_back(entry.userId, entry.sessionId);
+    }
+    rooms_->list_rooms([this, known = std::move(known)](auto rooms) {
+        if (rooms) apply_listing(*rooms, known);
+    });
+}
+
+void VoiceRooms::user_offline(const std::string& userId,
+                              std::chrono::steady_clock::time_point now) {
+    if (rosters_.find(userId)) offline_since_[userId] = now;
+}
+
+void VoiceRooms::user_online(const std::string& userId) {
+    offline_since_.erase(userId);
+}
+
+void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
+    rosters_.expire_unconfirmed(now, unconfirmed_grace);
+    for (auto it = offline_since_.begin(); it != offline_since_.end();) {
+        if (now - it->second < hub_absence_grace) {
+            ++it;
+            continue;
+        }
+        if (const auto gone = rosters_.remove(it->first)) end_session(*gone);
+        it = offline_since_.erase(it);
+    }
+    for (const auto& entry : rosters_.all()) {
+        const auto standing = standing_of(entry.channelId, entry.userId);
+        if (!standing.admission.admitted()) {
+            rosters_.remove(entry.userId);
+            end_session(entry);
+            continue;
+        }
+        // Pushed once the session exists; until then the grant's own rights hold.
+        if (!entry.sessionId.empty() && standing.admission.canPublish != entry.canPublish) {
+            rosters_.set_can_publish(entry.userId, standing.admission.canPublish);
+            if (rooms_) {
+                rooms_->set_can_publish(channel_room_name(entry.channelId), entry.userId,
+                                        standing.admission.canPublish);
+            }
+        }
+    }
+}
+
+}  // namespace murmika::voice

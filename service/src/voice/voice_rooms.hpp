@@ -1,0 +1,95 @@
+#pragma once
+
+// The service's side of voice channels: admits members to a channel's media room with a signed
+// grant, keeps the rosters everyone sees, and keeps them true to the media server.
+//
+// - A join grant admits; the roster shows the user once the media server reports the
+//   participant (webhook or room listing). An admission never used expires.
+// - One room per user: a join elsewhere ends the earlier room's session. The same user joining
+//   the same room from a second client: the newest client wins (the media server ends the older
+//   session of the same identity), and the roster keeps one entry.
+// - Everyone in a room is re-checked on a short period: whoever lost the server, the channel or
+//   Connect is removed from the room; a change of Speak or server mute is pushed to the media
+//   server as the participant's publish permission.
+// - After a restart the rosters are rebuilt from the media server's room listing, which also runs
+//   now and then to repair missed webhooks.
+
+#include <chrono>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "servers/community_context.hpp"
+#include "servers/server_access.hpp"
+#include "voice/media_server.hpp"
+#include "voice/room_control.hpp"
+#include "voice/voice_admission.hpp"
+#include "voice/voice_rosters.hpp"
+
+namespace murmika::voice {
+
+class VoiceRooms {
+  public:
+    static constexpr std::chrono::seconds grant_lifetime{5 * 60};
+    static constexpr std::chrono::seconds unconfirmed_grace{20};
+    // A crashed client drops its hub connection at once, while the media server takes ~25 s to
+    // give up on its session; a user whose hub connections stay gone this long leaves the room.
+    // Short network drops that both sides reconnect from stay within it.
+    static constexpr std::chrono::seconds hub_absence_grace{6};
+
+    // Without a media server every route refuses with "voice.media_server_unavailable".
+    // `rooms` may be null (tests, no media server).
+    VoiceRooms(servers::CommunityContext& community, std::optional<MediaServer> server,
+               RoomControl* rooms);
+
+    // The join grant for the caller, or an ApiError.
+    nlohmann::json join(const std::string& channelId, const std::string& userId,
+                        std::int64_t now_seconds);
+    void leave(const std::string& channelId, const std::string& userId);
+    // Every voice channel of the server the caller may see, with who is in it.
+    nlohmann::json server_state(const std::string& serverId, const std::string& userId);
+
+    // A webhook event already verified as the media server's.
+    void on_media_event(const nlohmann::json& event);
+    // The media server's full listing: adds who is there, drops who is not.
+    void apply_listing(const std::vector<MediaRoom>& rooms,
+                       const std::vector<std::pair<std::string, std::string>>& known_before);
+
+    // The user's last hub connection closed, or one opened again.
+    void user_offline(const std::string& userId, std::chrono::steady_clock::time_point now);
+    void user_online(const std::string& userId);
+
+    // Periodic upkeep: expire unused admissions, end sessions of clients gone from the hub,
+    // re-check access and publish rights.
+    void sweep(std::chrono::steady_clock::time_point now);
+    // Asks the media server for its rooms and applies the answer.
+    void reconcile();
+
+    const std::optional<MediaServer>& media_server() const { return server_; }
+    const VoiceRosters& rosters() const { return rosters_; }
+
+  private:
+    struct Standing {
+        std::optional<servers::ChannelRow> channel;
+        Admission admission;
+    };
+    Standing standing_of(const std::string& channelId, const std::string& userId);
+    void require_media_server() const;
+    void announce(const RosterEntry& entry, const char* action);
+    void end_session(const RosterEntry& entry);
+    // A participant the media server reports that the roster does not hold yet.
+    void adopt(const std::string& channelId, const MediaParticipant& participant);
+    RosterEntry entry_for(const servers::ChannelRow& channel, const std::string& userId,
+                          bool canPublish);
+
+    servers::CommunityContext& c_;
+    std::optional<MediaServer> server_;
+    RoomControl* rooms_;
+    VoiceRosters rosters_;
+    std::map<std::string, std::chrono::steady_clock::time_point> offline_since_;
+};
+
+nlohmann::json participant_record(const RosterEntry& entry);
+
+}  // namespace murmika::voice

@@ -1,0 +1,69 @@
+#pragma once
+
+// Who is in which voice room, as the service tells everyone. One entry per user: a user is in at
+// most one room at a time. An entry starts "admitted" when the service hands out a join grant and
+// becomes "present" when the media server reports the participant; an admission the media server
+// never confirms expires, so a client that never connects leaves no ghost. A departure counts only
+// for the session it names, so an older session of the same user leaving after a newer one
+// joined does not remove the newer one.
+//
+// Plain data, no I/O: the voice rooms service decides what to publish from the answers.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace murmika::voice {
+
+struct RosterEntry {
+    std::string userId;
+    std::string displayName;
+    std::optional<std::string> avatarUrl;
+    std::string channelId;
+    std::string serverId;
+    std::string sessionId;    // the media server's participant id; empty while only admitted
+    bool canPublish = false;  // what the media server was last told
+    std::chrono::steady_clock::time_point admittedAt{};
+    std::uint64_t order = 0;  // join order within the whole roster, for stable listing
+};
+
+class VoiceRosters {
+  public:
+    // The user enters the entry's channel; any earlier entry of the user (another channel or the
+    // same one) is replaced. Returns the replaced entry.
+    std::optional<RosterEntry> admit(RosterEntry entry);
+
+    // The media server reports the participant in a channel's room. Returns true when the entry
+    // was only admitted or had another session (a newer client of the same user took over).
+    // Unknown users: nothing changes; the caller decides whether to admit them.
+    bool confirm(const std::string& channelId, const std::string& userId,
+                 const std::string& sessionId);
+
+    // The media server reports a session gone. Removes the entry only when it is that session in
+    // that channel; returns the removed entry.
+    std::optional<RosterEntry> depart(const std::string& channelId, const std::string& userId,
+                                      const std::string& sessionId);
+
+    // The user leaves whatever room they are in.
+    std::optional<RosterEntry> remove(const std::string& userId);
+
+    // Admissions not confirmed within `grace` of their start, removed.
+    std::vector<RosterEntry> expire_unconfirmed(std::chrono::steady_clock::time_point now,
+                                                std::chrono::steady_clock::duration grace);
+
+    void set_can_publish(const std::string& userId, bool canPublish);
+
+    const RosterEntry* find(const std::string& userId) const;
+    std::vector<RosterEntry> in_channel(const std::string& channelId) const;
+    std::vector<RosterEntry> all() const;  // in join order
+    bool empty() const { return entries_.empty(); }
+
+  private:
+    std::vector<RosterEntry>::iterator find_mutable(const std::string& userId);
+
+    std::vector<RosterEntry> entries_;
+    std::uint64_t next_order_ = 0;
+};
+
+}  // namespace murmika::voice

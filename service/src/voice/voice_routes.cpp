@@ -1,0 +1,105 @@
+#include "voice/voice_routes.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <memory>
+
+#include "auth/access_tokens.hpp"
+#include "http/api_error.hpp"
+#include "voice/media_tokens.hpp"
+#include "voice/room_service_client.hpp"
+#include "voice/voice_rooms.hpp"
+
+namespace murmika::voice {
+
+namespace {
+
+using http::Request;
+using http::Response;
+
+// Re-checks rosters every two seconds, so a lost permission or a kick ends the session within
+// seconds; asks the media server for its full listing every fifteen.
+constexpr auto sweep_period = std::chrono::seconds(2);
+constexpr int sweeps_per_listing = 7;
+
+struct VoiceArea {
+    VoiceArea(servers::CommunityContext& community, const std::optional<MediaServer>& server,
+              boost::asio::io_context* io)
+        : client(server && io ? std::make_unique<RoomServiceClient>(*io, *server) : nullptr),
+          rooms(community, server, client.get()) {
+        if (server && io) timer.emplace(*io);
+    }
+
+    void schedule() {
+        if (!timer) return;
+        timer->expires_after(sweep_period);
+        timer->async_wait([this](const boost::system::error_code& ec) {
+            if (ec) return;
+            rooms.sweep(std::chrono::steady_clock::now());
+            if (++sweeps % sweeps_per_listing == 0) rooms.reconcile();
+            schedule();
+        });
+    }
+
+    std::unique_ptr<RoomServiceClient> client;
+    VoiceRooms rooms;
+    std::optional<boost::asio::steady_timer> timer;
+    int sweeps = 0;
+};
+
+}  // namespace
+
+void register_voice_routes(http::Router& router, servers::CommunityContext& community,
+                           const std::optional<MediaServer>& server, boost::asio::io_context* io,
+                           hub::Hub& hub) {
+    // Lives as long as the process: routes and timers keep references to it.
+    static std::unique_ptr<VoiceArea> area;
+    area = std::make_unique<VoiceArea>(community, server, io);
+    auto& rooms = area->rooms;
+    // A forced move needs to know where the member is connected now.
+    community.voiceChannelOf = [&rooms](const std::string& serverId,
+                                        const std::string& userId) -> std::optional<std::string> {
+        const auto* entry = rooms.rosters().find(userId);
+        if (!entry || entry->serverId != serverId) return std::nullopt;
+        return entry->channelId;
+    };
+
+    router.post("/api/channels/{channelId}/voice/join", [&rooms](Request& r) {
+        return Response::json(rooms.join(r.param("channelId"), r.user_id, auth::unix_now()));
+    });
+    router.post("/api/channels/{channelId}/voice/leave", [&rooms](Request& r) {
+        rooms.leave(r.param("channelId"), r.user_id);
+        return Response::no_content();
+    });
+    router.get("/api/servers/{serverId}/voice-state", [&rooms](Request& r) {
+        return Response::json(rooms.server_state(r.param("serverId"), r.user_id));
+    });
+    // Signed by the media server with the shared secret; nothing else is trusted here.
+    router.post(
+        "/api/voice/media-events",
+        [&rooms](Request& r) {
+            const auto& media = rooms.media_server();
+            if (!media) throw http::ApiError(404, "common.resource_not_found", "Not found.");
+            const auto event =
+                verify_webhook(*media, r.header("authorization"), r.body, auth::unix_now());
+            if (!event) {
+                throw http::ApiError(401, "auth.authentication_required",
+                                     "The event is not signed by the media server.");
+            }
+            rooms.on_media_event(*event);
+            return Response::no_content();
+        },
+        http::Access::anyone);
+
+    hub.on_user_offline([&rooms](const std::string& userId) {
+        rooms.user_offline(userId, std::chrono::steady_clock::now());
+    });
+    hub.on_user_online([&rooms](const std::string& userId) { rooms.user_online(userId); });
+
+    if (server && io) {
+        // Rosters after a restart: whoever the media server still holds.
+        rooms.reconcile();
+        area->schedule();
+    }
+}
+
+}  // namespace murmika::voice
