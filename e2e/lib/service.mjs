@@ -15,14 +15,17 @@ const startTimeoutMs = 20000;
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
- *           port?: number, quiet?: boolean,
+ *           port?: number, quiet?: boolean, descriptorLimit?: number,
  *           livekit?: { url: string, key: string, secret: string } }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
+ *   descriptorLimit: run the service with that many file descriptors at most;
  *   livekit: the media server for voice rooms (see media.mjs).
- * @returns {Promise<{ origin: string, dataDir: string, output: () => string,
+ * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean }) => Promise<void> }>}
  */
-export async function startService({ demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true, livekit } = {}) {
+export async function startService({
+  demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true, descriptorLimit, livekit,
+} = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
   const args = ['--listen', `127.0.0.1:${port}`, '--data-dir', dir];
@@ -32,7 +35,10 @@ export async function startService({ demo = false, staticDir, publicOrigin, data
   if (quiet) args.push('--quiet');
   if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
-  const child = spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = descriptorLimit
+    ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args],
+      { stdio: ['ignore', 'pipe', 'pipe'] })
+    : spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
   child.stderr.on('data', (chunk) => {
@@ -62,6 +68,7 @@ export async function startService({ demo = false, staticDir, publicOrigin, data
   return {
     origin,
     dataDir: dir,
+    pid: child.pid,
     output: () => stdout + stderr,
     async stop({ keepData = false } = {}) {
       if (stopped) return;

@@ -202,3 +202,45 @@ TEST_F(UploadsTest, SignedLinksServeOnlyTheirObjectUntilExpiry) {
     // Private files are not reachable through the public path.
     EXPECT_EQ(service->serve_public(request).status, 404);
 }
+
+TEST(Multipart, ReadsTheSameInPiecesOfAnySize) {
+    const auto body = form({{"key", "k1"}, {"policy", "p"}}, "a.bin", "",
+                           std::string("\r\n--XyA\r\n--Xy\r\n-") + std::string(300, 'z'));
+    const auto whole = uploads::parse_multipart(body, boundary);
+    ASSERT_TRUE(whole);
+    struct Collect final : uploads::PartHandler {
+        bool on_part(const uploads::PartHeader& h) override {
+            parts.push_back({h.name, h.file_name, h.content_type, {}});
+            return true;
+        }
+        bool on_data(std::string_view bytes) override {
+            parts.back().data.append(bytes);
+            return true;
+        }
+        bool on_part_end() override { return true; }
+        std::vector<uploads::FormPart> parts;
+    };
+    for (const std::size_t piece : {1, 2, 3, 7, 64, 4096}) {
+        Collect collect;
+        uploads::MultipartReader reader(boundary, collect);
+        for (std::size_t at = 0; at < body.size(); at += piece)
+            reader.feed(std::string_view(body).substr(at, piece));
+        ASSERT_EQ(reader.state(), uploads::MultipartReader::State::done) << piece;
+        ASSERT_EQ(collect.parts.size(), whole->size()) << piece;
+        for (std::size_t i = 0; i < whole->size(); ++i)
+            EXPECT_EQ(collect.parts[i].data, (*whole)[i].data) << piece;
+    }
+}
+
+TEST_F(UploadsTest, TheAnnouncedSizeIsBindingAndRefusedFormsLeaveNoFile) {
+    const auto s = session(5, 10);
+    EXPECT_EQ(service->accept_form(post(form(s.fields, "x", "text/plain", "123456"))).status, 413);
+    // A file before its fields is refused before anything is written.
+    std::string early = std::string("--XyZ\r\nContent-Disposition: form-data; name=\"file\"; ") +
+                        "filename=\"x\"\r\n\r\nhello\r\n--XyZ--\r\n";
+    EXPECT_EQ(service->accept_form(post(early)).status, 403);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "objects"),
+                            std::filesystem::directory_iterator()),
+              0);
+    EXPECT_EQ(service->accept_form(post(form(s.fields, "x", "text/plain", "12345"))).status, 204);
+}

@@ -6,6 +6,8 @@ import type { ServerMember } from '../servers/serverRecords';
 import { groupMembers, panelRows } from './memberGroups';
 import { memberMenuEntries, type MemberMenuEntry } from './memberMenu';
 import { createMemberOperations, type MemberApi } from './memberOperations';
+import { timeoutRequest } from './timeoutChoice';
+import { mayDragParticipant } from './voiceMove';
 import { endButton, firstWindow, nextStep, steppedWindow, showsGroupCounts, wantsStep } from './memberWindow';
 
 const roles = [
@@ -149,5 +151,34 @@ describe('optimistic member changes', () => {
     await expect(ops.setOwnMentions('s1', 'u1', false)).rejects.toThrow();
     expect(servers.getState().members.s1[0]).toMatchObject({ roleIds: ['mod'], isMuted: false, mentionsEnabled: true });
     expect(reloadStructure).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('dragging voice participants and timeout choices', () => {
+  const ctx = (me: string, permissions: string[]): HierarchyContext => ({
+    server: server('s1', { ownerId: 'owner', currentUserPermissions: permissions }),
+    roles,
+    currentUserId: me,
+    me: member(me, { roleIds: me === 'mod' ? ['mod'] : [] }),
+  });
+
+  it.each<[string, string, string[], ServerMember | undefined, boolean]>([
+    ['a mover drags a lower member', 'mod', ['MoveMembers'], member('plain'), true],
+    ['a mover drags themselves', 'mod', ['MoveMembers'], member('mod', { roleIds: ['mod'] }), true],
+    ['nobody drags a bot', 'owner', [], member('bot', { isBot: true }), false],
+    ['a mover cannot drag an equal rank', 'mod', ['MoveMembers'], member('peer', { roleIds: ['mod'] }), false],
+    ['without the permission nothing moves', 'mod', [], member('plain'), false],
+    ['someone who is not a member', 'owner', [], undefined, false],
+  ])('%s', (_name, me, permissions, target, expected) => {
+    expect(mayDragParticipant(ctx(me, permissions), target)).toBe(expected);
+  });
+
+  it('turns presets and custom ends into requests and refuses an end in the past', () => {
+    const now = new Date(2030, 0, 1, 12, 0); // local time, like the field's value
+    expect(timeoutRequest('60', '', '  why  ', now)).toEqual({ durationMinutes: 60, untilUtc: null, reason: 'why' });
+    expect(timeoutRequest('custom', '2030-01-01T14:00', '', now)?.untilUtc).toBe(new Date('2030-01-01T14:00').toISOString());
+    expect(timeoutRequest('custom', '2029-12-31T10:00', '', now)).toBeNull();
+    expect(timeoutRequest('custom', 'not a time', '', now)).toBeNull();
+    expect(timeoutRequest('0', '', '', now)).toBeNull();
   });
 });

@@ -3,6 +3,7 @@
 // monitor and the resume record. Every operation handles its own failures and tells the user
 // through a toast; callers never see an error.
 import {
+  ConnectionState,
   ParticipantEvent,
   RoomEvent,
   Track,
@@ -61,6 +62,8 @@ export interface VoiceSessionDeps {
   webAudioMix: boolean;
 }
 
+const DISCONNECT_WAIT_MS = 3000;
+
 const FAILURE_KEY: Record<VoiceScope, string> = {
   channel: 'voice.service.channelJoinFailed',
   conversation: 'voice.service.conversationJoinFailed',
@@ -79,6 +82,8 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   let manualMutePreference = false;
   let pushToTalkPressed = false;
   let disposeSpeakingMonitor: (() => void) | null = null;
+  // The room whose join is still running: its own failure path cleans up, not its end event.
+  let joiningRoom: Room | null = null;
   // Joins run one after another: a second join waits, then leaves the first room itself.
   let joinQueue: Promise<void> = Promise.resolve();
 
@@ -305,7 +310,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   // ---- room lifetime
 
   const endOfRoom = (room: Room) => {
-    if (room !== currentRoom) return;
+    if (room !== currentRoom || room === joiningRoom) return;
     stopSpeakingMonitor();
     playback.removeAll(room.remoteParticipants.values());
     void teardownMicrophone(room, false);
@@ -381,6 +386,15 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
 
   // ---- join and leave
 
+  /** Disconnects, waiting a bounded time; local state is reset whatever the room does. */
+  const disconnectRoom = async (room: Room) => {
+    try {
+      await withTimeout(room.disconnect(), DISCONNECT_WAIT_MS, 'media room disconnect');
+    } catch {
+      // Ignored: the session is over either way.
+    }
+  };
+
   /** Switches playback to another output device while a room is up (null: the system default). */
   const setOutputDevice = async (deviceId: string | null): Promise<void> => {
     try {
@@ -400,11 +414,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     if (room) {
       playback.removeAll(room.remoteParticipants.values());
       await teardownMicrophone(room, true);
-      try {
-        await room.disconnect();
-      } catch {
-        // Local state is reset anyway.
-      }
+      await disconnectRoom(room);
     } else {
       playback.removeAll([]);
       await teardownMicrophone(null, true);
@@ -429,6 +439,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
       const grant = await deps.api[scope].join(id);
       room = deps.createRoom({ dynacast: true, webAudioMix: deps.webAudioMix });
       currentRoom = room;
+      joiningRoom = room;
       store().setRoom(room);
       store().setSessionPublishCapabilities({
         canPublishMicrophone: grant.canPublishMicrophone,
@@ -465,17 +476,20 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
       }
       if (room !== currentRoom) return;
       room.remoteParticipants.forEach(addRemote);
+      joiningRoom = null;
+      // The room may have ended while the join was still busy with the microphone.
+      if (room.state === ConnectionState.Disconnected) endOfRoom(room);
     } catch (error) {
+      joiningRoom = null;
       deps.warn('[voice] join failed', error);
       stopSpeakingMonitor();
       const failedRoom = room;
       if (failedRoom === currentRoom || failedRoom === null) {
         currentRoom = null;
-        await teardownMicrophone(failedRoom, true);
-        if (failedRoom) {
-          playback.removeAll(failedRoom.remoteParticipants.values());
-          await failedRoom.disconnect().catch(() => undefined);
-        }
+        if (failedRoom) playback.removeAll(failedRoom.remoteParticipants.values());
+        void teardownMicrophone(failedRoom, true);
+        // A room stuck in its connect may never finish disconnecting: do not wait for it.
+        if (failedRoom) void disconnectRoom(failedRoom);
         resetMicrophoneFlags();
         void deps.api[scope].leave(id).catch(() => undefined);
         removeVoiceResumeRecord();
@@ -483,6 +497,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
         store().resetConnection();
       }
     } finally {
+      if (joiningRoom === room) joiningRoom = null;
       store().setConnecting(false);
     }
   };

@@ -1,6 +1,6 @@
 // A stand-in for the media room in tests: records microphone changes, lets a test hold them open,
 // and raises room and participant events on request.
-import { ConnectionQuality, RoomEvent, Track, type LocalAudioTrack, type Room } from 'livekit-client';
+import { ConnectionQuality, ConnectionState, RoomEvent, Track, type LocalAudioTrack, type Room } from 'livekit-client';
 
 type Listener = (...args: unknown[]) => void;
 
@@ -90,17 +90,25 @@ export class FakeRoom extends Emitter {
   remoteParticipants = new Map<string, FakeParticipant>();
   connectedTo: { url: string; token: string } | null = null;
   disconnected = false;
+  state = ConnectionState.Disconnected;
   /** 'ok' connects, 'hang' never answers, 'refuse' rejects like a refused token. */
   constructor(public connectBehaviour: 'ok' | 'hang' | 'refuse' = 'ok') {
     super();
   }
   async connect(url: string, token: string) {
     if (this.connectBehaviour === 'hang') return new Promise<void>(() => undefined);
-    if (this.connectBehaviour === 'refuse') throw new Error('could not establish signal connection: invalid token');
+    if (this.connectBehaviour === 'refuse') {
+      // Like the media library: the failed attempt ends the room before connect rejects.
+      this.state = ConnectionState.Disconnected;
+      this.emit(RoomEvent.Disconnected);
+      throw new Error('could not establish signal connection: invalid token');
+    }
     this.connectedTo = { url, token };
+    this.state = ConnectionState.Connected;
   }
   async disconnect() {
     this.disconnected = true;
+    this.state = ConnectionState.Disconnected;
     this.emit(RoomEvent.Disconnected);
   }
   async switchActiveDevice() {

@@ -2,6 +2,8 @@
 // the hub-fed list for others; speaking people first, with their marks.
 import { useMemo } from 'react';
 import { useAuthStore } from '../../account/session';
+import { useParticipantDrag } from '../../chat/members/views/useParticipantDrag';
+import { mayDragParticipant } from '../../chat/members/voiceMove';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
@@ -9,12 +11,25 @@ import type { VoiceParticipant } from '../voiceParticipant';
 import { useVoiceStore } from '../voiceStore';
 import { localMuteCheck, showsSpeaking, speakingFirst } from './rosterRules';
 
-export function VoiceRoster({ serverId, people, connected }: { serverId: string; people: readonly VoiceParticipant[]; connected: boolean }) {
+export function VoiceRoster({
+  serverId,
+  channelId,
+  people,
+  connected,
+}: {
+  serverId: string;
+  channelId: string;
+  people: readonly VoiceParticipant[];
+  connected: boolean;
+}) {
   const { t } = useI18n();
   const user = useAuthStore((state) => state.user);
   const localMuted = useSettingsStore((state) => state.localMutedUsersByServer);
   const members = useServerStore((state) => state.members[serverId]);
   const deafened = useVoiceStore((state) => state.isDeafened);
+  const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId));
+  const roles = useServerStore((state) => state.roles[serverId]);
+  const startDrag = useParticipantDrag(serverId, channelId);
   const isLocallyMuted = useMemo(() => localMuteCheck(localMuted, serverId, user?.id ?? null), [localMuted, serverId, user]);
   const ordered = useMemo(() => speakingFirst(people, isLocallyMuted), [people, isLocallyMuted]);
   if (ordered.length === 0) return null;
@@ -25,6 +40,12 @@ export function VoiceRoster({ serverId, people, connected }: { serverId: string;
         const member = members?.find((entry) => entry.userId === person.userId);
         const locallyMuted = isLocallyMuted(person.userId);
         const speaking = connected && showsSpeaking(person, locallyMuted);
+        const draggable =
+          server !== undefined &&
+          mayDragParticipant(
+            { server, roles: roles ?? [], currentUserId: user?.id ?? null, me: members?.find((entry) => entry.userId === user?.id) },
+            member,
+          );
         const avatar = person.avatarUrl ?? member?.avatarUrl ?? (user?.id === person.userId ? user.avatarUrl : null);
         const mark = (title: string, className = 'voice-roster__state') => (
           <span className={className} title={title} aria-label={title} role="img">
@@ -37,6 +58,8 @@ export function VoiceRoster({ serverId, people, connected }: { serverId: string;
             className={speaking ? 'voice-roster__person voice-roster__person--speaking' : 'voice-roster__person'}
             data-testid={`voice-roster-${person.userId}`}
             data-speaking={speaking}
+            data-draggable={draggable || undefined}
+            onPointerDown={draggable ? (event) => startDrag(event, person.userId) : undefined}
           >
             {avatar ? (
               <img className="voice-roster__avatar" src={avatar} alt="" />

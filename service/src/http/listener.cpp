@@ -1,7 +1,10 @@
 #include "http/listener.hpp"
 
+#include <sys/resource.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -45,6 +48,60 @@ bool is_upload_path(std::string_view path) {
     return path == "/storage/uploads";
 }
 
+// Body bytes still to come; `unannounced` when the request did not say (chunked).
+constexpr std::uint64_t unannounced = std::numeric_limits<std::uint64_t>::max();
+std::uint64_t announced(const boost::optional<std::uint64_t>& length, std::uint64_t read = 0) {
+    if (!length) return unannounced;
+    return *length > read ? *length - read : 0;
+}
+
+// Descriptors kept free for the database, files being served or stored, and the log.
+constexpr std::size_t reserved_descriptors = 64;
+// Upload bodies streamed at once; each holds a file open and a slice of the disk's bandwidth.
+constexpr std::size_t max_active_uploads = 8;
+constexpr auto max_accept_backoff = std::chrono::milliseconds(1000);
+
+// Connections stay below the process's descriptor limit (raised to its hard limit first), so
+// running out of descriptors cannot stall accepting or break what is already open.
+std::size_t connection_cap() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024 - reserved_descriptors;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const auto available = limit.rlim_cur == RLIM_INFINITY ? rlim_t{65536} : limit.rlim_cur;
+    return available > 2 * reserved_descriptors
+               ? static_cast<std::size_t>(available) - reserved_descriptors
+               : static_cast<std::size_t>(available) / 2;
+}
+
+// One of a limited number of places (uploads in progress), held while it lives.
+class CountedPlace {
+  public:
+    explicit CountedPlace(std::size_t& count) : count_(count) { ++count_; }
+    ~CountedPlace() { --count_; }
+    CountedPlace(const CountedPlace&) = delete;
+    CountedPlace& operator=(const CountedPlace&) = delete;
+
+  private:
+    std::size_t& count_;
+};
+
+// Holds one place under the connection cap for as long as a connection lives, whether it stays
+// HTTP or becomes a hub connection.
+class ConnectionSlot {
+  public:
+    explicit ConnectionSlot(std::shared_ptr<Listener::Impl> server);
+    ~ConnectionSlot();
+    ConnectionSlot(const ConnectionSlot&) = delete;
+    ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+
+  private:
+    std::weak_ptr<Listener::Impl> server_;
+};
+
 }  // namespace
 
 struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
@@ -52,6 +109,7 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
          const auth::Authenticator& a, work::WorkerPool& w)
         : acceptor(io),
           workers(w),
+          accept_retry(io),
           options(std::move(opts)),
           router(r),
           hub(h),
@@ -61,9 +119,17 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
     }
 
     void accept();
+    void retry_accept_later();
+    void connection_closed();
 
     tcp::acceptor acceptor;
     work::WorkerPool& workers;
+    asio::steady_timer accept_retry;
+    std::chrono::milliseconds accept_backoff{0};
+    bool accept_paused = false;  // at the connection cap; resumed when one closes
+    std::size_t open_connections = 0;
+    std::size_t max_connections = connection_cap();
+    std::size_t active_uploads = 0;
     ListenerOptions options;
     const Router& router;
     hub::Hub& hub;
@@ -77,7 +143,9 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(tcp::socket socket, std::shared_ptr<Listener::Impl> server)
-        : stream_(std::move(socket)), server_(std::move(server)) {
+        : stream_(std::move(socket)),
+          server_(std::move(server)),
+          slot_(std::make_shared<ConnectionSlot>(server_)) {
         beast::error_code ec;
         const auto remote = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_ = remote.address().to_string();
@@ -100,22 +168,40 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void refuse_too_large() {
-        // The client is still sending; read and drop the rest so it sees the answer instead
-        // of a reset connection.
-        // The answer itself keeps the connection open: HTTP clients that are still writing
-        // treat a closing answer as a failed request.
-        drain_after_reply_ = true;
-        if (const auto length = parser_->content_length()) {
-            drain_left_ = *length > buffer_.size() ? *length - buffer_.size() : 0;
-        }
-        buffer_.consume(buffer_.size());
         if (method_.empty()) method_ = std::string(parser_->get().method_string());
         if (path_.empty()) {
             const auto target = parser_->get().target();
             path_ = std::string(target.substr(0, target.find('?')));
         }
-        write(Response::error(413, "common.payload_too_large", "The request body is too large."),
-              11);
+        refuse_body(
+            Response::error(413, "common.payload_too_large", "The request body is too large."),
+            announced(parser_->content_length()));
+    }
+
+    // Answers before the body has been read (`body_left`: its bytes not yet parsed, when
+    // announced). The client is still sending; the rest is read and dropped so it sees the
+    // answer instead of a reset connection. The answer itself keeps the connection open: HTTP
+    // clients that are still writing treat a closing answer as a failed request.
+    void refuse_body(Response response, std::uint64_t body_left) {
+        drain_after_reply_ = true;
+        if (body_left != unannounced)
+            drain_left_ = body_left > buffer_.size() ? body_left - buffer_.size() : 0;
+        buffer_.consume(buffer_.size());
+        write(std::move(response), 11);
+    }
+
+    // Broken framing (a bad or repeated Content-Length, Content-Length with Transfer-Encoding,
+    // a NUL in a header...) is answered before the connection closes; a client that simply went
+    // away is not.
+    static bool is_malformed(const beast::error_code& ec) {
+        return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+               ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message &&
+               ec != bhttp::error::need_more && ec != bhttp::error::need_buffer;
+    }
+
+    void refuse_malformed() {
+        reply_and_close(
+            Response::error(400, "common.request_invalid", "The request is not well formed."));
     }
 
     void on_header(beast::error_code ec) {
@@ -126,6 +212,8 @@ class Session : public std::enable_shared_from_this<Session> {
                                                 "The request headers are too large."));
             } else if (ec == bhttp::error::body_limit) {
                 refuse_too_large();
+            } else if (is_malformed(ec)) {
+                refuse_malformed();
             }
             return;
         }
@@ -140,6 +228,14 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         parser_->body_limit(limit);
+        if (parser_->get().method() != bhttp::verb::get) {
+            if (auto head = request_head(parser_->get())) {
+                if (const auto* streamed = server_->router.find_stream(*head)) {
+                    begin_stream(std::move(*head), *streamed);
+                    return;
+                }
+            }
+        }
         bhttp::async_read(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec2, std::size_t) {
                               self->on_body(ec2);
@@ -151,8 +247,113 @@ class Session : public std::enable_shared_from_this<Session> {
             refuse_too_large();
             return;
         }
-        if (ec) return;
+        if (ec) {
+            if (is_malformed(ec)) refuse_malformed();
+            return;
+        }
         handle(parser_->release());
+    }
+
+    // The request as a route sees it, without its body; nullopt for a target that does not
+    // decode to a path.
+    std::optional<Request> request_head(const bhttp::request_header<>& raw) const {
+        Request request;
+        request.method = std::string(raw.method_string());
+        request.remote_address = remote_;
+        const auto target = raw.target();
+        const auto question = target.find('?');
+        const auto decoded = percent_decode(target.substr(0, question));
+        if (!decoded || decoded->empty() || decoded->front() != '/') return std::nullopt;
+        request.path = *decoded;
+        if (question != std::string_view::npos)
+            request.query = parse_query(target.substr(question + 1));
+        for (const auto& field : raw) {
+            std::string name(field.name_string());
+            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            request.headers[name] = std::string(field.value());
+        }
+        return request;
+    }
+
+    // A body taken in pieces by the route's sink (uploads), never whole in memory.
+    void begin_stream(Request head, const StreamHandler& handler) {
+        keep_alive_ = parser_->get().keep_alive();
+        stream_origin_ = head.header("origin");
+        if (server_->active_uploads >= max_active_uploads) {
+            refuse_body(with_cors(Response::error(503, "common.service_busy",
+                                                  "Too many uploads at once. Try again shortly.")),
+                        announced(parser_->content_length()));
+            return;
+        }
+        auto start = handler(head);
+        if (!start.sink) {
+            refuse_body(with_cors(start.refused ? std::move(*start.refused)
+                                                : Response::error(400, "common.request_invalid",
+                                                                  "The request is not valid.")),
+                        announced(parser_->content_length()));
+            return;
+        }
+        sink_ = std::move(start.sink);
+        upload_place_.emplace(server_->active_uploads);
+        stream_parser_.emplace(std::move(*parser_));
+        read_stream_chunk();
+    }
+
+    void read_stream_chunk() {
+        stream_chunk_.resize(64 * 1024);
+        auto& body = stream_parser_->get().body();
+        body.data = stream_chunk_.data();
+        body.size = stream_chunk_.size();
+        stream_.expires_after(idle_timeout);
+        bhttp::async_read(stream_, buffer_, *stream_parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              self->on_stream_chunk(ec);
+                          });
+    }
+
+    void on_stream_chunk(beast::error_code ec) {
+        if (ec == bhttp::error::need_buffer) ec = {};
+        const auto used = stream_chunk_.size() - stream_parser_->get().body().size;
+        streamed_ += used;
+        const auto left = announced(stream_parser_->content_length(), streamed_);
+        if (ec == bhttp::error::body_limit) {
+            end_stream();
+            refuse_body(with_cors(Response::error(413, "common.payload_too_large",
+                                                  "The request body is too large.")),
+                        left);
+            return;
+        }
+        if (ec) {
+            end_stream();  // the client went away or broke the framing; nothing is kept
+            if (is_malformed(ec)) refuse_malformed();
+            return;
+        }
+        if (used > 0) {
+            if (auto refused = sink_->feed(std::string_view(stream_chunk_.data(), used))) {
+                end_stream();
+                refuse_body(with_cors(std::move(*refused)), left);
+                return;
+            }
+        }
+        if (stream_parser_->is_done()) {
+            auto response = sink_->finish();
+            end_stream();
+            write(with_cors(std::move(response)), 11);
+            return;
+        }
+        read_stream_chunk();
+    }
+
+    void end_stream() {
+        sink_.reset();
+        upload_place_.reset();
+        stream_chunk_ = {};
+    }
+
+    Response with_cors(Response response) const {
+        for (auto& header : server_->cors.response_headers(stream_origin_))
+            response.headers.push_back(std::move(header));
+        return response;
     }
 
     void handle(bhttp::request<bhttp::string_body> raw) {
@@ -194,7 +395,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 auto grant = hub::authorize_upgrade(server_->hub, server_->authenticator, request);
                 log(101, 0);
                 hub::start_websocket_session(std::move(stream_), std::move(raw), server_->hub,
-                                             std::move(grant));
+                                             std::move(grant), slot_);
             } catch (const ApiError& error) {
                 auto response =
                     Response::error(error.status(), error.code(), error.what(), error.metadata());
@@ -376,6 +577,14 @@ class Session : public std::enable_shared_from_this<Session> {
 
     beast::tcp_stream stream_;
     std::shared_ptr<Listener::Impl> server_;
+    std::shared_ptr<ConnectionSlot> slot_;
+    // A streamed body: its parser, the piece being read, where it goes and its upload place.
+    std::optional<bhttp::request_parser<bhttp::buffer_body>> stream_parser_;
+    std::vector<char> stream_chunk_;
+    std::unique_ptr<BodySink> sink_;
+    std::optional<CountedPlace> upload_place_;
+    std::string stream_origin_;
+    std::uint64_t streamed_ = 0;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     std::string remote_;
@@ -390,17 +599,50 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<std::uint64_t> drain_left_;  // body bytes still on their way, when announced
 };
 
+ConnectionSlot::ConnectionSlot(std::shared_ptr<Listener::Impl> server) : server_(server) {
+    ++server->open_connections;
+}
+
+ConnectionSlot::~ConnectionSlot() {
+    if (const auto server = server_.lock()) server->connection_closed();
+}
+
 }  // namespace
 
 void Listener::Impl::accept() {
+    if (open_connections >= max_connections) {
+        accept_paused = true;
+        return;
+    }
     acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
-        } else {
-            std::make_shared<Session>(std::move(socket), self)->start();
+            // Out of descriptors or memory: accepting again at once would spin; wait for some
+            // connection to end.
+            self->retry_accept_later();
+            return;
         }
+        self->accept_backoff = std::chrono::milliseconds(0);
+        std::make_shared<Session>(std::move(socket), self)->start();
         self->accept();
     });
+}
+
+void Listener::Impl::retry_accept_later() {
+    accept_backoff =
+        std::clamp(accept_backoff * 2, std::chrono::milliseconds(10), max_accept_backoff);
+    accept_retry.expires_after(accept_backoff);
+    accept_retry.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (!ec && self->acceptor.is_open()) self->accept();
+    });
+}
+
+void Listener::Impl::connection_closed() {
+    --open_connections;
+    if (accept_paused && acceptor.is_open()) {
+        accept_paused = false;
+        accept();
+    }
 }
 
 Listener::Listener(asio::io_context& io, ListenerOptions options, const Router& router,
@@ -433,6 +675,7 @@ void Listener::set_public_origin(const std::string& origin) {
 void Listener::stop() {
     beast::error_code ignored;
     if (impl_->acceptor.is_open()) impl_->acceptor.close(ignored);
+    impl_->accept_retry.cancel();
 }
 
 }  // namespace murmika::http

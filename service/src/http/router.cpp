@@ -63,6 +63,41 @@ const Router::Route* Router::find(std::string_view method, const std::vector<std
     return best;
 }
 
+void Router::stream(std::string_view method, std::string_view pattern, StreamHandler handler) {
+    stream_routes_.push_back({std::string(method), split_path(pattern), std::move(handler)});
+}
+
+const StreamHandler* Router::find_stream(Request& request) const {
+    const auto segments = split_path(request.path);
+    for (const auto& route : stream_routes_) {
+        if (route.method != request.method || route.segments.size() != segments.size()) continue;
+        std::map<std::string, std::string> params;
+        bool matches = true;
+        for (std::size_t i = 0; i < segments.size() && matches; ++i) {
+            const auto& name = route.segments[i];
+            if (is_parameter(name)) {
+                params[name.substr(1, name.size() - 2)] = segments[i];
+            } else {
+                matches = name == segments[i];
+            }
+        }
+        if (!matches) continue;
+        request.params = std::move(params);
+        return &route.handler;
+    }
+    return nullptr;
+}
+
+std::vector<RouteInfo> Router::routes() const {
+    std::vector<RouteInfo> out;
+    for (const auto& route : routes_) {
+        std::string pattern;
+        for (const auto& segment : route.segments) pattern += "/" + segment;
+        out.push_back({route.method, pattern.empty() ? "/" : pattern, route.access});
+    }
+    return out;
+}
+
 bool Router::knows_path(std::string_view path) const {
     std::map<std::string, std::string> params;
     bool known = false;

@@ -7,10 +7,14 @@
 // finds the caller in `request.user_id`.
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "http/body_sink.hpp"
 #include "http/request.hpp"
 #include "http/response.hpp"
 
@@ -22,6 +26,15 @@ enum class Access {
 };
 
 using Handler = std::function<Response(Request&)>;
+
+using StreamHandler = std::function<StreamStart(const Request&)>;
+
+// One registered route, as listed for checks that must cover every route.
+struct RouteInfo {
+    std::string method;
+    std::string pattern;
+    Access access;
+};
 
 // Decides who asks. Returns the signed-in user's id, or throws ApiError (401/403).
 using Authenticator = std::function<std::string(const Request&)>;
@@ -45,6 +58,15 @@ class Router {
     void del(std::string_view pattern, Handler h, Access a = Access::signed_in) {
         add("DELETE", pattern, std::move(h), a);
     }
+
+    // A public route whose body the listener streams to a sink instead of reading it whole.
+    // The same path may also have an ordinary route, used when the whole body is at hand.
+    void stream(std::string_view method, std::string_view pattern, StreamHandler handler);
+    // The stream handler for this request, with its path parameters filled in; null when none.
+    const StreamHandler* find_stream(Request& request) const;
+
+    // Every route, in registration order.
+    std::vector<RouteInfo> routes() const;
 
     void set_authenticator(Authenticator authenticator) {
         authenticator_ = std::move(authenticator);
@@ -77,7 +99,14 @@ class Router {
     const Route* find(std::string_view method, const std::vector<std::string>& segments,
                       std::map<std::string, std::string>& params, bool& path_known) const;
 
+    struct StreamRoute {
+        std::string method;
+        std::vector<std::string> segments;
+        StreamHandler handler;
+    };
+
     std::vector<Route> routes_;
+    std::vector<StreamRoute> stream_routes_;
     Authenticator authenticator_;
 };
 

@@ -174,14 +174,18 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
     bool attached_ = false;
     bool closing_ = false;
     bool socket_closing_ = false;
+
+  public:
+    std::shared_ptr<void> held_while_open;
 };
 
 }  // namespace
 
 void start_websocket_session(beast::tcp_stream stream,
                              beast::http::request<beast::http::string_body> request, Hub& hub,
-                             UpgradeGrant grant) {
+                             UpgradeGrant grant, std::shared_ptr<void> held_while_open) {
     auto session = std::make_shared<WebSocketSession>(std::move(stream), hub, std::move(grant));
+    session->held_while_open = std::move(held_while_open);
     session->start(std::move(request));
 }
 

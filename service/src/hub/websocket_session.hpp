@@ -7,6 +7,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <memory>
 
 #include "hub/hub_endpoint.hpp"
 
@@ -14,8 +15,10 @@ namespace murmika::hub {
 
 class Hub;
 
+// `held_while_open` lives as long as the connection (the listener's place under its cap).
 void start_websocket_session(boost::beast::tcp_stream stream,
                              boost::beast::http::request<boost::beast::http::string_body> request,
-                             Hub& hub, UpgradeGrant grant);
+                             Hub& hub, UpgradeGrant grant,
+                             std::shared_ptr<void> held_while_open = nullptr);
 
 }  // namespace murmika::hub

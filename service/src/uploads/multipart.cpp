@@ -6,6 +6,9 @@
 namespace murmika::uploads {
 namespace {
 
+// Headers of one part (disposition and type); anything longer is not a form we sent.
+constexpr std::size_t max_part_header_bytes = 8 * 1024;
+
 std::string lower(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
@@ -57,50 +60,143 @@ std::optional<std::string> multipart_boundary(std::string_view content_type) {
     return boundary;
 }
 
+MultipartReader::MultipartReader(std::string_view boundary, PartHandler& handler)
+    : opening_("--" + std::string(boundary)), delimiter_("\r\n" + opening_), handler_(handler) {}
+
+MultipartReader::State MultipartReader::feed(std::string_view bytes) {
+    if (state_ != State::reading) return state_;
+    pending_.append(bytes);
+    while (state_ == State::reading && step()) {
+    }
+    return state_;
+}
+
+// One step of the reader; false when it needs more bytes or has stopped.
+bool MultipartReader::step() {
+    const auto fail = [this](State state) {
+        state_ = state;
+        pending_.clear();
+        return false;
+    };
+    switch (phase_) {
+        case Phase::opening: {
+            if (pending_.size() < opening_.size()) {
+                return opening_.starts_with(pending_) ? false : fail(State::malformed);
+            }
+            if (!pending_.starts_with(opening_)) return fail(State::malformed);
+            pending_.erase(0, opening_.size());
+            phase_ = Phase::after_delimiter;
+            return true;
+        }
+        case Phase::after_delimiter: {
+            if (pending_.size() < 2) return false;
+            if (pending_.starts_with("--")) {
+                state_ = State::done;
+                pending_.clear();
+                return false;
+            }
+            if (!pending_.starts_with("\r\n")) return fail(State::malformed);
+            pending_.erase(0, 2);
+            phase_ = Phase::headers;
+            return true;
+        }
+        case Phase::headers: {
+            const auto end = pending_.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                return pending_.size() > max_part_header_bytes ? fail(State::malformed) : false;
+            }
+            if (end > max_part_header_bytes) return fail(State::malformed);
+            if (!read_headers(std::string_view(pending_).substr(0, end))) return false;
+            pending_.erase(0, end + 4);
+            phase_ = Phase::data;
+            return true;
+        }
+        case Phase::data: {
+            const auto next = pending_.find(delimiter_);
+            if (next == std::string::npos) {
+                // Everything but a possible start of the delimiter is data.
+                const auto keep = std::min(pending_.size(), delimiter_.size() - 1);
+                const auto ready = pending_.size() - keep;
+                if (ready > 0) {
+                    if (!handler_.on_data(std::string_view(pending_).substr(0, ready)))
+                        return fail(State::stopped);
+                    pending_.erase(0, ready);
+                }
+                return false;
+            }
+            if (next > 0 && !handler_.on_data(std::string_view(pending_).substr(0, next)))
+                return fail(State::stopped);
+            if (!handler_.on_part_end()) return fail(State::stopped);
+            pending_.erase(0, next + delimiter_.size());
+            phase_ = Phase::after_delimiter;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MultipartReader::read_headers(std::string_view headers) {
+    PartHeader part;
+    bool has_disposition = false;
+    while (!headers.empty()) {
+        const auto eol = headers.find("\r\n");
+        const auto line = headers.substr(0, eol);
+        headers = eol == std::string_view::npos ? std::string_view() : headers.substr(eol + 2);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            state_ = State::malformed;
+            return false;
+        }
+        const auto name = lower(trim(line.substr(0, colon)));
+        const auto value = trim(line.substr(colon + 1));
+        if (name == "content-disposition") {
+            auto field = header_parameter(value, "name");
+            if (lower(trim(value.substr(0, value.find(';')))) != "form-data" || !field) {
+                state_ = State::malformed;
+                return false;
+            }
+            part.name = std::move(*field);
+            part.file_name = header_parameter(value, "filename");
+            has_disposition = true;
+        } else if (name == "content-type") {
+            part.content_type = std::string(value);
+        }
+    }
+    if (!has_disposition) {
+        state_ = State::malformed;
+        return false;
+    }
+    if (!handler_.on_part(part)) {
+        state_ = State::stopped;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+class CollectParts final : public PartHandler {
+  public:
+    bool on_part(const PartHeader& header) override {
+        parts.push_back({header.name, header.file_name, header.content_type, {}});
+        return true;
+    }
+    bool on_data(std::string_view bytes) override {
+        parts.back().data.append(bytes);
+        return true;
+    }
+    bool on_part_end() override { return true; }
+    std::vector<FormPart> parts;
+};
+
+}  // namespace
+
 std::optional<std::vector<FormPart>> parse_multipart(std::string_view body,
                                                      std::string_view boundary) {
-    const std::string delimiter = "--" + std::string(boundary);
-    std::vector<FormPart> parts;
-    if (!body.starts_with(delimiter)) return std::nullopt;
-    std::size_t pos = delimiter.size();
-    while (true) {
-        if (body.substr(pos, 2) == "--") return parts;  // closing delimiter
-        if (body.substr(pos, 2) != "\r\n") return std::nullopt;
-        pos += 2;
-        const auto headers_end = body.find("\r\n\r\n", pos);
-        if (headers_end == std::string_view::npos) return std::nullopt;
-        FormPart part;
-        bool has_disposition = false;
-        auto headers = body.substr(pos, headers_end - pos);
-        while (!headers.empty()) {
-            const auto eol = headers.find("\r\n");
-            const auto line = headers.substr(0, eol);
-            headers = eol == std::string_view::npos ? std::string_view() : headers.substr(eol + 2);
-            const auto colon = line.find(':');
-            if (colon == std::string_view::npos) return std::nullopt;
-            const auto name = lower(trim(line.substr(0, colon)));
-            const auto value = trim(line.substr(colon + 1));
-            if (name == "content-disposition") {
-                if (lower(trim(value.substr(0, value.find(';')))) != "form-data") {
-                    return std::nullopt;
-                }
-                auto field = header_parameter(value, "name");
-                if (!field) return std::nullopt;
-                part.name = std::move(*field);
-                part.file_name = header_parameter(value, "filename");
-                has_disposition = true;
-            } else if (name == "content-type") {
-                part.content_type = std::string(value);
-            }
-        }
-        if (!has_disposition) return std::nullopt;
-        const auto data_start = headers_end + 4;
-        const auto next = body.find("\r\n" + delimiter, data_start);
-        if (next == std::string_view::npos) return std::nullopt;
-        part.data = body.substr(data_start, next - data_start);
-        parts.push_back(std::move(part));
-        pos = next + 2 + delimiter.size();
-    }
+    CollectParts collect;
+    MultipartReader reader(boundary, collect);
+    if (reader.feed(body) != MultipartReader::State::done) return std::nullopt;
+    return std::move(collect.parts);
 }
 
 }  // namespace murmika::uploads

@@ -137,10 +137,12 @@ UploadSession UploadService::create_session(const std::string& owner_id,
     db_.prepare(
            "INSERT INTO uploads(object_key, owner_id, purpose, file_name, content_type, max_bytes,"
            " is_public, created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(key, owner_id, rules.purpose, request.file_name, type, rules.max_bytes,
+        .bind_all(key, owner_id, rules.purpose, request.file_name, type, request.size,
                   rules.is_public, store::now_timestamp(), expires_at)
         .run();
-    const auto policy = signer_.encode_policy({key, type, rules.max_bytes, expires_at});
+    // The announced size is what the form may carry: a session for a small file never takes a
+    // large one.
+    const auto policy = signer_.encode_policy({key, type, request.size, expires_at});
     UploadSession session;
     session.upload_url = public_origin_ + "/storage/uploads";
     session.fields = {{"key", key},
@@ -195,67 +197,175 @@ fs::path UploadService::object_path(const std::string& object_key) const {
     return objects_dir_ / object_key;
 }
 
-http::Response UploadService::accept_form(const http::Request& request) {
-    const auto boundary = multipart_boundary(request.header("content-type"));
-    if (!boundary) {
-        return form_error(400, "uploads.form_invalid", "A multipart form is required.");
-    }
-    const auto parts = parse_multipart(request.body, *boundary);
-    if (!parts) return form_error(400, "uploads.form_invalid", "The form is not well formed.");
-    std::map<std::string, std::string> fields;
-    const FormPart* file = nullptr;
-    for (const auto& part : *parts) {
-        if (part.name == "file") {
-            if (file) return form_error(400, "uploads.form_invalid", "Only one file per form.");
-            file = &part;
-        } else {
-            fields[part.name] = std::string(part.data);
+// One form post in progress. Fields are small and kept; the file part is checked against the
+// signed policy when it starts and then written straight to a temporary file beside its target.
+class FormReceiver final : public http::BodySink, private PartHandler {
+  public:
+    FormReceiver(UploadService& service, const std::string& boundary)
+        : service_(service), reader_(boundary, *this) {}
+
+    ~FormReceiver() override { discard(); }
+
+    std::optional<http::Response> feed(std::string_view bytes) override {
+        reader_.feed(bytes);
+        if (refused_) {
+            discard();
+            return std::move(refused_);
         }
-    }
-    if (!file) return form_error(400, "uploads.form_invalid", "The form carries no file.");
-    const auto policy = signer_.verify_policy(fields["policy"], fields["signature"]);
-    if (!policy) return form_error(403, "uploads.signature_invalid", "The form is not signed.");
-    if (policy->expires_at <= auth::unix_now()) {
-        return form_error(403, "uploads.form_expired", "The upload form has expired.");
-    }
-    const auto type_field =
-        fields.contains("Content-Type") ? fields["Content-Type"] : fields["content-type"];
-    if (fields["key"] != policy->object_key || lower(type_field) != policy->content_type ||
-        (!file->content_type.empty() && lower(file->content_type) != policy->content_type)) {
-        return form_error(403, "uploads.signature_invalid", "The form does not match its policy.");
-    }
-    if (static_cast<std::int64_t>(file->data.size()) > policy->max_bytes) {
-        return form_error(413, "uploads.file_too_large", "The file is too large.");
-    }
-    if (!is_valid_object_key(policy->object_key)) {
-        return form_error(400, "uploads.form_invalid", "The object key is not valid.");
-    }
-    auto pending =
-        db_.prepare("SELECT 1 FROM uploads WHERE object_key = ? AND uploaded_at IS NULL");
-    pending.bind(1, policy->object_key);
-    if (!pending.step()) {
-        return form_error(409, "uploads.already_uploaded", "This form has been used already.");
+        if (reader_.state() == MultipartReader::State::malformed) {
+            discard();
+            return form_error(400, "uploads.form_invalid", "The form is not well formed.");
+        }
+        return std::nullopt;
     }
 
-    // Written beside the target and renamed, so a reader never sees half a file.
-    const auto target = object_path(policy->object_key);
-    auto temporary = target;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(file->data.data(), static_cast<std::streamsize>(file->data.size()));
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
+    http::Response finish() override {
+        if (refused_) return *refused_;
+        if (reader_.state() != MultipartReader::State::done) {
+            discard();
+            return form_error(400, "uploads.form_invalid", "The form is not well formed.");
+        }
+        if (!policy_) return form_error(400, "uploads.form_invalid", "The form carries no file.");
+        // Another post of the same form may have finished meanwhile.
+        if (!still_pending()) {
+            discard();
+            return form_error(409, "uploads.already_uploaded", "This form has been used already.");
+        }
+        std::error_code failed;
+        fs::rename(temporary_, service_.object_path(policy_->object_key), failed);
+        if (failed) {
+            discard();
             return form_error(507, "uploads.storage_unavailable", "The file could not be stored.");
         }
+        temporary_.clear();
+        service_.db_
+            .prepare("UPDATE uploads SET uploaded_at = ?, size_bytes = ? WHERE object_key = ?")
+            .bind_all(store::now_timestamp(), written_, policy_->object_key)
+            .run();
+        return http::Response::no_content();
     }
-    fs::rename(temporary, target);
-    db_.prepare("UPDATE uploads SET uploaded_at = ?, size_bytes = ? WHERE object_key = ?")
-        .bind_all(store::now_timestamp(), static_cast<std::int64_t>(file->data.size()),
-                  policy->object_key)
-        .run();
-    return http::Response::no_content();
+
+  private:
+    // Form fields and their framing; a real form needs a few kilobytes.
+    static constexpr std::size_t max_field_bytes = 64 * 1024;
+
+    bool refuse(int status, std::string_view code, std::string_view message) {
+        refused_ = form_error(status, code, message);
+        return false;
+    }
+
+    bool on_part(const PartHeader& header) override {
+        if (header.name != "file") {
+            if (policy_) return true;  // fields after the file carry no weight
+            field_ = header.name;
+            fields_[header.name].clear();  // a repeated field: the last one counts
+            return true;
+        }
+        field_.reset();
+        if (policy_) return refuse(400, "uploads.form_invalid", "Only one file per form.");
+        return start_file(header);
+    }
+
+    bool on_data(std::string_view bytes) override {
+        if (field_) {
+            field_bytes_ += bytes.size();
+            if (field_bytes_ > max_field_bytes)
+                return refuse(413, "uploads.form_invalid", "The form fields are too large.");
+            fields_[*field_].append(bytes);
+            return true;
+        }
+        if (!out_) return true;  // a part after the file, ignored
+        written_ += static_cast<std::int64_t>(bytes.size());
+        if (written_ > policy_->max_bytes)
+            return refuse(413, "uploads.file_too_large", "The file is too large.");
+        out_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!*out_)
+            return refuse(507, "uploads.storage_unavailable", "The file could not be stored.");
+        return true;
+    }
+
+    bool on_part_end() override {
+        if (out_) {
+            out_->close();
+            const bool ok = !out_->fail();
+            out_.reset();
+            if (!ok)
+                return refuse(507, "uploads.storage_unavailable", "The file could not be stored.");
+        }
+        field_.reset();
+        return true;
+    }
+
+    bool start_file(const PartHeader& header) {
+        const auto field = [this](const char* name) {
+            const auto it = fields_.find(name);
+            return it == fields_.end() ? std::string() : it->second;
+        };
+        const auto policy = service_.signer_.verify_policy(field("policy"), field("signature"));
+        if (!policy) return refuse(403, "uploads.signature_invalid", "The form is not signed.");
+        if (policy->expires_at <= auth::unix_now())
+            return refuse(403, "uploads.form_expired", "The upload form has expired.");
+        const auto type_field =
+            fields_.contains("Content-Type") ? field("Content-Type") : field("content-type");
+        if (field("key") != policy->object_key || lower(type_field) != policy->content_type ||
+            (!header.content_type.empty() && lower(header.content_type) != policy->content_type)) {
+            return refuse(403, "uploads.signature_invalid", "The form does not match its policy.");
+        }
+        if (!is_valid_object_key(policy->object_key))
+            return refuse(400, "uploads.form_invalid", "The object key is not valid.");
+        policy_ = policy;
+        if (!still_pending())
+            return refuse(409, "uploads.already_uploaded", "This form has been used already.");
+        // Written beside the target under a name of its own and renamed at the end, so a reader
+        // never sees half a file and two posts of one form never share a file.
+        temporary_ = service_.object_path(policy->object_key);
+        temporary_ += "." + store::new_id() + ".part";
+        out_.emplace(temporary_, std::ios::binary | std::ios::trunc);
+        if (!*out_)
+            return refuse(507, "uploads.storage_unavailable", "The file could not be stored.");
+        return true;
+    }
+
+    bool still_pending() const {
+        auto pending = service_.db_.prepare(
+            "SELECT 1 FROM uploads WHERE object_key = ? AND uploaded_at IS NULL");
+        pending.bind(1, policy_->object_key);
+        return pending.step();
+    }
+
+    void discard() {
+        out_.reset();
+        if (temporary_.empty()) return;
+        std::error_code ignored;
+        fs::remove(temporary_, ignored);
+        temporary_.clear();
+    }
+
+    UploadService& service_;
+    MultipartReader reader_;
+    std::map<std::string, std::string> fields_;
+    std::optional<std::string> field_;  // the field being read
+    std::size_t field_bytes_ = 0;
+    std::optional<UploadPolicy> policy_;  // set once the file part has been admitted
+    std::optional<std::ofstream> out_;
+    fs::path temporary_;
+    std::int64_t written_ = 0;
+    std::optional<http::Response> refused_;
+};
+
+http::StreamStart UploadService::begin_form(std::string_view content_type) {
+    const auto boundary = multipart_boundary(content_type);
+    if (!boundary) {
+        return {nullptr, form_error(400, "uploads.form_invalid", "A multipart form is required.")};
+    }
+    return {std::make_unique<FormReceiver>(*this, *boundary), std::nullopt};
+}
+
+http::Response UploadService::accept_form(const http::Request& request) {
+    auto start = begin_form(request.header("content-type"));
+    if (start.refused) return *start.refused;
+    if (auto refused = start.sink->feed(request.body)) return *refused;
+    return start.sink->finish();
 }
 
 http::Response UploadService::serve(const StoredObject& object) const {
@@ -318,6 +428,9 @@ void UploadService::add_routes(http::Router& router) {
     router.post(
         "/storage/uploads", [this](http::Request& request) { return accept_form(request); },
         http::Access::anyone);
+    router.stream("POST", "/storage/uploads", [this](const http::Request& request) {
+        return begin_form(request.header("content-type"));
+    });
     router.get(
         "/storage/objects/{objectKey}",
         [this](http::Request& request) { return serve_signed(request); }, http::Access::anyone);

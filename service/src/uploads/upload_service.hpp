@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/body_sink.hpp"
 #include "http/request.hpp"
 #include "http/response.hpp"
 #include "uploads/upload_signature.hpp"
@@ -102,12 +103,19 @@ class UploadService {
 
     void add_routes(http::Router& router);
 
+    // The form post as it arrives: its fields (key, type, policy, signature) must come before
+    // the file and are checked before any file byte is written; the file then goes to disk as
+    // it arrives and never past the size announced for its session. The answer is ready at
+    // once when the form is not multipart at all.
+    http::StreamStart begin_form(std::string_view content_type);
+
     // Route bodies (public for tests).
     http::Response accept_form(const http::Request& request);
     http::Response serve_signed(const http::Request& request) const;
     http::Response serve_public(const http::Request& request) const;
 
   private:
+    friend class FormReceiver;
     std::filesystem::path object_path(const std::string& object_key) const;
     http::Response serve(const StoredObject& object) const;
 

@@ -54,6 +54,7 @@ export function ChannelRow({ channel, categoryId, active, dropEdge, dragged, onS
         data-row-id={channel.id}
         data-row-category={categoryId ?? ''}
         data-tree-row=""
+        data-voice-drop={isVoice ? channel.id : undefined}
         aria-current={active ? 'true' : undefined}
         title={channel.topic ?? undefined}
         onClick={() => onSelect(channel)}
@@ -80,7 +81,7 @@ export function ChannelRow({ channel, categoryId, active, dropEdge, dragged, onS
           </span>
         )}
       </button>
-      {isVoice && <VoiceRoster serverId={channel.serverId} people={participants} connected={connectedHere} />}
+      {isVoice && <VoiceRoster serverId={channel.serverId} channelId={channel.id} people={participants} connected={connectedHere} />}
     </li>
   );
 }

@@ -1,0 +1,69 @@
+// Real-media probes for voice tests, run inside a page: every peer connection the page opens is
+// recorded (an init script) so a test can count inbound audio packets from getStats, and the
+// remote playback elements' tracks can be measured with an AnalyserNode.
+
+/** Install before the page loads: keeps each RTCPeerConnection in window.__voicePeers. */
+export async function recordPeerConnections(page) {
+  await page.addInitScript(() => {
+    const Native = window.RTCPeerConnection;
+    window.__voicePeers = [];
+    window.RTCPeerConnection = class extends Native {
+      constructor(...args) {
+        super(...args);
+        window.__voicePeers.push(this);
+      }
+    };
+  });
+}
+
+/** Inbound audio packets received so far over every peer connection of the page. */
+export function inboundAudioPackets(page) {
+  return page.evaluate(async () => {
+    let packets = 0;
+    for (const peer of window.__voicePeers ?? []) {
+      if (peer.connectionState === 'closed') continue;
+      const stats = await peer.getStats();
+      stats.forEach((report) => {
+        if (report.type === 'inbound-rtp' && report.kind === 'audio') packets += report.packetsReceived ?? 0;
+      });
+    }
+    return packets;
+  });
+}
+
+/**
+ * The highest sample magnitude of the remote microphone of `userId` over `durationMs`, read from
+ * the stream of its playback element; -1 when there is no such element.
+ */
+export function remoteAudioPeak(page, userId, durationMs = 1200) {
+  return page.evaluate(
+    async ({ userId, durationMs }) => {
+      const element = document.querySelector(`[data-voice-audio="microphone:${userId}"]`);
+      const stream = element?.srcObject;
+      if (!(stream instanceof MediaStream) || stream.getAudioTracks().length === 0) return -1;
+      const context = new AudioContext();
+      await context.resume();
+      const analyser = context.createAnalyser();
+      analyser.fftSize = 2048;
+      context.createMediaStreamSource(new MediaStream(stream.getAudioTracks())).connect(analyser);
+      const samples = new Float32Array(analyser.fftSize);
+      let peak = 0;
+      const end = performance.now() + durationMs;
+      while (performance.now() < end) {
+        analyser.getFloatTimeDomainData(samples);
+        for (const sample of samples) peak = Math.max(peak, Math.abs(sample));
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      await context.close();
+      return peak;
+    },
+    { userId, durationMs },
+  );
+}
+
+/** Chromium flags for a page with a fake microphone (a beep) and autoplay without a gesture. */
+export const fakeMediaFlags = [
+  '--use-fake-device-for-media-stream',
+  '--use-fake-ui-for-media-stream',
+  '--autoplay-policy=no-user-gesture-required',
+];

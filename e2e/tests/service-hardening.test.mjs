@@ -1,0 +1,117 @@
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import net from 'node:net';
+import { after, before, describe, test } from 'node:test';
+
+import { api, registerUser } from '../lib/accounts.mjs';
+import { startService } from '../lib/service.mjs';
+
+// Sends raw bytes and resolves with everything the service answers before it closes.
+function rawExchange(origin, text, { endAfterMs = 2000 } = {}) {
+  const { hostname, port } = new URL(origin);
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), hostname);
+    let answer = '';
+    const timer = setTimeout(() => socket.destroy(), endAfterMs);
+    socket.on('data', (chunk) => { answer += chunk; });
+    socket.on('error', reject);
+    socket.on('close', () => { clearTimeout(timer); resolve(answer); });
+    socket.write(text);
+  });
+}
+
+async function processStat(pid) {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8');
+  const stat = (await readFile(`/proc/${pid}/stat`, 'utf8')).split(') ')[1].split(' ');
+  return {
+    rssKiB: Number(/VmRSS:\s+(\d+)/.exec(status)[1]),
+    cpuTicks: Number(stat[11]) + Number(stat[12]),
+  };
+}
+
+describe('service under abuse', () => {
+  let service;
+  let user;
+  before(async () => {
+    service = await startService();
+    user = await registerUser(service.origin);
+  });
+  after(async () => {
+    await service?.stop();
+  });
+
+  test('malformed framing is answered 400 before the connection closes', async () => {
+    const cases = [
+      ['negative Content-Length', 'POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n'],
+      ['two different Content-Lengths', 'POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}'],
+      ['Content-Length with Transfer-Encoding', 'POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n'],
+      ['NUL in a header', 'GET /api/legal/catalog HTTP/1.1\r\nHost: x\r\nX-Test: a\u0000b\r\n\r\n'],
+    ];
+    for (const [label, request] of cases) {
+      const answer = await rawExchange(service.origin, request);
+      assert.match(answer, /^HTTP\/1\.1 400 /, label);
+    }
+  });
+
+  test('a forged 20 MB form is refused at its first file byte, never held in memory', async () => {
+    const before = await processStat(service.pid);
+    const boundary = 'Forged';
+    const head = Buffer.from(
+      `--${boundary}\r\nContent-Disposition: form-data; name="policy"\r\n\r\nAAAA\r\n`
+      + `--${boundary}\r\nContent-Disposition: form-data; name="signature"\r\n\r\n${'0'.repeat(64)}\r\n`
+      + `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="x.bin"\r\n\r\n`,
+    );
+    const body = Buffer.concat([head, Buffer.alloc(20 * 1024 * 1024, 7), Buffer.from(`\r\n--${boundary}--\r\n`)]);
+    const answers = await Promise.all(Array.from({ length: 4 }, () => fetch(`${service.origin}/storage/uploads`, {
+      method: 'POST', headers: { 'Content-Type': `multipart/form-data; boundary=${boundary}` }, body,
+    })));
+    for (const answer of answers) {
+      assert.equal(answer.status, 403);
+      assert.equal((await answer.json()).code, 'uploads.signature_invalid');
+    }
+    const afterwards = await processStat(service.pid);
+    // Four whole bodies would add 80 MB; streaming keeps the growth to buffers.
+    assert.ok(afterwards.rssKiB - before.rssKiB < 30 * 1024, `RSS grew by ${afterwards.rssKiB - before.rssKiB} KiB`);
+  });
+
+  test('the size announced for an upload session is binding', async () => {
+    const session = await api(service.origin, '/api/users/me/avatar/upload-session', {
+      method: 'POST', token: user.accessToken, body: { fileName: 'a.png', contentType: 'image/png', size: 5 },
+    });
+    assert.equal(session.status, 200);
+    const post = (bytes) => {
+      const form = new FormData();
+      for (const [name, value] of Object.entries(session.body.fields)) form.append(name, value);
+      form.append('file', new Blob([bytes], { type: 'image/png' }), 'a.png');
+      return fetch(session.body.uploadUrl, { method: 'POST', body: form });
+    };
+    assert.equal((await post(Buffer.alloc(2 * 1024 * 1024))).status, 413);
+    assert.equal((await post(Buffer.alloc(5))).status, 204);
+  });
+});
+
+describe('service out of file descriptors', () => {
+  let service;
+  before(async () => {
+    service = await startService({ descriptorLimit: 64 });
+  });
+  after(async () => {
+    await service?.stop();
+  });
+
+  test('more connections than descriptors neither spin the accept loop nor stop the service', async () => {
+    const { hostname, port } = new URL(service.origin);
+    const sockets = await Promise.all(Array.from({ length: 150 }, () => new Promise((resolve) => {
+      const socket = net.connect(Number(port), hostname, () => resolve(socket));
+      socket.on('error', () => resolve(socket));
+    })));
+    const before = await processStat(service.pid);
+    await new Promise((resolve) => { setTimeout(resolve, 1500); });
+    const held = await processStat(service.pid);
+    // A spinning loop burns the whole wait (150 ticks); a waiting one next to nothing.
+    assert.ok(held.cpuTicks - before.cpuTicks < 50, `${held.cpuTicks - before.cpuTicks} ticks while held`);
+    for (const socket of sockets) socket.destroy();
+    const answer = await fetch(`${service.origin}/api/legal/catalog`);
+    assert.equal(answer.status, 200);
+  });
+});

@@ -1,0 +1,109 @@
+// Voice channels end to end, against a real media server: two Chromium users with fake
+// microphones join through the channel panel and hear each other (inbound packets and decoded
+// energy on the remote track), a mute silences that side, a third member's channel panel follows
+// a leave live, and a reloaded page rejoins its room.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { api, registerUser } from '../lib/accounts.mjs';
+import { startVoiceService } from '../lib/media.mjs';
+import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
+import { fakeMediaFlags, inboundAudioPackets, recordPeerConnections, remoteAudioPeak } from '../lib/voiceProbe.mjs';
+
+const AUDIBLE = 0.01;
+
+let voice;
+let origin;
+let ayse;
+let mert;
+let serverId;
+let voiceChannelId;
+const browsers = [];
+
+before(async () => {
+  voice = await startVoiceService({ demo: true, staticDir: clientDist });
+  origin = voice.service.origin;
+  ayse = await login(origin, 'ayse');
+  mert = await login(origin, 'mert');
+  const servers = await api(origin, '/api/servers', { token: ayse.accessToken });
+  serverId = servers.body[0].id;
+  const channels = await api(origin, `/api/servers/${serverId}/channels`, { token: ayse.accessToken });
+  voiceChannelId = channels.body.find((channel) => channel.type === 'voice').id;
+});
+
+after(async () => {
+  for (const browser of browsers) await browser.close();
+  await voice?.stop();
+});
+
+async function openVoiceClient(auth) {
+  const browser = await openSignedIn(origin, auth, { args: fakeMediaFlags });
+  browsers.push(browser);
+  await recordPeerConnections(browser.page);
+  // The probe is installed for the next document: load once more with it in place.
+  await browser.page.reload();
+  await browser.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
+  return browser;
+}
+
+async function joinThroughPanel(page) {
+  await page.getByTestId(`channel-row-${voiceChannelId}`).click();
+  await page.getByTestId('voice-view').getByText('Live stage').waitFor({ timeout: 20000 });
+}
+
+/** Waits until `page` receives audio packets and hears `userId` above the threshold. */
+async function hears(page, userId, what) {
+  const before = await inboundAudioPackets(page);
+  await waitForAsync(async () => (await inboundAudioPackets(page)) > before + 20, `${what}: inbound audio packets`);
+  return waitForAsync(async () => (await remoteAudioPeak(page, userId)) > AUDIBLE, `${what}: audible remote track`, 20000);
+}
+
+describe('voice channel', () => {
+  it('two members join through the panel and each hears the other; a mute silences that side', async () => {
+    const a = await openVoiceClient(ayse);
+    const m = await openVoiceClient(mert);
+    await joinThroughPanel(a.page);
+    await joinThroughPanel(m.page);
+    await a.page.getByTestId(`voice-card-${mert.user.id}`).waitFor({ timeout: 20000 });
+    await m.page.getByTestId(`voice-card-${ayse.user.id}`).waitFor({ timeout: 20000 });
+
+    await hears(a.page, mert.user.id, 'ayse hears mert');
+    await hears(m.page, ayse.user.id, 'mert hears ayse');
+
+    await a.page.getByRole('button', { name: 'Mikrofonu kapat' }).click();
+    await a.page.getByRole('button', { name: 'Mikrofonu aç' }).waitFor();
+    await m.page.getByTestId(`voice-card-${ayse.user.id}`).getByText('Microphone off', { exact: true }).first().waitFor();
+    await waitForAsync(async () => (await remoteAudioPeak(m.page, ayse.user.id)) < AUDIBLE / 2, 'ayse silent for mert');
+    // The other direction still flows.
+    assert.ok((await remoteAudioPeak(a.page, mert.user.id)) > AUDIBLE, 'mert still audible for ayse');
+  });
+
+  it('a third member sees the roster live; a leave removes the row; a reload rejoins', async () => {
+    const invite = await api(origin, `/api/servers/${serverId}/invites`, {
+      method: 'POST',
+      token: ayse.accessToken,
+      body: { expiresInHours: 24, isUnlimited: false },
+    });
+    const newcomer = await registerUser(origin);
+    const joined = await api(origin, `/api/invites/${invite.body.code}/join`, { method: 'POST', token: newcomer.accessToken });
+    assert.ok(joined.status < 300, JSON.stringify(joined.body));
+    const watcher = await openSignedIn(origin, await login(origin, newcomer.user.username, newcomer.password));
+    browsers.push(watcher);
+    const rosterRow = (userId) => watcher.page.getByTestId(`voice-roster-${userId}`);
+    await rosterRow(ayse.user.id).waitFor({ timeout: 20000 });
+    await rosterRow(mert.user.id).waitFor({ timeout: 20000 });
+
+    const [a, m] = browsers;
+    await m.page.getByRole('button', { name: 'Ses kanalından ayrıl' }).click();
+    await rosterRow(mert.user.id).waitFor({ state: 'detached', timeout: 20000 });
+    await a.page.getByTestId(`voice-card-${mert.user.id}`).waitFor({ state: 'detached', timeout: 20000 });
+    assert.equal(await rosterRow(ayse.user.id).count(), 1);
+
+    // Mert comes back; Ayşe reloads and is back in the room, audible again (a new session starts unmuted).
+    await joinThroughPanel(m.page);
+    await a.page.reload();
+    await a.page.getByTestId('voice-view').getByText('Live stage').waitFor({ timeout: 30000 });
+    await m.page.getByTestId(`voice-card-${ayse.user.id}`).waitFor({ timeout: 20000 });
+    await hears(m.page, ayse.user.id, 'mert hears ayse after her reload');
+  });
+});

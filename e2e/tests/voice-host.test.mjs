@@ -1,0 +1,79 @@
+// Voice inside the real desktop host (over CDP, under Xvfb): the host grants the microphone to the
+// app itself (only the fake-device flag is passed, so the grant runs through the host), the user
+// joins a voice channel from the channel panel, and audio flows both ways with a Chromium member:
+// inbound packets and decoded energy on each side.
+//
+// The host talks to the API origin it was built with (MURMIKA_API_ORIGIN, by default
+// http://127.0.0.1:8787), so the service is started on that port. Qt 6.4's engine is Chrome 102:
+// the page is driven with in-page clicks rather than Playwright's actionability checks.
+
+import { after, before, describe, it } from 'node:test';
+import { api } from '../lib/accounts.mjs';
+import { startHost } from '../lib/host.mjs';
+import { startVoiceService } from '../lib/media.mjs';
+import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
+import { fakeMediaFlags, inboundAudioPackets, recordPeerConnections, remoteAudioPeak } from '../lib/voiceProbe.mjs';
+
+const apiOrigin = new URL(process.env.MURMIKA_API_ORIGIN || 'http://127.0.0.1:8787');
+const AUDIBLE = 0.01;
+
+let voice;
+let host;
+let peer;
+let ayse;
+let mert;
+let voiceChannelId;
+
+before(async () => {
+  voice = await startVoiceService({ demo: true, staticDir: clientDist, port: Number(apiOrigin.port) });
+  const origin = voice.service.origin;
+  ayse = await login(origin, 'ayse');
+  mert = await login(origin, 'mert');
+  const servers = await api(origin, '/api/servers', { token: ayse.accessToken });
+  const channels = await api(origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
+  voiceChannelId = channels.body.find((channel) => channel.type === 'voice').id;
+
+  host = await startHost({
+    env: {
+      QTWEBENGINE_CHROMIUM_FLAGS:
+        '--use-fake-device-for-media-stream --disable-gpu --disable-background-networking --disable-component-update',
+    },
+  });
+  await recordPeerConnections(host.context);
+  await host.page.evaluate((session) => {
+    localStorage.setItem('accessToken', session.accessToken);
+    localStorage.setItem('refreshToken', session.refreshToken);
+    localStorage.setItem('user', JSON.stringify(session.user));
+  }, ayse);
+  await host.page.reload();
+  await host.page.waitForFunction((id) => !!document.querySelector(`[data-testid="channel-row-${id}"]`), voiceChannelId, {
+    timeout: 120000,
+  });
+});
+
+after(async () => {
+  await peer?.close();
+  await host?.stop();
+  await voice?.stop();
+});
+
+describe('voice in the desktop host', () => {
+  it('joins from the channel panel and audio flows both ways', async () => {
+    const page = host.page;
+    await page.evaluate((id) => document.querySelector(`[data-testid="channel-row-${id}"]`).click(), voiceChannelId);
+    await page.waitForFunction(() => document.querySelector('[data-testid="voice-view"]')?.textContent.includes('Live stage'), null, {
+      timeout: 30000,
+    });
+
+    peer = await openSignedIn(voice.service.origin, mert, { args: fakeMediaFlags });
+    await recordPeerConnections(peer.page);
+    await peer.page.reload();
+    await peer.page.getByTestId(`channel-row-${voiceChannelId}`).click();
+    await peer.page.getByTestId(`voice-card-${ayse.user.id}`).waitFor({ timeout: 30000 });
+
+    await waitForAsync(async () => (await inboundAudioPackets(page)) > 20, 'the host receives audio packets', 30000);
+    await waitForAsync(async () => (await remoteAudioPeak(page, mert.user.id)) > AUDIBLE, 'the host decodes the member', 30000);
+    await waitForAsync(async () => (await inboundAudioPackets(peer.page)) > 20, 'the member receives audio packets', 30000);
+    await waitForAsync(async () => (await remoteAudioPeak(peer.page, ayse.user.id)) > AUDIBLE, 'the member hears the host', 30000);
+  });
+});
