@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
@@ -113,5 +113,90 @@ describe('service out of file descriptors', () => {
     for (const socket of sockets) socket.destroy();
     const answer = await fetch(`${service.origin}/api/legal/catalog`);
     assert.equal(answer.status, 200);
+  });
+});
+
+describe('service hygiene', () => {
+  let service;
+  let owner;
+  let server;
+  let channel;
+  before(async () => {
+    service = await startService({ quiet: false });
+    owner = await registerUser(service.origin);
+    server = (await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Hygiene' } })).body;
+    channel = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: owner.accessToken })).body.find((c) => c.type === 'text');
+  });
+  after(async () => {
+    await service?.stop();
+  });
+
+  test('attachment links last ten minutes and die with their message', async () => {
+    const text = Buffer.from('short-lived');
+    const session = (await api(service.origin, `/api/channels/${channel.id}/messages/attachments/upload-session`, {
+      method: 'POST', token: owner.accessToken, body: { fileName: 'a.txt', contentType: 'text/plain', size: text.length },
+    })).body;
+    const form = new FormData();
+    for (const [name, value] of Object.entries(session.fields)) form.append(name, value);
+    form.append('file', new Blob([text], { type: 'text/plain' }), 'a.txt');
+    assert.equal((await fetch(session.uploadUrl, { method: 'POST', body: form })).status, 204);
+    const sent = (await api(service.origin, `/api/channels/${channel.id}/messages`, {
+      method: 'POST', token: owner.accessToken,
+      body: { content: '', replyToMessageId: null, attachments: [{ objectKey: session.objectKey, fileName: 'a.txt' }] },
+    })).body;
+    const { url } = sent.attachments[0];
+    const expires = Number(new URL(url).searchParams.get('expires'));
+    const lifetime = expires - Math.floor(Date.now() / 1000);
+    assert.ok(lifetime > 0 && lifetime <= 600, `link lives ${lifetime} s`);
+    assert.equal(await (await fetch(url)).text(), 'short-lived');
+
+    const removed = await api(service.origin, `/api/channels/${channel.id}/messages/${sent.id}`, { method: 'DELETE', token: owner.accessToken });
+    assert.equal(removed.status, 204);
+    assert.equal((await fetch(url)).status, 404);
+  });
+
+  test('names refuse control and bidi override characters; message content keeps them', async () => {
+    for (const name of ['a\u0000b', 'esc\u001b[31m', 'evil\u202egnp.exe', 'iso\u2066x']) {
+      const answer = await api(service.origin, `/api/servers/${server.id}/channels`, {
+        method: 'POST', token: owner.accessToken, body: { name, type: 'text' },
+      });
+      assert.equal(answer.status, 400, JSON.stringify(name));
+      const profile = await api(service.origin, '/api/users/me', { method: 'PATCH', token: owner.accessToken, body: { displayName: name } });
+      assert.equal(profile.status, 400, JSON.stringify(name));
+    }
+    const message = await api(service.origin, `/api/channels/${channel.id}/messages`, {
+      method: 'POST', token: owner.accessToken, body: { content: 'mixed \u202e text', replyToMessageId: null },
+    });
+    assert.equal(message.status, 201);
+  });
+
+  test('a mention is no longer listed once its channel is hidden from the user', async () => {
+    const member = await registerUser(service.origin);
+    const invite = (await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: owner.accessToken, body: { expiresInHours: 24 } })).body;
+    await api(service.origin, `/api/invites/${invite.code}/join`, { method: 'POST', token: member.accessToken });
+    await api(service.origin, `/api/channels/${channel.id}/messages`, {
+      method: 'POST', token: owner.accessToken, body: { content: `secret plans <@${member.user.id}>`, replyToMessageId: null },
+    });
+    const listed = async () => (await api(service.origin, '/api/notifications', { token: member.accessToken })).body
+      .filter((n) => n.channelId === channel.id).length;
+    assert.equal(await listed(), 1);
+    const hidden = await api(service.origin, `/api/servers/${server.id}/channels/${channel.id}/permissions`, {
+      method: 'PUT', token: owner.accessToken, body: { overrides: [{ targetType: 'Everyone', denyPermissions: ['ViewChannel'] }] },
+    });
+    assert.equal(hidden.status, 204);
+    assert.equal(await listed(), 0);
+  });
+
+  test('the data directory is private and invite codes stay out of the access log', async () => {
+    assert.equal((await stat(service.dataDir)).mode & 0o777, 0o700);
+    assert.equal((await stat(`${service.dataDir}/murmika.db`)).mode & 0o777, 0o600);
+    const invite = (await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: owner.accessToken, body: { expiresInHours: 24 } })).body;
+    assert.equal((await api(service.origin, `/api/invites/${invite.code}`, { token: owner.accessToken })).status, 200);
+    // The line is written once the answer has gone out.
+    for (let i = 0; i < 50 && !service.output().includes('/api/invites/'); i += 1) {
+      await new Promise((resolve) => { setTimeout(resolve, 50); });
+    }
+    assert.ok(!service.output().includes(invite.code), 'the code is not logged');
+    assert.match(service.output(), /\/api\/invites\/\[redacted\]/);
   });
 });

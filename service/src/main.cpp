@@ -9,6 +9,7 @@
 // CPU-heavy steps (password hashing) run on a small worker pool and hand their result back.
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -135,7 +136,11 @@ int run(const Options& options) {
         std::cerr << "murmika-service: " << media_server.problem << '\n';
         return 2;
     }
+    // The database, keys and files are the user's alone: everything is created private, and the
+    // directory of an older install is closed too.
+    ::umask(077);
     fs::create_directories(options.data_dir);
+    fs::permissions(options.data_dir, fs::perms::owner_all, fs::perm_options::replace);
     auto db = store::Database::open(options.data_dir / "murmika.db");
     store::apply_migrations(*db);
     db->prepare("UPDATE users SET presence = 'offline' WHERE presence <> 'offline'").run();

@@ -3,6 +3,7 @@
 #include "channels/channel_layout.hpp"
 #include "http/api_error.hpp"
 #include "messages/channel_audience.hpp"
+#include "servers/name_rules.hpp"
 #include "servers/server_access.hpp"
 #include "servers/server_creation.hpp"
 #include "store/migrations.hpp"
@@ -145,3 +146,27 @@ TEST_F(ServerAccess, NewChannelsAndCategoriesGoLastInTheirLevel) {
 }
 
 }  // namespace
+
+TEST(NameRules, RefuseControlAndBidiOverrideCharacters) {
+    struct Case {
+        const char* label;
+        std::string name;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "general", true},
+        {"Turkish letters", "Genel sohbet ğüşıöç", true},
+        {"emoji", "party 🎉", true},
+        {"right-to-left script", "שלום", true},
+        {"NUL", std::string("a\0b", 3), false},
+        {"ESC", "red\x1b[31m", false},
+        {"DEL", "a\x7f", false},
+        {"C1 control", "a\xc2\x85", false},
+        {"right-to-left override", "evil\xe2\x80\xaegnp.exe", false},
+        {"left-to-right mark", "a\xe2\x80\x8e", false},
+        {"first strong isolate", "a\xe2\x81\xa8", false},
+        {"line break", "two\nlines", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(servers::valid_name(c.name).has_value(), c.valid) << c.label;
+}

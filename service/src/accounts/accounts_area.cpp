@@ -16,6 +16,7 @@
 #include "http/json_body.hpp"
 #include "http/router.hpp"
 #include "legal/legal_catalog.hpp"
+#include "servers/name_rules.hpp"
 #include "store/database.hpp"
 #include "store/ids.hpp"
 #include "users/user_repository.hpp"
@@ -54,7 +55,8 @@ http::Response register_account(app::ServiceContext& context, const http::Reques
                                     "The password must be at least 8 characters long.",
                                     {{"minLength", min_password_length}});
     }
-    if (http::utf8_length(display_name) > max_display_name_length) {
+    if (http::utf8_length(display_name) > max_display_name_length ||
+        servers::has_control_or_bidi_override(display_name)) {
         throw ApiError::bad_request("common.request_invalid", "The display name is too long.",
                                     {{"field", "displayName"}});
     }

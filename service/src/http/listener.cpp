@@ -55,6 +55,17 @@ std::uint64_t announced(const boost::optional<std::uint64_t>& length, std::uint6
     return *length > read ? *length - read : 0;
 }
 
+// The path as the access log shows it: invite codes are bearer secrets (anyone holding one may
+// join), so they are left out.
+std::string loggable_path(const std::string& path) {
+    constexpr std::string_view invites = "/api/invites/";
+    if (!path.starts_with(invites)) return path;
+    const auto rest = path.substr(invites.size());
+    const auto slash = rest.find('/');
+    return std::string(invites) + "[redacted]" +
+           (slash == std::string::npos ? std::string() : rest.substr(slash));
+}
+
 // Descriptors kept free for the database, files being served or stored, and the log.
 constexpr std::size_t reserved_descriptors = 64;
 // Upload bodies streamed at once; each holds a file open and a slice of the disk's bandwidth.
@@ -568,7 +579,7 @@ class Session : public std::enable_shared_from_this<Session> {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_)
                 .count();
         const nlohmann::json line = {{"method", method_},
-                                     {"path", path_},
+                                     {"path", loggable_path(path_)},
                                      {"status", status},
                                      {"bytes", bytes},
                                      {"ms", std::round(elapsed * 10) / 10}};

@@ -28,7 +28,6 @@ constexpr std::int64_t kMaxPageSize = 100;
 constexpr std::int64_t kDefaultContextSize = 25;
 constexpr std::size_t kMaxReportReason = 500;
 constexpr const char* kAttachmentPurpose = "message-attachment";
-constexpr std::chrono::hours kStoredLinkLifetime{24 * 7};
 
 std::int64_t count_query(const Request& r, const char* name, std::int64_t fallback,
                          std::int64_t max) {
@@ -114,7 +113,7 @@ std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohm
                                             "The file name is not valid.");
         }
         out.push_back({key, name.value_or(object.file_name), object.content_type, object.size_bytes,
-                       c.uploads->access_url(key, kStoredLinkLifetime)});
+                       c.uploads->access_url(key)});
     }
     // An object already attached to a message cannot be attached again.
     for (const auto& a : out) {
@@ -252,8 +251,19 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
         if (message.authorId != r.user_id && !access.has(Permission::ManageMessages)) forbidden();
-        // Kept as a deleted row so replies can still say what they answered.
+        // Kept as a deleted row so replies can still say what they answered. Its files go: a
+        // link handed out earlier must not outlive the message.
+        std::vector<std::string> objectKeys;
+        {
+            auto s =
+                c.db.prepare("SELECT object_key FROM message_attachments WHERE message_id = ?");
+            s.bind_all(message.id);
+            while (s.step()) objectKeys.push_back(s.text(0));
+        }
         store::Transaction tx(c.db);
+        c.db.prepare("DELETE FROM message_attachments WHERE message_id = ?")
+            .bind_all(message.id)
+            .run();
         c.db.prepare(
                 "UPDATE channel_messages SET is_deleted = 1, content = '', pinned_at = NULL, "
                 "link_preview = NULL WHERE id = ?")
@@ -263,6 +273,9 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
             .bind_all(message.id)
             .run();
         tx.commit();
+        if (c.uploads) {
+            for (const auto& key : objectKeys) c.uploads->remove(key);
+        }
         publish_to_viewers(c, access.channel, "MessageDeleted",
                            {{"channelId", access.channel.id}, {"messageId", message.id}});
         return Response::no_content();

@@ -1,8 +1,11 @@
 #include "notifications/notification_routes.hpp"
 
+#include <map>
+
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "notifications/notification_center.hpp"
+#include "servers/server_access.hpp"
 #include "store/ids.hpp"
 
 namespace murmika::notifications {
@@ -15,11 +18,41 @@ namespace {
 
 constexpr std::size_t kMaxIdsPerRequest = 500;
 
+// A notification quotes its message; once the user may no longer view that channel (a role or
+// override changed, or they left the server), it is left out rather than leaking the text.
+nlohmann::json still_visible(store::Database& db, const std::string& userId,
+                             const nlohmann::json& list) {
+    std::map<std::string, bool> visible;
+    const auto may_view = [&](const std::string& channelId) {
+        const auto known = visible.find(channelId);
+        if (known != visible.end()) return known->second;
+        bool ok = false;
+        const auto channel = servers::find_channel(db, channelId);
+        const auto server = channel ? servers::find_server(db, channel->serverId) : std::nullopt;
+        const auto member = server ? servers::load_member(db, *server, userId) : std::nullopt;
+        if (member) {
+            ok = servers::channel_permissions(db, *member, *channel)
+                     .has(permissions::Permission::ViewChannel);
+        }
+        visible[channelId] = ok;
+        return ok;
+    };
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& item : list) {
+        const auto channel = item.find("channelId");
+        if (channel != item.end() && channel->is_string() && !may_view(channel->get<std::string>()))
+            continue;
+        out.push_back(item);
+    }
+    return out;
+}
+
 }  // namespace
 
 void register_notification_routes(http::Router& router, servers::CommunityContext& c) {
-    router.get("/api/notifications",
-               [&c](Request& r) { return Response::json(notification_list(c.db, r.user_id)); });
+    router.get("/api/notifications", [&c](Request& r) {
+        return Response::json(still_visible(c.db, r.user_id, notification_list(c.db, r.user_id)));
+    });
     router.get("/api/notifications/unread-count", [&c](Request& r) {
         return Response::json({{"unreadCount", unread_count(c.db, r.user_id)}});
     });

@@ -28,6 +28,10 @@ class CommunityEvents {
     // server deleted), so no later event reaches them.
     virtual void remove_from_server(const std::string& userId, const std::string& serverId,
                                     const std::vector<std::string>& channelIds) = 0;
+    // Drops a user's connections from channels' groups they may no longer view (a role, an
+    // override or their roles changed), so typing and channel events stop reaching them.
+    virtual void remove_from_channels(const std::string& /*userId*/,
+                                      const std::vector<std::string>& /*channelIds*/) {}
 };
 
 // For tools and tests that need no live audience.

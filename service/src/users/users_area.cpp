@@ -8,6 +8,7 @@
 #include "http/json_body.hpp"
 #include "http/router.hpp"
 #include "hub/hub.hpp"
+#include "servers/name_rules.hpp"
 #include "store/database.hpp"
 #include "store/ids.hpp"
 #include "uploads/upload_service.hpp"
@@ -80,7 +81,8 @@ class UsersArea {
         if (display_name) {
             *display_name = http::trim(*display_name);
             if (display_name->empty() ||
-                http::utf8_length(*display_name) > max_display_name_length) {
+                http::utf8_length(*display_name) > max_display_name_length ||
+                servers::has_control_or_bidi_override(*display_name)) {
                 throw ApiError::bad_request("users.display_name_invalid",
                                             "The display name must be 1 to 64 characters.",
                                             {{"field", "displayName"}});

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "app/app_identity.hpp"
+#include "app/media_grant.hpp"
 
 namespace murmika::platform::qt {
 
@@ -76,9 +77,12 @@ void MainWindow::grant_media_features() {
     auto* page = view_->page();
     connect(page, &QWebEnginePage::featurePermissionRequested, this,
             [page](const QUrl& origin, QWebEnginePage::Feature feature) {
-                const bool granted = feature == QWebEnginePage::MediaAudioCapture ||
-                                     feature == QWebEnginePage::DesktopVideoCapture ||
-                                     feature == QWebEnginePage::DesktopAudioVideoCapture;
+                const bool media_feature = feature == QWebEnginePage::MediaAudioCapture ||
+                                           feature == QWebEnginePage::DesktopVideoCapture ||
+                                           feature == QWebEnginePage::DesktopAudioVideoCapture;
+                const bool granted =
+                    media_feature && app::may_capture_media(origin.scheme().toStdString(),
+                                                            origin.host().toStdString());
                 page->setFeaturePermission(origin, feature,
                                            granted ? QWebEnginePage::PermissionGrantedByUser
                                                    : QWebEnginePage::PermissionDeniedByUser);
