@@ -6,6 +6,7 @@
 //
 // Threading: one thread runs the network (Asio io_context) and every handler; the database is
 // used only from that thread, so no request ever waits for a lock and hub groups need none.
+// CPU-heavy steps (password hashing) run on a small worker pool and hand their result back.
 
 #include <sodium.h>
 #include <sys/stat.h>
@@ -33,11 +34,16 @@
 #include "store/migrations.hpp"
 #include "uploads/upload_service.hpp"
 #include "voice/media_server.hpp"
+#include "work/worker_pool.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace murmika;
+
+// Beyond this many waiting sign-ins (64 MiB of hashing memory each while running) the service
+// answers "busy" rather than queue without limit.
+constexpr std::size_t max_queued_jobs = 64;
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -148,6 +154,8 @@ int run(const Options& options) {
     const auth::Authenticator authenticator(*db, access_tokens);
 
     boost::asio::io_context io(1);
+    // Password hashing and other CPU-heavy steps; the network thread only waits for sockets.
+    work::WorkerPool workers(0, max_queued_jobs);
     http::Router router;
     router.set_authenticator([&authenticator](const http::Request& request) {
         return authenticator.authenticate(request);
@@ -159,7 +167,7 @@ int run(const Options& options) {
     listener_options.port = options.port;
     listener_options.static_dir = options.static_dir;
     listener_options.access_log = !options.quiet;
-    http::Listener listener(io, listener_options, router, hub, authenticator);
+    http::Listener listener(io, listener_options, router, hub, authenticator, workers);
     listener.start();
     const auto host_text =
         options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;

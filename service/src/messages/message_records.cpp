@@ -55,6 +55,14 @@ std::optional<MessageRow> find_message(store::Database& db, const std::string& c
                       s.text(4),    s.text(5), s.boolean(6)};
 }
 
+std::set<std::string> reactors_of(store::Database& db, const std::string& messageId) {
+    std::set<std::string> users;
+    auto s = db.prepare("SELECT DISTINCT user_id FROM message_reactions WHERE message_id = ?");
+    s.bind_all(messageId);
+    while (s.step()) users.insert(s.text(0));
+    return users;
+}
+
 nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
                              const std::string& viewerId) {
     // Custom reactions carry their emoji, marked external when it comes from another server

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ nlohmann::json message_record(store::Database& db, const std::string& messageId,
                               const std::string& viewerId);
 
 // The reaction list of one message for one viewer.
+// Users who reacted to the message: the only viewers whose reaction flags differ from a
+// bystander's.
+std::set<std::string> reactors_of(store::Database& db, const std::string& messageId);
+
 nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
                              const std::string& viewerId);
 

@@ -19,6 +19,11 @@ class CommunityEvents {
                             const nlohmann::json& payload) = 0;
     virtual void to_user(const std::string& userId, std::string_view event,
                          const nlohmann::json& payload) = 0;
+    // The same payload to several users; an implementation may serialise it once for all.
+    virtual void to_users(const std::vector<std::string>& userIds, std::string_view event,
+                          const nlohmann::json& payload) {
+        for (const auto& userId : userIds) to_user(userId, event, payload);
+    }
     // Drops a user's connections from a server's group and its channels' groups (left, kicked,
     // server deleted), so no later event reaches them.
     virtual void remove_from_server(const std::string& userId, const std::string& serverId,

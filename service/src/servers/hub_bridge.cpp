@@ -22,6 +22,14 @@ void HubCommunityEvents::to_user(const std::string& userId, std::string_view eve
     hub_.publish(hub::groups::user(userId), event, payload);
 }
 
+void HubCommunityEvents::to_users(const std::vector<std::string>& userIds, std::string_view event,
+                                  const nlohmann::json& payload) {
+    std::vector<std::string> groups;
+    groups.reserve(userIds.size());
+    for (const auto& userId : userIds) groups.push_back(hub::groups::user(userId));
+    hub_.publish_to_groups(groups, event, payload);
+}
+
 void HubCommunityEvents::remove_from_server(const std::string& userId, const std::string& serverId,
                                             const std::vector<std::string>& channelIds) {
     hub_.remove_user_from_group(userId, hub::groups::server(serverId));
