@@ -137,12 +137,15 @@ export async function startVoiceService(serviceOptions = {}) {
     await service.stop();
     throw error;
   }
-  return {
+  // A test may restart the service and put the new one in `stack.service`: stop whichever runs now,
+  // or its process keeps the test file from ending.
+  const stack = {
     service,
     media,
     async stop() {
-      await media.stop();
-      await service.stop();
+      await stack.media.stop();
+      await stack.service.stop();
     },
   };
+  return stack;
 }

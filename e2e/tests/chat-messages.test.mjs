@@ -271,7 +271,7 @@ describe('message window', () => {
         [
           'a reaction',
           () => api(service.origin, `/api/channels/${channel.id}/messages/${kept.id}/reactions/me`, { method: 'PUT', token: mert.accessToken, body: { unicodeEmoji: '👍' } }),
-          async () => (await row.locator('.reaction-pill').innerText().catch(() => '')).replace(/\s+/g, '') === '👍1',
+          async () => (await row.locator('.reaction-pill:not(.reaction-pill--add)').innerText().catch(() => '')).replace(/\s+/g, '') === '👍1',
         ],
         [
           'a deletion',

@@ -63,7 +63,7 @@ describe('client session', () => {
     const client = await openClient();
     const { page } = client;
     try {
-      assert.equal(await page.title(), 'desktop');
+      assert.equal(await page.title(), 'Murmika');
       await page.getByRole('button', { name: 'Sign up' }).click();
       const username = `reg${process.pid}`;
       await page.getByLabel('Username').fill(username.toUpperCase());

@@ -94,6 +94,7 @@ describe('community files', () => {
     const removed = await api(service.origin, `/api/servers/${server.id}/icon`, { method: 'DELETE', token: owner.accessToken });
     assert.equal(removed.body.iconUrl, null);
     const state = await api(service.origin, `/api/servers/${server.id}/voice-state`, { token: member.accessToken });
-    assert.deepEqual(state.body, []);
+    assert.equal(state.status, 200);
+    assert.deepEqual(state.body.flatMap((room) => room.participants), [], 'nobody is in voice');
   });
 });

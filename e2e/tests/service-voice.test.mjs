@@ -158,6 +158,34 @@ describe('voice rooms at the service', () => {
     await browser.page.waitForFunction(() => window.disconnected === true, null, { timeout: 10000 });
   });
 
+  test('losing Speak mid-call takes the publish right away at the media server', async () => {
+    const grant = await join(mert);
+    assert.equal(grant.body.canPublishMicrophone, true);
+    const browser = await joinInBrowser(stack.service.origin, grant.body);
+    browsers.push(browser);
+    await browser.page.waitForFunction(() => window.room.localParticipant.isMicrophoneEnabled, null, { timeout: 10000 });
+
+    const permissions = `/api/servers/${ids.serverId}/channels/${ids.channelId}/permissions`;
+    const deny = await api(stack.service.origin, permissions, {
+      method: 'PUT',
+      token: ayse.accessToken,
+      body: { overrides: [{ targetType: 'Member', targetUserId: mert.user.id, allowPermissions: [], denyPermissions: ['Speak'] }] },
+    });
+    assert.equal(deny.status, 204);
+    await browser.page.waitForFunction(() => window.room.localParticipant.permissions?.canPublish === false, null, {
+      timeout: 10000,
+    });
+    // Still in the room, listening.
+    assert.deepEqual(await rosterOf(stack.service.origin, ayse.accessToken, ids.serverId, ids.channelId), [mert.user.id]);
+    const again = await join(mert);
+    assert.equal(again.body.canPublishMicrophone, false);
+
+    await api(stack.service.origin, permissions, { method: 'PUT', token: ayse.accessToken, body: { overrides: [] } });
+    await api(stack.service.origin, `/api/channels/${ids.channelId}/voice/leave`, { method: 'POST', token: mert.accessToken });
+    await waitForRoster(stack.service.origin, ayse.accessToken, ids.serverId, ids.channelId, []);
+    await browser.close();
+  });
+
   test('a crashed client leaves the roster within seconds', async () => {
     watcher.events.length = 0;
     const grant = await join(mert);

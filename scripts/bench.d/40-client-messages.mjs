@@ -208,9 +208,21 @@ try {
   });
   const before = await metrics(cdp);
   const lastId = burst[burst.length - 1].id;
+  // Every frame from the first record on: how far the window lags behind the end (in window
+  // heights) and the wall-clock time the last burst message is first in the document.
+  await page.evaluate((id) => {
+    const scroller = document.querySelector('[data-testid="message-scroller"]');
+    window.__burst = { behind: [], drawnAt: null };
+    const frame = () => {
+      const state = window.__burst;
+      state.behind.push((scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight) / scroller.clientHeight);
+      if (state.drawnAt === null && document.querySelector(`[data-testid="message-${id}"]`)) state.drawnAt = Date.now();
+      if (state.behind.length < 60 * 60 && (state.drawnAt === null || state.behind.length < 3 * 60)) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }, lastId);
   const drawn = page
-    .getByTestId(`message-${lastId}`)
-    .waitFor({ timeout: 60000 })
+    .waitForFunction(() => window.__burst.drawnAt !== null, null, { timeout: 60000 })
     .catch(async (error) => {
       const state = await page.evaluate(() => {
         const scroller = document.querySelector('[data-testid="message-scroller"]');
@@ -223,31 +235,46 @@ try {
   // Ten hub records per WebSocket message (the protocol allows several; a busy service
   // coalesces writes the same way), two hundred messages spread over one second.
   const perFrame = 10;
+  let lastSentAt = 0;
   for (let i = 0; i < BURST; i += perFrame) {
     const records = burst
       .slice(i, i + perFrame)
       .map((message) => `${JSON.stringify({ type: 1, target: 'NewMessage', arguments: [message] })}\x1e`);
     hub.send(records.join(''));
+    lastSentAt = Date.now();
     const due = sendStart + ((i + perFrame) / BURST) * 1000;
     const wait = due - performance.now();
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
   }
   const sentMs = performance.now() - sendStart;
   await drawn;
-  const lastDrawnMs = performance.now() - sendStart;
   await page.waitForTimeout(1500);
   const after = await metrics(cdp);
   const longTasks = await page.evaluate(() => window.__longTasks);
+  const { behind, drawnAt } = await page.evaluate(() => window.__burst);
   const atEnd = await page.evaluate(() => {
     const scroller = document.querySelector('[data-testid="message-scroller"]');
     return scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
   });
   const busy = (name) => ((after[name] - before[name]) * 1000).toFixed(0);
+  const lastLagMs = drawnAt - lastSentAt;
+  const mostBehind = Math.max(0, ...behind);
+  const longest = Math.max(0, ...longTasks);
+  const verdict = (ok) => (ok ? 'met' : 'MISSED');
   console.log(
-    `burst of ${BURST} NewMessage in ${sentMs.toFixed(0)} ms: last one drawn after ${lastDrawnMs.toFixed(0)} ms, ${atEnd.toFixed(0)} px from the end afterwards`,
+    `burst of ${BURST} NewMessage in ${sentMs.toFixed(0)} ms; ${atEnd.toFixed(0)} px from the end afterwards`,
   );
   console.log(
-    `  main thread over the burst + 1.5 s: tasks ${busy('TaskDuration')} ms (script ${busy('ScriptDuration')} ms, layout ${busy('LayoutDuration')} ms, style ${busy('RecalcStyleDuration')} ms); ${longTasks.length} long tasks, ${longTasks.reduce((sum, value) => sum + value, 0).toFixed(0)} ms, longest ${Math.max(0, ...longTasks).toFixed(0)} ms`,
+    `  follows: at most ${mostBehind.toFixed(2)} window heights behind the end (target <= 1): ${verdict(mostBehind <= 1)}`,
+  );
+  console.log(
+    `  last message drawn ${lastLagMs.toFixed(0)} ms after it was sent (target <= 300 ms): ${verdict(lastLagMs <= 300)}`,
+  );
+  console.log(
+    `  long tasks: ${longTasks.length}, ${longTasks.reduce((sum, value) => sum + value, 0).toFixed(0)} ms in total, longest ${longest.toFixed(0)} ms (target: none over 50 ms): ${verdict(longest <= 50)}`,
+  );
+  console.log(
+    `  main thread over the burst + 1.5 s: tasks ${busy('TaskDuration')} ms (script ${busy('ScriptDuration')} ms, layout ${busy('LayoutDuration')} ms, style ${busy('RecalcStyleDuration')} ms)`,
   );
 } finally {
   await browser?.close();

@@ -1,11 +1,12 @@
 // murmika-service: the local development service behind the desktop client.
 //
 //   murmika-service --listen 127.0.0.1:8787 --data-dir DIR [--public-origin URL]
-//                   [--static DIR] [--demo] [--quiet]
+//                   [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
 //
 // Threading: one thread runs the network (Asio io_context) and every handler; the database is
 // used only from that thread, so no request ever waits for a lock and hub groups need none.
+// CPU-heavy steps (password hashing) run on a small worker pool and hand their result back.
 
 #include <sodium.h>
 #include <sys/stat.h>
@@ -33,11 +34,16 @@
 #include "store/migrations.hpp"
 #include "uploads/upload_service.hpp"
 #include "voice/media_server.hpp"
+#include "work/worker_pool.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace murmika;
+
+// Beyond this many waiting sign-ins (64 MiB of hashing memory each while running) the service
+// answers "busy" rather than queue without limit.
+constexpr std::size_t max_queued_jobs = 64;
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -48,11 +54,12 @@ struct Options {
     bool demo = false;
     bool quiet = false;
     voice::MediaServerFlags media_server;
+    bool allow_private_link_previews = false;
 };
 
 void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
-                 " [--static DIR] [--demo] [--quiet]\n"
+                 " [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]\n"
                  "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n";
 }
 
@@ -105,6 +112,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.demo = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--allow-private-link-previews") {
+            options.allow_private_link_previews = true;
         } else if (arg == "--livekit-url" || arg == "--livekit-key" || arg == "--livekit-secret") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -145,6 +154,8 @@ int run(const Options& options) {
     const auth::Authenticator authenticator(*db, access_tokens);
 
     boost::asio::io_context io(1);
+    // Password hashing and other CPU-heavy steps; the network thread only waits for sockets.
+    work::WorkerPool workers(0, max_queued_jobs);
     http::Router router;
     router.set_authenticator([&authenticator](const http::Request& request) {
         return authenticator.authenticate(request);
@@ -156,7 +167,7 @@ int run(const Options& options) {
     listener_options.port = options.port;
     listener_options.static_dir = options.static_dir;
     listener_options.access_log = !options.quiet;
-    http::Listener listener(io, listener_options, router, hub, authenticator);
+    http::Listener listener(io, listener_options, router, hub, authenticator, workers);
     listener.start();
     const auto host_text =
         options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
@@ -167,7 +178,8 @@ int run(const Options& options) {
     uploads::UploadService uploads(*db, options.data_dir / "objects",
                                    auth::load_or_create_key(secrets / "upload-signing.key"),
                                    public_origin);
-    const app::ServiceConfig config{options.data_dir, public_origin, media_server.server};
+    const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
+                                    options.allow_private_link_previews};
     app::ServiceContext context{config,  *db,           router,         hub,
                                 uploads, access_tokens, session_tokens, &io};
     hub::add_hub_routes(router, hub);

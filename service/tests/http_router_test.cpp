@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -171,5 +173,63 @@ TEST(StaticFiles, PathsCannotLeaveTheRoot) {
     for (const auto* path : {"/../etc/passwd", "/assets/../../etc/passwd", "/a\\..\\b", "/./x"}) {
         EXPECT_FALSE(resolve_under(std::filesystem::canonical(root), path)) << path;
     }
+    std::filesystem::remove_all(root);
+}
+
+TEST(StaticFiles, TextGoesOutGzippedOnlyWhenTheClientTakesIt) {
+    const auto root = std::filesystem::temp_directory_path() / "murmika-static-gzip-test";
+    std::filesystem::create_directories(root / "assets");
+    const std::string script(4000, 'x');
+    { std::ofstream(root / "assets" / "app.js") << script; }
+    { std::ofstream(root / "assets" / "logo.png") << "png"; }
+    const StaticFiles files(root);
+    const auto header_of = [](const Response& response, std::string_view name) {
+        for (const auto& [key, value] : response.headers) {
+            if (key == name) return value;
+        }
+        return std::string{};
+    };
+
+    struct Case {
+        const char* accept_encoding;
+        bool gzipped;
+    };
+    for (const auto& [accept, gzipped] :
+         {Case{"gzip, deflate, br", true}, Case{"*", true}, Case{"", false}, Case{"br", false},
+          Case{"gzip;q=0", false}, Case{"*, gzip;q=0", false}, Case{"GZIP ; q=0.5", true}}) {
+        const auto response = files.serve("/assets/app.js", accept);
+        ASSERT_TRUE(response) << accept;
+        EXPECT_EQ(header_of(*response, "Vary"), "Accept-Encoding") << accept;
+        EXPECT_EQ(header_of(*response, "Cache-Control"), "public, max-age=31536000, immutable");
+        EXPECT_EQ(header_of(*response, "Content-Encoding"), gzipped ? "gzip" : "") << accept;
+        EXPECT_EQ(response->file.has_value(), !gzipped) << accept;
+    }
+
+    const auto packed = files.serve("/assets/app.js", "gzip");
+    std::string unpacked(script.size() + 16, '\0');
+    z_stream stream{};
+    ASSERT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed->body.data()));
+    stream.avail_in = static_cast<uInt>(packed->body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(unpacked.data());
+    stream.avail_out = static_cast<uInt>(unpacked.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+    unpacked.resize(stream.total_out);
+    inflateEnd(&stream);
+    EXPECT_EQ(unpacked, script);
+    EXPECT_LT(packed->body.size(), script.size() / 10);
+
+    // A rebuilt file is compressed afresh, never answered from the old copy.
+    { std::ofstream(root / "assets" / "app.js") << "changed"; }
+    std::filesystem::last_write_time(
+        root / "assets" / "app.js",
+        std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    EXPECT_NE(files.serve("/assets/app.js", "gzip")->body, packed->body);
+
+    // Pictures are already compressed: no coding, no Vary.
+    const auto picture = files.serve("/assets/logo.png", "gzip");
+    EXPECT_TRUE(picture->file);
+    EXPECT_EQ(header_of(*picture, "Content-Encoding"), "");
+    EXPECT_EQ(header_of(*picture, "Vary"), "");
     std::filesystem::remove_all(root);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "channels/channel_routes.hpp"
 #include "http/api_error.hpp"
@@ -231,6 +232,45 @@ TEST(GrantRuleSets, OnlyChangesCount) {
         {OverrideTarget::Role, "r2", "", {P::Speak}, {}}};
     EXPECT_EQ(permissions::overrides_beyond(held, before, moved), (PermissionSet{P::Speak}));
     EXPECT_TRUE(permissions::overrides_beyond(held, before, before).empty());
+}
+
+}  // namespace
+
+namespace {
+
+class PruningEvents final : public servers::CommunityEvents {
+  public:
+    void to_server(const std::string&, std::string_view, const json&) override {}
+    void to_channel(const std::string&, std::string_view, const json&) override {}
+    void to_user(const std::string&, std::string_view, const json&) override {}
+    void remove_from_server(const std::string&, const std::string&,
+                            const std::vector<std::string>&) override {}
+    void remove_from_channels(const std::string& userId,
+                              const std::vector<std::string>& channelIds) override {
+        for (const auto& id : channelIds) removed.insert(userId + "@" + id);
+    }
+    std::set<std::string> removed;
+};
+
+class GroupPruning : public GrantRules {};
+
+// Typing and channel events must stop once a member may no longer view the channel.
+TEST_F(GroupPruning, HidingAChannelTakesItsViewersOutOfItsGroup) {
+    PruningEvents pruning;
+    servers::CommunityContext ctx{*db, pruning, nullptr};
+    http::Router own;
+    own.set_authenticator([](const http::Request& r) { return r.header("x-user"); });
+    channels::register_channel_routes(own, ctx);
+    http::Request r;
+    r.method = "PUT";
+    r.path = "/api/servers/" + created.serverId + "/channels/" + created.generalChannelId +
+             "/permissions";
+    r.body = R"({"overrides":[{"targetType":"Everyone","denyPermissions":["ViewChannel"]}]})";
+    r.headers["x-user"] = users["owner"];
+    ASSERT_EQ(own.dispatch(r).status, 204);
+    EXPECT_TRUE(pruning.removed.contains(users["member"] + "@" + created.generalChannelId));
+    EXPECT_FALSE(pruning.removed.contains(users["admin"] + "@" + created.generalChannelId));
+    EXPECT_FALSE(pruning.removed.contains(users["owner"] + "@" + created.generalChannelId));
 }
 
 }  // namespace

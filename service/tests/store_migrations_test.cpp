@@ -100,3 +100,34 @@ TEST(Database, UniqueViolationIsRecognisable) {
         EXPECT_TRUE(error.is_unique_violation());
     }
 }
+
+TEST(Database, ReusedStatementsStartFreshAndNestedCopiesStayIndependent) {
+    auto db = Database::open_in_memory();
+    db->exec_script("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+    const char* sql = "SELECT v FROM t WHERE v >= ? ORDER BY v";
+    {
+        auto first = db->prepare(sql);
+        first.bind_all(2);
+        ASSERT_TRUE(first.step());  // left half-read: it must come back reset
+        EXPECT_EQ(first.integer(0), 2);
+    }
+    auto outer = db->prepare(sql);
+    outer.bind_all(1);
+    std::vector<std::int64_t> pairs;
+    while (outer.step()) {
+        // The same text again while the outer copy is still stepping.
+        auto inner = db->prepare(sql);
+        inner.bind_all(outer.integer(0));
+        while (inner.step()) pairs.push_back(outer.integer(0) * 10 + inner.integer(0));
+    }
+    EXPECT_EQ(pairs, (std::vector<std::int64_t>{11, 12, 13, 22, 23, 33}));
+    // Bindings do not leak into the next user of a cached statement.
+    auto unbound = db->prepare(sql);
+    EXPECT_FALSE(unbound.step());  // NULL matches nothing
+    // Schema changes are picked up by statements compiled before them.
+    db->prepare("SELECT * FROM t").run();
+    db->exec_script("ALTER TABLE t ADD COLUMN w TEXT; UPDATE t SET w = 'x';");
+    auto again = db->prepare("SELECT * FROM t");
+    ASSERT_TRUE(again.step());
+    EXPECT_EQ(again.text(1), "x");
+}

@@ -22,20 +22,39 @@ export interface DeepLinkCodes {
 /** Reads a deep link; the invites area may replace it with its full parser. */
 type DeepLinkParser = (url: string) => DeepLinkCodes | null;
 
+const presentOrNull = (value: string | null | undefined): string | null => {
+  const trimmed = value?.trim() ?? '';
+  return trimmed === '' ? null : trimmed;
+};
+
+function decodedPath(path: string): string {
+  try {
+    return decodeURIComponent(path);
+  } catch {
+    return path;
+  }
+}
+
+/**
+ * "murmika://auth?code=…&invite=…" and "murmika://invite/CODE". The invite code is the whole path
+ * without its leading slashes (so a code with a slash stays whole). Engines that parse the host of
+ * a custom scheme into the path ("//invite/CODE") are read the same way.
+ */
 function defaultDeepLinkParser(url: string): DeepLinkCodes | null {
   try {
     const parsed = new URL(url);
     if (parsed.protocol !== 'murmika:') return null;
-    const host = (parsed.hostname || parsed.pathname.replace(/^\/+/, '').split('/')[0]).toLowerCase();
-    const segments = parsed.pathname.split('/').filter(Boolean);
+    let host = parsed.hostname.toLowerCase();
+    let path = parsed.pathname.replace(/^\/+/, '');
+    if (host === '') {
+      const slash = path.indexOf('/');
+      host = (slash < 0 ? path : path.slice(0, slash)).toLowerCase();
+      path = slash < 0 ? '' : path.slice(slash + 1).replace(/^\/+/, '');
+    }
     if (host === 'auth') {
-      const code = parsed.searchParams.get('code')?.trim();
-      return code ? { handoffCode: code, inviteCode: parsed.searchParams.get('invite')?.trim() || null } : null;
+      return { handoffCode: presentOrNull(parsed.searchParams.get('code')), inviteCode: presentOrNull(parsed.searchParams.get('invite')) };
     }
-    if (host === 'invite') {
-      const code = (parsed.searchParams.get('code') ?? segments[segments.length - 1] ?? '').trim();
-      return code && code !== 'invite' ? { handoffCode: null, inviteCode: code } : null;
-    }
+    if (host === 'invite') return { handoffCode: null, inviteCode: presentOrNull(decodedPath(path)) };
     return null;
   } catch {
     return null;

@@ -31,7 +31,8 @@ describe('client root', () => {
     localStorage.setItem('user', JSON.stringify(USER));
     const service = serve({});
     render(<ClientRoot />);
-    expect(await screen.findByText('Channel area is waiting')).toBeTruthy();
+    // The workspace's panels arrive as their own chunk; the first import transforms them all.
+    expect(await screen.findByText('Channel area is waiting', {}, { timeout: 15000 })).toBeTruthy();
     expect(service.requests.filter((request) => request.url.startsWith('/auth/'))).toEqual([]);
   });
 

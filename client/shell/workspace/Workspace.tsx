@@ -1,10 +1,14 @@
 // The signed-in screen: runs the start-up load with a loading card, then shows the workspace
 // content that the layout area provides.
-import { useEffect, useState, type ComponentType } from 'react';
+import { lazy, Suspense, useEffect, useState, type ComponentType } from 'react';
 import { useI18n } from '../../foundation/i18n';
-import { WorkspaceLayout } from './WorkspaceLayout';
 import { startWorkspace, stopWorkspace } from './workspaceStartup';
 import './workspace.css';
+
+// The workspace's panels are a separate chunk: the sign-in screen does not wait for them, and
+// they load while the start-up requests run.
+const loadWorkspaceLayout = () => import('./WorkspaceLayout').then((module) => ({ default: module.WorkspaceLayout }));
+const WorkspaceLayout = lazy(loadWorkspaceLayout);
 
 let WorkspaceContent: ComponentType = WorkspaceLayout;
 
@@ -18,6 +22,7 @@ export function Workspace() {
 
   useEffect(() => {
     let active = true;
+    void loadWorkspaceLayout();
     startWorkspace().finally(() => {
       if (active) setLoading(false);
     });
@@ -27,7 +32,13 @@ export function Workspace() {
     };
   }, []);
 
-  return loading ? <LoadingCard /> : <WorkspaceContent />;
+  return loading ? (
+    <LoadingCard />
+  ) : (
+    <Suspense fallback={<LoadingCard />}>
+      <WorkspaceContent />
+    </Suspense>
+  );
 }
 
 function LoadingCard() {

@@ -1,6 +1,6 @@
 // The signed-in workspace: three columns over a bottom rail. What each column shows comes from
 // workspaceColumns; the panels themselves belong to their areas.
-import { useEffect, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, type ReactNode } from 'react';
 import { ContactPanel } from '../../chat/friends/views/ContactPanel';
 import { ConversationCentre } from '../../chat/friends/views/ConversationCentre';
 import { ConversationList } from '../../chat/friends/views/ConversationList';
@@ -15,7 +15,6 @@ import { useAddServerDialogStore } from '../rail/addServer/addServerDialogStore'
 import { NotificationBell } from '../rail/NotificationBell';
 import { WorkspaceRail } from '../rail/WorkspaceRail';
 import { UserPanel } from '../userPanel/UserPanel';
-import { UserSettingsDialog } from '../settings/UserSettingsDialog';
 import { useSettingsDialogStore } from '../settings/settingsDialogStore';
 import { CentrePanel } from './centre/CentrePanel';
 import { ColumnPlaceholder } from './ColumnPlaceholder';
@@ -26,11 +25,17 @@ import { workspaceColumns, type CentreColumn, type LeftColumn, type RightColumn 
 import { useWorkspaceStore } from './workspaceStore';
 import './workspaceLayout.css';
 
+// Settings are a separate chunk, fetched the first time the dialog opens.
+const UserSettingsDialog = lazy(() =>
+  import('../settings/UserSettingsDialog').then((module) => ({ default: module.UserSettingsDialog })),
+);
+
 export function WorkspaceLayout() {
   const { t } = useI18n();
   const mode = useWorkspaceStore((state) => state.activeWorkspace);
   const unreadNotifications = useNotificationStore((state) => state.unreadCount);
   const activeServerId = useServerStore((state) => state.activeServerId);
+  const settingsOpen = useSettingsDialogStore((state) => state.tab !== null);
   const activeServer = useServerStore((state) => state.servers.find((server) => server.id === activeServerId) ?? null);
   const columns = workspaceColumns(mode, activeServer ? activeServer.id : null);
 
@@ -95,7 +100,11 @@ export function WorkspaceLayout() {
       </footer>
       <AddServerDialog />
       <ServerDialogs />
-      <UserSettingsDialog />
+      {settingsOpen && (
+        <Suspense fallback={null}>
+          <UserSettingsDialog />
+        </Suspense>
+      )}
     </div>
   );
 }

@@ -1,8 +1,12 @@
 // Sign-in, registration, token refresh and the web-to-desktop handoff (/api/auth/...).
 
+#include <algorithm>
+#include <cctype>
+#include <memory>
 #include <set>
 
 #include "accounts/account_rules.hpp"
+#include "accounts/login_throttle.hpp"
 #include "app/areas.hpp"
 #include "auth/access_tokens.hpp"
 #include "auth/authenticator.hpp"
@@ -76,30 +80,44 @@ http::Response register_account(app::ServiceContext& context, const http::Reques
         }
     }
 
-    users::UserRepository users(context.db);
-    if (users.username_taken(username)) {
-        throw ApiError::conflict("auth.username_taken", "This user name is taken.");
-    }
-    if (users.email_taken(email)) {
-        throw ApiError::conflict("auth.email_taken", "This e-mail address is already registered.");
-    }
-    const auto hash = auth::hash_password(password);
-    store::Transaction tx(context.db);
-    const auto user = users.create({username, email, display_name, hash});
-    for (const auto& required : legal::required_documents()) {
-        context.db
-            .prepare(
-                "INSERT INTO legal_acceptances(user_id, slug, version, accepted_at)"
-                " VALUES (?, ?, ?, ?)")
-            .bind_all(user.id, required.slug, required.version, store::now_timestamp())
-            .run();
-    }
-    auto response = auth_response(context, user);
-    tx.commit();
-    return http::Response::json(response, 201);
+    const auto refuse_taken = [&context, username, email] {
+        users::UserRepository users(context.db);
+        if (users.username_taken(username)) {
+            throw ApiError::conflict("auth.username_taken", "This user name is taken.");
+        }
+        if (users.email_taken(email)) {
+            throw ApiError::conflict("auth.email_taken",
+                                     "This e-mail address is already registered.");
+        }
+    };
+    refuse_taken();
+    // Hashing takes tens of milliseconds of CPU: it runs on a worker; the names are checked
+    // again afterwards because another registration may have taken them meanwhile.
+    return http::Response::after([&context, refuse_taken, username, email, display_name, password] {
+        auto hash = auth::hash_password(password);
+        return std::function<http::Response()>(
+            [&context, refuse_taken, username, email, display_name, hash = std::move(hash)] {
+                refuse_taken();
+                users::UserRepository users(context.db);
+                store::Transaction tx(context.db);
+                const auto user = users.create({username, email, display_name, hash});
+                for (const auto& required : legal::required_documents()) {
+                    context.db
+                        .prepare(
+                            "INSERT INTO legal_acceptances(user_id, slug, version, accepted_at)"
+                            " VALUES (?, ?, ?, ?)")
+                        .bind_all(user.id, required.slug, required.version, store::now_timestamp())
+                        .run();
+                }
+                auto response = auth_response(context, user);
+                tx.commit();
+                return http::Response::json(response, 201);
+            });
+    });
 }
 
-http::Response login(app::ServiceContext& context, const http::Request& request) {
+http::Response login(app::ServiceContext& context, LoginThrottle& throttle,
+                     const http::Request& request) {
     const auto body = http::json_object_body(request);
     const auto identifier = http::trim(http::optional_string(body, "identifier").value_or(""));
     const auto password = http::optional_string(body, "password").value_or("");
@@ -107,22 +125,46 @@ http::Response login(app::ServiceContext& context, const http::Request& request)
         throw ApiError::bad_request("auth.credential_required",
                                     "User name or e-mail and password are required.");
     }
+    auto lowered = identifier;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (const auto wait = throttle.admit(lowered, request.remote_address)) {
+        throw ApiError(429, "auth.too_many_attempts",
+                       "Too many sign-in attempts. Try again in " + std::to_string(wait->count()) +
+                           " seconds.",
+                       {{"retryAfterSeconds", wait->count()}});
+    }
     users::UserRepository users(context.db);
     const auto user = users.find_by_identifier(identifier);
-    // An unknown name costs the same hashing time as a wrong password, so a caller cannot tell
-    // which names exist by timing the answer.
-    static const std::string decoy = auth::hash_password("decoy password for timing");
-    const bool password_ok =
-        password.size() <= max_password_length &&
-        auth::verify_password(user && user->password_hash ? *user->password_hash : decoy,
-                              password) &&
-        user && user->password_hash;
-    if (!password_ok) {
-        throw ApiError::unauthorized("auth.invalid_credentials",
-                                     "The username or password is incorrect.");
-    }
-    if (user->platform_banned) auth::refuse_platform_banned();
-    return http::Response::json(auth_response(context, *user));
+    const auto stored = user && user->password_hash ? std::optional(*user->password_hash)
+                                                    : std::optional<std::string>();
+    const auto address = request.remote_address;
+    return http::Response::after([&context, &throttle, user, stored, password, lowered, address] {
+        // An unknown name costs the same hashing time as a wrong password, so a caller cannot
+        // tell which names exist by timing the answer.
+        static const std::string decoy = auth::hash_password("decoy password for timing");
+        const bool password_ok = password.size() <= max_password_length &&
+                                 auth::verify_password(stored.value_or(decoy), password) &&
+                                 stored.has_value();
+        return std::function<http::Response()>(
+            [&context, &throttle, user, password_ok, lowered, address] {
+                if (!password_ok) {
+                    throttle.failed(lowered, address);
+                    throw ApiError::unauthorized("auth.invalid_credentials",
+                                                 "The username or password is incorrect.");
+                }
+                throttle.succeeded(lowered);
+                // The account may have changed while the password was checked.
+                users::UserRepository users(context.db);
+                const auto current = users.find(user->id);
+                if (!current) {
+                    throw ApiError::unauthorized("auth.invalid_credentials",
+                                                 "The username or password is incorrect.");
+                }
+                if (current->platform_banned) auth::refuse_platform_banned();
+                return http::Response::json(auth_response(context, *current));
+            });
+    });
 }
 
 http::Response refresh(app::ServiceContext& context, const http::Request& request) {
@@ -193,7 +235,12 @@ void install(app::ServiceContext& context) {
         return [&context, handler](http::Request& request) { return handler(context, request); };
     };
     router.post("/api/auth/register", bind(register_account), http::Access::anyone);
-    router.post("/api/auth/login", bind(login), http::Access::anyone);
+    // Lives as long as the process, like the routes that use it.
+    static LoginThrottle throttle;
+    router.post(
+        "/api/auth/login",
+        [&context](http::Request& request) { return login(context, throttle, request); },
+        http::Access::anyone);
     router.post("/api/auth/refresh", bind(refresh), http::Access::anyone);
     router.post("/api/auth/handoff/exchange", bind(exchange_handoff), http::Access::anyone);
     router.post("/api/auth/handoff", bind(mint_handoff));

@@ -35,6 +35,8 @@ struct ServiceConfig {
     std::filesystem::path data_dir;
     std::string public_origin;  // e.g. http://127.0.0.1:8787, used in links the service hands out
     std::optional<voice::MediaServer> media_server;  // voice rooms; absent without the flags
+    // Link previews may fetch loopback and private addresses (local development and tests only).
+    bool allow_private_link_targets = false;
 };
 
 struct ServiceContext {

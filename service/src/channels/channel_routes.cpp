@@ -4,6 +4,7 @@
 #include "channels/override_records.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "servers/hub_bridge.hpp"
 #include "servers/name_rules.hpp"
 #include "servers/server_creation.hpp"
 #include "servers/server_records.hpp"
@@ -237,6 +238,7 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         replace_overrides(c.db, access.server.id, "channel", channel.id,
                           servers::channel_permissions(c.db, access, channel),
                           http::json_object_body(r));
+        servers::prune_channel_groups(c, access.server.id);
         layout_changed(c, access.server.id);
         return Response::no_content();
     });
@@ -257,6 +259,7 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         replace_overrides(c.db, access.server.id, "category", category.id,
                           servers::category_permissions(c.db, access, category.id),
                           http::json_object_body(r));
+        servers::prune_channel_groups(c, access.server.id);
         layout_changed(c, access.server.id);
         return Response::no_content();
     });

@@ -93,12 +93,14 @@ void announce_reactions(CommunityContext& c,
         const auto channel = servers::find_channel(c.db, channelId);
         if (!channel) continue;
         messages::publish_to_each_viewer(
-            c, *channel, "MessageReactionUpdated", [&](const std::string& userId) {
+            c, *channel, "MessageReactionUpdated",
+            [&](const std::string& userId) {
                 return nlohmann::json{
                     {"channelId", channelId},
                     {"messageId", messageId},
                     {"reactions", messages::reaction_list(c.db, messageId, userId)}};
-            });
+            },
+            messages::reactors_of(c.db, messageId));
     }
 }
 

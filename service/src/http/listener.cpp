@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -21,6 +22,7 @@
 #include "http/static_files.hpp"
 #include "hub/hub.hpp"
 #include "hub/websocket_session.hpp"
+#include "work/worker_pool.hpp"
 
 namespace murmika::http {
 namespace {
@@ -115,8 +117,9 @@ class ConnectionSlot {
 
 struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
     Impl(asio::io_context& io, ListenerOptions opts, const Router& r, hub::Hub& h,
-         const auth::Authenticator& a)
+         const auth::Authenticator& a, work::WorkerPool& w)
         : acceptor(io),
+          workers(w),
           accept_retry(io),
           options(std::move(opts)),
           router(r),
@@ -131,6 +134,7 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
     void connection_closed();
 
     tcp::acceptor acceptor;
+    work::WorkerPool& workers;
     asio::steady_timer accept_retry;
     std::chrono::milliseconds accept_backoff{0};
     bool accept_paused = false;  // at the connection cap; resumed when one closes
@@ -417,18 +421,66 @@ class Session : public std::enable_shared_from_this<Session> {
             response = server_->router.dispatch(request);
         } else if (const auto served = (request.method == "GET" || request.method == "HEAD") &&
                                                server_->static_files
-                                           ? server_->static_files->serve(request.path)
+                                           ? server_->static_files->serve(
+                                                 request.path, request.header("accept-encoding"))
                                            : std::nullopt) {
             response = *served;
         } else {
             response = Response::error(404, "common.resource_not_found",
                                        "The requested resource does not exist.");
         }
+        if (request.method == "HEAD") head_only_ = true;
+        if (response.off_thread) {
+            finish_off_thread(std::move(response), origin, raw.version());
+            return;
+        }
+        answer(std::move(response), origin, raw.version());
+    }
+
+    void answer(Response response, const std::string& origin, unsigned version) {
         for (auto& header : server_->cors.response_headers(origin)) {
             response.headers.push_back(std::move(header));
         }
-        if (request.method == "HEAD") head_only_ = true;
-        write(std::move(response), raw.version());
+        write(std::move(response), version);
+    }
+
+    // Runs the CPU-heavy part on a worker, then the rest back on this connection's (network)
+    // thread. Nothing else of this connection happens meanwhile: the next request is read only
+    // after this answer is written.
+    void finish_off_thread(Response pending, std::string origin, unsigned version) {
+        auto work = std::move(pending.off_thread);
+        auto executor = stream_.get_executor();
+        const bool queued =
+            server_->workers.submit([self = shared_from_this(), executor, work = std::move(work),
+                                     origin, version]() mutable {
+                std::function<Response()> next;
+                std::exception_ptr failure;
+                try {
+                    next = work();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                // Everything the connection owns is handed back whole: nothing of it is released
+                // on this thread.
+                asio::post(executor, [self = std::move(self), next = std::move(next), failure,
+                                      origin = std::move(origin), version] {
+                    auto response = Router::guarded(self->method_, self->path_, [&] {
+                        if (failure) std::rethrow_exception(failure);
+                        return next();
+                    });
+                    if (response.off_thread) {
+                        self->finish_off_thread(std::move(response), origin, version);
+                        return;
+                    }
+                    self->answer(std::move(response), origin, version);
+                });
+            });
+        if (!queued) {
+            auto busy = Response::error(503, "common.service_busy",
+                                        "The service is busy. Try again in a moment.");
+            busy.headers.emplace_back("Retry-After", "1");
+            answer(std::move(busy), origin, version);
+        }
     }
 
     template <typename Message>
@@ -606,8 +658,9 @@ void Listener::Impl::connection_closed() {
 }
 
 Listener::Listener(asio::io_context& io, ListenerOptions options, const Router& router,
-                   hub::Hub& hub, const auth::Authenticator& authenticator)
-    : impl_(std::make_shared<Impl>(io, std::move(options), router, hub, authenticator)) {}
+                   hub::Hub& hub, const auth::Authenticator& authenticator,
+                   work::WorkerPool& workers)
+    : impl_(std::make_shared<Impl>(io, std::move(options), router, hub, authenticator, workers)) {}
 
 Listener::~Listener() {
     stop();

@@ -19,6 +19,9 @@ class Authenticator;
 namespace murmika::hub {
 class Hub;
 }
+namespace murmika::work {
+class WorkerPool;
+}
 
 namespace murmika::http {
 
@@ -34,8 +37,9 @@ struct ListenerOptions {
 
 class Listener {
   public:
+    // Answers that a handler computes off the network thread run on `workers`.
     Listener(boost::asio::io_context& io, ListenerOptions options, const Router& router,
-             hub::Hub& hub, const auth::Authenticator& authenticator);
+             hub::Hub& hub, const auth::Authenticator& authenticator, work::WorkerPool& workers);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

@@ -30,4 +30,10 @@ Response Response::text(int status, std::string body) {
     return response;
 }
 
+Response Response::after(std::function<std::function<Response()>()> work) {
+    Response response;
+    response.off_thread = std::move(work);
+    return response;
+}
+
 }  // namespace murmika::http

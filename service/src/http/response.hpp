@@ -3,6 +3,7 @@
 // What a route handler answers. The listener adds the transport headers (CORS, keep-alive).
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,12 +19,17 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;
     // When set, the listener streams this file as the body instead of `body`.
     std::optional<std::filesystem::path> file;
+    // When set, the answer is not ready yet: the listener runs this on a worker thread (CPU work
+    // only: no database, no hub) and then, back on the network thread, sends what the function
+    // it returned produces. Errors thrown by either step are answered like a handler's.
+    std::function<std::function<Response()>()> off_thread;
 
     static Response json(const nlohmann::json& value, int status = 200);
     static Response no_content();
     static Response error(int status, std::string_view code, std::string_view message,
                           const nlohmann::json& metadata = nlohmann::json::object());
     static Response text(int status, std::string body);
+    static Response after(std::function<std::function<Response()>()> work);
 };
 
 }  // namespace murmika::http

@@ -115,7 +115,7 @@ Response Router::dispatch(Request& request) const {
                           : Response::error(404, "common.resource_not_found",
                                             "The requested resource does not exist.");
     }
-    try {
+    return guarded(route->method, request.path, [&] {
         request.user_id.clear();
         if (route->access == Access::signed_in) {
             if (!authenticator_) {
@@ -125,19 +125,32 @@ Response Router::dispatch(Request& request) const {
             request.user_id = authenticator_(request);
         }
         return route->handler(request);
+    });
+}
+
+Response Router::guarded(std::string_view method, std::string_view path,
+                         const std::function<Response()>& step) {
+    try {
+        return step();
     } catch (const ApiError& error) {
         return Response::error(error.status(), error.code(), error.what(), error.metadata());
     } catch (const nlohmann::json::exception&) {
         // Reading a field of the wrong type anywhere in a handler is the caller's mistake.
         return Response::error(400, "common.request_invalid", "The request body is not valid.");
     } catch (const std::exception& error) {
-        const nlohmann::json line = {{"level", "error"},
-                                     {"method", route->method},
-                                     {"path", request.path},
-                                     {"error", error.what()}};
+        const nlohmann::json line = {
+            {"level", "error"}, {"method", method}, {"path", path}, {"error", error.what()}};
         std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return Response::error(500, "common.unexpected", "An unexpected error occurred.");
     }
+}
+
+Response Router::settle(Response response, std::string_view method, std::string_view path) {
+    while (response.off_thread) {
+        const auto work = std::move(response.off_thread);
+        response = guarded(method, path, [&] { return work()(); });
+    }
+    return response;
 }
 
 }  // namespace murmika::http

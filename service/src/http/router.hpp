@@ -80,6 +80,15 @@ class Router {
     // no details sent to the caller). HEAD is answered like GET.
     Response dispatch(Request& request) const;
 
+    // Runs one step of answering a request with the same error handling as dispatch(); for the
+    // second half of an answer computed off the network thread.
+    static Response guarded(std::string_view method, std::string_view path,
+                            const std::function<Response()>& step);
+
+    // Finishes an off-thread answer on the calling thread (tools and tests without a listener).
+    static Response settle(Response response, std::string_view method = "",
+                           std::string_view path = "");
+
   private:
     struct Route {
         std::string method;

@@ -1,12 +1,27 @@
 #include "http/static_files.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
+#include "http/content_coding.hpp"
 #include "http/router.hpp"
 
 namespace murmika::http {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Larger files are streamed as they are rather than held in memory compressed.
+constexpr std::uintmax_t kMaxCompressedSourceBytes = 16 * 1024 * 1024;
+
+bool is_compressible(std::string_view content_type) {
+    return content_type.starts_with("text/") || content_type.starts_with("application/json") ||
+           content_type == "image/svg+xml" || content_type == "application/wasm";
+}
+
+}  // namespace
 
 StaticFiles::StaticFiles(fs::path root) {
     std::error_code ec;
@@ -33,7 +48,33 @@ std::optional<fs::path> resolve_under(const fs::path& root, std::string_view dec
     return resolved;
 }
 
-std::optional<Response> StaticFiles::serve(std::string_view decoded_path) const {
+std::shared_ptr<const std::string> StaticFiles::compressed(const fs::path& file) const {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size > kMaxCompressedSourceBytes) return nullptr;
+    const auto modified = fs::last_write_time(file, ec);
+    if (ec) return nullptr;
+    {
+        const std::lock_guard lock(cache_mutex_);
+        const auto found = cache_.find(file);
+        if (found != cache_.end() && found->second.size == size &&
+            found->second.modified == modified) {
+            return found->second.body;
+        }
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) return nullptr;
+    auto gzipped = gzip_compress(data);
+    if (!gzipped) return nullptr;
+    auto body = std::make_shared<const std::string>(std::move(*gzipped));
+    const std::lock_guard lock(cache_mutex_);
+    cache_[file] = Compressed{size, modified, body};
+    return body;
+}
+
+std::optional<Response> StaticFiles::serve(std::string_view decoded_path,
+                                           std::string_view accept_encoding) const {
     std::error_code ec;
     auto file = resolve_under(root_, decoded_path);
     if (!file) return std::nullopt;
@@ -52,6 +93,17 @@ std::optional<Response> StaticFiles::serve(std::string_view decoded_path) const 
     const bool hashed_asset = decoded_path.starts_with("/assets/");
     response.headers.emplace_back(
         "Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
+    if (is_compressible(response.content_type)) {
+        // Caches must keep the plain and the gzipped answer apart.
+        response.headers.emplace_back("Vary", "Accept-Encoding");
+        if (accepts_gzip(accept_encoding)) {
+            if (const auto body = compressed(*file)) {
+                response.file.reset();
+                response.body = *body;
+                response.headers.emplace_back("Content-Encoding", "gzip");
+            }
+        }
+    }
     return response;
 }
 

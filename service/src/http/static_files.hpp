@@ -4,7 +4,11 @@
 // route fall back to index.html; nothing outside the directory can be reached.
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "http/response.hpp"
@@ -15,11 +19,24 @@ class StaticFiles {
   public:
     explicit StaticFiles(std::filesystem::path root);
 
-    // nullopt when the path is not one of ours (caller answers 404).
-    std::optional<Response> serve(std::string_view decoded_path) const;
+    // nullopt when the path is not one of ours (caller answers 404). Text files go out gzipped
+    // when the Accept-Encoding value allows it.
+    std::optional<Response> serve(std::string_view decoded_path,
+                                  std::string_view accept_encoding = {}) const;
 
   private:
+    struct Compressed {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const std::string> body;
+    };
+
+    // The gzip form of a file, compressed once and kept while the file stays the same.
+    std::shared_ptr<const std::string> compressed(const std::filesystem::path& file) const;
+
     std::filesystem::path root_;
+    mutable std::mutex cache_mutex_;
+    mutable std::map<std::filesystem::path, Compressed> cache_;
 };
 
 // The file under root that a decoded request path names, or nullopt when the path is unsafe

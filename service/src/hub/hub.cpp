@@ -47,6 +47,18 @@ void Hub::publish_arguments(std::string_view group, std::string_view event,
     send_to_group(group, make_frame(protocol::invocation(event, arguments)));
 }
 
+void Hub::publish_to_groups(const std::vector<std::string>& groups, std::string_view event,
+                            const nlohmann::json& payload) {
+    Frame frame;
+    for (const auto& group : groups) {
+        const auto members = groups_.find(group);
+        if (members == groups_.end() || members->second.empty()) continue;
+        if (!frame)
+            frame = make_frame(protocol::invocation(event, nlohmann::json::array({payload})));
+        send_to_group(group, frame);
+    }
+}
+
 void Hub::send_to_group(std::string_view group, const Frame& frame) {
     const auto members = groups_.find(group);
     if (members == groups_.end()) return;

@@ -63,6 +63,10 @@ class Hub {
     void add_method(std::string name, Method method);
     // Sends event(payload) to every connection in the group; the frame is built once.
     void publish(std::string_view group, std::string_view event, const nlohmann::json& payload);
+    // Sends event(payload) to every connection of several groups, with one frame for all. A
+    // connection in more than one of the groups receives it once per group.
+    void publish_to_groups(const std::vector<std::string>& groups, std::string_view event,
+                           const nlohmann::json& payload);
     // The same with several arguments (an array) or none (an empty array).
     void publish_arguments(std::string_view group, std::string_view event,
                            const nlohmann::json& arguments);

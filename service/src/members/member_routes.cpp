@@ -7,6 +7,7 @@
 #include "http/json_body.hpp"
 #include "members/member_records.hpp"
 #include "permissions/grant_rules.hpp"
+#include "servers/hub_bridge.hpp"
 #include "servers/server_access.hpp"
 
 namespace murmika::members {
@@ -128,6 +129,7 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
                 .run();
         }
         tx.commit();
+        servers::prune_channel_groups(c, serverId);
         c.events.to_server(serverId, "ServerMembersChanged", {{"serverId", serverId}});
         return Response::no_content();
     });

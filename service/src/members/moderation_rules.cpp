@@ -87,6 +87,8 @@ std::optional<std::chrono::system_clock::time_point> parse_iso_time(std::string_
     const year_month_day date{year(*y), month(static_cast<unsigned>(*mo)),
                               day(static_cast<unsigned>(*d))};
     if (!date.ok() || *h > 23 || *mi > 59 || seconds > 59) return std::nullopt;
+    // The clock counts nanoseconds and overflows past 2262; no end time that far out is valid.
+    if (*y < 1970 || *y > 2200) return std::nullopt;
     return sys_days(date) + hours(*h) + minutes(*mi) + std::chrono::seconds(seconds) +
            milliseconds(millis) - offset;
 }

@@ -48,7 +48,8 @@ void notify_receivers(servers::CommunityContext& c, const servers::ChannelRow& c
     const auto body = message.content.empty() ? std::string() : preview_text(message.content);
     // Only members who can see the channel hear of it, and one notification per person: a
     // direct mention outranks a role mention, which outranks a reply.
-    for (const auto& viewer : channel_viewers(c.db, channel)) {
+    const auto audience = c.viewers.of(c.db, channel);
+    for (const auto& viewer : audience->viewers) {
         if (viewer.userId == message.authorId) continue;
         std::string type;
         std::string title;

@@ -68,6 +68,19 @@ std::optional<MessageRow> find_message(store::Database& db, const std::string& c
     return find_message(db, kChannelMessages, channelId, messageId);
 }
 
+std::set<std::string> reactors_of(store::Database& db, const std::string& messageId) {
+    std::set<std::string> users;
+    auto s = db.prepare("SELECT DISTINCT user_id FROM message_reactions WHERE message_id = ?");
+    s.bind_all(messageId);
+    while (s.step()) users.insert(s.text(0));
+    return users;
+}
+
+nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
+                             const std::string& viewerId) {
+    return reaction_list(db, kChannelMessages, messageId, viewerId);
+}
+
 nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
                              const std::string& messageId, const std::string& viewerId) {
     // Custom reactions carry their emoji, marked external when it comes from another server

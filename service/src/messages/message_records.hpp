@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ std::vector<nlohmann::json> message_records(store::Database& db, const MessageTa
                                             const std::string& viewerId);
 nlohmann::json message_record(store::Database& db, const MessageTables& tables,
                               const std::string& messageId, const std::string& viewerId);
+
+// Users who reacted to the message: the only viewers whose reaction flags differ from a
+// bystander's.
+std::set<std::string> reactors_of(store::Database& db, const std::string& messageId);
 
 // The reaction list of one message for one viewer.
 nlohmann::json reaction_list(store::Database& db, const std::string& messageId,

@@ -116,9 +116,10 @@ std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohm
 // Each viewer gets the record with their own reaction flags.
 void publish_updated(CommunityContext& c, const servers::ChannelRow& channel,
                      const std::string& messageId) {
-    publish_to_each_viewer(c, channel, "MessageUpdated", [&](const std::string& userId) {
-        return message_record(c.db, messageId, userId);
-    });
+    publish_to_each_viewer(
+        c, channel, "MessageUpdated",
+        [&](const std::string& userId) { return message_record(c.db, messageId, userId); },
+        reactors_of(c.db, messageId));
 }
 
 }  // namespace

@@ -32,11 +32,14 @@ MessageRow require_message(store::Database& db, const std::string& channelId,
 
 Response changed(CommunityContext& c, const servers::ChannelRow& channel,
                  const std::string& messageId, const std::string& callerId) {
-    publish_to_each_viewer(c, channel, "MessageReactionUpdated", [&](const std::string& userId) {
-        return nlohmann::json{{"channelId", channel.id},
-                              {"messageId", messageId},
-                              {"reactions", reaction_list(c.db, messageId, userId)}};
-    });
+    publish_to_each_viewer(
+        c, channel, "MessageReactionUpdated",
+        [&](const std::string& userId) {
+            return nlohmann::json{{"channelId", channel.id},
+                                  {"messageId", messageId},
+                                  {"reactions", reaction_list(c.db, messageId, userId)}};
+        },
+        reactors_of(c.db, messageId));
     return Response::json({{"reactions", reaction_list(c.db, messageId, callerId)}});
 }
 

@@ -7,6 +7,7 @@
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "permissions/grant_rules.hpp"
+#include "servers/hub_bridge.hpp"
 #include "servers/name_rules.hpp"
 #include "servers/server_records.hpp"
 #include "store/ids.hpp"
@@ -88,6 +89,7 @@ void require_may_edit(const MemberAccess& access, const RoleRow& role) {
 }
 
 void roles_changed(CommunityContext& c, const std::string& serverId) {
+    servers::prune_channel_groups(c, serverId);
     c.events.to_server(serverId, "ServerRolesChanged", {{"serverId", serverId}});
 }
 

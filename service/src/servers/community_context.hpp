@@ -1,13 +1,15 @@
 #pragma once
 
 // What every community route handler works with: the database, the audience of live events,
-// file uploads and the directory cursor codec. One instance lives for the whole service.
+// file uploads, the directory cursor codec and the cache of channel audiences. One instance lives
+// for the whole service, on the network thread.
 
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "members/directory_cursor.hpp"
+#include "servers/channel_viewers.hpp"
 #include "servers/community_events.hpp"
 #include "store/database.hpp"
 
@@ -22,6 +24,7 @@ struct CommunityContext {
     CommunityEvents& events;
     uploads::UploadService* uploads = nullptr;  // absent in tests that send no files
     members::DirectoryCursorCodec cursors = members::DirectoryCursorCodec::with_random_key();
+    ChannelViewerCache viewers{};
     // The voice channel a member of a server is connected to, if any. Set by the voice area;
     // unset, nobody counts as being in voice.
     std::function<std::optional<std::string>(const std::string& serverId,

@@ -22,10 +22,19 @@ class CommunityEvents {
     // Everyone whose connection joined a conversation's group (its members viewing it).
     virtual void to_conversation(const std::string& /*conversationId*/, std::string_view /*event*/,
                                  const nlohmann::json& /*payload*/) {}
+    // The same payload to several users; an implementation may serialise it once for all.
+    virtual void to_users(const std::vector<std::string>& userIds, std::string_view event,
+                          const nlohmann::json& payload) {
+        for (const auto& userId : userIds) to_user(userId, event, payload);
+    }
     // Drops a user's connections from a server's group and its channels' groups (left, kicked,
     // server deleted), so no later event reaches them.
     virtual void remove_from_server(const std::string& userId, const std::string& serverId,
                                     const std::vector<std::string>& channelIds) = 0;
+    // Drops a user's connections from channels' groups they may no longer view (a role, an
+    // override or their roles changed), so typing and channel events stop reaching them.
+    virtual void remove_from_channels(const std::string& /*userId*/,
+                                      const std::vector<std::string>& /*channelIds*/) {}
 };
 
 // For tools and tests that need no live audience.

@@ -27,11 +27,50 @@ void HubCommunityEvents::to_conversation(const std::string& conversationId, std:
     hub_.publish(hub::groups::conversation(conversationId), event, payload);
 }
 
+void HubCommunityEvents::to_users(const std::vector<std::string>& userIds, std::string_view event,
+                                  const nlohmann::json& payload) {
+    std::vector<std::string> groups;
+    groups.reserve(userIds.size());
+    for (const auto& userId : userIds) groups.push_back(hub::groups::user(userId));
+    hub_.publish_to_groups(groups, event, payload);
+}
+
 void HubCommunityEvents::remove_from_server(const std::string& userId, const std::string& serverId,
                                             const std::vector<std::string>& channelIds) {
     hub_.remove_user_from_group(userId, hub::groups::server(serverId));
     for (const auto& channelId : channelIds) {
         hub_.remove_user_from_group(userId, hub::groups::channel(channelId));
+    }
+}
+
+void HubCommunityEvents::remove_from_channels(const std::string& userId,
+                                              const std::vector<std::string>& channelIds) {
+    for (const auto& channelId : channelIds) {
+        hub_.remove_user_from_group(userId, hub::groups::channel(channelId));
+    }
+}
+
+void prune_channel_groups(CommunityContext& community, const std::string& serverId) {
+    const auto server = find_server(community.db, serverId);
+    if (!server) return;
+    std::vector<ChannelRow> channels;
+    for (const auto& id : channel_ids_of(community.db, serverId)) {
+        if (auto channel = find_channel(community.db, id)) channels.push_back(std::move(*channel));
+    }
+    std::vector<std::string> users;
+    auto s = community.db.prepare("SELECT user_id FROM server_members WHERE server_id = ?");
+    s.bind_all(serverId);
+    while (s.step()) users.push_back(s.text(0));
+    for (const auto& userId : users) {
+        const auto member = load_member(community.db, *server, userId);
+        if (!member) continue;
+        std::vector<std::string> hidden;
+        for (const auto& channel : channels) {
+            if (!channel_permissions(community.db, *member, channel)
+                     .has(permissions::Permission::ViewChannel))
+                hidden.push_back(channel.id);
+        }
+        if (!hidden.empty()) community.events.remove_from_channels(userId, hidden);
     }
 }
 

@@ -18,10 +18,14 @@ class HubCommunityEvents final : public CommunityEvents {
                     const nlohmann::json& payload) override;
     void to_user(const std::string& userId, std::string_view event,
                  const nlohmann::json& payload) override;
+    void to_users(const std::vector<std::string>& userIds, std::string_view event,
+                  const nlohmann::json& payload) override;
     void remove_from_server(const std::string& userId, const std::string& serverId,
                             const std::vector<std::string>& channelIds) override;
     void to_conversation(const std::string& conversationId, std::string_view event,
                          const nlohmann::json& payload) override;
+    void remove_from_channels(const std::string& userId,
+                              const std::vector<std::string>& channelIds) override;
 
   private:
     hub::Hub& hub_;
@@ -30,6 +34,10 @@ class HubCommunityEvents final : public CommunityEvents {
 // "JoinServer"/"LeaveServer" (members only), "JoinChannel"/"LeaveChannel" (ViewChannel),
 // "StartTyping" (SendMessages; announced to the channel's group).
 void register_hub_methods(hub::Hub& hub, CommunityContext& community);
+
+// After a change to roles, overrides or a member's roles: takes every member out of the groups
+// of the server's channels they may no longer view.
+void prune_channel_groups(CommunityContext& community, const std::string& serverId);
 
 // The ids of a server's channels (for dropping group memberships).
 std::vector<std::string> channel_ids_of(store::Database& db, const std::string& serverId);

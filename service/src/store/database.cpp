@@ -21,33 +21,105 @@ bool DatabaseError::is_unique_violation() const {
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-    sqlite3_stmt* raw = nullptr;
     const int code =
-        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-    stmt_.reset(raw);
-    check(db, code, "prepare");
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (code != SQLITE_OK) {
+        release();
+        fail(db, code, "prepare");
+    }
+}
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* cache, std::string_view sql)
+    : db_(db), stmt_(stmt), cache_(cache), sql_(sql) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), cache_(other.cache_), sql_(other.sql_) {
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        release();
+        db_ = other.db_;
+        stmt_ = other.stmt_;
+        cache_ = other.cache_;
+        sql_ = other.sql_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    release();
+}
+
+void Statement::release() noexcept {
+    if (!stmt_) return;
+    if (cache_) {
+        cache_->give_back(sql_, stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+    stmt_ = nullptr;
+}
+
+StatementCache::~StatementCache() {
+    for (auto& [text, statements] : idle_) {
+        for (auto* stmt : statements) sqlite3_finalize(stmt);
+    }
+}
+
+Statement StatementCache::take(std::string_view sql) {
+    auto found = idle_.find(sql);
+    if (found == idle_.end())
+        found = idle_.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
+    auto& spare = found->second;
+    if (!spare.empty()) {
+        auto* stmt = spare.back();
+        spare.pop_back();
+        return Statement(db_, stmt, this, found->first);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const int code = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(db_, code, "prepare");
+    }
+    return Statement(db_, stmt, this, found->first);
+}
+
+void StatementCache::give_back(std::string_view sql, sqlite3_stmt* stmt) noexcept {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const auto found = idle_.find(sql);
+    if (found == idle_.end() || found->second.size() >= max_idle_per_text) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    found->second.push_back(stmt);
 }
 
 Statement& Statement::bind(int index, std::string_view value) {
     check(db_,
-          sqlite3_bind_text(stmt_.get(), index, value.data(), static_cast<int>(value.size()),
+          sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
                             SQLITE_TRANSIENT),
           "bind text");
     return *this;
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
-    check(db_, sqlite3_bind_int64(stmt_.get(), index, value), "bind integer");
+    check(db_, sqlite3_bind_int64(stmt_, index, value), "bind integer");
     return *this;
 }
 
 Statement& Statement::bind(int index, double value) {
-    check(db_, sqlite3_bind_double(stmt_.get(), index, value), "bind real");
+    check(db_, sqlite3_bind_double(stmt_, index, value), "bind real");
     return *this;
 }
 
 Statement& Statement::bind_null(int index) {
-    check(db_, sqlite3_bind_null(stmt_.get(), index), "bind null");
+    check(db_, sqlite3_bind_null(stmt_, index), "bind null");
     return *this;
 }
 
@@ -56,7 +128,7 @@ Statement& Statement::bind(int index, const std::optional<std::string>& value) {
 }
 
 bool Statement::step() {
-    const int code = sqlite3_step(stmt_.get());
+    const int code = sqlite3_step(stmt_);
     if (code == SQLITE_ROW) return true;
     if (code == SQLITE_DONE) return false;
     // Extended codes tell a UNIQUE violation apart from other constraint failures.
@@ -69,19 +141,19 @@ void Statement::run() {
 }
 
 void Statement::reset() {
-    sqlite3_reset(stmt_.get());
-    sqlite3_clear_bindings(stmt_.get());
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
 }
 
 bool Statement::is_null(int column) const {
-    return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL;
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 std::string Statement::text(int column) const {
-    const auto* data = sqlite3_column_text(stmt_.get(), column);
+    const auto* data = sqlite3_column_text(stmt_, column);
     if (!data) return {};
     return std::string(reinterpret_cast<const char*>(data),
-                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)));
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
 std::optional<std::string> Statement::optional_text(int column) const {
@@ -90,16 +162,17 @@ std::optional<std::string> Statement::optional_text(int column) const {
 }
 
 std::int64_t Statement::integer(int column) const {
-    return sqlite3_column_int64(stmt_.get(), column);
+    return sqlite3_column_int64(stmt_, column);
 }
 
 double Statement::real(int column) const {
-    return sqlite3_column_double(stmt_.get(), column);
+    return sqlite3_column_double(stmt_, column);
 }
 
-Database::Database(sqlite3* db) : db_(db) {}
+Database::Database(sqlite3* db) : db_(db), statements_(std::make_unique<StatementCache>(db)) {}
 
 Database::~Database() {
+    statements_.reset();  // finalise cached statements before the connection closes
     sqlite3_close_v2(db_);
 }
 
@@ -129,7 +202,7 @@ std::unique_ptr<Database> Database::open_in_memory() {
 }
 
 Statement Database::prepare(std::string_view sql) {
-    return Statement(db_, sql);
+    return statements_->take(sql);
 }
 
 void Database::exec_script(const char* sql) {

@@ -2,6 +2,8 @@
 
 // A thin RAII layer over SQLite: one connection, prepared statements only, and a transaction
 // guard. Every value from outside reaches SQL through bind(), never through string building.
+// Statements are kept per connection once compiled: preparing the same text again takes a
+// compiled one from the cache, so hot paths do not pay SQLite's parser on every call.
 
 #include <sqlite3.h>
 
@@ -12,8 +14,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace murmika::store {
+
+class StatementCache;
 
 // Raised for failures of the database itself (disk, corruption, constraint slips that the
 // calling area did not expect). The HTTP layer answers these with a plain 500.
@@ -34,8 +40,10 @@ class Statement {
     Statement(sqlite3* db, std::string_view sql);
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    Statement(Statement&&) noexcept = default;
-    Statement& operator=(Statement&&) noexcept = default;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    // A cached statement goes back to its connection's cache, reset and unbound.
+    ~Statement();
 
     // Parameters are 1-based as in SQLite. Each returns *this so calls can chain.
     Statement& bind(int index, std::string_view value);
@@ -72,11 +80,41 @@ class Statement {
     bool boolean(int column) const { return integer(column) != 0; }
 
   private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-    };
+    friend class StatementCache;
+    Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* cache, std::string_view sql);
+    void release() noexcept;
+
     sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+    sqlite3_stmt* stmt_ = nullptr;
+    // Set when the statement came from (and returns to) a connection's cache.
+    StatementCache* cache_ = nullptr;
+    std::string_view sql_;  // the cache's own copy of the text (stable while the cache lives)
+};
+
+// Compiled statements of one connection by SQL text. Several copies of one text can exist when
+// a statement is still stepping while the same text is prepared again (nested queries).
+class StatementCache {
+  public:
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache();
+
+    Statement take(std::string_view sql);
+    void give_back(std::string_view sql, sqlite3_stmt* stmt) noexcept;
+
+  private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    // Spare copies kept per text; more are finalised when returned.
+    static constexpr std::size_t max_idle_per_text = 4;
+
+    sqlite3* db_;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idle_;
 };
 
 class Database {
@@ -98,6 +136,7 @@ class Database {
   private:
     explicit Database(sqlite3* db);
     sqlite3* db_;
+    std::unique_ptr<StatementCache> statements_;
 };
 
 // Commits on commit(); rolls back when left without it (early return or exception).

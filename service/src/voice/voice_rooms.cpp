@@ -1,8 +1,8 @@
 #include "voice/voice_rooms.hpp"
 
 #include "http/api_error.hpp"
+#include "members/member_standing.hpp"
 #include "messages/channel_audience.hpp"
-#include "store/ids.hpp"
 #include "users/user_repository.hpp"
 #include "voice/media_tokens.hpp"
 
@@ -48,13 +48,9 @@ VoiceRooms::Standing VoiceRooms::standing_of(const std::string& channelId,
     MemberVoiceStanding standing;
     standing.channelPermissions = servers::channel_permissions(c_.db, *member, *out.channel);
     standing.isVoiceChannel = out.channel->type == "voice";
-    auto s = c_.db.prepare(
-        "SELECT is_muted, timed_out_until FROM server_members WHERE server_id = ? AND user_id = ?");
-    s.bind_all(server->id, userId);
-    if (!s.step()) return out;
-    standing.serverMuted = s.boolean(0);
-    const auto until = s.optional_text(1);
-    standing.timedOut = until && *until > store::now_timestamp();
+    // Server mute and timeouts as moderation defines them.
+    standing.serverMuted = members::is_server_muted(c_.db, server->id, userId);
+    standing.timedOut = members::is_timed_out(c_.db, server->id, userId);
     out.admission = decide_admission(standing);
     return out;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { followsChange, isAtBottom, viewportAtBottom, wantsOlderPage, type TimelineChange } from './scrollRules';
+import { followBehavior, followsChange, isAtBottom, viewportAtBottom, wantsOlderPage, type TimelineChange } from './scrollRules';
 
 describe('at the bottom', () => {
   // scrollHeight 1000, clientHeight 400: the end is at scrollTop 600.
@@ -45,5 +45,16 @@ describe('following new messages', () => {
     ['a conversation keeps its place for an older page', { ...channel, kind: 'conversation', olderPageArrived: true }, false],
   ])('%s', (_name, change, expected) => {
     expect(followsChange(change)).toBe(expected);
+  });
+});
+
+describe('how the window follows', () => {
+  it.each<[string, number, boolean, 'auto' | 'smooth']>([
+    ['a new message a little below the edge glides', 80, false, 'smooth'],
+    ['exactly one window height still glides', 400, false, 'smooth'],
+    ['more than a window away jumps', 401, false, 'auto'],
+    ['a message arriving while the last follow is still running jumps', 80, true, 'auto'],
+  ])('%s', (_name, distanceToEnd, followInFlight, expected) => {
+    expect(followBehavior({ distanceToEnd, viewportHeight: 400, followInFlight })).toBe(expected);
   });
 });

@@ -59,3 +59,22 @@ export function followsChange(change: TimelineChange): boolean {
   if (change.kind === 'conversation') return true;
   return change.wasAtBottom && change.highlightedId === null;
 }
+
+export interface FollowState {
+  /** Pixels between the window's bottom edge and the end of the list. */
+  distanceToEnd: number;
+  /** Height of the window. */
+  viewportHeight: number;
+  /** A previous scroll to the end has not settled yet. */
+  followInFlight: boolean;
+}
+
+/**
+ * How the window moves to its end when it follows. Only a short, fresh step glides; a smooth
+ * scroll restarted while messages keep arriving never gets anywhere (each restart begins slowly
+ * again), so a burst or a long way to go jumps and keeps the newest rows in view.
+ */
+export function followBehavior(state: FollowState): 'auto' | 'smooth' {
+  if (state.followInFlight) return 'auto';
+  return state.distanceToEnd <= state.viewportHeight ? 'smooth' : 'auto';
+}

@@ -6,7 +6,7 @@ import { useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import type { AnyMessage } from '../messageRecords';
-import { followsChange, viewportAtBottom, wantsOlderPage, type TimelineKind } from '../timeline/scrollRules';
+import { followBehavior, followsChange, viewportAtBottom, wantsOlderPage, type TimelineKind } from '../timeline/scrollRules';
 
 /** How the window scrolls when its history first appears: to the end, or not at all (a jump). */
 export type OpenMode = 'normal' | 'jump';
@@ -115,7 +115,16 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
   }, [readPosition]);
 
   const scrollToEnd = useCallback(
-    (behavior: 'auto' | 'smooth') => {
+    (requested: 'auto' | 'smooth') => {
+      const element = scroller.current;
+      const behavior =
+        requested === 'smooth' && element
+          ? followBehavior({
+              distanceToEnd: element.scrollHeight - element.scrollTop - element.clientHeight,
+              viewportHeight: element.clientHeight,
+              followInFlight: following.current,
+            })
+          : 'auto';
       // A newer scroll to the end replaces this one; only the latest may end the following.
       const command = ++followCommand.current;
       following.current = true;

@@ -95,7 +95,7 @@ export function ChannelPanel({ serverId }: { serverId: string }) {
 
   const runHeaderAction = (action: PanelAction) => {
     if (action === 'serverSettings') dialogs.openServerSettings(serverId);
-    else if (action === 'createInvite') dialogs.openServerSettings(serverId, 'invites');
+    else if (action === 'createInvite') dialogs.openInvite(serverId);
     else if (action === 'createChannel') setDialog({ kind: 'createChannel', target: { kind: 'top', index: topCount } });
     else if (action === 'createCategory') setDialog({ kind: 'createCategory', index: topCount });
     else if (action === 'deleteServer') dialogs.openDeleteServer(serverId);

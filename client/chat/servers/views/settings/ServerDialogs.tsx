@@ -1,5 +1,6 @@
 // Shows whichever server-level dialog is open (mounted once by the workspace).
 import { useEffect } from 'react';
+import { InviteDialog } from '../../../invites/views/InviteDialog';
 import { useServerStore } from '../../serverStore';
 import { DeleteServerDialog } from './DeleteServerDialog';
 import { LeaveServerDialog } from './LeaveServerDialog';
@@ -25,5 +26,7 @@ export function ServerDialogs() {
       return <LeaveServerDialog server={server} origin={open.origin} onClose={close} />;
     case 'delete':
       return <DeleteServerDialog server={server} origin={open.origin} onClose={close} />;
+    case 'invite':
+      return <InviteDialog server={server} onClose={close} />;
   }
 }

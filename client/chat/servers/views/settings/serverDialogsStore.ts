@@ -1,4 +1,4 @@
-// The one server-level dialog open at a time (settings, leave, delete), opened from the
+// The one server-level dialog open at a time (settings, leave, delete, invite), opened from the
 // workspace rail's context menu or the channel panel's header menu.
 import { create } from 'zustand';
 import type { SettingsTab } from '../../serverActions';
@@ -10,7 +10,8 @@ export type { RemovalOrigin } from './serverManagement';
 export type ServerDialog =
   | { kind: 'settings'; serverId: string; tab?: ServerSettingsTab }
   | { kind: 'leave'; serverId: string; origin: RemovalOrigin }
-  | { kind: 'delete'; serverId: string; origin: RemovalOrigin };
+  | { kind: 'delete'; serverId: string; origin: RemovalOrigin }
+  | { kind: 'invite'; serverId: string };
 
 interface ServerDialogsStore {
   open: ServerDialog | null;
@@ -18,6 +19,7 @@ interface ServerDialogsStore {
   /** `origin` decides where the user lands afterwards (panel by default: the friends workspace). */
   openLeaveServer(serverId: string, origin?: RemovalOrigin): void;
   openDeleteServer(serverId: string, origin?: RemovalOrigin): void;
+  openInvite(serverId: string): void;
   close(): void;
 }
 
@@ -26,5 +28,6 @@ export const useServerDialogsStore = create<ServerDialogsStore>()((set) => ({
   openServerSettings: (serverId, tab) => set({ open: { kind: 'settings', serverId, tab } }),
   openLeaveServer: (serverId, origin = 'panel') => set({ open: { kind: 'leave', serverId, origin } }),
   openDeleteServer: (serverId, origin = 'panel') => set({ open: { kind: 'delete', serverId, origin } }),
+  openInvite: (serverId) => set({ open: { kind: 'invite', serverId } }),
   close: () => set({ open: null }),
 }));

@@ -1,0 +1,27 @@
+// The shareable web link of an invite code, and how long an invite has left.
+export function inviteWebLink(webOrigin: string, locale: string, code: string): string {
+  return `${webOrigin.replace(/\/+$/, '')}/${locale}/invite/${code}`;
+}
+
+export type InviteLifetime =
+  | { kind: 'permanent' }
+  | { kind: 'expired' }
+  | { kind: 'daysHours'; days: number; hours: number }
+  | { kind: 'hoursMinutes'; hours: number; minutes: number }
+  | { kind: 'minutes'; minutes: number };
+
+const MINUTE_MS = 60_000;
+
+/** Remaining time rounded up to whole minutes, then split into days, hours and minutes. */
+export function inviteLifetime(expiresAt: string | null | undefined, now: number): InviteLifetime {
+  if (!expiresAt) return { kind: 'permanent' };
+  const end = Date.parse(expiresAt);
+  if (Number.isNaN(end) || end <= now) return { kind: 'expired' };
+  const total = Math.ceil((end - now) / MINUTE_MS);
+  const days = Math.floor(total / 1440);
+  const hours = Math.floor((total % 1440) / 60);
+  const minutes = total % 60;
+  if (days > 0) return { kind: 'daysHours', days, hours };
+  if (hours > 0) return { kind: 'hoursMinutes', hours, minutes };
+  return { kind: 'minutes', minutes };
+}

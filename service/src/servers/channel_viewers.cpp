@@ -1,0 +1,79 @@
+#include "servers/channel_viewers.hpp"
+
+#include "permissions/effective_permissions.hpp"
+
+namespace murmika::servers {
+
+using permissions::Permission;
+using permissions::PermissionSet;
+
+ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& channel) {
+    ChannelViewers out;
+    const auto server = find_server(db, channel.serverId);
+    if (!server) return out;
+
+    PermissionSet defaultRole;
+    auto base =
+        db.prepare("SELECT permissions FROM roles WHERE server_id = ? AND is_system_default = 1");
+    base.bind_all(server->id);
+    if (base.step()) defaultRole = PermissionSet(static_cast<std::uint64_t>(base.integer(0)));
+
+    std::unordered_map<std::string, std::vector<permissions::MemberGrant::Role>> rolesOf;
+    auto roles = db.prepare(
+        "SELECT m.user_id, r.id, r.permissions FROM member_roles m JOIN roles r ON r.id = "
+        "m.role_id WHERE m.server_id = ? AND r.is_system_default = 0");
+    roles.bind_all(server->id);
+    while (roles.step()) {
+        rolesOf[roles.text(0)].push_back(
+            {roles.text(1), PermissionSet(static_cast<std::uint64_t>(roles.integer(2)))});
+    }
+
+    std::vector<permissions::PermissionOverride> category;
+    if (channel.categoryId) category = load_overrides(db, "category", *channel.categoryId);
+    const auto own = load_overrides(db, "channel", channel.id);
+
+    auto members =
+        db.prepare("SELECT user_id, mentions_enabled FROM server_members WHERE server_id = ?");
+    members.bind_all(server->id);
+    permissions::MemberGrant grant;
+    grant.defaultRole = defaultRole;
+    while (members.step()) {
+        ++out.memberCount;
+        grant.userId = members.text(0);
+        grant.isOwner = grant.userId == server->ownerId;
+        grant.roles.clear();
+        if (const auto found = rolesOf.find(grant.userId); found != rolesOf.end()) {
+            grant.roles = found->second;
+        }
+        const auto perms = permissions::channel_permissions(grant, category, own);
+        if (perms.has(Permission::ViewChannel)) {
+            out.viewers.push_back({grant.userId, perms, members.boolean(1)});
+        }
+    }
+    return out;
+}
+
+std::int64_t access_epoch(store::Database& db, const std::string& serverId) {
+    auto s = db.prepare("SELECT epoch FROM access_epochs WHERE server_id = ?");
+    s.bind_all(serverId);
+    return s.step() ? s.integer(0) : 0;
+}
+
+std::shared_ptr<const ChannelViewers> ChannelViewerCache::of(store::Database& db,
+                                                             const ChannelRow& channel) {
+    const auto epoch = access_epoch(db, channel.serverId);
+    const auto found = entries_.find(channel.id);
+    // The channel row the caller holds is compared too: a row read before a move must not
+    // reuse (or poison) the entry of the row after it.
+    if (found != entries_.end() && found->second.epoch == epoch &&
+        found->second.serverId == channel.serverId &&
+        found->second.categoryId == channel.categoryId) {
+        return found->second.viewers;
+    }
+    auto viewers = std::make_shared<const ChannelViewers>(load_channel_viewers(db, channel));
+    if (entries_.size() >= max_entries && found == entries_.end()) entries_.clear();
+    entries_[channel.id] = {channel.serverId, channel.categoryId, epoch, viewers};
+    return viewers;
+}
+
+}  // namespace murmika::servers
