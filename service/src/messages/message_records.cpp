@@ -119,11 +119,6 @@ nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
     return list;
 }
 
-nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
-                             const std::string& viewerId) {
-    return reaction_list(db, kChannelMessages, messageId, viewerId);
-}
-
 nlohmann::json message_record(store::Database& db, const MessageTables& tables,
                               const std::string& messageId, const std::string& viewerId) {
     const char* pinned = tables.channelScoped ? "m.pinned_at" : "NULL";
