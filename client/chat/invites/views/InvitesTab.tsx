@@ -120,13 +120,24 @@ function LatestLinkCard({ invite, mayCreate }: { invite: ServerInvite | null; ma
   );
 }
 
+const MINUTE_MS = 60_000;
+
+/** The time statuses are read against, moved on once a minute so "{minutes}m left" counts down. */
+function useMinuteClock(): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), MINUTE_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return now;
+}
+
 function InviteHistory() {
   const { t, language } = useI18n();
   const invites = useInviteSettingsStore((state) => state.invites);
   const loading = useInviteSettingsStore((state) => state.loading);
   const deletingId = useInviteSettingsStore((state) => state.deletingId);
-  // Statuses are read against the moment the list was drawn; reopening the tab refreshes them.
-  const now = Date.now();
+  const now = useMinuteClock();
 
   const remove = async (invite: ServerInvite) => {
     try {
