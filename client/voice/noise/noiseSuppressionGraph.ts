@@ -74,6 +74,8 @@ export function createNoiseSuppressionGraph(deps: NoiseSuppressionGraphDeps) {
       });
       building.worklet = worklet;
       building.destination = context.createMediaStreamDestination();
+      // The microphone is mono; a stereo destination would only send the same signal twice.
+      building.destination.channelCount = 1;
       const respond = createFrameResponder(
         () => building.denoiser,
         (message, transfer) => worklet.port.postMessage(message, transfer),
