@@ -212,10 +212,9 @@ TEST(StaticFiles, TextGoesOutCompressedOnlyInACodingTheClientTakes) {
     const auto brotli = files.serve("/assets/app.js", "br");
     std::string unpacked_brotli(script.size() + 16, '\0');
     std::size_t unpacked_size = unpacked_brotli.size();
-    ASSERT_EQ(BrotliDecoderDecompress(brotli->body.size(),
-                                      reinterpret_cast<const std::uint8_t*>(brotli->body.data()),
-                                      &unpacked_size,
-                                      reinterpret_cast<std::uint8_t*>(unpacked_brotli.data())),
+    ASSERT_EQ(BrotliDecoderDecompress(
+                  brotli->body.size(), reinterpret_cast<const std::uint8_t*>(brotli->body.data()),
+                  &unpacked_size, reinterpret_cast<std::uint8_t*>(unpacked_brotli.data())),
               BROTLI_DECODER_RESULT_SUCCESS);
     unpacked_brotli.resize(unpacked_size);
     EXPECT_EQ(unpacked_brotli, script);
@@ -254,8 +253,8 @@ TEST(StaticFiles, LargeScriptIsCompressedOnAWorkerOnceThenServedFromMemory) {
     std::filesystem::create_directories(root / "assets");
     std::string script;
     for (int line = 0; script.size() < 300 * 1024; ++line) {
-        script += "export const value" + std::to_string(line) + " = " + std::to_string(line * 7) +
-                  ";\n";
+        script +=
+            "export const value" + std::to_string(line) + " = " + std::to_string(line * 7) + ";\n";
     }
     { std::ofstream(root / "assets" / "large.js") << script; }
     std::optional<Response> first;
@@ -263,8 +262,10 @@ TEST(StaticFiles, LargeScriptIsCompressedOnAWorkerOnceThenServedFromMemory) {
         const StaticFiles files(root);
         first = files.serve("/assets/large.js", "br, gzip");
         ASSERT_TRUE(first);
-        ASSERT_TRUE(first->off_thread) << "the first compression of a large file waits for a worker";
-        // A second request before the worker ran still waits for a worker, never the network thread.
+        ASSERT_TRUE(first->off_thread)
+            << "the first compression of a large file waits for a worker";
+        // A second request before the worker ran still waits for a worker, never the network
+        // thread.
         EXPECT_TRUE(files.serve("/assets/large.js", "gzip")->off_thread);
         const auto finish = first->off_thread();
         const auto answered = finish();

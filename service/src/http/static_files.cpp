@@ -52,8 +52,7 @@ std::optional<fs::path> resolve_under(const fs::path& root, std::string_view dec
 }
 
 std::shared_ptr<const std::string> StaticFiles::compressed(Cache& cache, const fs::path& file,
-                                                          ContentCoding coding,
-                                                          bool cached_only) {
+                                                           ContentCoding coding, bool cached_only) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxCompressedSourceBytes) return nullptr;
