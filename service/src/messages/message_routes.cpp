@@ -9,6 +9,7 @@
 #include "messages/message_input.hpp"
 #include "messages/message_posting.hpp"
 #include "messages/message_records.hpp"
+#include "messages/message_reports.hpp"
 #include "messages/page_query.hpp"
 #include "store/ids.hpp"
 #include "uploads/upload_service.hpp"
@@ -26,7 +27,6 @@ namespace {
 constexpr std::int64_t kDefaultPageSize = 50;
 constexpr std::int64_t kMaxPageSize = 100;
 constexpr std::int64_t kDefaultContextSize = 25;
-constexpr std::size_t kMaxReportReason = 500;
 constexpr const char* kAttachmentPurpose = "message-attachment";
 
 MessageRow require_message(store::Database& db, const std::string& channelId,
@@ -272,32 +272,7 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
-        if (message.authorId == r.user_id) {
-            throw ApiError::bad_request("messages.self_report_forbidden",
-                                        "You cannot report your own message.");
-        }
-        const auto body = http::json_object_body(r);
-        std::optional<std::string> reason;
-        if (const auto raw = http::optional_string(body, "reason")) {
-            auto trimmed = http::trim(*raw);
-            if (http::utf8_length(trimmed) > kMaxReportReason) {
-                throw ApiError::bad_request("messages.report_reason_too_long",
-                                            "The report reason must be 500 characters or fewer.",
-                                            {{"max", kMaxReportReason}});
-            }
-            if (!trimmed.empty()) reason = std::move(trimmed);
-        }
-        try {
-            c.db.prepare(
-                    "INSERT INTO message_reports(id, message_id, reporter_id, reason, created_at) "
-                    "VALUES (?, ?, ?, ?, ?)")
-                .bind_all(store::new_id(), message.id, r.user_id, reason, store::now_timestamp())
-                .run();
-        } catch (const store::DatabaseError& e) {
-            if (!e.is_unique_violation()) throw;
-            throw ApiError::conflict("messages.report_already_exists",
-                                     "You already reported this message.");
-        }
+        file_report(c.db, kChannelMessages, message, r);
         return Response::no_content();
     });
 
