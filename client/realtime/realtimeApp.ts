@@ -5,7 +5,7 @@ import { getAccessToken, refreshSession, useAuthStore, currentUserId } from '../
 import { storedAccessToken } from '../account/session/tokenStorage';
 import { hubUrl } from '../foundation/config/endpoints';
 import { t } from '../foundation/i18n';
-import { useToastStore } from '../shell/toasts/toastStore';
+import { useToastStore } from '../ui/toasts/toastStore';
 import { catchUpAfterResume } from './catchUp/resumeCatchUp';
 import { createSignalRConnection } from './connection/hubConnection';
 import { createHubManager } from './connection/hubManager';

@@ -2,7 +2,7 @@
 // others act only on a loaded session, because without one no room is active.
 import { useServerStore } from '../chat/servers/serverStore';
 import { t } from '../foundation/i18n';
-import { useToastStore } from '../shell/toasts/toastStore';
+import { useToastStore } from '../ui/toasts/toastStore';
 import { loadedVoiceSession, loadVoiceSession } from './session/loadVoiceSession';
 import { useVoiceStore } from './voiceStore';
 

@@ -2,7 +2,7 @@
 // channel message store's reply targets, the account layer's message API and presigned upload,
 // and the toast queue.
 import { errorMessage, messageApi, presignedUpload, UploadError } from '../../account/api';
-import { toast } from '../../shell/toasts/toastStore';
+import { toast } from '../../ui/toasts/toastStore';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
 import { memberLabel } from '../servers/serverRecords';
 import { useServerStore } from '../servers/serverStore';

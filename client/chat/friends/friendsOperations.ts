@@ -4,7 +4,7 @@
 import { conversationApi, errorMessage, friendsApi } from '../../account/api';
 import type { ConversationMessage, ConversationSummary, UserSearchResult } from '../../account/records';
 import { t as translate } from '../../foundation/i18n';
-import { toast } from '../../shell/toasts/toastStore';
+import { toast } from '../../ui/toasts/toastStore';
 import { useWorkspaceStore, type DirectContact } from '../../shell/workspace/workspaceStore';
 import { useConversationStore } from '../conversations/conversationStore';
 import { useFriendsStore } from './friendsStore';

@@ -4,7 +4,7 @@ import { serverApi } from '../../account/api';
 import type { ServerInvite, User } from '../../account/records';
 import { useAuthStore } from '../../account/session';
 import { setLocalePreference } from '../../foundation/i18n';
-import { useToastStore } from '../../shell/toasts/toastStore';
+import { useToastStore } from '../../ui/toasts/toastStore';
 import { server } from '../testing/communityFactory';
 import { createInviteSettingsStore, latestInvite, type InviteSettingsApi } from './inviteSettingsStore';
 import { InvitesTab } from './views/InvitesTab';

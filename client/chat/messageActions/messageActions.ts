@@ -3,7 +3,7 @@
 import { errorBody, errorMessage } from '../../account/api';
 import type { CustomEmoji, ReactionChoice } from '../../account/records';
 import { t } from '../../foundation/i18n';
-import { toast } from '../../shell/toasts/toastStore';
+import { toast } from '../../ui/toasts/toastStore';
 import type { AnyMessage } from '../messages/messageRecords';
 import type { MessageActionScope } from './messageActionScope';
 import { useMessageActionStore } from './messageActionStore';

@@ -3,7 +3,7 @@
 // reloads the server's structure so the panel shows what the service holds.
 import type { StoreApi } from 'zustand';
 import { loadServerSnapshot, serverApi } from '../../account/api';
-import { toast } from '../../shell/toasts/toastStore';
+import { toast } from '../../ui/toasts/toastStore';
 import type { LayoutItem, LayoutTarget } from './channelLayout';
 import { moveInLayout, placeNewCategory, placeNewChannel, type LayoutChangeDeps, type LayoutChangeResult } from './layoutChanges';
 import type { ChannelType } from './serverRecords';

@@ -1,6 +1,6 @@
 // The signed-in session and the toast queue as hub events see them.
 import { currentUserId, logout, useAuthStore } from '../../account/session';
-import { useToastStore } from '../../shell/toasts/toastStore';
+import { useToastStore } from '../../ui/toasts/toastStore';
 import type { AuthTarget, NoticeTarget } from '../events/hubEventTargets';
 
 export function authTarget(): AuthTarget {

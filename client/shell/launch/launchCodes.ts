@@ -3,7 +3,7 @@
 import { create } from 'zustand';
 import { authApi, errorMessage } from '../../account/api';
 import { useAuthStore } from '../../account/session';
-import { toast } from '../toasts/toastStore';
+import { toast } from '../../ui/toasts/toastStore';
 import { joinInvite } from './inviteJoin';
 
 /** Opens an invite for a signed-in user; the invites area fills it in. */

@@ -1,6 +1,6 @@
 import { useI18n } from '../../foundation/i18n';
 import { useExternalLinkStore } from './externalLinkStore';
-import '../overlays/dialog.css';
+import '../../ui/overlays/dialog.css';
 
 export function ExternalLinkDialog() {
   const { t } = useI18n();

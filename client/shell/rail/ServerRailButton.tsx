@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import type { Server } from '../../chat/servers/serverRecords';
 import { useI18n } from '../../foundation/i18n';
-import type { MenuPoint } from '../overlays/menuPlacement';
+import type { MenuPoint } from '../../ui/overlays/menuPlacement';
 import { serverInitials } from './serverInitials';
 
 export interface ServerRailButtonProps {

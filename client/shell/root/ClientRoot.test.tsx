@@ -5,7 +5,7 @@ import { useAuthStore } from '../../account/session';
 import { setLocalePreference } from '../../foundation/i18n';
 import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
 import { exchangeHandoff, resetHandledCodesForTesting, useLaunchCodeStore } from '../launch/launchCodes';
-import { useToastStore } from '../toasts/toastStore';
+import { useToastStore } from '../../ui/toasts/toastStore';
 import { ClientRoot } from './ClientRoot';
 
 const USER = { id: 'u1', username: 'ada', displayName: 'Ada', email: 'a@b.c' };

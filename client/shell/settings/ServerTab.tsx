@@ -5,7 +5,7 @@ import { useAuthStore } from '../../account/session';
 import { memberOperations } from '../../chat/members/sessionMembers';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
-import { toast } from '../toasts/toastStore';
+import { toast } from '../../ui/toasts/toastStore';
 import { SettingsSection } from './SettingsSection';
 
 export function ServerTab() {

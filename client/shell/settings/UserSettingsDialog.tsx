@@ -3,7 +3,7 @@
 import { useEffect, type ReactNode } from 'react';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
-import { Dialog } from '../overlays/Dialog';
+import { Dialog } from '../../ui/overlays/Dialog';
 import { AudioTab } from './audio/AudioTab';
 import { ProfileTab } from './ProfileTab';
 import { ServerTab } from './ServerTab';

@@ -1,6 +1,6 @@
 import { useI18n } from '../../foundation/i18n';
 import type { LegalDocument } from '../../account/records';
-import '../overlays/dialog.css';
+import '../../ui/overlays/dialog.css';
 
 export function LegalDocumentDialog({ document, onClose }: { document: LegalDocument; onClose: () => void }) {
   const { t } = useI18n();

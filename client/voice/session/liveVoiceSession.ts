@@ -6,7 +6,7 @@ import { useAuthStore } from '../../account/session';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { t } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
-import { useToastStore } from '../../shell/toasts/toastStore';
+import { useToastStore } from '../../ui/toasts/toastStore';
 import { createNoiseSuppressionGraph, RNNOISE_WORKLET_PATH } from '../noise/noiseSuppressionGraph';
 import { loadDenoiser } from '../noise/rnnoiseDenoiser';
 import { useVoiceStore } from '../voiceStore';

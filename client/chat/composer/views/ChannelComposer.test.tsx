@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UploadError } from '../../../account/api';
 import { useAuthStore } from '../../../account/session';
 import { t } from '../../../foundation/i18n';
-import { useToastStore } from '../../../shell/toasts/toastStore';
+import { useToastStore } from '../../../ui/toasts/toastStore';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
 import { useServerStore } from '../../servers/serverStore';
 import { channelMessage } from '../../testing/messageFactory';

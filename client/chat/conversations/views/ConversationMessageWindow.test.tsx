@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import type { ConversationSummary } from '../../../account/records';
 import { useAuthStore } from '../../../account/session';
-import { useToastStore } from '../../../shell/toasts/toastStore';
+import { useToastStore } from '../../../ui/toasts/toastStore';
 import { installListLayout, removeListLayout } from '../../messages/views/listLayoutForTests';
 import { conversationMessage } from '../../testing/messageFactory';
 import { useConversationStore } from '../conversationStore';

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo } from 'react';
 import { conversationApi, notificationApi } from '../../../account/api';
 import { useAuthStore } from '../../../account/session';
 import { joinConversation, leaveConversation } from '../../../realtime';
-import { toast } from '../../../shell/toasts/toastStore';
+import { toast } from '../../../ui/toasts/toastStore';
 import { applyConversationRoster } from '../../../voice/voiceRosters';
 import type { ConversationMessage } from '../../messages/messageRecords';
 import { rowState, type RowContext } from '../../messages/timeline/rowStates';

@@ -2,8 +2,8 @@
 import { useMemo, useState } from 'react';
 import type { ConversationSummary } from '../../../account/records';
 import { useI18n } from '../../../foundation/i18n';
-import { Dialog } from '../../../shell/overlays/Dialog';
-import { DialogCancelButton } from '../../../shell/overlays/DialogCancelButton';
+import { Dialog } from '../../../ui/overlays/Dialog';
+import { DialogCancelButton } from '../../../ui/overlays/DialogCancelButton';
 import { addPeople, createGroup } from '../friendsOperations';
 import { useFriendsStore } from '../friendsStore';
 

@@ -2,8 +2,8 @@
 import { useState } from 'react';
 import type { ConversationSummary } from '../../../account/records';
 import { useI18n } from '../../../foundation/i18n';
-import { Dialog } from '../../../shell/overlays/Dialog';
-import { DialogCancelButton } from '../../../shell/overlays/DialogCancelButton';
+import { Dialog } from '../../../ui/overlays/Dialog';
+import { DialogCancelButton } from '../../../ui/overlays/DialogCancelButton';
 import { renameGroup } from '../friendsOperations';
 
 const MAX_NAME_LENGTH = 64;

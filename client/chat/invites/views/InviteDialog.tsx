@@ -4,7 +4,7 @@ import { useEffect } from 'react';
 import { useAuthStore } from '../../../account/session';
 import { webOrigin } from '../../../foundation/config/endpoints';
 import { formatDateTime, useI18n } from '../../../foundation/i18n';
-import { Dialog } from '../../../shell/overlays/Dialog';
+import { Dialog } from '../../../ui/overlays/Dialog';
 import { hasServerPermission } from '../../servers/permissions';
 import type { Server } from '../../servers/serverRecords';
 import { useInviteDialogStore } from '../inviteDialogStore';

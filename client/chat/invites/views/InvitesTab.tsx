@@ -7,7 +7,7 @@ import type { ServerInvite } from '../../../account/records';
 import { useAuthStore } from '../../../account/session';
 import { webOrigin } from '../../../foundation/config/endpoints';
 import { formatDateTime, useI18n } from '../../../foundation/i18n';
-import { toast } from '../../../shell/toasts/toastStore';
+import { toast } from '../../../ui/toasts/toastStore';
 import { hasServerPermission } from '../../servers/permissions';
 import type { Server } from '../../servers/serverRecords';
 import { inviteLifetime, inviteLifetimeText, inviteWebLink } from '../inviteLinks';

@@ -4,7 +4,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../../account/api';
 import { formatRelativeTime, useI18n } from '../../../foundation/i18n';
 import { PRESENCE_COLOURS, PRESENCE_LABEL_KEYS, normalisePresence } from '../../../realtime';
-import { toast } from '../../../shell/toasts/toastStore';
+import { toast } from '../../../ui/toasts/toastStore';
 import { assignableRoles, mayChangeMemberRoles, type HierarchyContext } from '../../servers/roleHierarchy';
 import { memberLabel, type Role, type ServerMember } from '../../servers/serverRecords';
 import { useServerStore } from '../../servers/serverStore';

@@ -2,10 +2,10 @@
 import { useState } from 'react';
 import { errorMessage } from '../../../account/api';
 import { useI18n } from '../../../foundation/i18n';
-import { ConfirmDialog } from '../../../shell/overlays/ConfirmDialog';
-import { Dialog } from '../../../shell/overlays/Dialog';
-import { DialogCancelButton } from '../../../shell/overlays/DialogCancelButton';
-import { toast } from '../../../shell/toasts/toastStore';
+import { ConfirmDialog } from '../../../ui/overlays/ConfirmDialog';
+import { Dialog } from '../../../ui/overlays/Dialog';
+import { DialogCancelButton } from '../../../ui/overlays/DialogCancelButton';
+import { toast } from '../../../ui/toasts/toastStore';
 import { memberLabel, type ServerMember } from '../../servers/serverRecords';
 import { memberOperations } from '../sessionMembers';
 

@@ -2,9 +2,9 @@
 import { useState } from 'react';
 import { errorMessage } from '../../../account/api';
 import { useI18n } from '../../../foundation/i18n';
-import { Dialog } from '../../../shell/overlays/Dialog';
-import { DialogCancelButton } from '../../../shell/overlays/DialogCancelButton';
-import { toast } from '../../../shell/toasts/toastStore';
+import { Dialog } from '../../../ui/overlays/Dialog';
+import { DialogCancelButton } from '../../../ui/overlays/DialogCancelButton';
+import { toast } from '../../../ui/toasts/toastStore';
 import { memberLabel } from '../../servers/serverRecords';
 import { memberOperations } from '../sessionMembers';
 import { DEFAULT_TIMEOUT_PRESET, TIMEOUT_PRESETS, defaultCustomEnd, timeoutRequest } from '../timeoutChoice';

@@ -1,7 +1,7 @@
 // Press, move 6 px, release over another voice channel: the participant is moved there.
 import { useCallback } from 'react';
 import { errorMessage } from '../../../account/api';
-import { toast } from '../../../shell/toasts/toastStore';
+import { toast } from '../../../ui/toasts/toastStore';
 import { memberOperations } from '../sessionMembers';
 import { dropChannelAt, passedThreshold } from '../voiceMove';
 

@@ -2,9 +2,9 @@
 // outside the rows so they outlive the hover bar that opened them.
 import { useState } from 'react';
 import { useI18n } from '../../../foundation/i18n';
-import { ConfirmDialog } from '../../../shell/overlays/ConfirmDialog';
-import { Dialog } from '../../../shell/overlays/Dialog';
-import { DialogCancelButton } from '../../../shell/overlays/DialogCancelButton';
+import { ConfirmDialog } from '../../../ui/overlays/ConfirmDialog';
+import { Dialog } from '../../../ui/overlays/Dialog';
+import { DialogCancelButton } from '../../../ui/overlays/DialogCancelButton';
 import { deleteMessage, REPORT_REASON_LIMIT, reportMessage } from '../messageActions';
 import { useMessageActionStore } from '../messageActionStore';
 import { ReactionDetailsDialog } from './ReactionDetailsDialog';

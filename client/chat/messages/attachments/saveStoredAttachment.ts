@@ -1,7 +1,7 @@
 // Saving an attachment with the session's service, host bridge and toasts.
 import { errorMessage } from '../../../account/api';
 import { hostErrorText, isInsideHost, saveAttachment as saveThroughHostOrBrowser } from '../../../foundation/host';
-import { toast } from '../../../shell/toasts/toastStore';
+import { toast } from '../../../ui/toasts/toastStore';
 import type { MessageAttachment } from '../messageRecords';
 import { attachmentAccess, type AttachmentOwner } from './attachmentAccess';
 import { saveAttachment } from './attachmentSaving';

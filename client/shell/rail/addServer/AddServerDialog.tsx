@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import { CreateServerForm } from '../../../chat/servers/views/settings/CreateServerForm';
 import { useI18n } from '../../../foundation/i18n';
-import { Dialog } from '../../overlays/Dialog';
+import { Dialog } from '../../../ui/overlays/Dialog';
 import { useAddServerDialogStore, type AddServerTab } from './addServerDialogStore';
 import { JoinServerForm } from './JoinServerForm';
 import './addServerDialog.css';

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { useSettingsStore } from '../../../foundation/settings/settingsStore';
 import { useI18n } from '../../../foundation/i18n';
 import { refreshAudioDevices, type AudioDeviceLists } from '../../../voice/devices/audioDevices';
-import { useToastStore } from '../../toasts/toastStore';
+import { useToastStore } from '../../../ui/toasts/toastStore';
 
 const EMPTY: AudioDeviceLists = { inputs: [], outputs: [] };
 

@@ -4,7 +4,7 @@ import { normalizeUser } from '../../../account/records';
 import { useAuthStore } from '../../../account/session';
 import { useFriendsStore } from '../../../chat/friends/friendsStore';
 import { setLocalePreference } from '../../../foundation/i18n';
-import { useToastStore } from '../../toasts/toastStore';
+import { useToastStore } from '../../../ui/toasts/toastStore';
 import { ProfileTab } from '../ProfileTab';
 
 afterEach(() => {

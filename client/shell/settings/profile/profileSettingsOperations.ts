@@ -7,7 +7,7 @@ import type { User } from '../../../account/records';
 import { useAuthStore } from '../../../account/session';
 import { unblockUser } from '../../../chat/friends/friendsOperations';
 import { t } from '../../../foundation/i18n';
-import { toast } from '../../toasts/toastStore';
+import { toast } from '../../../ui/toasts/toastStore';
 import { avatarContentType, displayNameToSave } from './profileRules';
 
 export interface ProfileSettingsDeps {

@@ -15,7 +15,7 @@ import {
   type UpdaterProgressPayload,
 } from '../../../foundation/host';
 import { t } from '../../../foundation/i18n';
-import { toast } from '../../toasts/toastStore';
+import { toast } from '../../../ui/toasts/toastStore';
 
 export type UpdateSectionPhase = 'idle' | 'checking' | 'installing';
 

@@ -23,7 +23,7 @@ import type { Role, ServerMember } from '../../../chat/servers/serverRecords';
 import { useServerStore } from '../../../chat/servers/serverStore';
 import { useSettingsStore } from '../../../foundation/settings/settingsStore';
 import { formatNumber, useI18n } from '../../../foundation/i18n';
-import { toast } from '../../toasts/toastStore';
+import { toast } from '../../../ui/toasts/toastStore';
 import './memberPanel.css';
 
 const NO_MEMBERS: ServerMember[] = [];

@@ -2,10 +2,10 @@
 import { useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { Dialog } from '../../../../shell/overlays/Dialog';
+import { Dialog } from '../../../../ui/overlays/Dialog';
 import { channelEditing } from '../../channelEditing';
 import type { ChannelCategory } from '../../serverRecords';
-import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
+import { DialogCancelButton } from '../../../../ui/overlays/DialogCancelButton';
 import { formSubmitLabelKey } from './formSubmitLabel';
 
 export type CategoryFormMode = { kind: 'create'; index: number } | { kind: 'edit'; category: ChannelCategory };

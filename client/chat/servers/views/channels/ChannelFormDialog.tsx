@@ -3,11 +3,11 @@
 import { useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { Dialog } from '../../../../shell/overlays/Dialog';
+import { Dialog } from '../../../../ui/overlays/Dialog';
 import type { LayoutTarget } from '../../channelLayout';
 import { CHANNEL_TOPIC_MAX, channelDraftValid, channelEditing, type ChannelDraft } from '../../channelEditing';
 import type { Channel, ChannelType } from '../../serverRecords';
-import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
+import { DialogCancelButton } from '../../../../ui/overlays/DialogCancelButton';
 import { formSubmitLabelKey } from './formSubmitLabel';
 
 export type ChannelFormMode =

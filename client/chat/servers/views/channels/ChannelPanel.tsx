@@ -4,7 +4,7 @@
 import { useMemo, useRef, useState } from 'react';
 import { useAuthStore } from '../../../../account/session';
 import { useI18n } from '../../../../foundation/i18n';
-import { ContextMenu } from '../../../../shell/overlays/ContextMenu';
+import { ContextMenu } from '../../../../ui/overlays/ContextMenu';
 import { navigation } from '../../../../shell/workspace/appNavigation';
 import { channelEditing } from '../../channelEditing';
 import type { LayoutItem, LayoutTarget } from '../../channelLayout';

@@ -1,7 +1,7 @@
 // Asks before a channel or category is deleted; the service's refusal is shown in the dialog.
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { ConfirmDialog } from '../../../../shell/overlays/ConfirmDialog';
+import { ConfirmDialog } from '../../../../ui/overlays/ConfirmDialog';
 import type { LayoutItem } from '../../channelLayout';
 import { channelEditing } from '../../channelEditing';
 

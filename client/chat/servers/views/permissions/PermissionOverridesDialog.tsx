@@ -3,8 +3,8 @@
 import { useEffect, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { Dialog } from '../../../../shell/overlays/Dialog';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { Dialog } from '../../../../ui/overlays/Dialog';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { overrideEditing, type OverrideResource } from '../../permissionOverrideEditing';
 import { addRule, editableRules, pressSetting, removeRule, rulesToSave, settingOf } from '../../permissionOverrides';
 import { PERMISSION_NAMES, permissionDescriptionKey, permissionLabelKey } from '../../permissionNames';
@@ -14,7 +14,7 @@ import { useServerStore } from '../../serverStore';
 import { pickableMembers, pickableRoles, ruleTitle } from './overrideTargets';
 import { RuleHeading } from './RuleHeading';
 import './permissionEditors.css';
-import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
+import { DialogCancelButton } from '../../../../ui/overlays/DialogCancelButton';
 
 const NO_ROLES: readonly Role[] = [];
 const NO_MEMBERS: readonly ServerMember[] = [];

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useAuthStore } from '../../../../account/session';
 import { useI18n } from '../../../../foundation/i18n';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { overrideEditing, type OverrideResource } from '../../permissionOverrideEditing';
 import { addRule } from '../../permissionOverrides';
 import { assignableRoles } from '../../roleHierarchy';

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAuthStore } from '../../../../account/session';
-import { useToastStore } from '../../../../shell/toasts/toastStore';
+import { useToastStore } from '../../../../ui/toasts/toastStore';
 import { category, channel, member, role, server } from '../../../testing/communityFactory';
 import { overrideEditing } from '../../permissionOverrideEditing';
 import type { PermissionOverride } from '../../serverRecords';

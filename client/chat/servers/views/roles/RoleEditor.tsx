@@ -3,8 +3,8 @@
 import { useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { ConfirmDialog } from '../../../../shell/overlays/ConfirmDialog';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { ConfirmDialog } from '../../../../ui/overlays/ConfirmDialog';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { PERMISSION_NAMES, permissionDescriptionKey, permissionLabelKey } from '../../permissionNames';
 import type { Role } from '../../serverRecords';
 import {

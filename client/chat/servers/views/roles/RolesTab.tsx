@@ -3,7 +3,7 @@ import { useMemo, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useAuthStore } from '../../../../account/session';
 import { useI18n } from '../../../../foundation/i18n';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { toast } from '../../../../ui/toasts/toastStore';
 import type { HierarchyContext } from '../../roleHierarchy';
 import { dropRoleInSlot, offeredDropSlots, roleEditorList } from '../../roleOrder';
 import type { Role, ServerMember } from '../../serverRecords';

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../../../../account/records';
 import { useAuthStore } from '../../../../account/session';
 import { setLocalePreference } from '../../../../foundation/i18n';
-import { useToastStore } from '../../../../shell/toasts/toastStore';
+import { useToastStore } from '../../../../ui/toasts/toastStore';
 import { member, role, server } from '../../../testing/communityFactory';
 import { useServerStore } from '../../serverStore';
 import { RolesTab } from './RolesTab';

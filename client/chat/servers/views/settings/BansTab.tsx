@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import type { Ban } from '../../../../account/records';
 import { formatDateTime, formatNumber, useI18n } from '../../../../foundation/i18n';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { useModerationStore } from '../../../members/sessionMembers';
 
 export function BansTab({ serverId }: { serverId: string }) {

@@ -2,14 +2,14 @@
 import { useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { Dialog } from '../../../../shell/overlays/Dialog';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { Dialog } from '../../../../ui/overlays/Dialog';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { deletionConfirmed } from '../../serverActions';
 import type { Server } from '../../serverRecords';
 import type { RemovalOrigin } from './serverManagement';
 import { serverManagement } from './sessionServerManagement';
 import './serverDialogs.css';
-import { DialogCancelButton } from '../../../../shell/overlays/DialogCancelButton';
+import { DialogCancelButton } from '../../../../ui/overlays/DialogCancelButton';
 
 export function DeleteServerDialog({ server, origin, onClose }: { server: Server; origin: RemovalOrigin; onClose: () => void }) {
   const { t } = useI18n();

@@ -4,8 +4,8 @@ import { useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import type { CustomEmoji } from '../../../../account/records';
 import { useI18n } from '../../../../foundation/i18n';
-import { ConfirmDialog } from '../../../../shell/overlays/ConfirmDialog';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { ConfirmDialog } from '../../../../ui/overlays/ConfirmDialog';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { checkEmojiRename, EMOJI_NAME_MAX_LENGTH } from './emojiForm';
 import { emojiOperations } from './sessionEmojiOperations';
 

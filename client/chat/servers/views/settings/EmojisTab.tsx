@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { EmojiRow } from './EmojiRow';
 import type { EmojiCatalog } from './emojiOperations';
 import { NewEmojiForm } from './NewEmojiForm';

@@ -4,7 +4,7 @@ import { errorMessage } from '../../../../account/api';
 import { useAuthStore } from '../../../../account/session';
 import { formatDate, formatNumber, useI18n } from '../../../../foundation/i18n';
 import { serverInitials } from '../../../../shell/rail/serverInitials';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { isServerOwner } from '../../serverActions';
 import type { Server } from '../../serverRecords';
 import { SERVER_NAME_MAX_LENGTH, validServerName, type ServerImage } from './serverManagement';

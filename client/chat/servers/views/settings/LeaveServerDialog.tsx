@@ -1,8 +1,8 @@
 // Asks before leaving a server; the user loses its channels until invited again.
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { ConfirmDialog } from '../../../../shell/overlays/ConfirmDialog';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { ConfirmDialog } from '../../../../ui/overlays/ConfirmDialog';
+import { toast } from '../../../../ui/toasts/toastStore';
 import type { Server } from '../../serverRecords';
 import type { RemovalOrigin } from './serverManagement';
 import { serverManagement } from './sessionServerManagement';

@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { formatDateTime, useI18n } from '../../../../foundation/i18n';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { isTimedOut } from '../../../members/memberMenu';
 import { memberOperations, useModerationStore } from '../../../members/sessionMembers';
 import { memberLabel, type ServerMember } from '../../serverRecords';

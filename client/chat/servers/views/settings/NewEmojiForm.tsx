@@ -2,7 +2,7 @@
 import { useRef, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useI18n } from '../../../../foundation/i18n';
-import { toast } from '../../../../shell/toasts/toastStore';
+import { toast } from '../../../../ui/toasts/toastStore';
 import { checkNewEmoji, EMOJI_FILE_TYPES, EMOJI_NAME_MAX_LENGTH } from './emojiForm';
 import { emojiOperations } from './sessionEmojiOperations';
 

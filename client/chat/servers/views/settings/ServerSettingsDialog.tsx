@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import { useAuthStore } from '../../../../account/session';
 import { useI18n } from '../../../../foundation/i18n';
-import { Dialog } from '../../../../shell/overlays/Dialog';
+import { Dialog } from '../../../../ui/overlays/Dialog';
 import { InvitesTab } from '../../../invites/views/InvitesTab';
 import type { SettingsTab } from '../../serverActions';
 import type { Server } from '../../serverRecords';
