@@ -186,6 +186,45 @@ describe('voice rooms at the service', () => {
     await browser.close();
   });
 
+  test('screen sources reach the media server only with the Stream permission', async () => {
+    const permissions = `/api/servers/${ids.serverId}/channels/${ids.channelId}/permissions`;
+    const setOverrides = (overrides) =>
+      api(stack.service.origin, permissions, { method: 'PUT', token: ayse.accessToken, body: { overrides } });
+    assert.equal(
+      (await setOverrides([{ targetType: 'Member', targetUserId: mert.user.id, allowPermissions: [], denyPermissions: ['Stream'] }])).status,
+      204,
+    );
+    const grant = await join(mert);
+    assert.equal(grant.body.canPublishMicrophone, true);
+    assert.equal(grant.body.canShareScreen, false);
+    const browser = await joinInBrowser(stack.service.origin, grant.body);
+    browsers.push(browser);
+    // The media server holds the narrowed rights, so skipping the app's own check gains nothing.
+    const attempt = () =>
+      browser.page.evaluate(async () => {
+        try {
+          await window.room.localParticipant.setScreenShareEnabled(true);
+          return window.room.localParticipant.getTrackPublication('screen_share') ? 'published' : 'nothing';
+        } catch (error) {
+          return `refused: ${error.message}`;
+        }
+      });
+    assert.deepEqual(await browser.page.evaluate(() => window.room.localParticipant.permissions?.canPublishSources), [2]);
+    assert.match(await attempt(), /^refused|^nothing$/);
+    assert.equal(await browser.page.evaluate(() => window.room.localParticipant.isMicrophoneEnabled), true);
+
+    // Granted again mid-call: the sweep widens the rights and a share goes out.
+    await setOverrides([]);
+    await browser.page.waitForFunction(() => window.room.localParticipant.permissions?.canPublishSources?.length === 3, null, {
+      timeout: 10000,
+    });
+    assert.equal(await attempt(), 'published');
+
+    await api(stack.service.origin, `/api/channels/${ids.channelId}/voice/leave`, { method: 'POST', token: mert.accessToken });
+    await waitForRoster(stack.service.origin, ayse.accessToken, ids.serverId, ids.channelId, []);
+    await browser.close();
+  });
+
   test('a crashed client leaves the roster within seconds', async () => {
     watcher.events.length = 0;
     const grant = await join(mert);

@@ -50,9 +50,10 @@ class RecordingRooms final : public voice::RoomControl {
     void remove_participant(const std::string& room, const std::string& identity) override {
         calls.push_back("remove " + room + " " + identity);
     }
-    void set_can_publish(const std::string& room, const std::string& identity,
-                         bool canPublish) override {
-        calls.push_back("publish " + room + " " + identity + (canPublish ? " on" : " off"));
+    void set_can_publish(const std::string& room, const std::string& identity, bool canPublish,
+                         bool canShareScreen) override {
+        calls.push_back("publish " + room + " " + identity + (canPublish ? " on" : " off") +
+                        (canShareScreen ? " +screen" : ""));
     }
     void list_rooms(
         std::function<void(std::optional<std::vector<voice::MediaRoom>>)> done) override {
@@ -170,11 +171,13 @@ TEST_F(VoiceTest, JoinGrantIsAMediaTokenForThatUserAndRoom) {
     EXPECT_EQ(claims["nbf"], kNow);
     EXPECT_GT(claims["exp"].get<std::int64_t>(), kNow);
     EXPECT_LE(claims["exp"].get<std::int64_t>(), kNow + 10 * 60);
-    EXPECT_EQ(claims["video"], (json{{"room", "channel-" + voiceChannel},
-                                     {"roomJoin", true},
-                                     {"canPublish", true},
-                                     {"canSubscribe", true},
-                                     {"canPublishData", true}}));
+    EXPECT_EQ(claims["video"],
+              (json{{"room", "channel-" + voiceChannel},
+                    {"roomJoin", true},
+                    {"canPublish", true},
+                    {"canSubscribe", true},
+                    {"canPublishData", true},
+                    {"canPublishSources", {"microphone", "screen_share", "screen_share_audio"}}}));
     // Another secret or a later time does not accept it.
     auto other = kMedia;
     other.secret = std::string(40, 'x');
@@ -208,6 +211,7 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
          "member", "", "", true},
         {"text channel", [] {}, "member", "text", "voice.channel_type_invalid", false},
         {"unknown channel", [] {}, "member", "nope", "voice.channel_not_found", false},
+        {"no Stream", [&] { deny_on_voice(member, Permission::Stream); }, "member", "", "", true},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -220,7 +224,15 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
         EXPECT_EQ(join(user, channel, &grant), c.refusal) << c.name;
         if (!c.refusal.empty()) continue;
         EXPECT_EQ(grant["canPublishMicrophone"], c.canPublish) << c.name;
-        EXPECT_EQ(claims_of(grant["token"])["video"]["canPublish"], c.canPublish) << c.name;
+        const auto video = claims_of(grant["token"])["video"];
+        EXPECT_EQ(video["canPublish"], c.canPublish) << c.name;
+        // Screen sources only with Stream, in the token itself: the media server enforces them
+        // even for a client that skips the app's own checks.
+        const bool shares = c.canPublish && c.name != std::string("no Stream");
+        EXPECT_EQ(grant["canShareScreen"], shares) << c.name;
+        const auto expected =
+            shares ? json{"microphone", "screen_share", "screen_share_audio"} : json{"microphone"};
+        EXPECT_EQ(video["canPublishSources"], expected) << c.name;
     }
 }
 
@@ -370,6 +382,12 @@ TEST_F(VoiceTest, LosingAccessEndsTheSessionAndLosingSpeakStopsPublishing) {
     const auto calls = media.calls.size();
     rooms->sweep(now);  // told once, not on every sweep
     EXPECT_EQ(media.calls.size(), calls);
+
+    // Speak back but Stream taken: the microphone again, still no screen.
+    db->prepare("DELETE FROM permission_overrides WHERE target_user_id = ?").bind_all(member).run();
+    deny_on_voice(member, Permission::Stream);
+    rooms->sweep(now);
+    EXPECT_EQ(media.calls.back(), "publish channel-" + voiceChannel + " " + member + " on");
 
     // Leaving the server: out of the room within a sweep.
     db->prepare("DELETE FROM server_members WHERE user_id = ?").bind_all(member).run();

@@ -32,6 +32,7 @@ nlohmann::json VideoGrant::to_json() const {
     if (canPublish) out["canPublish"] = *canPublish;
     if (canSubscribe) out["canSubscribe"] = *canSubscribe;
     if (canPublishData) out["canPublishData"] = *canPublishData;
+    if (canPublishSources) out["canPublishSources"] = *canPublishSources;
     return out;
 }
 

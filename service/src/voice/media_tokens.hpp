@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "voice/media_server.hpp"
 
@@ -22,6 +23,8 @@ struct VideoGrant {
     bool roomAdmin = false;
     bool roomList = false;
     std::optional<bool> canPublish, canSubscribe, canPublishData;
+    // Which track sources publishing covers ("microphone", "screen_share", ...); unset: all.
+    std::optional<std::vector<std::string>> canPublishSources;
 
     nlohmann::json to_json() const;
 };

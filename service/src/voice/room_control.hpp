@@ -25,8 +25,9 @@ class RoomControl {
   public:
     virtual ~RoomControl() = default;
     virtual void remove_participant(const std::string& room, const std::string& identity) = 0;
+    // Publishing at all, and the screen sources within it.
     virtual void set_can_publish(const std::string& room, const std::string& identity,
-                                 bool canPublish) = 0;
+                                 bool canPublish, bool canShareScreen) = 0;
     // Every room with its participants, or nullopt when the media server could not be asked.
     virtual void list_rooms(std::function<void(std::optional<std::vector<MediaRoom>>)> done) = 0;
 };

@@ -1,13 +1,16 @@
 #include "voice/room_service_client.hpp"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
 #include <chrono>
 #include <memory>
 
 #include "auth/access_tokens.hpp"
+#include "voice/voice_admission.hpp"
 
 namespace murmika::voice {
 
@@ -183,12 +186,22 @@ void RoomServiceClient::remove_participant(const std::string& room, const std::s
 }
 
 void RoomServiceClient::set_can_publish(const std::string& room, const std::string& identity,
-                                        bool canPublish) {
+                                        bool canPublish, bool canShareScreen) {
     VideoGrant grant;
     grant.room = room;
     grant.roomAdmin = true;
-    const nlohmann::json permission = {
-        {"canSubscribe", true}, {"canPublish", canPublish}, {"canPublishData", true}};
+    // The permission replaces the whole previous one: an empty source list would allow them all.
+    nlohmann::json sources = nlohmann::json::array();
+    for (const auto& source : publish_sources(canShareScreen)) {
+        std::string name = source;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        sources.push_back(std::move(name));
+    }
+    const nlohmann::json permission = {{"canSubscribe", true},
+                                       {"canPublish", canPublish},
+                                       {"canPublishData", true},
+                                       {"canPublishSources", std::move(sources)}};
     call("UpdateParticipant", {{"room", room}, {"identity", identity}, {"permission", permission}},
          grant, {});
 }

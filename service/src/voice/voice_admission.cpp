@@ -18,6 +18,11 @@ Admission decide_admission(const MemberVoiceStanding& standing) {
     return {"", 200, canPublish, canPublish && perms.has(Permission::Stream)};
 }
 
+std::vector<std::string> publish_sources(bool canShareScreen) {
+    if (!canShareScreen) return {"microphone"};
+    return {"microphone", "screen_share", "screen_share_audio"};
+}
+
 std::string channel_room_name(const std::string& channelId) {
     return std::string(channel_room_prefix) + channelId;
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "permissions/effective_permissions.hpp"
 
@@ -31,6 +32,11 @@ struct Admission {
 // ViewChannel + Connect to enter (a channel one cannot view does not exist for them); Speak and
 // no server mute to publish; publishing and Stream to share a screen.
 Admission decide_admission(const MemberVoiceStanding& standing);
+
+// The media server's track sources a session may publish: the microphone, and the screen with
+// its audio only for those who may share. An unset list would mean every source, so it is always
+// written out; a client that skips the app's own checks still cannot publish a screen.
+std::vector<std::string> publish_sources(bool canShareScreen);
 
 // The media room of a voice channel. Conversation calls would take another prefix.
 std::string channel_room_name(const std::string& channelId);

@@ -56,7 +56,7 @@ VoiceRooms::Standing VoiceRooms::standing_of(const std::string& channelId,
 }
 
 RosterEntry VoiceRooms::entry_for(const servers::ChannelRow& channel, const std::string& userId,
-                                  bool canPublish) {
+                                  const Admission& admission) {
     const auto user = users::UserRepository(c_.db).find(userId);
     if (!user) throw ApiError::not_found("voice.user_unavailable", "The user is not available.");
     RosterEntry entry;
@@ -65,7 +65,8 @@ RosterEntry VoiceRooms::entry_for(const servers::ChannelRow& channel, const std:
     entry.avatarUrl = user->avatar_url;
     entry.channelId = channel.id;
     entry.serverId = channel.serverId;
-    entry.canPublish = canPublish;
+    entry.canPublish = admission.canPublish;
+    entry.canShareScreen = admission.canShareScreen;
     entry.admittedAt = std::chrono::steady_clock::now();
     return entry;
 }
@@ -81,7 +82,7 @@ nlohmann::json VoiceRooms::join(const std::string& channelId, const std::string&
                                                         : "You may not join this voice channel.";
         throw ApiError(admission.status, admission.refusal, message);
     }
-    auto entry = entry_for(*standing.channel, userId, admission.canPublish);
+    auto entry = entry_for(*standing.channel, userId, admission);
     offline_since_.erase(userId);
 
     // The same room again (a reload, a second client): keep the confirmed session until the new
@@ -102,6 +103,7 @@ nlohmann::json VoiceRooms::join(const std::string& channelId, const std::string&
     token.grant.canPublish = admission.canPublish;
     token.grant.canSubscribe = true;
     token.grant.canPublishData = true;
+    token.grant.canPublishSources = publish_sources(admission.canShareScreen);
 
     nlohmann::json participants = nlohmann::json::array();
     for (const auto& other : rosters_.in_channel(channelId)) {
@@ -171,7 +173,7 @@ void VoiceRooms::adopt(const std::string& channelId, const MediaParticipant& par
     }
     RosterEntry entry;
     try {
-        entry = entry_for(*standing.channel, participant.identity, standing.admission.canPublish);
+        entry = entry_for(*standing.channel, participant.identity, standing.admission);
     } catch (const ApiError&) {
         return;
     }
@@ -293,11 +295,13 @@ void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
             continue;
         }
         // Pushed once the session exists; until then the grant's own rights hold.
-        if (!entry.sessionId.empty() && standing.admission.canPublish != entry.canPublish) {
-            rosters_.set_can_publish(entry.userId, standing.admission.canPublish);
+        const auto& admission = standing.admission;
+        if (!entry.sessionId.empty() && (admission.canPublish != entry.canPublish ||
+                                         admission.canShareScreen != entry.canShareScreen)) {
+            rosters_.set_can_publish(entry.userId, admission.canPublish, admission.canShareScreen);
             if (rooms_) {
                 rooms_->set_can_publish(channel_room_name(entry.channelId), entry.userId,
-                                        standing.admission.canPublish);
+                                        admission.canPublish, admission.canShareScreen);
             }
         }
     }

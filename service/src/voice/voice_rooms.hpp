@@ -81,7 +81,7 @@ class VoiceRooms {
     // A participant the media server reports that the roster does not hold yet.
     void adopt(const std::string& channelId, const MediaParticipant& participant);
     RosterEntry entry_for(const servers::ChannelRow& channel, const std::string& userId,
-                          bool canPublish);
+                          const Admission& admission);
 
     servers::CommunityContext& c_;
     std::optional<MediaServer> server_;

@@ -61,8 +61,12 @@ std::vector<RosterEntry> VoiceRosters::expire_unconfirmed(
     return expired;
 }
 
-void VoiceRosters::set_can_publish(const std::string& userId, bool canPublish) {
-    if (auto it = find_mutable(userId); it != entries_.end()) it->canPublish = canPublish;
+void VoiceRosters::set_can_publish(const std::string& userId, bool canPublish,
+                                   bool canShareScreen) {
+    if (auto it = find_mutable(userId); it != entries_.end()) {
+        it->canPublish = canPublish;
+        it->canShareScreen = canShareScreen;
+    }
 }
 
 const RosterEntry* VoiceRosters::find(const std::string& userId) const {

@@ -24,6 +24,7 @@ struct RosterEntry {
     std::string serverId;
     std::string sessionId;    // the media server's participant id; empty while only admitted
     bool canPublish = false;  // what the media server was last told
+    bool canShareScreen = false;
     std::chrono::steady_clock::time_point admittedAt{};
     std::uint64_t order = 0;  // join order within the whole roster, for stable listing
 };
@@ -52,7 +53,7 @@ class VoiceRosters {
     std::vector<RosterEntry> expire_unconfirmed(std::chrono::steady_clock::time_point now,
                                                 std::chrono::steady_clock::duration grace);
 
-    void set_can_publish(const std::string& userId, bool canPublish);
+    void set_can_publish(const std::string& userId, bool canPublish, bool canShareScreen);
 
     const RosterEntry* find(const std::string& userId) const;
     std::vector<RosterEntry> in_channel(const std::string& channelId) const;
