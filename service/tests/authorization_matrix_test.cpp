@@ -52,6 +52,8 @@ struct Row {
 // outsider owns "Elsewhere" and is in nothing else. {userId} names the member, {messageId} the
 // member's message in #general, {roleId} the moderators' role, {code}/{inviteId} the owner's
 // invite, {emojiId} an emoji of Home; {objectKey} and {attachmentId} name nothing stored.
+// {friendshipId} is the moderator's pending request to the member; {conversationId} the direct
+// conversation of owner and member, where {messageId} is the member's message in it.
 //
 // A new route: add one line, in order, with the status each caller should get (the failure
 // message of EveryRouteHasARowAndEveryRowARoute prints what it answers today; check it).
@@ -62,118 +64,144 @@ struct Row {
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         // clang-format off
-        {"DELETE /api/channels/{channelId}/messages/{messageId}", {401, 404, 204, 204, 204}},
-        {"DELETE /api/channels/{channelId}/messages/{messageId}/pin", {401, 404, 403, 200, 200}},
-        {"DELETE /api/channels/{channelId}/messages/{messageId}/reactions", {401, 404, 403, 204, 204}},
-        {"DELETE /api/channels/{channelId}/messages/{messageId}/reactions/me", {401, 404, 400, 400, 400}},
-        {"DELETE /api/channels/{channelId}/messages/{messageId}/reactions/users/{userId}", {401, 404, 403, 400, 400}},
-        {"DELETE /api/servers/{serverId}", {401, 404, 403, 403, 204}},
-        {"DELETE /api/servers/{serverId}/background", {401, 404, 403, 403, 200}},
-        {"DELETE /api/servers/{serverId}/channels/categories/{categoryId}", {401, 404, 403, 403, 204}},
-        {"DELETE /api/servers/{serverId}/channels/{channelId}", {401, 404, 403, 403, 204}},
-        {"DELETE /api/servers/{serverId}/emojis/{emojiId}", {401, 404, 403, 403, 204}},
-        {"DELETE /api/servers/{serverId}/icon", {401, 404, 403, 403, 200}},
-        {"DELETE /api/servers/{serverId}/invites/{inviteId}", {401, 404, 403, 403, 204}},
-        {"DELETE /api/servers/{serverId}/members/{userId}", {401, 404, 403, 204, 204}},
-        {"DELETE /api/servers/{serverId}/members/{userId}/ban", {401, 404, 403, 404, 404}},
-        {"DELETE /api/servers/{serverId}/members/{userId}/timeout", {401, 404, 403, 204, 204}},
-        {"DELETE /api/servers/{serverId}/membership", {401, 404, 204, 204, 400}},
-        {"DELETE /api/servers/{serverId}/roles/{roleId}", {401, 404, 403, 403, 204}},
-        {"DELETE /api/users/me/avatar", {401, 200, 200, 200, 200}},
-        {"GET /api/channels/{channelId}/messages", {401, 404, 200, 200, 200}},
-        {"GET /api/channels/{channelId}/messages/search", {401, 404, 400, 400, 400}},
-        {"GET /api/channels/{channelId}/messages/{messageId}/attachments/{attachmentId}/access-url", {401, 404, 404, 404, 404}},
-        {"GET /api/channels/{channelId}/messages/{messageId}/context", {401, 404, 200, 200, 200}},
-        {"GET /api/channels/{channelId}/messages/{messageId}/reactions/details", {401, 404, 400, 400, 400}},
-        {"GET /api/channels/{channelId}/pins", {401, 404, 200, 200, 200}},
-        {"GET /api/channels/{channelId}/read-state", {401, 404, 200, 200, 200}},
-        {"GET /api/invites/{code}", {401, 200, 200, 200, 200}},
-        {"GET /api/legal/catalog", {200, 200, 200, 200, 200}},
-        {"GET /api/notifications", {401, 200, 200, 200, 200}},
-        {"GET /api/notifications/channel-tag-counts", {401, 200, 200, 200, 200}},
-        {"GET /api/notifications/unread-count", {401, 200, 200, 200, 200}},
-        {"GET /api/servers", {401, 200, 200, 200, 200}},
-        {"GET /api/servers/{serverId}", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/bans", {401, 404, 403, 200, 200}},
-        {"GET /api/servers/{serverId}/categories/{categoryId}/permissions", {401, 404, 403, 403, 200}},
-        {"GET /api/servers/{serverId}/channels", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/channels/categories", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/channels/{channelId}/permissions", {401, 404, 403, 403, 200}},
-        {"GET /api/servers/{serverId}/commands", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/emojis", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/invites", {401, 404, 403, 403, 200}},
-        {"GET /api/servers/{serverId}/members", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/members/directory", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/moderation/logs", {401, 404, 403, 200, 200}},
-        {"GET /api/servers/{serverId}/read-states", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/roles", {401, 404, 200, 200, 200}},
-        {"GET /api/servers/{serverId}/voice-state", {401, 404, 200, 200, 200}},
-        {"GET /api/users/me", {401, 200, 200, 200, 200}},
-        {"GET /api/users/me/emojis", {401, 200, 200, 200, 200}},
-        {"GET /api/users/{userId}/note", {401, 200, 200, 200, 200}},
-        {"GET /api/users/{userId}/profile", {401, 200, 200, 200, 200}},
-        {"GET /storage/objects/{objectKey}", {403, 403, 403, 403, 403}},
-        {"GET /storage/public/{objectKey}", {404, 404, 404, 404, 404}},
-        {"PATCH /api/channels/{channelId}/messages/{messageId}", {401, 404, 200, 403, 403},
-         R"({"content": "edited"})"},
-        {"PATCH /api/servers/{serverId}", {401, 404, 403, 403, 200},
-         R"({"name": "Renamed"})"},
-        {"PATCH /api/servers/{serverId}/channels/categories/{categoryId}", {401, 404, 403, 403, 200},
-         R"({"name": "Renamed"})"},
-        {"PATCH /api/servers/{serverId}/channels/{channelId}", {401, 404, 403, 403, 200},
-         R"({"name": "renamed"})"},
-        {"PATCH /api/servers/{serverId}/emojis/{emojiId}", {401, 404, 403, 403, 200},
-         R"({"name": "renamed"})"},
-        {"PATCH /api/servers/{serverId}/roles/{roleId}", {401, 404, 403, 403, 200}},
-        {"PATCH /api/users/me", {401, 200, 200, 200, 200}},
         {"POST /api/auth/handoff", {401, 201, 201, 201, 201}},
         {"POST /api/auth/handoff/exchange", {400, 400, 400, 400, 400}},
         {"POST /api/auth/login", {400, 400, 400, 400, 400}},
         {"POST /api/auth/refresh", {400, 400, 400, 400, 400}},
         {"POST /api/auth/register", {400, 400, 400, 400, 400}},
         {"POST /api/channels/{channelId}/interactions/commands", {401, 404, 400, 400, 400}},
+        {"GET /api/channels/{channelId}/messages", {401, 404, 200, 200, 200}},
         {"POST /api/channels/{channelId}/messages", {401, 404, 201, 201, 201},
          R"({"content": "hi"})"},
         {"POST /api/channels/{channelId}/messages/attachments/upload-session", {401, 404, 400, 400, 400}},
-        {"POST /api/channels/{channelId}/messages/{messageId}/report", {401, 404, 400, 204, 204}},
-        {"POST /api/channels/{channelId}/voice/join", {401, 503, 503, 503, 503}},
-        {"POST /api/channels/{channelId}/voice/leave", {401, 204, 204, 204, 204}},
-        {"POST /api/invites/{code}/join", {401, 200, 409, 409, 409}},
-        {"POST /api/link-previews/resolve", {401, 400, 400, 400, 400}},
-        {"POST /api/notifications/read", {401, 400, 400, 400, 400}},
-        {"POST /api/servers", {401, 400, 400, 400, 400}},
-        {"POST /api/servers/{serverId}/background/complete", {401, 404, 403, 403, 400}},
-        {"POST /api/servers/{serverId}/background/upload-session", {401, 404, 403, 403, 400}},
-        {"POST /api/servers/{serverId}/channels", {401, 404, 403, 403, 201},
-         R"({"name": "new", "type": "text", "categoryId": null})"},
-        {"POST /api/servers/{serverId}/channels/categories", {401, 404, 403, 403, 201},
-         R"({"name": "New"})"},
-        {"POST /api/servers/{serverId}/emojis", {401, 404, 403, 403, 400}},
-        {"POST /api/servers/{serverId}/emojis/upload-session", {401, 404, 403, 403, 400}},
-        {"POST /api/servers/{serverId}/icon/complete", {401, 404, 403, 403, 400}},
-        {"POST /api/servers/{serverId}/icon/upload-session", {401, 404, 403, 403, 400}},
-        {"POST /api/servers/{serverId}/invites", {401, 404, 201, 201, 201}},
-        {"POST /api/servers/{serverId}/roles", {401, 404, 403, 403, 201}},
-        {"POST /api/users/me/avatar/complete", {401, 400, 400, 400, 400}},
-        {"POST /api/users/me/avatar/upload-session", {401, 400, 400, 400, 400}},
-        {"POST /api/voice/media-events", {404, 404, 404, 404, 404}},
-        {"POST /hubs/chat/negotiate", {401, 200, 200, 200, 200}},
-        {"POST /storage/uploads", {400, 400, 400, 400, 400}},
+        {"GET /api/channels/{channelId}/messages/search", {401, 404, 400, 400, 400}},
+        {"DELETE /api/channels/{channelId}/messages/{messageId}", {401, 404, 204, 204, 204}},
+        {"PATCH /api/channels/{channelId}/messages/{messageId}", {401, 404, 200, 403, 403},
+         R"({"content": "edited"})"},
+        {"GET /api/channels/{channelId}/messages/{messageId}/attachments/{attachmentId}/access-url", {401, 404, 404, 404, 404}},
+        {"GET /api/channels/{channelId}/messages/{messageId}/context", {401, 404, 200, 200, 200}},
+        {"DELETE /api/channels/{channelId}/messages/{messageId}/pin", {401, 404, 403, 200, 200}},
         {"PUT /api/channels/{channelId}/messages/{messageId}/pin", {401, 404, 403, 200, 200}},
+        {"DELETE /api/channels/{channelId}/messages/{messageId}/reactions", {401, 404, 403, 204, 204}},
+        {"GET /api/channels/{channelId}/messages/{messageId}/reactions/details", {401, 404, 400, 400, 400}},
+        {"DELETE /api/channels/{channelId}/messages/{messageId}/reactions/me", {401, 404, 400, 400, 400}},
         {"PUT /api/channels/{channelId}/messages/{messageId}/reactions/me", {401, 404, 400, 400, 400}},
+        {"DELETE /api/channels/{channelId}/messages/{messageId}/reactions/users/{userId}", {401, 404, 403, 400, 400}},
+        {"POST /api/channels/{channelId}/messages/{messageId}/report", {401, 404, 400, 204, 204}},
+        {"GET /api/channels/{channelId}/pins", {401, 404, 200, 200, 200}},
+        {"GET /api/channels/{channelId}/read-state", {401, 404, 200, 200, 200}},
         {"PUT /api/channels/{channelId}/read-state", {401, 404, 200, 200, 200},
          R"({"lastReadMessageId": "{messageId}"})"},
+        {"POST /api/channels/{channelId}/voice/join", {401, 503, 503, 503, 503}},
+        {"POST /api/channels/{channelId}/voice/leave", {401, 204, 204, 204, 204}},
+        {"GET /api/conversations", {401, 200, 200, 200, 200}},
+        {"POST /api/conversations/direct/{userId}", {401, 201, 400, 201, 200}},
+        {"POST /api/conversations/group", {401, 400, 400, 400, 400}},
+        {"GET /api/conversations/{conversationId}", {401, 404, 200, 404, 200}},
+        {"PATCH /api/conversations/{conversationId}", {401, 404, 400, 404, 400}},
+        {"POST /api/conversations/{conversationId}/members", {401, 404, 400, 404, 400}},
+        {"GET /api/conversations/{conversationId}/messages", {401, 404, 200, 404, 200}},
+        {"POST /api/conversations/{conversationId}/messages", {401, 404, 201, 404, 201},
+         R"({"content": "hi"})"},
+        {"DELETE /api/conversations/{conversationId}/messages/{messageId}", {401, 404, 204, 404, 403}},
+        {"PATCH /api/conversations/{conversationId}/messages/{messageId}", {401, 404, 400, 404, 403}},
+        {"GET /api/conversations/{conversationId}/messages/{messageId}/context", {401, 404, 200, 404, 200}},
+        {"DELETE /api/conversations/{conversationId}/messages/{messageId}/reactions", {401, 404, 403, 404, 403}},
+        {"GET /api/conversations/{conversationId}/messages/{messageId}/reactions/details", {401, 404, 400, 404, 400}},
+        {"DELETE /api/conversations/{conversationId}/messages/{messageId}/reactions/me", {401, 404, 400, 404, 400}},
+        {"PUT /api/conversations/{conversationId}/messages/{messageId}/reactions/me", {401, 404, 400, 404, 400}},
+        {"POST /api/conversations/{conversationId}/messages/{messageId}/report", {401, 404, 400, 404, 204}},
+        {"GET /api/friends", {401, 200, 200, 200, 200}},
+        {"POST /api/friends/blocks", {401, 400, 400, 400, 400}},
+        {"DELETE /api/friends/blocks/{userId}", {401, 204, 204, 204, 204}},
+        {"POST /api/friends/requests", {401, 400, 400, 400, 400}},
+        {"DELETE /api/friends/requests/{friendshipId}", {401, 404, 404, 204, 404}},
+        {"POST /api/friends/requests/{friendshipId}/accept", {401, 404, 200, 404, 404}},
+        {"POST /api/friends/requests/{friendshipId}/reject", {401, 404, 204, 404, 404}},
+        {"GET /api/friends/search", {401, 400, 400, 400, 400}},
+        {"DELETE /api/friends/{userId}", {401, 404, 404, 404, 404}},
+        {"GET /api/invites/{code}", {401, 200, 200, 200, 200}},
+        {"POST /api/invites/{code}/join", {401, 200, 409, 409, 409}},
+        {"GET /api/legal/catalog", {200, 200, 200, 200, 200}},
+        {"POST /api/link-previews/resolve", {401, 400, 400, 400, 400}},
+        {"GET /api/notifications", {401, 200, 200, 200, 200}},
+        {"GET /api/notifications/channel-tag-counts", {401, 200, 200, 200, 200}},
+        {"POST /api/notifications/read", {401, 400, 400, 400, 400}},
+        {"GET /api/notifications/unread-count", {401, 200, 200, 200, 200}},
+        {"GET /api/servers", {401, 200, 200, 200, 200}},
+        {"POST /api/servers", {401, 400, 400, 400, 400}},
+        {"DELETE /api/servers/{serverId}", {401, 404, 403, 403, 204}},
+        {"GET /api/servers/{serverId}", {401, 404, 200, 200, 200}},
+        {"PATCH /api/servers/{serverId}", {401, 404, 403, 403, 200},
+         R"({"name": "Renamed"})"},
+        {"DELETE /api/servers/{serverId}/background", {401, 404, 403, 403, 200}},
+        {"POST /api/servers/{serverId}/background/complete", {401, 404, 403, 403, 400}},
+        {"POST /api/servers/{serverId}/background/upload-session", {401, 404, 403, 403, 400}},
+        {"GET /api/servers/{serverId}/bans", {401, 404, 403, 200, 200}},
+        {"GET /api/servers/{serverId}/categories/{categoryId}/permissions", {401, 404, 403, 403, 200}},
         {"PUT /api/servers/{serverId}/categories/{categoryId}/permissions", {401, 404, 403, 403, 400}},
+        {"GET /api/servers/{serverId}/channels", {401, 404, 200, 200, 200}},
+        {"POST /api/servers/{serverId}/channels", {401, 404, 403, 403, 201},
+         R"({"name": "new", "type": "text", "categoryId": null})"},
+        {"GET /api/servers/{serverId}/channels/categories", {401, 404, 200, 200, 200}},
+        {"POST /api/servers/{serverId}/channels/categories", {401, 404, 403, 403, 201},
+         R"({"name": "New"})"},
+        {"DELETE /api/servers/{serverId}/channels/categories/{categoryId}", {401, 404, 403, 403, 204}},
+        {"PATCH /api/servers/{serverId}/channels/categories/{categoryId}", {401, 404, 403, 403, 200},
+         R"({"name": "Renamed"})"},
         {"PUT /api/servers/{serverId}/channels/layout", {401, 404, 403, 403, 204}},
+        {"DELETE /api/servers/{serverId}/channels/{channelId}", {401, 404, 403, 403, 204}},
+        {"PATCH /api/servers/{serverId}/channels/{channelId}", {401, 404, 403, 403, 200},
+         R"({"name": "renamed"})"},
+        {"GET /api/servers/{serverId}/channels/{channelId}/permissions", {401, 404, 403, 403, 200}},
         {"PUT /api/servers/{serverId}/channels/{channelId}/permissions", {401, 404, 403, 403, 400}},
+        {"GET /api/servers/{serverId}/commands", {401, 404, 200, 200, 200}},
+        {"GET /api/servers/{serverId}/emojis", {401, 404, 200, 200, 200}},
+        {"POST /api/servers/{serverId}/emojis", {401, 404, 403, 403, 400}},
+        {"POST /api/servers/{serverId}/emojis/upload-session", {401, 404, 403, 403, 400}},
+        {"DELETE /api/servers/{serverId}/emojis/{emojiId}", {401, 404, 403, 403, 204}},
+        {"PATCH /api/servers/{serverId}/emojis/{emojiId}", {401, 404, 403, 403, 200},
+         R"({"name": "renamed"})"},
+        {"DELETE /api/servers/{serverId}/icon", {401, 404, 403, 403, 200}},
+        {"POST /api/servers/{serverId}/icon/complete", {401, 404, 403, 403, 400}},
+        {"POST /api/servers/{serverId}/icon/upload-session", {401, 404, 403, 403, 400}},
+        {"GET /api/servers/{serverId}/invites", {401, 404, 403, 403, 200}},
+        {"POST /api/servers/{serverId}/invites", {401, 404, 201, 201, 201}},
+        {"DELETE /api/servers/{serverId}/invites/{inviteId}", {401, 404, 403, 403, 204}},
+        {"GET /api/servers/{serverId}/members", {401, 404, 200, 200, 200}},
+        {"GET /api/servers/{serverId}/members/directory", {401, 404, 200, 200, 200}},
+        {"DELETE /api/servers/{serverId}/members/{userId}", {401, 404, 403, 204, 204}},
+        {"DELETE /api/servers/{serverId}/members/{userId}/ban", {401, 404, 403, 404, 404}},
         {"PUT /api/servers/{serverId}/members/{userId}/ban", {401, 404, 403, 204, 204}},
         {"PUT /api/servers/{serverId}/members/{userId}/mute", {401, 404, 403, 400, 400}},
         {"PUT /api/servers/{serverId}/members/{userId}/roles", {401, 404, 403, 403, 204}},
+        {"DELETE /api/servers/{serverId}/members/{userId}/timeout", {401, 404, 403, 204, 204}},
         {"PUT /api/servers/{serverId}/members/{userId}/timeout", {401, 404, 403, 400, 400}},
         {"PUT /api/servers/{serverId}/members/{userId}/voice-channel", {401, 404, 403, 400, 400}},
+        {"DELETE /api/servers/{serverId}/membership", {401, 404, 204, 204, 400}},
         {"PUT /api/servers/{serverId}/membership/mentions", {401, 404, 400, 400, 400}},
+        {"GET /api/servers/{serverId}/moderation/logs", {401, 404, 403, 200, 200}},
+        {"GET /api/servers/{serverId}/read-states", {401, 404, 200, 200, 200}},
+        {"GET /api/servers/{serverId}/roles", {401, 404, 200, 200, 200}},
+        {"POST /api/servers/{serverId}/roles", {401, 404, 403, 403, 201}},
         {"PUT /api/servers/{serverId}/roles/order", {401, 404, 403, 403, 400}},
+        {"DELETE /api/servers/{serverId}/roles/{roleId}", {401, 404, 403, 403, 204}},
+        {"PATCH /api/servers/{serverId}/roles/{roleId}", {401, 404, 403, 403, 200}},
+        {"GET /api/servers/{serverId}/voice-state", {401, 404, 200, 200, 200}},
+        {"GET /api/users/me", {401, 200, 200, 200, 200}},
+        {"PATCH /api/users/me", {401, 200, 200, 200, 200}},
+        {"DELETE /api/users/me/avatar", {401, 200, 200, 200, 200}},
+        {"POST /api/users/me/avatar/complete", {401, 400, 400, 400, 400}},
+        {"POST /api/users/me/avatar/upload-session", {401, 400, 400, 400, 400}},
+        {"GET /api/users/me/emojis", {401, 200, 200, 200, 200}},
+        {"GET /api/users/{userId}/note", {401, 200, 200, 200, 200}},
         {"PUT /api/users/{userId}/note", {401, 200, 200, 200, 200}},
+        {"GET /api/users/{userId}/profile", {401, 200, 200, 200, 200}},
+        {"POST /api/voice/media-events", {404, 404, 404, 404, 404}},
+        {"POST /hubs/chat/negotiate", {401, 200, 200, 200, 200}},
+        {"GET /storage/objects/{objectKey}", {403, 403, 403, 403, 403}},
+        {"GET /storage/public/{objectKey}", {404, 404, 404, 404, 404}},
+        {"POST /storage/uploads", {400, 400, 400, 400, 400}},
         // clang-format on
     };
     return table;
@@ -261,6 +289,21 @@ class AuthorizationMatrix : public ::testing::Test {
                         users[member], {{"content", "hello"}});
             params["messageId"] = message["id"].get<std::string>();
 
+            // A friend request from the moderator to the member; a direct conversation of the
+            // owner and the member with one message of the member.
+            call_ok("POST", "/api/friends/requests", users[moderator],
+                    {{"targetUserId", users[member]}});
+            auto friendship = db->prepare("SELECT id FROM friendships");
+            friendship.step();
+            params["friendshipId"] = friendship.text(0);
+            const auto direct = call_ok("POST", "/api/conversations/direct/" + users[member],
+                                        users[owner], json::object());
+            params["conversationId"] = direct["id"].get<std::string>();
+            const auto said =
+                call_ok("POST", "/api/conversations/" + params["conversationId"] + "/messages",
+                        users[member], {{"content", "hello"}});
+            conversation_params["messageId"] = said["id"].get<std::string>();
+
             // Files: a key with no object behind it, an attachment that does not exist; the
             // checks before the lookup are what these rows are about.
             params["objectKey"] = "emoji-object";
@@ -333,12 +376,19 @@ class AuthorizationMatrix : public ::testing::Test {
                 path += "/";
                 if (segment.size() > 2 && segment.front() == '{' && segment.back() == '}') {
                     const auto name = segment.substr(1, segment.size() - 2);
-                    const auto found = params.find(name);
-                    if (found == params.end()) {
+                    const auto& scoped =
+                        pattern.starts_with("/api/conversations/") ? conversation_params : params;
+                    const std::string* value = nullptr;
+                    if (const auto in_scope = scoped.find(name); in_scope != scoped.end()) {
+                        value = &in_scope->second;
+                    } else if (const auto shared = params.find(name); shared != params.end()) {
+                        value = &shared->second;
+                    }
+                    if (value == nullptr) {
                         unknown = name;
                         return "";
                     }
-                    path += found->second;
+                    path += *value;
                 } else {
                     path += segment;
                 }
@@ -362,6 +412,8 @@ class AuthorizationMatrix : public ::testing::Test {
         std::array<std::string, caller_count> users;
         std::map<std::string, std::string> tokens;
         std::map<std::string, std::string> params;
+        // Inside conversation routes {messageId} is the conversation's message.
+        std::map<std::string, std::string> conversation_params;
     };
 
     static std::unique_ptr<World> world;
