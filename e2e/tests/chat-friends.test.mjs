@@ -37,6 +37,7 @@ const conversations = (page) => page.getByRole('list', { name: 'Conversations' }
 const conversationRow = (page, title) => conversations(page).getByRole('button').filter({ hasText: title });
 const centreTitle = (page) => page.getByTestId('conversation-title');
 const composer = (page) => page.getByTestId('conversation-composer');
+const message = (page, text) => page.locator('.conversation-centre__messages').getByText(text, { exact: true });
 
 async function textOf(locator) {
   return ((await locator.textContent()) ?? '').trim();
@@ -85,19 +86,19 @@ describe('friends and conversations', () => {
     await composer(b).getByRole('textbox').press('Enter');
     await conversationRow(a, 'Bora').waitFor();
     await conversationRow(a, 'Bora').click();
-    await a.getByText('Merhaba Ada').waitFor();
+    await message(a, 'Merhaba Ada').waitFor();
 
     await composer(a).getByRole('textbox').pressSequentially('Sel');
     await waitForText(b.getByTestId('typing-line'), 'Ada is typing');
     await composer(a).getByRole('textbox').pressSequentially('am Bora');
     await composer(a).getByRole('textbox').press('Enter');
-    await b.getByText('Selam Bora').waitFor();
+    await message(b, 'Selam Bora').waitFor();
 
     await composer(b).getByRole('textbox').pressSequentially('Nasıl');
     await waitForText(a.getByTestId('typing-line'), 'Bora is typing');
     await composer(b).getByRole('textbox').pressSequentially('sın?');
     await composer(b).getByRole('textbox').press('Enter');
-    await a.getByText('Nasılsın?').waitFor();
+    await message(a, 'Nasılsın?').waitFor();
   });
 
   it('a group of three is created in the UI and renamed, and the others see the name live', async () => {
