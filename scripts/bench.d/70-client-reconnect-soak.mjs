@@ -1,8 +1,8 @@
 // Reconnect soak, in Chromium against the local service through a loopback TCP proxy:
 //  - the reader (ayse) has a fresh channel open; the poster (mert) posts about 20 messages a
 //    second into it, and about 2 a second into a second channel the reader does not open;
-//  - the proxy cuts the reader's hub connection SOAK_CUTS times (default 100), one cut every
-//    0.5-1.5 s; every tenth cut also refuses new hub connections for 2.5 s, so the gap outgrows
+//  - the proxy cuts the reader's hub connection SOAK_CUTS times (default 100), each 0.5-1.5 s
+//    after the client is back; every tenth cut also refuses new hub connections for 2.5 s, so the gap outgrows
 //    one page of history;
 //  - then the poster stops, the reader's window is read back row by row (scrolling up through
 //    all of it) and compared with the service's own list: none missing, none twice, none out of
@@ -69,6 +69,8 @@ function startProxy() {
           }
           return cut;
         },
+        /** Open hub connections (a reconnecting client has none). */
+        hubOpen: () => [...connections].filter((pair) => pair.hub).length,
         close: () => new Promise((done) => server.close(done)),
       });
     });
@@ -202,6 +204,8 @@ try {
   let hubConnectionsCut = 0;
   let longGaps = 0;
   for (let cut = 1; cut <= CUTS; cut += 1) {
+    // Each cut drops a live connection: wait for the client to be back first.
+    await waitForAsync(() => proxy.hubOpen() > 0, `the hub connection back before cut ${cut}`, 30000);
     await sleep(500 + randomInt(1000));
     const refuse = cut % 10 === 0 ? 2500 : 0;
     if (refuse) longGaps += 1;
