@@ -11,6 +11,7 @@ import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
 import { registerInviteJoiner } from './invites/inviteJoiner';
 import { useConversationStore } from './conversations/conversationStore';
+import { installFriends } from './friends/installFriends';
 import { useChannelMessageStore } from './messages/channelMessageStore';
 import { useReadStateStore } from './messages/readStateStore';
 import { chatSnapshotTargets } from './servers/serverStructure';
@@ -27,6 +28,7 @@ export function installChat(): void {
   });
   // Invite cards in messages join through the same flow as invite links.
   registerInviteJoiner(joinInvite);
+  installFriends();
   registerLogoutReset('channelMessages', () => useChannelMessageStore.getState().reset());
   registerLogoutReset('conversations', () => useConversationStore.getState().reset());
   registerLogoutReset('readState', () => useReadStateStore.getState().reset());
