@@ -7,9 +7,9 @@
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "messages/message_input.hpp"
+#include "messages/message_pages.hpp"
 #include "messages/message_records.hpp"
 #include "messages/message_reports.hpp"
-#include "messages/page_query.hpp"
 #include "messages/reaction_choice.hpp"
 #include "messages/reaction_store.hpp"
 #include "notifications/notification_center.hpp"
@@ -27,10 +27,6 @@ using servers::CommunityContext;
 
 namespace {
 
-constexpr std::int64_t kDefaultPageSize = 50;
-constexpr std::int64_t kMaxPageSize = 100;
-constexpr std::int64_t kDefaultContextSize = 25;
-
 MessageRow require_message(store::Database& db, const std::string& conversationId,
                            const std::string& messageId) {
     auto row = messages::find_message(db, kConversationMessages, conversationId, messageId);
@@ -42,18 +38,6 @@ MessageRow require_message(store::Database& db, const std::string& conversationI
 [[noreturn]] void forbidden() {
     throw ApiError::forbidden("messages.operation_forbidden",
                               "You do not have permission to do this.");
-}
-
-std::vector<std::string> ids_of(store::Statement& s) {
-    std::vector<std::string> ids;
-    while (s.step()) ids.push_back(s.text(0));
-    return ids;
-}
-
-json array_of(std::vector<json> records) {
-    json list = json::array();
-    for (auto& r : records) list.push_back(std::move(r));
-    return list;
 }
 
 // In a direct conversation a block on either side, or the other person's account being gone,
@@ -137,49 +121,13 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
 
     router.get(base, [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
-        const auto limit = std::max<std::int64_t>(
-            1, messages::count_query(r, "limit", kDefaultPageSize, kMaxPageSize));
-        std::int64_t beforeSeq = INT64_MAX;
-        if (const auto before = r.query_value("before"); before && !before->empty()) {
-            beforeSeq = require_message(c.db, row.id, *before).seq;
-        }
-        auto s = c.db.prepare(
-            "SELECT id FROM conversation_messages WHERE conversation_id = ? AND is_deleted = 0 "
-            "AND seq < ? ORDER BY seq DESC LIMIT ?");
-        s.bind_all(row.id, beforeSeq, limit + 1);
-        auto ids = ids_of(s);
-        const bool hasMore = static_cast<std::int64_t>(ids.size()) > limit;
-        if (hasMore) ids.pop_back();
-        std::reverse(ids.begin(), ids.end());
-        return Response::json({{"messages", array_of(messages::message_records(
-                                                c.db, kConversationMessages, ids, r.user_id))},
-                               {"hasMore", hasMore},
-                               {"oldestId", ids.empty() ? json(nullptr) : json(ids.front())}});
+        return Response::json(messages::history_page(c.db, kConversationMessages, row.id, r));
     });
 
     router.get(base + "/{messageId}/context", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
-        const auto target = require_message(c.db, row.id, r.param("messageId"));
-        const auto before = messages::count_query(r, "before", kDefaultContextSize, kMaxPageSize);
-        const auto after = messages::count_query(r, "after", kDefaultContextSize, kMaxPageSize);
-        auto older = c.db.prepare(
-            "SELECT id FROM conversation_messages WHERE conversation_id = ? AND is_deleted = 0 "
-            "AND seq < ? ORDER BY seq DESC LIMIT ?");
-        older.bind_all(row.id, target.seq, before + 1);
-        auto ids = ids_of(older);
-        const bool hasOlder = static_cast<std::int64_t>(ids.size()) > before;
-        if (hasOlder) ids.pop_back();
-        std::reverse(ids.begin(), ids.end());
-        auto newer = c.db.prepare(
-            "SELECT id FROM conversation_messages WHERE conversation_id = ? AND is_deleted = 0 "
-            "AND seq > ? ORDER BY seq LIMIT ?");
-        newer.bind_all(row.id, target.seq, after);
-        ids.push_back(target.id);
-        for (auto& id : ids_of(newer)) ids.push_back(std::move(id));
-        return Response::json({{"messages", array_of(messages::message_records(
-                                                c.db, kConversationMessages, ids, r.user_id))},
-                               {"hasOlder", hasOlder},
-                               {"messageId", target.id}});
+        return Response::json(
+            messages::context_page(c.db, kConversationMessages, row.id, r.param("messageId"), r));
     });
 
     router.post(base, [&c](Request& r) {
