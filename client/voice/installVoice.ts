@@ -18,6 +18,15 @@ import {
 } from './voiceActions';
 import { useVoiceStore } from './voiceStore';
 
+/** Shows the conversation in the friends workspace and joins its call. */
+function openConversationCall(conversationId: string): void {
+  useVoiceStore.getState().setActiveScreenShare(null);
+  const workspace = useWorkspaceStore.getState();
+  workspace.setActiveWorkspace('friends');
+  workspace.setSelectedConversationId(conversationId);
+  void joinConversationVoice(conversationId);
+}
+
 export function installVoice(): void {
   registerVoiceLeave(leaveActiveVoiceSession);
   navigation.register({
@@ -30,6 +39,7 @@ export function installVoice(): void {
       joinVoiceChannel,
       applyServerMute: (serverId, isMuted) => void syncServerVoiceMuteState(serverId, isMuted),
       refreshConversationParticipants: refreshConversationVoiceParticipants,
+      answerConversationCall: openConversationCall,
     },
   });
   registerWorkspaceHooks({
@@ -44,13 +54,7 @@ export function installVoice(): void {
           useVoiceStore.getState().setActiveScreenShare(null);
           navigation.selectChannel({ id: channelId, type: 'voice' });
         },
-        openConversationCall: (conversationId) => {
-          useVoiceStore.getState().setActiveScreenShare(null);
-          const workspace = useWorkspaceStore.getState();
-          workspace.setActiveWorkspace('friends');
-          workspace.setSelectedConversationId(conversationId);
-          void joinConversationVoice(conversationId);
-        },
+        openConversationCall,
       }),
   });
 }

@@ -11,6 +11,7 @@ import { ConversationMessageWindow } from '../../conversations/views/Conversatio
 import { composerState } from '../composerState';
 import { conversationTitle } from '../conversationTitles';
 import { useFriendsStore } from '../friendsStore';
+import { ConversationCallButtons, ConversationCallRow } from './ConversationCall';
 import { ConversationComposer } from './ConversationComposer';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import { RenameGroupDialog } from './RenameGroupDialog';
@@ -68,6 +69,7 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
           <span className="chip">
             {isGroup ? t('social.conversationCenter.groupTypeChip') : t('social.conversationCenter.directTypeChip')}
           </span>
+          <ConversationCallButtons summary={summary} />
           {canAdd && (
             <button type="button" className="button button--secondary" onClick={() => setDialog('add')}>
               {t('social.actions.addPeople')}
@@ -85,6 +87,7 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
           .map((member) => member.displayName + (member.isOwner ? t('social.conversationCenter.ownerSuffix') : ''))
           .join(', ')}
       </p>
+      <ConversationCallRow conversationId={summary.id} />
       <div className="conversation-centre__messages">
         <ConversationMessageWindow conversationId={summary.id} />
       </div>
