@@ -13,6 +13,7 @@ import { conversationTitle } from '../conversationTitles';
 import { useFriendsStore } from '../friendsStore';
 import { ConversationCallButtons, ConversationCallRow } from './ConversationCall';
 import { ConversationComposer } from './ConversationComposer';
+import { ConversationMembers } from './ConversationMembers';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import { RenameGroupDialog } from './RenameGroupDialog';
 import './friends.css';
@@ -82,11 +83,7 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
           )}
         </div>
       </header>
-      <p className="conversation-centre__members">
-        {summary.members
-          .map((member) => member.displayName + (member.isOwner ? t('social.conversationCenter.ownerSuffix') : ''))
-          .join(', ')}
-      </p>
+      <ConversationMembers members={summary.members} />
       <ConversationCallRow conversationId={summary.id} />
       <div className="conversation-centre__messages">
         <ConversationMessageWindow conversationId={summary.id} />
