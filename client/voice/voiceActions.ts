@@ -30,6 +30,9 @@ export const toggleMicrophoneMute = async (): Promise<void> => loadedVoiceSessio
 export const toggleDeafen = async (): Promise<void> => loadedVoiceSession()?.toggleDeafen();
 export const applyPushToTalkPressed = async (pressed: boolean): Promise<void> =>
   loadedVoiceSession()?.applyPushToTalkPressed(pressed);
+export const startScreenShare = async (silent = false): Promise<void> => loadedVoiceSession()?.startScreenShare(silent);
+export const stopScreenShare = async (silent = false): Promise<void> => loadedVoiceSession()?.stopScreenShare(silent);
+export const restartScreenShare = async (): Promise<void> => loadedVoiceSession()?.restartScreenShare();
 export const syncServerVoiceMuteState = async (serverId: string, isMuted: boolean): Promise<void> =>
   loadedVoiceSession()?.syncServerVoiceMuteState(serverId, isMuted);
 
