@@ -25,3 +25,19 @@ export function inviteLifetime(expiresAt: string | null | undefined, now: number
   if (hours > 0) return { kind: 'hoursMinutes', hours, minutes };
   return { kind: 'minutes', minutes };
 }
+
+/** The dictionary entry that reads a lifetime out, with its parameters. */
+export function inviteLifetimeText(lifetime: InviteLifetime): { key: string; params?: Record<string, number> } {
+  switch (lifetime.kind) {
+    case 'permanent':
+      return { key: 'serverSettings.invites.lifetimeUnlimited' };
+    case 'expired':
+      return { key: 'serverSettings.invites.lifetimeExpired' };
+    case 'daysHours':
+      return { key: 'serverSettings.invites.lifetimeDaysHours', params: { days: lifetime.days, hours: lifetime.hours } };
+    case 'hoursMinutes':
+      return { key: 'serverSettings.invites.lifetimeHoursMinutes', params: { hours: lifetime.hours, minutes: lifetime.minutes } };
+    case 'minutes':
+      return { key: 'serverSettings.invites.lifetimeMinutes', params: { minutes: lifetime.minutes } };
+  }
+}

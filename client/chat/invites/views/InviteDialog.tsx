@@ -1,6 +1,6 @@
 // The invite dialog of the channel panel's server menu: a fresh 24-hour code (or a permanent one
 // for those who manage invites), its expiry and limits, and buttons that copy the code or link.
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
 import { useAuthStore } from '../../../account/session';
 import { webOrigin } from '../../../foundation/config/endpoints';
 import { formatDateTime, useI18n } from '../../../foundation/i18n';
@@ -9,32 +9,8 @@ import { hasServerPermission } from '../../servers/permissions';
 import type { Server } from '../../servers/serverRecords';
 import { useInviteDialogStore } from '../inviteDialogStore';
 import { inviteWebLink } from '../inviteLinks';
+import { CopyButton } from './CopyButton';
 import './inviteDialog.css';
-
-const COPIED_MS = 2000;
-
-function CopyButton({ text, label }: { text: string | null; label: string }) {
-  const { t } = useI18n();
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return undefined;
-    const timer = setTimeout(() => setCopied(false), COPIED_MS);
-    return () => clearTimeout(timer);
-  }, [copied]);
-  return (
-    <button
-      type="button"
-      className="button button--secondary"
-      disabled={text === null}
-      onClick={() => {
-        if (text === null) return;
-        void navigator.clipboard.writeText(text).then(() => setCopied(true), () => undefined);
-      }}
-    >
-      {copied ? t('serverSettings.invites.copied') : label}
-    </button>
-  );
-}
 
 export function InviteDialog({ server, onClose }: { server: Server; onClose: () => void }) {
   const { t, language } = useI18n();

@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { useAuthStore } from '../../../../account/session';
 import { useI18n } from '../../../../foundation/i18n';
 import { Dialog } from '../../../../shell/overlays/Dialog';
+import { InvitesTab } from '../../../invites/views/InvitesTab';
 import type { SettingsTab } from '../../serverActions';
 import type { Server } from '../../serverRecords';
 import { PermissionsTab } from '../permissions/PermissionsTab';
@@ -12,7 +13,6 @@ import { EmojisTab } from './EmojisTab';
 import { GeneralTab } from './GeneralTab';
 import { LogsTab } from './LogsTab';
 import { settingsTabs, TAB_LABEL_KEYS, tabHeadingKeys } from './settingsTabs';
-import { UpcomingTab } from './UpcomingTab';
 import './serverSettings.css';
 
 export function ServerSettingsDialog({ server, tab, onClose }: { server: Server; tab?: SettingsTab; onClose: () => void }) {
@@ -85,7 +85,7 @@ function TabContent({ tab, server, onClose }: { tab: SettingsTab; server: Server
       return <LogsTab serverId={server.id} />;
     case 'bans':
       return <BansTab serverId={server.id} />;
-    default:
-      return <UpcomingTab />;
+    case 'invites':
+      return <InvitesTab server={server} />;
   }
 }

@@ -1,0 +1,91 @@
+// Invites in the browser against the local service: the owner creates an invite in the channel
+// panel's invite dialog, a newcomer joins with its web link, the owner sees the use in the
+// Invites tab of server settings and deletes the invite there, after which the code joins nobody.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { api, registerUser } from '../lib/accounts.mjs';
+import { startService } from '../lib/service.mjs';
+import { clientDist, login as loginAt, openSignedIn as openAt } from '../lib/session.mjs';
+
+let service;
+let ownerAuth;
+let server;
+
+const login = (identifier, password) => loginAt(service.origin, identifier, password);
+const openSignedIn = (auth) => openAt(service.origin, auth);
+
+async function newcomer() {
+  const account = await registerUser(service.origin);
+  return openSignedIn(await login(account.user.username, account.password));
+}
+
+/** Pastes `text` into the Join tab of "Add server" and submits it. */
+async function joinWith(page, text) {
+  await page.getByTestId('rail-add').click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByRole('tab', { name: 'Join' }).click();
+  await dialog.getByRole('textbox', { name: 'Invite code' }).fill(text);
+  await dialog.getByRole('button', { name: 'Join server' }).click();
+  return dialog;
+}
+
+async function openServerMenuItem(page, item) {
+  await page.getByRole('button', { name: `${server.name} menu` }).click();
+  await page.getByRole('menuitem', { name: item }).click();
+}
+
+before(async () => {
+  service = await startService({ demo: true, staticDir: clientDist });
+  ownerAuth = await login('ayse');
+  const servers = await api(service.origin, '/api/servers', { token: ownerAuth.accessToken });
+  server = servers.body.find((entry) => entry.ownerId === ownerAuth.user.id) ?? servers.body[0];
+});
+after(async () => {
+  await service?.stop();
+});
+
+describe('invites', () => {
+  it('an invite made in the dialog lets a newcomer in; deleted in settings, it stops working', async () => {
+    const owner = await openSignedIn(ownerAuth);
+    let guest;
+    let late;
+    try {
+      await owner.page.getByTestId(`rail-server-${server.id}`).click();
+      await openServerMenuItem(owner.page, 'Create invite');
+      const inviteDialog = owner.page.getByRole('dialog');
+      const code = owner.page.getByTestId('invite-code');
+      await owner.page.waitForFunction(
+        () => !/Preparing/.test(document.querySelector('[data-testid="invite-code"]')?.textContent ?? 'Preparing'),
+      );
+      const inviteCode = (await code.textContent()).trim();
+      const link = (await owner.page.getByTestId('invite-link').textContent()).trim();
+      assert.ok(link.endsWith(`/en/invite/${inviteCode}`), link);
+      await inviteDialog.getByText('24 hours', { exact: true }).waitFor();
+      await inviteDialog.getByRole('button', { name: 'Close window' }).click();
+      await inviteDialog.waitFor({ state: 'detached' });
+
+      guest = await newcomer();
+      const joinDialog = await joinWith(guest.page, link);
+      await joinDialog.waitFor({ state: 'detached' });
+      await guest.page.getByTestId(`rail-server-${server.id}`).waitFor();
+
+      await openServerMenuItem(owner.page, 'Server settings');
+      const settings = owner.page.getByRole('dialog').filter({ has: owner.page.getByRole('tablist') });
+      await settings.getByRole('tab', { name: 'Invites' }).click();
+      const entry = settings.getByTestId('invite-entry').filter({ hasText: inviteCode });
+      await entry.getByText('Uses: 1 / unlimited').waitFor({ timeout: 10000 });
+      await entry.getByText(/^Status: (23h|24h|1d)/).waitFor();
+      await entry.getByRole('button', { name: 'Delete' }).click();
+      await entry.waitFor({ state: 'detached', timeout: 10000 });
+      await owner.page.getByText('Invite link deleted').waitFor();
+
+      late = await newcomer();
+      const refused = await joinWith(late.page, inviteCode);
+      await refused.getByText('Invite not found.').waitFor({ timeout: 10000 });
+      assert.equal(await late.page.getByTestId(`rail-server-${server.id}`).count(), 0);
+    } finally {
+      await Promise.allSettled([owner.close(), guest?.close(), late?.close()]);
+    }
+  });
+});
