@@ -2,7 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './foundation/settings/settingsStore';
 import { startBridge } from './foundation/host';
-import { currentLanguage } from './foundation/i18n';
+import { currentLanguage, loadDictionary } from './foundation/i18n';
 import { useAuthStore } from './account/session';
 import { ClientRoot } from './shell/root/ClientRoot';
 import { installRealtime } from './realtime';
@@ -29,11 +29,17 @@ useAuthStore.getState().initFromStorage();
 // host's engine does not restyle text when it changes later.
 document.documentElement.lang = currentLanguage();
 
-const mount = document.getElementById('root');
-if (mount) {
+function render(): void {
+  const mount = document.getElementById('root');
+  if (!mount) return;
   createRoot(mount).render(
     <StrictMode>
       <ClientRoot />
     </StrictMode>,
   );
 }
+
+// Only the current language's table is loaded; a failed load still renders, and the views retry.
+loadDictionary(currentLanguage())
+  .catch((error: unknown) => console.warn('[i18n] loading the dictionary failed', error))
+  .finally(render);

@@ -9,6 +9,7 @@ import { navigation } from '../shell/workspace/appNavigation';
 import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
 import { useConversationStore } from './conversations/conversationStore';
+import { installFriends } from './friends/installFriends';
 import { useChannelMessageStore } from './messages/channelMessageStore';
 import { useReadStateStore } from './messages/readStateStore';
 import { chatSnapshotTargets } from './servers/serverStructure';
@@ -23,6 +24,7 @@ export function installChat(): void {
     selectServer: (server) => navigation.showServer(server.id),
     selectChannel: (channel) => navigation.selectChannel(channel),
   });
+  installFriends();
   registerLogoutReset('channelMessages', () => useChannelMessageStore.getState().reset());
   registerLogoutReset('conversations', () => useConversationStore.getState().reset());
   registerLogoutReset('readState', () => useReadStateStore.getState().reset());

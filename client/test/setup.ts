@@ -1,5 +1,9 @@
 import { afterEach } from 'vitest';
 import { cleanup } from '@testing-library/react';
+import { loadDictionary } from '../foundation/i18n';
+
+// Views read texts synchronously; the app loads its language's table before the first render.
+await Promise.all([loadDictionary('en'), loadDictionary('tr')]);
 
 // Each test renders into a fresh document body.
 afterEach(() => {

@@ -1,12 +1,14 @@
 // Plugs voice into the rest of the client without loading the session: selecting a voice channel
-// joins it, sign-out leaves first, hub events reach the session, and the workspace start-up
-// resumes an interrupted session. The session module itself arrives with the first join.
+// joins it, sign-out leaves first, hub events reach the session, the workspace start-up resumes an
+// interrupted session, and the push-to-talk shortcut lives while the user is signed in. The session module itself arrives with the first join.
 import { registerVoiceLeave } from '../account/session';
 import { useServerStore } from '../chat/servers/serverStore';
 import { registerHubTargets } from '../realtime';
+import { registerSignedInEffect } from '../shell/root/rootHooks';
 import { navigation } from '../shell/workspace/appNavigation';
 import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
+import { startPushToTalkService } from './pushToTalk/pushToTalk';
 import { readVoiceResumeRecord } from './session/resumeRecord';
 import { resumeVoiceSession } from './session/resumeVoice';
 import {
@@ -20,6 +22,8 @@ import { useVoiceStore } from './voiceStore';
 
 export function installVoice(): void {
   registerVoiceLeave(leaveActiveVoiceSession);
+  // The push-to-talk shortcut is registered for as long as the user is signed in.
+  registerSignedInEffect('push-to-talk', startPushToTalkService);
   navigation.register({
     joinVoiceChannel: (channelId) => void joinVoiceChannel(channelId),
     closeWatchedScreenShare: () => useVoiceStore.getState().setActiveScreenShare(null),

@@ -4,6 +4,7 @@ import { useServerStore } from '../chat/servers/serverStore';
 import { t } from '../foundation/i18n';
 import { useToastStore } from '../shell/toasts/toastStore';
 import { loadedVoiceSession, loadVoiceSession } from './session/loadVoiceSession';
+import { useVoiceStore } from './voiceStore';
 
 async function withLoadedSession(failureKey: string, run: (session: Awaited<ReturnType<typeof loadVoiceSession>>) => Promise<void>) {
   let session;
@@ -28,8 +29,12 @@ export const leaveVoiceChannel = leaveActiveVoiceSession;
 export const leaveConversationVoice = leaveActiveVoiceSession;
 export const toggleMicrophoneMute = async (): Promise<void> => loadedVoiceSession()?.toggleMicrophoneMute();
 export const toggleDeafen = async (): Promise<void> => loadedVoiceSession()?.toggleDeafen();
-export const applyPushToTalkPressed = async (pressed: boolean): Promise<void> =>
-  loadedVoiceSession()?.applyPushToTalkPressed(pressed);
+/** The push-to-talk key went down or up; outside a session only the held state changes. */
+export const applyPushToTalkPressed = async (pressed: boolean): Promise<void> => {
+  const session = loadedVoiceSession();
+  if (session) return session.applyPushToTalkPressed(pressed);
+  useVoiceStore.getState().setPushToTalkPressed(pressed);
+};
 export const startScreenShare = async (silent = false): Promise<void> => loadedVoiceSession()?.startScreenShare(silent);
 export const stopScreenShare = async (silent = false): Promise<void> => loadedVoiceSession()?.stopScreenShare(silent);
 export const restartScreenShare = async (): Promise<void> => loadedVoiceSession()?.restartScreenShare();

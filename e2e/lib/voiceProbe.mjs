@@ -85,3 +85,21 @@ export function inboundVideoFramesDecoded(page) {
 
 /** Chromium's fake screen for getDisplayMedia, picked without a dialog. */
 export const fakeScreenFlags = ['--auto-select-desktop-capture-source=Entire screen', '--enable-usermedia-screen-capturing'];
+
+/**
+ * Where the page's published microphone comes from: "device" when a captured device track is
+ * sent, "graph" when the output of an audio graph is (the noise suppressor), null when none.
+ */
+export function publishedMicrophoneSource(page) {
+  return page.evaluate(() => {
+    for (const peer of window.__voicePeers ?? []) {
+      if (peer.connectionState === 'closed') continue;
+      for (const sender of peer.getSenders()) {
+        if (sender.track?.kind !== 'audio' || sender.track.readyState !== 'live') continue;
+        // Chromium names an audio graph's output track after the node that makes it.
+        return sender.track.label === 'MediaStreamAudioDestinationNode' ? 'graph' : 'device';
+      }
+    }
+    return null;
+  });
+}

@@ -7,12 +7,19 @@
 // http://127.0.0.1:8787), so the service is started on that port. Qt 6.4's engine is Chrome 102:
 // the page is driven with in-page clicks rather than Playwright's actionability checks.
 
+import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
 import { startHost } from '../lib/host.mjs';
 import { startVoiceService } from '../lib/media.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
-import { fakeMediaFlags, inboundAudioPackets, recordPeerConnections, remoteAudioPeak } from '../lib/voiceProbe.mjs';
+import {
+  fakeMediaFlags,
+  inboundAudioPackets,
+  publishedMicrophoneSource,
+  recordPeerConnections,
+  remoteAudioPeak,
+} from '../lib/voiceProbe.mjs';
 
 const apiOrigin = new URL(process.env.MURMIKA_API_ORIGIN || 'http://127.0.0.1:8787');
 const AUDIBLE = 0.01;
@@ -23,6 +30,7 @@ let peer;
 let ayse;
 let mert;
 let voiceChannelId;
+const bypassWarnings = [];
 
 before(async () => {
   voice = await startVoiceService({ demo: true, staticDir: clientDist, port: Number(apiOrigin.port) });
@@ -40,6 +48,9 @@ before(async () => {
     },
   });
   await recordPeerConnections(host.context);
+  host.page.on('console', (message) => {
+    if (message.text().includes('[RNNoise]')) bypassWarnings.push(message.text());
+  });
   await host.page.evaluate((session) => {
     localStorage.setItem('accessToken', session.accessToken);
     localStorage.setItem('refreshToken', session.refreshToken);
@@ -75,5 +86,8 @@ describe('voice in the desktop host', () => {
     await waitForAsync(async () => (await remoteAudioPeak(page, mert.user.id)) > AUDIBLE, 'the host decodes the member', 30000);
     await waitForAsync(async () => (await inboundAudioPackets(peer.page)) > 20, 'the member receives audio packets', 30000);
     await waitForAsync(async () => (await remoteAudioPeak(peer.page, ayse.user.id)) > AUDIBLE, 'the member hears the host', 30000);
+    // Noise suppression is on by default: what the host sends is the denoising graph's output.
+    assert.equal(await publishedMicrophoneSource(page), 'graph');
+    assert.deepEqual(bypassWarnings, []);
   });
 });

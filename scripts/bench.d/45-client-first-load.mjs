@@ -1,10 +1,18 @@
 // The sign-in screen needs the scripts index.html loads (its module entry and the module
-// preloads); everything else is fetched later by a dynamic import. Sizes are gzip at level 9,
-// as a static server or CDN would send them.
-import { readFileSync, readdirSync } from 'node:fs';
+// preloads) and one language's dictionary chunk (the larger one is counted); everything else is
+// fetched later by a dynamic import. Sizes are gzip at level 9, as a static server or CDN would
+// send them.
+// Then, in headless Chromium against the service's --static over loopback, the time from
+// navigation start until the sign-in form's fields are on screen, against the time a blank page
+// of the same server takes to load (median of several cold loads, cache disabled).
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
+
+import { launchBrowser } from '../../e2e/lib/browser.mjs';
+import { startService } from '../../e2e/lib/service.mjs';
 
 const BUDGET_KB = 150;
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -20,6 +28,13 @@ const sizeOf = (file) => {
   return { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
 };
 
+// Each language's table is its own chunk; the sign-in screen waits for the current one.
+const dictionaryChunks = readdirSync(path.join(dist, 'assets'))
+  .filter((name) => /^(en|tr)-[\w-]{8}\.js$/.test(name))
+  .map((name) => `assets/${name}`)
+  .sort((a, b) => sizeOf(b).gzip - sizeOf(a).gzip);
+if (dictionaryChunks.length > 0) initial.add(dictionaryChunks[0]);
+
 let initialGzip = 0;
 let initialRaw = 0;
 for (const file of initial) {
@@ -34,8 +49,63 @@ const later = readdirSync(path.join(dist, 'assets'))
 const laterGzip = later.reduce((sum, chunk) => sum + chunk.gzip, 0);
 
 console.log(
-  `sign-in JavaScript: ${kb(initialGzip).toFixed(1)} KB gzip (${kb(initialRaw).toFixed(0)} KB raw, ${initial.size} files); budget ${BUDGET_KB} KB: ${(initialGzip / 1024 / BUDGET_KB).toFixed(2)}x, ${initialGzip <= BUDGET_KB * 1024 ? 'met' : 'MISSED'}`,
+  `sign-in JavaScript: ${kb(initialGzip).toFixed(1)} KB gzip (${kb(initialRaw).toFixed(0)} KB raw, ${initial.size} files, one dictionary included); budget ${BUDGET_KB} KB: ${(initialGzip / 1024 / BUDGET_KB).toFixed(2)}x, ${initialGzip <= BUDGET_KB * 1024 ? 'met' : 'MISSED'}`,
 );
 console.log(
   `loaded later: ${later.length} chunks, ${kb(laterGzip).toFixed(1)} KB gzip (${later.map((chunk) => `${chunk.name.replace(/-[\w-]{8}\.js$/, '')} ${kb(chunk.gzip).toFixed(1)}`).join(', ')})`,
 );
+
+const RUNS = Number(process.env.BENCH_FIRST_LOAD_RUNS ?? 7);
+const NAVIGATION_TARGET = 2;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+/** Milliseconds from navigation start until `ready` holds, per cold load. */
+async function coldLoads(page, url) {
+  const times = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    await page.goto('about:blank');
+    await page.goto(url, { waitUntil: 'commit' });
+    times.push(await page.evaluate(() => window.__usableAt ?? new Promise((resolve) => (window.__onUsable = resolve))));
+  }
+  return times;
+}
+
+const staticDir = mkdtempSync(path.join(tmpdir(), 'murmika-first-load-'));
+cpSync(dist, staticDir, { recursive: true });
+writeFileSync(path.join(staticDir, 'blank.html'), '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body></body></html>');
+const service = await startService({ staticDir });
+let browser;
+try {
+  browser = await launchBrowser({ locale: 'en-US' });
+  const { page, context } = browser;
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  // A blank page is usable at its load event, the client once the sign-in fields are drawn.
+  await page.addInitScript(() => {
+    const done = () => {
+      if (window.__usableAt !== undefined) return;
+      window.__usableAt = performance.now();
+      window.__onUsable?.(window.__usableAt);
+    };
+    if (location.pathname.endsWith('/blank.html')) {
+      addEventListener('load', done);
+      return;
+    }
+    const ready = () => document.querySelector('input[name="password"]') && document.querySelector('form button[type="submit"]');
+    new MutationObserver(() => {
+      if (ready()) done();
+    }).observe(document, { childList: true, subtree: true });
+  });
+  const blank = await coldLoads(page, `${service.origin}/blank.html`);
+  const client = await coldLoads(page, `${service.origin}/`);
+  const ratio = median(client) / median(blank);
+  console.log(
+    `navigation -> sign-in usable: ${median(client).toFixed(0)} ms median (${RUNS} cold loads, ${Math.min(...client).toFixed(0)}-${Math.max(...client).toFixed(0)}); blank page ${median(blank).toFixed(0)} ms; ${ratio.toFixed(2)}x, target <= ${NAVIGATION_TARGET}x: ${ratio <= NAVIGATION_TARGET ? 'met' : 'MISSED'}`,
+  );
+} finally {
+  await browser?.close();
+  await service.stop();
+  rmSync(staticDir, { recursive: true, force: true });
+}

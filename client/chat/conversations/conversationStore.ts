@@ -40,6 +40,8 @@ export interface ConversationMessageOperations {
   setActiveConversation(conversationId: string | null): void;
   updateUserProfile(userId: string, patch: AuthorProfilePatch): void;
   upsertConversationSummary(summary: ConversationSummary): void;
+  /** Replaces every summary (the start-up list). */
+  setConversationSummaries(summaries: ConversationSummary[]): void;
   reset(): void;
 }
 
@@ -111,6 +113,8 @@ export function createConversationStore() {
       set((state) =>
         state.summaries[summary.id] === summary ? state : { summaries: { ...state.summaries, [summary.id]: summary } },
       ),
+    setConversationSummaries: (summaries) =>
+      set({ summaries: Object.fromEntries(summaries.map((summary) => [summary.id, summary])) }),
 
     reset: () => set(initialState()),
   }));

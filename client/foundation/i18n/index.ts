@@ -10,6 +10,7 @@ export {
   type LocalePreference,
 } from './language';
 export { currentLanguage, hasTranslation, t, translate } from './translate';
+export { loadDictionary } from './dictionary';
 export type { TranslationParams, TranslationValue } from './template';
 export {
   connectLocalePreference,

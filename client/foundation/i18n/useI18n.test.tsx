@@ -1,5 +1,6 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { dictionaries, isDictionaryLoaded } from './dictionary';
 import { connectLocalePreference, createMemoryPreferenceSource, type LocalePreferenceSource } from './preference';
 import { useI18n } from './useI18n';
 
@@ -55,5 +56,20 @@ describe('useI18n', () => {
     render(<SaveButton />);
     act(() => connectLocalePreference(createMemoryPreferenceSource('en')));
     expect(screen.getByRole('button').dataset.language).toBe('en');
+  });
+
+  it('loads the other language on a switch and shows it when it arrives, without a reload', async () => {
+    const english = dictionaries.en;
+    delete dictionaries.en;
+    try {
+      render(<SaveButton />);
+      act(() => source.set('en'));
+      // Until the table arrives, texts stay in the language shown so far.
+      expect(screen.getByRole('button').textContent).toBe('Kaydet 3 üye');
+      await waitFor(() => expect(screen.getByRole('button').textContent).toBe('Save 3 members'));
+      expect(isDictionaryLoaded('en')).toBe(true);
+    } finally {
+      if (english) dictionaries.en = english;
+    }
   });
 });

@@ -1,6 +1,8 @@
 // The view-side accessor: the current language and preference, a setter, and `t` bound to the
-// language. Views re-render when the preference changes or the platform's language changes.
-import { useCallback, useMemo, useSyncExternalStore } from 'react';
+// language. Views re-render when the preference changes, the platform's language changes or a
+// language's table arrives.
+import { useCallback, useEffect, useMemo, useSyncExternalStore } from 'react';
+import { dictionariesVersion, isDictionaryLoaded, loadDictionary, subscribeDictionaries } from './dictionary';
 import { platformLanguage, resolveLocale, subscribePlatformLanguage, type Language, type LocalePreference } from './language';
 import { getLocalePreference, setLocalePreference, subscribeLocalePreference } from './preference';
 import type { TranslationParams } from './template';
@@ -16,9 +18,11 @@ export interface I18n {
 function subscribe(listener: () => void): () => void {
   const stopPreference = subscribeLocalePreference(listener);
   const stopPlatform = subscribePlatformLanguage(listener);
+  const stopDictionaries = subscribeDictionaries(listener);
   return () => {
     stopPreference();
     stopPlatform();
+    stopDictionaries();
   };
 }
 
@@ -29,10 +33,18 @@ const platformSnapshot = (): string => platformLanguage() ?? '';
 export function useI18n(): I18n {
   const preference = useSyncExternalStore(subscribe, preferenceSnapshot, preferenceSnapshot);
   const platform = useSyncExternalStore(subscribe, platformSnapshot, platformSnapshot);
+  const tablesVersion = useSyncExternalStore(subscribe, dictionariesVersion, dictionariesVersion);
   const language = resolveLocale(preference, platform);
+  useEffect(() => {
+    // Until the new table arrives, texts stay in the language shown so far.
+    if (isDictionaryLoaded(language)) return;
+    loadDictionary(language).catch((error: unknown) => console.warn('[i18n] loading the dictionary failed', error));
+  }, [language]);
   const bound = useCallback(
     (key: string, params?: TranslationParams) => translate(language, key, params),
-    [language],
+    // A table's arrival changes what the same key reads.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [language, tablesVersion],
   );
   return useMemo(
     () => ({ language, preference, setPreference: setLocalePreference, t: bound }),

@@ -56,4 +56,39 @@ describe('user settings dialog', () => {
     act(() => useServerStore.setState({ activeServerId: null }));
     expect(useSettingsDialogStore.getState().tab).toBe('profile');
   });
+
+  it('push-to-talk: the shortcut is captured from the keyboard, refused keys say why, and the status shows', async () => {
+    useSettingsStore.setState({
+      voiceActivationMode: 'open-mic',
+      pushToTalkShortcut: 'Alt+Shift+V',
+      pushToTalkRegistrationStatus: 'unsupported',
+      pushToTalkRegistrationError: 'pushToTalk.desktopOnly',
+    });
+    act(() => useSettingsDialogStore.getState().open());
+    render(<UserSettingsDialog />);
+    expect(screen.queryByRole('button', { name: 'Push-to-talk shortcut' })).toBeNull();
+    fireEvent.click(await screen.findByRole('button', { name: 'Push to talk' }));
+    expect(useSettingsStore.getState().voiceActivationMode).toBe('push-to-talk');
+    expect(screen.getByText('Default shortcut: Alt + Shift + V.')).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toBe('Global push-to-talk only works in the desktop app.');
+
+    const capture = screen.getByRole('button', { name: 'Push-to-talk shortcut' });
+    expect(capture.textContent).toBe('Alt + Shift + V');
+    fireEvent.click(capture);
+    expect(capture.textContent).toBe('Press the key combination now...');
+    fireEvent.keyDown(window, { key: 'Shift', shiftKey: true });
+    expect(screen.getByRole('status').textContent).toBe('You need to add a primary key too.');
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true, shiftKey: true });
+    expect(useSettingsStore.getState().pushToTalkShortcut).toBe('CommandOrControl+Shift+K');
+    expect(capture.textContent).toBe('Ctrl + Shift + K');
+
+    fireEvent.click(capture);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.getByRole('status').textContent).toBe('Shortcut capture cancelled.');
+    expect(capture.textContent).toBe('Ctrl + Shift + K');
+
+    act(() => useSettingsStore.getState().setPushToTalkRegistrationState('registered'));
+    fireEvent.click(screen.getByRole('button', { name: 'Use default' }));
+    expect(useSettingsStore.getState().pushToTalkShortcut).toBe('Alt+Shift+V');
+  });
 });

@@ -66,7 +66,7 @@ describe('workspace columns', () => {
       },
       left: 'No conversations yet',
       centre: 'No conversation selected',
-      right: 'Conversation details',
+      right: 'Friends and requests',
     },
     {
       name: 'server workspace with an active server',

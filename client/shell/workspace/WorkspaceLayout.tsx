@@ -1,6 +1,9 @@
 // The signed-in workspace: three columns over a bottom rail. What each column shows comes from
 // workspaceColumns; the panels themselves belong to their areas.
 import { lazy, Suspense, useEffect, type ReactNode } from 'react';
+import { ContactPanel } from '../../chat/friends/views/ContactPanel';
+import { ConversationCentre } from '../../chat/friends/views/ConversationCentre';
+import { ConversationList } from '../../chat/friends/views/ConversationList';
 import { useNotificationStore } from '../../chat/notifications/notificationStore';
 import { ChannelPanel } from '../../chat/servers/views/channels/ChannelPanel';
 import { ServerDialogs } from '../../chat/servers/views/settings/ServerDialogs';
@@ -50,31 +53,17 @@ export function WorkspaceLayout() {
   );
 
   const left: Record<LeftColumn, () => ReactNode> = {
-    conversationList: () => (
-      <ColumnPlaceholder title={t('social.inbox.noConversationsTitle')} body={t('social.inbox.emptySubtitle')} kicker={t('social.inbox.title')} />
-    ),
+    conversationList: () => <ConversationList />,
     memberPanel: () => activeServer && <MemberPanel serverId={activeServer.id} />,
     memberPlaceholder: () => <ColumnPlaceholder title={t('app.page.memberPlaceholder.title')} body={t('app.page.memberPlaceholder.body')} />,
   };
   const centre: Record<CentreColumn, () => ReactNode> = {
-    conversationCentre: () => (
-      <ColumnPlaceholder
-        kicker={t('social.conversationCenter.kicker')}
-        title={t('social.conversationCenter.emptyTitle')}
-        body={t('social.conversationCenter.emptyBody')}
-      />
-    ),
+    conversationCentre: () => <ConversationCentre />,
     serverCentre: () => activeServer && <CentrePanel server={activeServer} />,
     noWorkspace: () => <NoWorkspaceCard />,
   };
   const right: Record<RightColumn, () => ReactNode> = {
-    contactPanel: () => (
-      <ColumnPlaceholder
-        kicker={t('social.conversationPanel.kicker')}
-        title={t('social.conversationPanel.title')}
-        body={t('social.conversationPanel.safetyPrivacyBody')}
-      />
-    ),
+    contactPanel: () => <ContactPanel />,
     channelPanel: () => activeServer && <ChannelPanel serverId={activeServer.id} />,
     channelPlaceholder: () => (
       <ColumnPlaceholder

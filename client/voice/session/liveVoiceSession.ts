@@ -7,6 +7,8 @@ import { useServerStore } from '../../chat/servers/serverStore';
 import { t } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
 import { useToastStore } from '../../shell/toasts/toastStore';
+import { createNoiseSuppressionGraph, RNNOISE_WORKLET_PATH } from '../noise/noiseSuppressionGraph';
+import { loadDenoiser } from '../noise/rnnoiseDenoiser';
 import { useVoiceStore } from '../voiceStore';
 import { createVoiceSession } from './voiceSession';
 
@@ -29,6 +31,16 @@ function serverOfChannel(channelId: string): string | null {
   }
   return null;
 }
+
+const noiseSuppressor = createNoiseSuppressionGraph({
+  enabled: () => useSettingsStore.getState().noiseSuppressionEnabled,
+  loadDenoiser,
+  createAudioContext: (options) => new AudioContext(options),
+  createWorkletNode: (context, name, options) => new AudioWorkletNode(context, name, options),
+  // Resolved against the document, so the host's scheme and the service's static root both work.
+  workletUrl: new URL(RNNOISE_WORKLET_PATH, document.baseURI).href,
+  warn: (message, error) => console.warn(message, error),
+});
 
 export const voiceSession = createVoiceSession({
   store: useVoiceStore,
@@ -60,10 +72,13 @@ export const voiceSession = createVoiceSession({
   warn: (message, error) => console.warn(message, error),
   connectTimeoutMs: CONNECT_TIMEOUT_MS,
   webAudioMix: supportsWebAudioMix(),
+  noiseSuppressor,
+  createStream: (tracks) => new MediaStream(tracks),
 });
 
 // Settings that a running session follows: gains and local mutes at once, the output device
-// live, and the voice mode through the microphone sync.
+// live, the voice mode through the microphone sync, and noise suppression by replacing the
+// published track.
 useSettingsStore.subscribe((state, previous) => {
   if (useVoiceStore.getState().room === null) return;
   if (
@@ -76,4 +91,5 @@ useSettingsStore.subscribe((state, previous) => {
   if (state.voiceActivationMode !== previous.voiceActivationMode) {
     void voiceSession.voiceActivationModeChanged(state.voiceActivationMode);
   }
+  if (state.noiseSuppressionEnabled !== previous.noiseSuppressionEnabled) void voiceSession.noiseSuppressionChanged();
 });

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { VOICE_RESUME_KEY } from '../../account/session';
 import type { VoiceJoinGrant } from '../../account/records';
 import { translate } from '../../foundation/i18n';
-import { fakeMicrophoneTrack, FakeParticipant, FakeRoom } from '../testing/fakeRoom';
+import { fakeMediaTrack, fakeMicrophoneTrack, FakeParticipant, FakeRoom } from '../testing/fakeRoom';
 import { useVoiceStore } from '../voiceStore';
 import { createVoiceSession, type VoiceSessionDeps, type VoiceSettingsSnapshot } from './voiceSession';
 
@@ -25,7 +25,31 @@ interface Harness {
   settings: VoiceSettingsSnapshot;
   serverMuted: { value: boolean };
   warn: ReturnType<typeof vi.fn>;
+  suppressor: FakeSuppressor;
 }
+
+/** The noise suppressor's graph as the session sees it: a stream in, a denoised stream out. */
+class FakeSuppressor {
+  builds = 0;
+  teardowns = 0;
+  fails = false;
+  outputs: MediaStreamTrack[] = [];
+  live = false;
+  async attachNoiseSuppression(stream: MediaStream): Promise<MediaStream> {
+    this.builds += 1;
+    if (this.fails) return stream;
+    const output = fakeMediaTrack(`denoised-${this.builds}`);
+    this.outputs.push(output);
+    this.live = true;
+    return fakeStream([output]);
+  }
+  teardownNoiseSuppression() {
+    if (this.live) this.teardowns += 1;
+    this.live = false;
+  }
+}
+
+const fakeStream = (tracks: MediaStreamTrack[]) => ({ getAudioTracks: () => tracks }) as unknown as MediaStream;
 
 function harness(options: { grant?: VoiceJoinGrant; room?: FakeRoom; capture?: 'ok' | 'missing'; joinFails?: boolean } = {}): Harness {
   const room = options.room ?? new FakeRoom();
@@ -36,10 +60,12 @@ function harness(options: { grant?: VoiceJoinGrant; room?: FakeRoom; capture?: '
     micDeviceId: null,
     outputDeviceId: null,
     voiceActivationMode: 'open-mic',
+    noiseSuppressionEnabled: false,
     localMutedUsersByServer: {},
     memberVolumesByServer: {},
   };
   const warn = vi.fn();
+  const suppressor = new FakeSuppressor();
   const deps: VoiceSessionDeps = {
     store: useVoiceStore,
     settings: () => settings,
@@ -68,8 +94,10 @@ function harness(options: { grant?: VoiceJoinGrant; room?: FakeRoom; capture?: '
     warn,
     connectTimeoutMs: 50,
     webAudioMix: true,
+    noiseSuppressor: suppressor,
+    createStream: fakeStream,
   };
-  return { session: createVoiceSession(deps), room, toasts, leaves, settings, serverMuted, warn };
+  return { session: createVoiceSession(deps), room, toasts, leaves, settings, serverMuted, warn, suppressor };
 }
 
 beforeEach(() => useVoiceStore.getState().resetAll());
@@ -285,5 +313,93 @@ describe('remote people', () => {
     h.room.emit(RoomEvent.ConnectionQualityChanged, 'excellent', h.room.localParticipant);
     h.room.emit(RoomEvent.ConnectionQualityChanged, 'lost', other);
     expect(useVoiceStore.getState().connectionQuality).toBe('excellent');
+  });
+});
+
+describe('noise suppression of the published microphone', () => {
+  const joinWith = async (noiseSuppressionEnabled: boolean, fails = false) => {
+    const h = harness();
+    h.settings.noiseSuppressionEnabled = noiseSuppressionEnabled;
+    h.suppressor.fails = fails;
+    await h.session.joinVoiceChannel('voice-1');
+    return h;
+  };
+  const publishedMedia = (h: Harness) => h.room.localParticipant.lastPublished?.mediaStreamTrack;
+
+  it.each([
+    { name: 'on: the denoised track is published', enabled: true, fails: false, label: 'denoised-1', processed: true },
+    { name: 'off: the captured track is published, no graph', enabled: false, fails: false, label: 'microphone', processed: false },
+    { name: 'on but the graph fails: the captured track is published', enabled: true, fails: true, label: 'microphone', processed: false },
+  ])('at join, $name', async ({ enabled, fails, label, processed }) => {
+    const h = await joinWith(enabled, fails);
+    expect(h.room.localParticipant.published).toHaveLength(1);
+    expect(publishedMedia(h)?.label).toBe(label);
+    expect(h.session.processedAudioTrack() !== null).toBe(processed);
+    expect(h.suppressor.builds).toBe(enabled ? 1 : 0);
+    expect(useVoiceStore.getState().isMuted).toBe(false);
+  });
+
+  it('switching during a call replaces the published track in place, both ways', async () => {
+    const h = await joinWith(false);
+    h.settings.noiseSuppressionEnabled = true;
+    await h.session.noiseSuppressionChanged();
+    expect(h.room.localParticipant.published).toHaveLength(1);
+    expect(publishedMedia(h)?.label).toBe('denoised-1');
+
+    h.settings.noiseSuppressionEnabled = false;
+    await h.session.noiseSuppressionChanged();
+    expect(h.room.localParticipant.published).toHaveLength(1);
+    expect(publishedMedia(h)?.label).toBe('microphone');
+    expect(h.suppressor.outputs[0].readyState).toBe('ended');
+    expect(h.suppressor.teardowns).toBe(1);
+    expect(h.session.processedAudioTrack()).toBeNull();
+  });
+
+  it('a quick on-off-on ends with the last value and one graph', async () => {
+    const h = await joinWith(false);
+    const changes = [true, false, true].map((value) => {
+      h.settings.noiseSuppressionEnabled = value;
+      return h.session.noiseSuppressionChanged();
+    });
+    await Promise.all(changes);
+    expect(publishedMedia(h)?.label).toMatch(/^denoised-/);
+    expect(h.suppressor.live).toBe(true);
+    expect(h.suppressor.outputs.filter((track) => track.readyState === 'live')).toHaveLength(1);
+  });
+
+  it('a muted microphone stays silent when its track is replaced', async () => {
+    const h = await joinWith(false);
+    await h.session.toggleMicrophoneMute();
+    expect(useVoiceStore.getState().isMuted).toBe(true);
+    h.settings.noiseSuppressionEnabled = true;
+    await h.session.noiseSuppressionChanged();
+    expect(publishedMedia(h)?.label).toBe('denoised-1');
+    expect(publishedMedia(h)?.enabled).toBe(false);
+    // The graph reads the captured track, which must run again for the unmute to be heard.
+    expect(h.room.localParticipant.published[0]).toMatchObject({ label: 'microphone', enabled: true });
+    await h.session.toggleMicrophoneMute();
+    expect(publishedMedia(h)?.enabled).toBe(true);
+  });
+
+  it('a failed replacement keeps the previous track published and the call going', async () => {
+    const h = await joinWith(false);
+    const publication = h.room.localParticipant.lastPublished!;
+    publication.replaceTrack = async () => {
+      throw new Error('replace refused');
+    };
+    h.settings.noiseSuppressionEnabled = true;
+    await h.session.noiseSuppressionChanged();
+    expect(publishedMedia(h)?.label).toBe('microphone');
+    expect(h.suppressor.outputs[0].readyState).toBe('ended');
+    expect(h.session.processedAudioTrack()).toBeNull();
+    expect(h.warn).toHaveBeenCalledWith('[voice] microphone pipeline change failed', expect.any(Error));
+    expect(useVoiceStore.getState().activeChannelId).toBe('voice-1');
+  });
+
+  it('leaving tears the graph down and stops the denoised track', async () => {
+    const h = await joinWith(true);
+    await h.session.leaveActiveVoiceSession();
+    expect(h.suppressor.live).toBe(false);
+    expect(h.suppressor.outputs[0].readyState).toBe('ended');
   });
 });

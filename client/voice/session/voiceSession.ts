@@ -23,6 +23,7 @@ import { voiceParticipantFromRecord, type VoiceParticipant } from '../voiceParti
 import type { VoiceScope, VoiceStore } from '../voiceStore';
 import { mapConnectionQuality } from './connectionQuality';
 import { effectiveGain, playableGain, type GainSettings } from './effectiveGain';
+import { createMicrophonePipeline, type NoiseSuppressor } from './microphonePipeline';
 import { desiredMicrophoneEnabled } from './microphoneState';
 import { RemotePlayback } from './remotePlayback';
 import { removeVoiceResumeRecord, writeVoiceResumeRecord } from './resumeRecord';
@@ -36,6 +37,7 @@ export interface VoiceSettingsSnapshot extends GainSettings {
   micDeviceId: string | null;
   outputDeviceId: string | null;
   voiceActivationMode: VoiceActivationMode;
+  noiseSuppressionEnabled: boolean;
 }
 
 export interface VoiceScopeApi {
@@ -64,6 +66,9 @@ export interface VoiceSessionDeps {
   webAudioMix: boolean;
   /** Display capture exists here; the browser's own check when not given. */
   isScreenShareSupported?(): boolean;
+  /** Denoises the published microphone (the audio graph of the noise suppressor). */
+  noiseSuppressor: NoiseSuppressor;
+  createStream(tracks: MediaStreamTrack[]): MediaStream;
 }
 
 const DISCONNECT_WAIT_MS = 3000;
@@ -90,8 +95,6 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   const store = () => deps.store.getState();
 
   let currentRoom: Room | null = null;
-  let currentLocalAudioTrack: LocalAudioTrack | null = null;
-  let currentPublishedAudioTrack: LocalAudioTrack | null = null;
   let currentAppliedMicrophoneEnabled: boolean | null = null;
   let manualMutePreference = false;
   let pushToTalkPressed = false;
@@ -226,7 +229,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     });
 
   const applyMicrophoneState = async (room: Room, enabled: boolean) => {
-    if (!currentPublishedAudioTrack) {
+    if (!microphone.published()) {
       currentAppliedMicrophoneEnabled = false;
       store().setMuted(true);
       setLocalRecordMuted(room);
@@ -246,6 +249,16 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     store().updateParticipant(identity, { isMuted: !enabled, isSpeaking: enabled ? (record?.isSpeaking ?? false) : false });
   };
 
+  const microphone = createMicrophonePipeline({
+    noiseSuppressionEnabled: () => deps.settings().noiseSuppressionEnabled,
+    suppressor: deps.noiseSuppressor,
+    currentRoom: () => currentRoom,
+    canPublishMicrophone: () => store().canPublishMicrophone,
+    shouldStayClosed: () => store().isMuted || !desiredMicrophone(),
+    microphoneApplied: (enabled) => void (currentAppliedMicrophoneEnabled = enabled),
+    createStream: deps.createStream,
+  });
+
   const microphoneSync = createSerialPass(
     async () => {
       if (currentRoom) await applyMicrophoneState(currentRoom, desiredMicrophone());
@@ -256,10 +269,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   const syncMicrophoneEnabled = (): Promise<void> => (currentRoom ? microphoneSync.request() : Promise.resolve());
 
   const teardownMicrophone = async (room: Room | null, unpublish: boolean) => {
-    const published = currentPublishedAudioTrack;
-    const captured = currentLocalAudioTrack;
-    currentPublishedAudioTrack = null;
-    currentLocalAudioTrack = null;
+    const { published, captured, processed } = microphone.takeTracks();
     microphoneSync.cancelPending();
     currentAppliedMicrophoneEnabled = null;
     if (room && published && unpublish) {
@@ -268,6 +278,10 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
       } catch {
         // The room may already be gone.
       }
+    }
+    const publishedMedia = published?.mediaStreamTrack;
+    if (processed && processed !== publishedMedia && processed !== captured?.mediaStreamTrack && processed.readyState !== 'ended') {
+      processed.stop();
     }
     for (const track of new Set([published, captured])) {
       if (track && track.mediaStreamTrack?.readyState !== 'ended') track.stop();
@@ -293,27 +307,16 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
       noiseSuppression: false,
       voiceIsolation: false,
     });
-    currentLocalAudioTrack = track;
+    microphone.setCaptured(track);
     if (room !== currentRoom) throw new Error('the room ended while the microphone opened');
-    const publication = await room.localParticipant.publishTrack(track, {
-      dtx: true,
-      name: 'microphone',
-      source: Track.Source.Microphone,
-      stopMicTrackOnMute: true,
-    });
-    currentPublishedAudioTrack = (publication.track as LocalAudioTrack | undefined) ?? track;
-    // The room starts with what was published: open.
-    currentAppliedMicrophoneEnabled = true;
-    if (store().isMuted || !desiredMicrophone()) {
-      await room.localParticipant.setMicrophoneEnabled(false);
-      currentAppliedMicrophoneEnabled = false;
-    }
+    await microphone.publishMicrophonePipeline(room);
+    await microphone.refreshMicrophonePipeline();
     await syncMicrophoneEnabled();
     updateFlags(room.localParticipant);
     startMonitor(room, track.mediaStreamTrack);
     // An unplugged device is replaced by the platform default; follow the new capture.
     track.on(TrackEvent.Restarted, () => {
-      if (room === currentRoom && currentLocalAudioTrack === track) startMonitor(room, track.mediaStreamTrack);
+      if (room === currentRoom && microphone.captured() === track) startMonitor(room, track.mediaStreamTrack);
     });
   };
 
@@ -603,6 +606,15 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     await syncMicrophoneEnabled();
   };
 
+  const noiseSuppressionChanged = async (): Promise<void> => {
+    try {
+      await microphone.noiseSuppressionChanged();
+    } catch (error) {
+      // The previous track stays published; the call goes on as it was.
+      deps.warn('[voice] microphone pipeline change failed', error);
+    }
+  };
+
   const toggleDeafen = async (): Promise<void> => {
     const room = currentRoom;
     if (!room) return;
@@ -652,6 +664,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     toggleDeafen,
     applyPushToTalkPressed,
     voiceActivationModeChanged,
+    noiseSuppressionChanged,
     syncServerVoiceMuteState,
     refreshConversationVoiceParticipants,
     pingConversationVoice: (conversationId: string) => deps.api.pingConversation(conversationId),
@@ -665,6 +678,8 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     /** For tests: what the microphone sync last applied (null: unknown). */
     appliedMicrophoneEnabled: () => currentAppliedMicrophoneEnabled,
     remoteAudioCount: () => playback.count('microphone'),
+    /** For tests: the denoised track when that is what is published. */
+    processedAudioTrack: () => microphone.processed(),
   };
 }
 

@@ -99,6 +99,7 @@ export class FakeLocalParticipant extends FakeParticipant {
   private held: (() => void)[] = [];
   published: unknown[] = [];
   unpublished: unknown[] = [];
+  lastPublished: FakePublishedTrack | null = null;
 
   async setMicrophoneEnabled(enabled: boolean) {
     this.microphoneCalls.push(enabled);
@@ -107,6 +108,10 @@ export class FakeLocalParticipant extends FakeParticipant {
     if (this.holdMicrophone) await new Promise<void>((resolve) => this.held.push(resolve));
     this.inFlight -= 1;
     this.isMicrophoneEnabled = enabled;
+    if (this.lastPublished) {
+      this.lastPublished.isMuted = !enabled;
+      this.lastPublished.mediaStreamTrack.enabled = enabled;
+    }
   }
   releaseMicrophone() {
     const waiting = this.held;
@@ -115,7 +120,8 @@ export class FakeLocalParticipant extends FakeParticipant {
   }
   async publishTrack(track: unknown) {
     this.published.push(track);
-    return { track };
+    this.lastPublished = new FakePublishedTrack(track as MediaStreamTrack);
+    return { track: this.lastPublished };
   }
   async unpublishTrack(track: unknown) {
     this.unpublished.push(track);
@@ -139,6 +145,23 @@ export class FakeLocalParticipant extends FakeParticipant {
     }
     if (this.screenShareFailure) throw this.screenShareFailure;
     this.withScreenShare({ audio: capture?.audio === true && this.sourceHasAudio, surface: 'monitor' });
+  }
+}
+
+/** The media library's local track around a published media track. */
+export class FakePublishedTrack {
+  isMuted = false;
+  stopped = false;
+  replacedWith: MediaStreamTrack[] = [];
+  constructor(public mediaStreamTrack: MediaStreamTrack) {}
+  async replaceTrack(track: MediaStreamTrack) {
+    this.replacedWith.push(track);
+    this.mediaStreamTrack = track;
+    return this;
+  }
+  stop() {
+    this.stopped = true;
+    this.mediaStreamTrack.stop();
   }
 }
 
@@ -180,8 +203,22 @@ export class FakeRoom extends Emitter {
   }
 }
 
+/** A media track whose stop and enabled state a test can read. */
+export function fakeMediaTrack(label = 'microphone'): MediaStreamTrack {
+  const track = {
+    label,
+    kind: 'audio',
+    enabled: true,
+    readyState: 'live',
+    stop() {
+      track.readyState = 'ended';
+    },
+  };
+  return track as unknown as MediaStreamTrack;
+}
+
 export function fakeMicrophoneTrack(): LocalAudioTrack {
-  const mediaStreamTrack = { readyState: 'live', stop: () => undefined } as unknown as MediaStreamTrack;
+  const mediaStreamTrack = fakeMediaTrack();
   const track = { mediaStreamTrack, stopped: false, stop() { this.stopped = true; }, on: () => track };
   return track as unknown as LocalAudioTrack;
 }

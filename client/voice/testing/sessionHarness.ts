@@ -29,6 +29,7 @@ export function sessionOnFakeRoom(options: { grant?: Partial<VoiceJoinGrant>; su
       voiceActivationMode: 'open-mic',
       localMutedUsersByServer: {},
       memberVolumesByServer: {},
+      noiseSuppressionEnabled: false,
     }),
     serverOfChannel: () => 'server-1',
     isServerMuted: () => false,
@@ -51,6 +52,9 @@ export function sessionOnFakeRoom(options: { grant?: Partial<VoiceJoinGrant>; su
     connectTimeoutMs: 50,
     webAudioMix: true,
     isScreenShareSupported: () => options.supported ?? true,
+    // Noise suppression stays off here; the raw capture is published.
+    noiseSuppressor: { attachNoiseSuppression: async (stream) => stream, teardownNoiseSuppression: () => undefined },
+    createStream: (tracks) => ({ getAudioTracks: () => tracks }) as unknown as MediaStream,
   });
   return { session, room, toasts };
 }

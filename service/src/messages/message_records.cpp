@@ -9,6 +9,12 @@ nlohmann::json nullable(const std::optional<std::string>& v) {
     return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
 
+std::string sql(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (const auto part : parts) out += part;
+    return out;
+}
+
 nlohmann::json attachments_of(store::Database& db, const std::string& messageId) {
     auto s = db.prepare(
         "SELECT id, file_name, content_type, size_bytes, url FROM message_attachments "
@@ -27,11 +33,13 @@ nlohmann::json attachments_of(store::Database& db, const std::string& messageId)
     return list;
 }
 
-nlohmann::json reply_of(store::Database& db, const std::optional<std::string>& replyToId) {
+nlohmann::json reply_of(store::Database& db, const MessageTables& tables,
+                        const std::optional<std::string>& replyToId) {
     if (!replyToId) return nullptr;
-    auto s = db.prepare(
-        "SELECT m.author_id, u.display_name, u.avatar_url, m.content, m.is_deleted "
-        "FROM channel_messages m JOIN users u ON u.id = m.author_id WHERE m.id = ?");
+    auto s =
+        db.prepare(sql({"SELECT m.author_id, u.display_name, u.avatar_url, m.content, "
+                        "m.is_deleted FROM ",
+                        tables.messages, " m JOIN users u ON u.id = m.author_id WHERE m.id = ?"}));
     s.bind_all(*replyToId);
     if (!s.step()) return nullptr;
     const bool deleted = s.boolean(4);
@@ -44,15 +52,20 @@ nlohmann::json reply_of(store::Database& db, const std::optional<std::string>& r
 
 }  // namespace
 
-std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
-                                       const std::string& messageId) {
-    auto s = db.prepare(
-        "SELECT seq, id, channel_id, author_id, content, created_at, is_deleted "
-        "FROM channel_messages WHERE id = ? AND channel_id = ?");
-    s.bind_all(messageId, channelId);
+std::optional<MessageRow> find_message(store::Database& db, const MessageTables& tables,
+                                       const std::string& scopeId, const std::string& messageId) {
+    auto s = db.prepare(sql({"SELECT seq, id, ", tables.scopeColumn,
+                             ", author_id, content, created_at, is_deleted FROM ", tables.messages,
+                             " WHERE id = ? AND ", tables.scopeColumn, " = ?"}));
+    s.bind_all(messageId, scopeId);
     if (!s.step()) return std::nullopt;
     return MessageRow{s.integer(0), s.text(1), s.text(2),   s.text(3),
                       s.text(4),    s.text(5), s.boolean(6)};
+}
+
+std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
+                                       const std::string& messageId) {
+    return find_message(db, kChannelMessages, channelId, messageId);
 }
 
 std::set<std::string> reactors_of(store::Database& db, const std::string& messageId) {
@@ -65,19 +78,25 @@ std::set<std::string> reactors_of(store::Database& db, const std::string& messag
 
 nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
                              const std::string& viewerId) {
+    return reaction_list(db, kChannelMessages, messageId, viewerId);
+}
+
+nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
+                             const std::string& messageId, const std::string& viewerId) {
     // Custom reactions carry their emoji, marked external when it comes from another server
     // than the message's; a reaction whose emoji is gone is not shown.
-    auto s = db.prepare(
-        "SELECT r.emoji_key, r.kind, COUNT(*), MAX(r.user_id = ?), MIN(r.created_seq) AS first, "
-        "e.id, e.server_id, e.name, e.object_key, e.image_url, e.is_animated, "
-        "e.server_id <> ch.server_id, src.name "
-        "FROM message_reactions r "
-        "JOIN channel_messages m ON m.id = r.message_id "
-        "JOIN channels ch ON ch.id = m.channel_id "
-        "LEFT JOIN server_emojis e ON r.kind = 'custom' AND e.id = r.emoji_key "
-        "LEFT JOIN servers src ON src.id = e.server_id "
-        "WHERE r.message_id = ? AND (r.kind = 'unicode' OR e.id IS NOT NULL) "
-        "GROUP BY r.emoji_key, r.kind ORDER BY first");
+    const std::string external = tables.channelScoped ? "e.server_id <> ch.server_id" : "1";
+    const std::string channelJoin =
+        tables.channelScoped ? sql({"JOIN channels ch ON ch.id = m.channel_id "}) : std::string();
+    auto s = db.prepare(sql(
+        {"SELECT r.emoji_key, r.kind, COUNT(*), MAX(r.user_id = ?), MIN(r.created_seq) AS first, "
+         "e.id, e.server_id, e.name, e.object_key, e.image_url, e.is_animated, ",
+         external, ", src.name FROM ", tables.reactions, " r JOIN ", tables.messages,
+         " m ON m.id = r.message_id ", channelJoin,
+         "LEFT JOIN server_emojis e ON r.kind = 'custom' AND e.id = r.emoji_key "
+         "LEFT JOIN servers src ON src.id = e.server_id "
+         "WHERE r.message_id = ? AND (r.kind = 'unicode' OR e.id IS NOT NULL) "
+         "GROUP BY r.emoji_key, r.kind ORDER BY first"}));
     s.bind_all(viewerId, messageId);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {
@@ -100,12 +119,14 @@ nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
     return list;
 }
 
-nlohmann::json message_record(store::Database& db, const std::string& messageId,
-                              const std::string& viewerId) {
-    auto s = db.prepare(
-        "SELECT m.id, m.channel_id, m.author_id, u.username, u.display_name, u.avatar_url, "
-        "m.content, m.created_at, m.edited_at, m.is_deleted, m.pinned_at, m.reply_to_id, "
-        "m.link_preview FROM channel_messages m JOIN users u ON u.id = m.author_id WHERE m.id = ?");
+nlohmann::json message_record(store::Database& db, const MessageTables& tables,
+                              const std::string& messageId, const std::string& viewerId) {
+    const char* pinned = tables.channelScoped ? "m.pinned_at" : "NULL";
+    auto s = db.prepare(sql({"SELECT m.id, m.", tables.scopeColumn,
+                             ", m.author_id, u.username, u.display_name, u.avatar_url, "
+                             "m.content, m.created_at, m.edited_at, m.is_deleted, ",
+                             pinned, ", m.reply_to_id, m.link_preview FROM ", tables.messages,
+                             " m JOIN users u ON u.id = m.author_id WHERE m.id = ?"}));
     s.bind_all(messageId);
     if (!s.step()) return nullptr;
     const bool deleted = s.boolean(9);
@@ -114,9 +135,9 @@ nlohmann::json message_record(store::Database& db, const std::string& messageId,
         preview = nlohmann::json::parse(*raw, nullptr, false);
         if (preview.is_discarded()) preview = nullptr;
     }
-    return {
+    nlohmann::json record = {
         {"id", s.text(0)},
-        {"channelId", s.text(1)},
+        {tables.scopeField, s.text(1)},
         {"authorId", s.text(2)},
         {"authorUsername", s.text(3)},
         {"authorDisplayName", s.text(4)},
@@ -125,20 +146,34 @@ nlohmann::json message_record(store::Database& db, const std::string& messageId,
         {"createdAt", s.text(7)},
         {"editedAt", nullable(s.optional_text(8))},
         {"isDeleted", deleted},
-        {"pinnedAt", nullable(s.optional_text(10))},
-        {"replyTo", reply_of(db, s.optional_text(11))},
-        {"attachments", deleted ? nlohmann::json::array() : attachments_of(db, messageId)},
-        {"reactions", deleted ? nlohmann::json::array() : reaction_list(db, messageId, viewerId)},
+        {"replyTo", reply_of(db, tables, s.optional_text(11))},
+        {"attachments", deleted || !tables.channelScoped ? nlohmann::json::array()
+                                                         : attachments_of(db, messageId)},
+        {"reactions",
+         deleted ? nlohmann::json::array() : reaction_list(db, tables, messageId, viewerId)},
         {"linkPreview", preview}};
+    if (tables.channelScoped) record["pinnedAt"] = nullable(s.optional_text(10));
+    return record;
+}
+
+nlohmann::json message_record(store::Database& db, const std::string& messageId,
+                              const std::string& viewerId) {
+    return message_record(db, kChannelMessages, messageId, viewerId);
+}
+
+std::vector<nlohmann::json> message_records(store::Database& db, const MessageTables& tables,
+                                            const std::vector<std::string>& messageIds,
+                                            const std::string& viewerId) {
+    std::vector<nlohmann::json> out;
+    out.reserve(messageIds.size());
+    for (const auto& id : messageIds) out.push_back(message_record(db, tables, id, viewerId));
+    return out;
 }
 
 std::vector<nlohmann::json> message_records(store::Database& db,
                                             const std::vector<std::string>& messageIds,
                                             const std::string& viewerId) {
-    std::vector<nlohmann::json> out;
-    out.reserve(messageIds.size());
-    for (const auto& id : messageIds) out.push_back(message_record(db, id, viewerId));
-    return out;
+    return message_records(db, kChannelMessages, messageIds, viewerId);
 }
 
 }  // namespace murmika::messages

@@ -1,7 +1,8 @@
 #pragma once
 
-// Channel message records as the client reads them, built for one viewer (reactions say whether
-// the viewer reacted).
+// Message records as the client reads them, built for one viewer (reactions say whether the
+// viewer reacted). Channel and conversation messages share the record; they live in tables of the
+// same shape, named by a MessageTables.
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +13,20 @@
 #include "store/database.hpp"
 
 namespace murmika::messages {
+
+// Where one kind of message lives. The names are fixed here, never taken from a request.
+struct MessageTables {
+    const char* messages;     // seq, id, <scope>, author_id, content, created_at, edited_at, ...
+    const char* reactions;    // message_id, user_id, emoji_key, kind, created_seq
+    const char* scopeColumn;  // "channel_id" or "conversation_id"
+    const char* scopeField;   // the record's field: "channelId" or "conversationId"
+    bool channelScoped;       // attachments, pins and server-relative custom emoji
+};
+inline constexpr MessageTables kChannelMessages{"channel_messages", "message_reactions",
+                                                "channel_id", "channelId", true};
+inline constexpr MessageTables kConversationMessages{"conversation_messages",
+                                                     "conversation_message_reactions",
+                                                     "conversation_id", "conversationId", false};
 
 struct MessageRow {
     std::int64_t seq = 0;
@@ -25,6 +40,9 @@ struct MessageRow {
 
 std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
                                        const std::string& messageId);
+// `channelId` of the row holds the conversation id for conversation messages.
+std::optional<MessageRow> find_message(store::Database& db, const MessageTables& tables,
+                                       const std::string& scopeId, const std::string& messageId);
 
 // Records of the given message ids, in the given order.
 std::vector<nlohmann::json> message_records(store::Database& db,
@@ -32,13 +50,21 @@ std::vector<nlohmann::json> message_records(store::Database& db,
                                             const std::string& viewerId);
 nlohmann::json message_record(store::Database& db, const std::string& messageId,
                               const std::string& viewerId);
+std::vector<nlohmann::json> message_records(store::Database& db, const MessageTables& tables,
+                                            const std::vector<std::string>& messageIds,
+                                            const std::string& viewerId);
+nlohmann::json message_record(store::Database& db, const MessageTables& tables,
+                              const std::string& messageId, const std::string& viewerId);
 
-// The reaction list of one message for one viewer.
 // Users who reacted to the message: the only viewers whose reaction flags differ from a
 // bystander's.
 std::set<std::string> reactors_of(store::Database& db, const std::string& messageId);
 
+// The reaction list of one message for one viewer.
 nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
                              const std::string& viewerId);
+// Custom emoji on a conversation message always come from some server: they count as external.
+nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
+                             const std::string& messageId, const std::string& viewerId);
 
 }  // namespace murmika::messages

@@ -1,6 +1,5 @@
 #include "messages/message_routes.hpp"
 
-#include <charconv>
 #include <set>
 
 #include "http/api_error.hpp"
@@ -10,6 +9,7 @@
 #include "messages/message_input.hpp"
 #include "messages/message_posting.hpp"
 #include "messages/message_records.hpp"
+#include "messages/page_query.hpp"
 #include "store/ids.hpp"
 #include "uploads/upload_service.hpp"
 
@@ -28,19 +28,6 @@ constexpr std::int64_t kMaxPageSize = 100;
 constexpr std::int64_t kDefaultContextSize = 25;
 constexpr std::size_t kMaxReportReason = 500;
 constexpr const char* kAttachmentPurpose = "message-attachment";
-
-std::int64_t count_query(const Request& r, const char* name, std::int64_t fallback,
-                         std::int64_t max) {
-    const auto raw = r.query_value(name);
-    if (!raw || raw->empty()) return fallback;
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(raw->data(), raw->data() + raw->size(), value);
-    if (ec != std::errc() || end != raw->data() + raw->size() || value < 0) {
-        throw ApiError::bad_request("messages.request_invalid", "A number is not valid.",
-                                    {{"field", name}});
-    }
-    return std::min(value, max);
-}
 
 MessageRow require_message(store::Database& db, const std::string& channelId,
                            const std::string& messageId) {

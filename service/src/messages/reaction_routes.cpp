@@ -9,6 +9,7 @@
 #include "messages/message_input.hpp"
 #include "messages/message_records.hpp"
 #include "messages/message_routes.hpp"
+#include "messages/reaction_choice.hpp"
 #include "notifications/notification_center.hpp"
 
 namespace murmika::messages {
@@ -20,50 +21,6 @@ using permissions::Permission;
 using servers::CommunityContext;
 
 namespace {
-
-constexpr std::size_t kMaxEmojiBytes = 64;
-
-// What a reaction request names: a unicode emoji (the characters are the key) or a custom emoji
-// (its id is the key).
-struct ReactionChoice {
-    std::string key;
-    const char* kind;  // "unicode" or "custom"
-    bool is_custom() const { return std::string_view(kind) == "custom"; }
-};
-
-ApiError choose_one_emoji(const char* field) {
-    return ApiError::bad_request("messages.request_invalid", "Choose one emoji.",
-                                 {{"field", field}});
-}
-
-// A unicode emoji is short text without spaces or ASCII letters and digits; a custom emoji id is
-// short text. Whether the custom emoji exists and may be used is checked where it is added.
-ReactionChoice emoji_choice(const std::optional<std::string>& unicode,
-                            const std::optional<std::string>& customId) {
-    if (customId && !unicode) {
-        if (customId->empty() || customId->size() > kMaxEmojiBytes)
-            throw choose_one_emoji("customEmojiId");
-        return {*customId, "custom"};
-    }
-    if (!unicode || unicode->empty() || unicode->size() > kMaxEmojiBytes)
-        throw choose_one_emoji("unicodeEmoji");
-    for (const char ch : *unicode) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte <= 0x20 || (byte < 0x80 && std::isalnum(byte)))
-            throw choose_one_emoji("unicodeEmoji");
-    }
-    return {*unicode, "unicode"};
-}
-
-ReactionChoice emoji_from_body(const Request& r) {
-    const auto body = http::json_object_body(r);
-    return emoji_choice(http::optional_string(body, "unicodeEmoji"),
-                        http::optional_string(body, "customEmojiId"));
-}
-
-ReactionChoice emoji_from_query(const Request& r) {
-    return emoji_choice(r.query_value("unicodeEmoji"), r.query_value("customEmojiId"));
-}
 
 MessageRow require_message(store::Database& db, const std::string& channelId,
                            const std::string& messageId) {

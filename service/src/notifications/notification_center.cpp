@@ -14,9 +14,10 @@ nlohmann::json nullable(const std::optional<std::string>& v) {
 constexpr const char* kSelect =
     "SELECT n.id, n.type, n.title, n.body, n.is_read, n.created_at, n.read_at, n.server_id, "
     "s.name, n.channel_id, c.name, n.message_id, n.conversation_id, n.actor_id, u.display_name, "
-    "u.avatar_url FROM notifications n "
+    "u.avatar_url, n.friendship_id, cv.name FROM notifications n "
     "LEFT JOIN servers s ON s.id = n.server_id LEFT JOIN channels c ON c.id = n.channel_id "
-    "LEFT JOIN users u ON u.id = n.actor_id ";
+    "LEFT JOIN users u ON u.id = n.actor_id "
+    "LEFT JOIN conversations cv ON cv.id = n.conversation_id ";
 
 nlohmann::json read_record(store::Statement& s) {
     nlohmann::json actor = nullptr;
@@ -36,8 +37,13 @@ nlohmann::json read_record(store::Statement& s) {
             {"serverName", nullable(s.optional_text(8))},
             {"channelId", nullable(s.optional_text(9))},
             {"channelName", nullable(s.optional_text(10))},
-            {"messageId", nullable(s.optional_text(11))},
+            {"messageId", s.is_null(12) ? nullable(s.optional_text(11)) : nlohmann::json(nullptr)},
             {"conversationId", nullable(s.optional_text(12))},
+            {"conversationName", nullable(s.optional_text(17))},
+            // A conversation's notification names its message here rather than in messageId.
+            {"conversationMessageId",
+             s.is_null(12) ? nlohmann::json(nullptr) : nullable(s.optional_text(11))},
+            {"friendshipId", nullable(s.optional_text(16))},
             {"actor", actor}};
 }
 
@@ -47,9 +53,10 @@ void notify(servers::CommunityContext& c, const NewNotification& n) {
     const auto id = store::new_id();
     c.db.prepare(
             "INSERT INTO notifications(id, user_id, type, title, body, created_at, server_id, "
-            "channel_id, message_id, actor_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            "channel_id, message_id, actor_id, conversation_id, friendship_id) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bind_all(id, n.userId, n.type, n.title, n.body, store::now_timestamp(), n.serverId,
-                  n.channelId, n.messageId, n.actorId)
+                  n.channelId, n.messageId, n.actorId, n.conversationId, n.friendshipId)
         .run();
     auto s = c.db.prepare(std::string(kSelect) + "WHERE n.id = ?");
     s.bind_all(id);

@@ -20,6 +20,8 @@ struct NewNotification {
     std::optional<std::string> channelId;
     std::optional<std::string> messageId;
     std::optional<std::string> actorId;
+    std::optional<std::string> conversationId = {};  // messageId then names its message
+    std::optional<std::string> friendshipId = {};
 };
 
 // Stores it and pushes "NotificationCreated" and "NotificationCountsUpdated" to the receiver.

@@ -19,6 +19,9 @@ class CommunityEvents {
                             const nlohmann::json& payload) = 0;
     virtual void to_user(const std::string& userId, std::string_view event,
                          const nlohmann::json& payload) = 0;
+    // Everyone whose connection joined a conversation's group (its members viewing it).
+    virtual void to_conversation(const std::string& /*conversationId*/, std::string_view /*event*/,
+                                 const nlohmann::json& /*payload*/) {}
     // The same payload to several users; an implementation may serialise it once for all.
     virtual void to_users(const std::vector<std::string>& userIds, std::string_view event,
                           const nlohmann::json& payload) {

@@ -22,6 +22,11 @@ void HubCommunityEvents::to_user(const std::string& userId, std::string_view eve
     hub_.publish(hub::groups::user(userId), event, payload);
 }
 
+void HubCommunityEvents::to_conversation(const std::string& conversationId, std::string_view event,
+                                         const nlohmann::json& payload) {
+    hub_.publish(hub::groups::conversation(conversationId), event, payload);
+}
+
 void HubCommunityEvents::to_users(const std::vector<std::string>& userIds, std::string_view event,
                                   const nlohmann::json& payload) {
     std::vector<std::string> groups;

@@ -22,6 +22,8 @@ class HubCommunityEvents final : public CommunityEvents {
                   const nlohmann::json& payload) override;
     void remove_from_server(const std::string& userId, const std::string& serverId,
                             const std::vector<std::string>& channelIds) override;
+    void to_conversation(const std::string& conversationId, std::string_view event,
+                         const nlohmann::json& payload) override;
     void remove_from_channels(const std::string& userId,
                               const std::vector<std::string>& channelIds) override;
 

@@ -49,6 +49,7 @@ void PresenceTracker::announce(const std::string& user_id, const std::string& sh
     for (const auto& group : presence_audience().groups_for(user_id)) {
         hub_.publish(group, "PresenceChanged", payload);
     }
+    presence_audience().changed(user_id, shown);
 }
 
 }  // namespace murmika::users

@@ -23,12 +23,20 @@ class PresenceAudience {
     // Returns the hub groups that should hear about this user (e.g. "server:..." groups).
     using Provider = std::function<std::vector<std::string>(const std::string& user_id)>;
 
+    // Called with the user id and the shown status after every presence change.
+    using Listener = std::function<void(const std::string& user_id, const std::string& status)>;
+
     void add(Provider provider) { providers_.push_back(std::move(provider)); }
+    void on_change(Listener listener) { listeners_.push_back(std::move(listener)); }
+    void changed(const std::string& user_id, const std::string& status) const {
+        for (const auto& listener : listeners_) listener(user_id, status);
+    }
     // The user's own group plus every group the providers name, without repeats.
     std::vector<std::string> groups_for(const std::string& user_id) const;
 
   private:
     std::vector<Provider> providers_;
+    std::vector<Listener> listeners_;
 };
 
 // The one audience used by presence and profile events; areas add providers at install time.

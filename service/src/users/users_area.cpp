@@ -1,5 +1,5 @@
-// The signed-in user's own record, avatar, other users' profile cards and private notes
-// (/api/users/...), plus presence tracking on the hub.
+// The signed-in user's own record, avatar and private notes about others (/api/users/...), plus
+// presence tracking on the hub. Profile cards are the friends area's: they are about relations.
 
 #include <memory>
 
@@ -40,7 +40,6 @@ class UsersArea {
         router.post("/api/users/me/avatar/complete",
                     [this](http::Request& r) { return complete_avatar(r); });
         router.del("/api/users/me/avatar", [this](http::Request& r) { return delete_avatar(r); });
-        router.get("/api/users/{userId}/profile", [this](http::Request& r) { return profile(r); });
         router.get("/api/users/{userId}/note", [this](http::Request& r) { return get_note(r); });
         router.put("/api/users/{userId}/note", [this](http::Request& r) { return save_note(r); });
     }
@@ -139,21 +138,6 @@ class UsersArea {
         auto user = UserRepository(context_.db).find(request.param("userId"));
         if (!user) throw ApiError::not_found("users.not_found", "No such user.");
         return *user;
-    }
-
-    http::Response profile(const http::Request& request) {
-        const auto user = target(request);
-        return http::Response::json(
-            {{"userId", user.id},
-             {"username", user.username},
-             {"displayName", user.display_name},
-             {"avatarUrl", user.avatar_url ? json(*user.avatar_url) : json()},
-             {"status", user.presence},
-             {"isBot", user.is_bot},
-             {"isCurrentUser", user.id == request.user_id},
-             {"isFriend", false},
-             {"mutualServers", json::array()},
-             {"mutualFriends", json::array()}});
     }
 
     http::Response get_note(const http::Request& request) {

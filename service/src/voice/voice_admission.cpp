@@ -4,10 +4,6 @@ namespace murmika::voice {
 
 using permissions::Permission;
 
-namespace {
-constexpr std::string_view channel_room_prefix = "channel-";
-}
-
 Admission decide_admission(const MemberVoiceStanding& standing) {
     const auto& perms = standing.channelPermissions;
     if (!perms.has(Permission::ViewChannel)) return {"voice.channel_not_found", 404};
@@ -18,21 +14,17 @@ Admission decide_admission(const MemberVoiceStanding& standing) {
     return {"", 200, canPublish, canPublish && perms.has(Permission::Stream)};
 }
 
+Admission decide_conversation_admission(const ConversationCallStanding& standing) {
+    if (!standing.isMember) return {"voice.conversation_not_found", 404};
+    if (standing.isDirect && !standing.otherPersonPresent)
+        return {"voice.conversation_participant_unavailable", 403};
+    if (standing.isDirect && standing.blocked) return {"voice.conversation_call_blocked", 403};
+    return {"", 200, true, false};
+}
+
 std::vector<std::string> publish_sources(bool canShareScreen) {
     if (!canShareScreen) return {"microphone"};
     return {"microphone", "screen_share", "screen_share_audio"};
-}
-
-std::string channel_room_name(const std::string& channelId) {
-    return std::string(channel_room_prefix) + channelId;
-}
-
-std::optional<std::string> channel_of_room(const std::string& roomName) {
-    if (roomName.size() <= channel_room_prefix.size() ||
-        roomName.compare(0, channel_room_prefix.size(), channel_room_prefix) != 0) {
-        return std::nullopt;
-    }
-    return roomName.substr(channel_room_prefix.size());
 }
 
 }  // namespace murmika::voice

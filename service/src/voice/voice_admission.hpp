@@ -1,14 +1,16 @@
 #pragma once
 
-// Who may enter a voice channel's room and whether they may speak there. Decided from the
-// caller's permissions in the channel and their member record, nothing else, so the same rule
-// serves the join route and the re-check of people already in a room.
+// Who may enter a voice room and whether they may speak there. A voice channel's room is decided
+// from the caller's permissions in the channel and their member record, a conversation call's
+// from membership and blocks, nothing else, so the same rules serve the join routes and the
+// re-check of people already in a room.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "permissions/effective_permissions.hpp"
+#include "voice/room_names.hpp"
 
 namespace murmika::voice {
 
@@ -29,6 +31,13 @@ struct Admission {
     bool admitted() const { return refusal.empty(); }
 };
 
+struct ConversationCallStanding {
+    bool isMember = false;
+    bool isDirect = false;
+    bool otherPersonPresent = true;  // a direct conversation's other member still exists
+    bool blocked = false;            // a block between the two people of a direct conversation
+};
+
 // ViewChannel + Connect to enter (a channel one cannot view does not exist for them); Speak and
 // no server mute to publish; publishing and Stream to share a screen.
 Admission decide_admission(const MemberVoiceStanding& standing);
@@ -36,11 +45,10 @@ Admission decide_admission(const MemberVoiceStanding& standing);
 // The media server's track sources a session may publish: the microphone, and the screen with
 // its audio only for those who may share. An unset list would mean every source, so it is always
 // written out; a client that skips the app's own checks still cannot publish a screen.
-std::vector<std::string> publish_sources(bool canShareScreen);
+// Members only (everyone else: not found); a direct call needs the other person and no block
+// either way. Calls carry voice, no screens.
+Admission decide_conversation_admission(const ConversationCallStanding& standing);
 
-// The media room of a voice channel. Conversation calls would take another prefix.
-std::string channel_room_name(const std::string& channelId);
-// The channel id inside a room name of ours, or nullopt.
-std::optional<std::string> channel_of_room(const std::string& roomName);
+std::vector<std::string> publish_sources(bool canShareScreen);
 
 }  // namespace murmika::voice

@@ -1,5 +1,7 @@
 #include "voice/voice_rooms.hpp"
 
+#include "conversations/conversation_access.hpp"
+#include "friends/relationships.hpp"
 #include "http/api_error.hpp"
 #include "members/member_standing.hpp"
 #include "messages/channel_audience.hpp"
@@ -14,6 +16,22 @@ namespace {
 
 nlohmann::json nullable(const std::optional<std::string>& text) {
     return text ? nlohmann::json(*text) : nlohmann::json();
+}
+
+bool is_in(const RosterEntry* entry, const RoomRef& room) {
+    return entry && entry->scope == room.scope && entry->roomId == room.id;
+}
+
+const char* refusal_text(const Admission& admission) {
+    if (admission.refusal == "voice.conversation_not_found")
+        return "The conversation could not be found.";
+    if (admission.refusal == "voice.conversation_call_blocked")
+        return "You cannot call this person.";
+    if (admission.refusal == "voice.conversation_participant_unavailable")
+        return "The other person is not available.";
+    return admission.status == 404   ? "Voice channel not found."
+           : admission.status == 400 ? "This channel is not a voice channel."
+                                     : "You may not join this voice channel.";
 }
 
 }  // namespace
@@ -35,62 +53,114 @@ void VoiceRooms::require_media_server() const {
     }
 }
 
-VoiceRooms::Standing VoiceRooms::standing_of(const std::string& channelId,
-                                             const std::string& userId) {
+VoiceRooms::Standing VoiceRooms::standing_of(const RoomRef& room, const std::string& userId) {
+    if (room.scope == RoomScope::channel) return channel_standing(room.id, userId);
+    return {conversation_admission(room.id, userId), {}};
+}
+
+VoiceRooms::Standing VoiceRooms::channel_standing(const std::string& channelId,
+                                                  const std::string& userId) {
     Standing out;
     out.admission = {"voice.channel_not_found", 404};
-    out.channel = servers::find_channel(c_.db, channelId);
-    if (!out.channel) return out;
-    const auto server = servers::find_server(c_.db, out.channel->serverId);
+    const auto channel = servers::find_channel(c_.db, channelId);
+    if (!channel) return out;
+    const auto server = servers::find_server(c_.db, channel->serverId);
     if (!server) return out;
     const auto member = servers::load_member(c_.db, *server, userId);
     if (!member) return out;
     MemberVoiceStanding standing;
-    standing.channelPermissions = servers::channel_permissions(c_.db, *member, *out.channel);
-    standing.isVoiceChannel = out.channel->type == "voice";
+    standing.channelPermissions = servers::channel_permissions(c_.db, *member, *channel);
+    standing.isVoiceChannel = channel->type == "voice";
     // Server mute and timeouts as moderation defines them.
     standing.serverMuted = members::is_server_muted(c_.db, server->id, userId);
     standing.timedOut = members::is_timed_out(c_.db, server->id, userId);
     out.admission = decide_admission(standing);
+    out.serverId = server->id;
     return out;
 }
 
-RosterEntry VoiceRooms::entry_for(const servers::ChannelRow& channel, const std::string& userId,
-                                  const Admission& admission) {
+Admission VoiceRooms::conversation_admission(const std::string& conversationId,
+                                             const std::string& userId) {
+    ConversationCallStanding standing;
+    const auto row = conversations::find_conversation(c_.db, conversationId);
+    standing.isMember = row && conversations::is_conversation_member(c_.db, conversationId, userId);
+    if (standing.isMember && !row->is_group()) {
+        standing.isDirect = true;
+        std::optional<std::string> other;
+        for (const auto& id : conversations::member_ids(c_.db, conversationId))
+            if (id != userId) other = id;
+        standing.otherPersonPresent = other && users::UserRepository(c_.db).find(*other);
+        standing.blocked = other && friends::either_blocked(c_.db, userId, *other);
+    }
+    return decide_conversation_admission(standing);
+}
+
+RosterEntry VoiceRooms::entry_for(const RoomRef& room, const Standing& standing,
+                                  const std::string& userId) {
     const auto user = users::UserRepository(c_.db).find(userId);
     if (!user) throw ApiError::not_found("voice.user_unavailable", "The user is not available.");
     RosterEntry entry;
     entry.userId = userId;
     entry.displayName = user->display_name.empty() ? user->username : user->display_name;
     entry.avatarUrl = user->avatar_url;
-    entry.channelId = channel.id;
-    entry.serverId = channel.serverId;
-    entry.canPublish = admission.canPublish;
-    entry.canShareScreen = admission.canShareScreen;
+    entry.scope = room.scope;
+    entry.roomId = room.id;
+    entry.serverId = standing.serverId;
+    entry.canPublish = standing.admission.canPublish;
+    entry.canShareScreen = standing.admission.canShareScreen;
     entry.admittedAt = std::chrono::steady_clock::now();
     return entry;
 }
 
 nlohmann::json VoiceRooms::join(const std::string& channelId, const std::string& userId,
                                 std::int64_t now_seconds) {
-    require_media_server();
-    const auto standing = standing_of(channelId, userId);
-    const auto& admission = standing.admission;
-    if (!admission.admitted()) {
-        const char* message = admission.status == 404   ? "Voice channel not found."
-                              : admission.status == 400 ? "This channel is not a voice channel."
-                                                        : "You may not join this voice channel.";
-        throw ApiError(admission.status, admission.refusal, message);
+    return join_room({RoomScope::channel, channelId}, userId, now_seconds);
+}
+
+void VoiceRooms::leave(const std::string& channelId, const std::string& userId) {
+    leave_room({RoomScope::channel, channelId}, userId);
+}
+
+nlohmann::json VoiceRooms::join_conversation(const std::string& conversationId,
+                                             const std::string& userId, std::int64_t now_seconds) {
+    return join_room({RoomScope::conversation, conversationId}, userId, now_seconds);
+}
+
+void VoiceRooms::leave_conversation(const std::string& conversationId, const std::string& userId) {
+    leave_room({RoomScope::conversation, conversationId}, userId);
+}
+
+nlohmann::json VoiceRooms::conversation_participants(const std::string& conversationId,
+                                                     const std::string& userId) {
+    conversations::require_conversation(c_.db, conversationId, userId);
+    return present_in(conversationId);
+}
+
+nlohmann::json VoiceRooms::present_in(const std::string& roomId, const std::string& except) const {
+    nlohmann::json participants = nlohmann::json::array();
+    for (const auto& other : rosters_.in_room(roomId)) {
+        if (other.userId != except && !other.sessionId.empty())
+            participants.push_back(participant_record(other));
     }
-    auto entry = entry_for(*standing.channel, userId, admission);
+    return participants;
+}
+
+nlohmann::json VoiceRooms::join_room(const RoomRef& room, const std::string& userId,
+                                     std::int64_t now_seconds) {
+    require_media_server();
+    const auto standing = standing_of(room, userId);
+    const auto& admission = standing.admission;
+    if (!admission.admitted())
+        throw ApiError(admission.status, admission.refusal, refusal_text(admission));
+    auto entry = entry_for(room, standing, userId);
     offline_since_.erase(userId);
 
     // The same room again (a reload, a second client): keep the confirmed session until the new
     // client's participant replaces it, so the roster does not flicker.
-    if (const auto* current = rosters_.find(userId); current && current->channelId == channelId) {
+    if (const auto* current = rosters_.find(userId); is_in(current, room)) {
         entry.sessionId = current->sessionId;
     }
-    if (const auto replaced = rosters_.admit(entry); replaced && replaced->channelId != channelId) {
+    if (const auto replaced = rosters_.admit(entry); replaced && !is_in(&*replaced, room)) {
         end_session(*replaced);
     }
 
@@ -98,42 +168,43 @@ nlohmann::json VoiceRooms::join(const std::string& channelId, const std::string&
     token.identity = userId;
     token.name = entry.displayName;
     token.lifetime = grant_lifetime;
-    token.grant.room = channel_room_name(channelId);
+    token.grant.room = room_name(room.scope, room.id);
     token.grant.roomJoin = true;
     token.grant.canPublish = admission.canPublish;
     token.grant.canSubscribe = true;
     token.grant.canPublishData = true;
     token.grant.canPublishSources = publish_sources(admission.canShareScreen);
 
-    nlohmann::json participants = nlohmann::json::array();
-    for (const auto& other : rosters_.in_channel(channelId)) {
-        if (other.userId != userId && !other.sessionId.empty())
-            participants.push_back(participant_record(other));
-    }
     return {{"token", issue_media_token(*server_, token, now_seconds)},
             {"url", server_->url},
-            {"participants", std::move(participants)},
+            {"participants", present_in(room.id, userId)},
             {"canPublishMicrophone", admission.canPublish},
             {"canShareScreen", admission.canShareScreen}};
 }
 
-void VoiceRooms::leave(const std::string& channelId, const std::string& userId) {
-    const auto* current = rosters_.find(userId);
-    if (!current || current->channelId != channelId) return;
+void VoiceRooms::leave_room(const RoomRef& room, const std::string& userId) {
+    if (!is_in(rosters_.find(userId), room)) return;
     const auto removed = rosters_.remove(userId);
     end_session(*removed);
 }
 
 void VoiceRooms::end_session(const RosterEntry& entry) {
     if (!entry.sessionId.empty()) announce(entry, "left");
-    if (rooms_) rooms_->remove_participant(channel_room_name(entry.channelId), entry.userId);
+    if (rooms_) rooms_->remove_participant(room_name(entry.scope, entry.roomId), entry.userId);
 }
 
 void VoiceRooms::announce(const RosterEntry& entry, const char* action) {
     auto payload = participant_record(entry);
     payload["action"] = action;
-    payload["channelId"] = entry.channelId;
-    if (const auto channel = servers::find_channel(c_.db, entry.channelId)) {
+    if (entry.scope == RoomScope::conversation) {
+        // Every member sees who is in their conversation's call, viewing it or not.
+        payload["conversationId"] = entry.roomId;
+        c_.events.to_users(conversations::member_ids(c_.db, entry.roomId),
+                           "ConversationVoiceStateChanged", payload);
+        return;
+    }
+    payload["channelId"] = entry.roomId;
+    if (const auto channel = servers::find_channel(c_.db, entry.roomId)) {
         messages::publish_to_viewers(c_, *channel, "VoiceStateChanged", payload);
     } else if (servers::find_server(c_.db, entry.serverId)) {
         // The channel is gone; its server's members still show it until they reload.
@@ -155,30 +226,27 @@ nlohmann::json VoiceRooms::server_state(const std::string& serverId, const std::
                  .has(permissions::Permission::ViewChannel)) {
             continue;
         }
-        nlohmann::json people = nlohmann::json::array();
-        for (const auto& entry : rosters_.in_channel(channel.id)) {
-            if (!entry.sessionId.empty()) people.push_back(participant_record(entry));
-        }
-        out.push_back({{"channelId", channel.id}, {"participants", std::move(people)}});
+        out.push_back({{"channelId", channel.id}, {"participants", present_in(channel.id)}});
     }
     return out;
 }
 
-void VoiceRooms::adopt(const std::string& channelId, const MediaParticipant& participant) {
-    const auto standing = standing_of(channelId, participant.identity);
+void VoiceRooms::adopt(const RoomRef& room, const MediaParticipant& participant) {
+    const auto standing = standing_of(room, participant.identity);
     if (!standing.admission.admitted()) {
         // A token handed out before access was lost: the session ends.
-        if (rooms_) rooms_->remove_participant(channel_room_name(channelId), participant.identity);
+        if (rooms_)
+            rooms_->remove_participant(room_name(room.scope, room.id), participant.identity);
         return;
     }
     RosterEntry entry;
     try {
-        entry = entry_for(*standing.channel, participant.identity, standing.admission);
+        entry = entry_for(room, standing, participant.identity);
     } catch (const ApiError&) {
         return;
     }
     entry.sessionId = participant.sessionId;
-    if (const auto replaced = rosters_.admit(entry); replaced && replaced->channelId != channelId) {
+    if (const auto replaced = rosters_.admit(entry); replaced && !is_in(&*replaced, room)) {
         end_session(*replaced);
     }
     announce(entry, "joined");
@@ -192,8 +260,8 @@ void VoiceRooms::on_media_event(const nlohmann::json& event) {
     };
     const auto kind = text(event, "event");
     const auto room = event.contains("room") ? event.at("room") : nlohmann::json();
-    const auto channelId = channel_of_room(text(room, "name"));
-    if (!channelId) return;
+    const auto ref = room_of_name(text(room, "name"));
+    if (!ref) return;
     const auto person = event.contains("participant") ? event.at("participant") : nlohmann::json();
     const MediaParticipant participant{text(person, "identity"), text(person, "sid"),
                                        text(person, "name")};
@@ -201,19 +269,19 @@ void VoiceRooms::on_media_event(const nlohmann::json& event) {
     if (kind == "participant_joined") {
         if (participant.identity.empty() || participant.sessionId.empty()) return;
         const auto* current = rosters_.find(participant.identity);
-        if (!current || current->channelId != *channelId) return adopt(*channelId, participant);
+        if (!is_in(current, *ref)) return adopt(*ref, participant);
         const bool was_visible = !current->sessionId.empty();
-        if (rosters_.confirm(*channelId, participant.identity, participant.sessionId) &&
+        if (rosters_.confirm(ref->id, participant.identity, participant.sessionId) &&
             !was_visible) {
             announce(*rosters_.find(participant.identity), "joined");
         }
     } else if (kind == "participant_left" || kind == "participant_connection_aborted") {
         if (const auto gone =
-                rosters_.depart(*channelId, participant.identity, participant.sessionId)) {
+                rosters_.depart(ref->id, participant.identity, participant.sessionId)) {
             announce(*gone, "left");
         }
     } else if (kind == "room_finished") {
-        for (const auto& entry : rosters_.in_channel(*channelId)) {
+        for (const auto& entry : rosters_.in_room(ref->id)) {
             if (entry.sessionId.empty()) continue;  // admitted, about to connect
             rosters_.remove(entry.userId);
             announce(entry, "left");
@@ -226,22 +294,22 @@ void VoiceRooms::apply_listing(
     const std::vector<std::pair<std::string, std::string>>& known_before) {
     std::vector<std::pair<std::string, std::string>> present;  // user, session
     for (const auto& room : rooms) {
-        const auto channelId = channel_of_room(room.name);
-        if (!channelId) continue;
+        const auto ref = room_of_name(room.name);
+        if (!ref) continue;
         for (const auto& p : room.participants) {
             if (p.identity.empty() || p.sessionId.empty()) continue;
             present.emplace_back(p.identity, p.sessionId);
             const auto* current = rosters_.find(p.identity);
-            if (current && current->channelId == *channelId && current->sessionId == p.sessionId)
-                continue;
-            if (current && current->channelId == *channelId && current->sessionId.empty()) {
-                rosters_.confirm(*channelId, p.identity, p.sessionId);
+            const bool here = is_in(current, *ref);
+            if (here && current->sessionId == p.sessionId) continue;
+            if (here && current->sessionId.empty()) {
+                rosters_.confirm(ref->id, p.identity, p.sessionId);
                 announce(*rosters_.find(p.identity), "joined");
                 continue;
             }
-            if (current && current->channelId == *channelId) continue;  // a newer session
+            if (here) continue;                                   // a newer session
             if (current && current->sessionId.empty()) continue;  // admitted elsewhere just now
-            adopt(*channelId, p);
+            adopt(*ref, p);
         }
     }
     // Sessions the roster knew when the listing was asked for and the media server no longer has.
@@ -288,7 +356,7 @@ void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
         it = offline_since_.erase(it);
     }
     for (const auto& entry : rosters_.all()) {
-        const auto standing = standing_of(entry.channelId, entry.userId);
+        const auto standing = standing_of({entry.scope, entry.roomId}, entry.userId);
         if (!standing.admission.admitted()) {
             rosters_.remove(entry.userId);
             end_session(entry);
@@ -300,7 +368,7 @@ void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
                                          admission.canShareScreen != entry.canShareScreen)) {
             rosters_.set_can_publish(entry.userId, admission.canPublish, admission.canShareScreen);
             if (rooms_) {
-                rooms_->set_can_publish(channel_room_name(entry.channelId), entry.userId,
+                rooms_->set_can_publish(room_name(entry.scope, entry.roomId), entry.userId,
                                         admission.canPublish, admission.canShareScreen);
             }
         }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The service's side of voice channels: admits members to a channel's media room with a signed
-// grant, keeps the rosters everyone sees, and keeps them true to the media server.
+// The service's side of voice rooms, a voice channel's or a call in a conversation: admits people
+// to the room's media room with a signed grant, keeps the rosters everyone sees, and keeps them
+// true to the media server.
 //
 // - A join grant admits; the roster shows the user once the media server reports the
 //   participant (webhook or room listing). An admission never used expires.
@@ -9,7 +10,8 @@
 //   the same room from a second client: the newest client wins (the media server ends the older
 //   session of the same identity), and the roster keeps one entry.
 // - Everyone in a room is re-checked on a short period: whoever lost the server, the channel or
-//   Connect is removed from the room; a change of Speak or server mute is pushed to the media
+//   Connect is removed from the room, and so is someone in a direct call once either person
+//   blocks the other; a change of Speak or server mute is pushed to the media
 //   server as the participant's publish permission.
 // - After a restart the rosters are rebuilt from the media server's room listing, which also runs
 //   now and then to repair missed webhooks.
@@ -47,6 +49,15 @@ class VoiceRooms {
     nlohmann::json join(const std::string& channelId, const std::string& userId,
                         std::int64_t now_seconds);
     void leave(const std::string& channelId, const std::string& userId);
+    // The same for a conversation's call; members only.
+    nlohmann::json join_conversation(const std::string& conversationId, const std::string& userId,
+                                     std::int64_t now_seconds);
+    void leave_conversation(const std::string& conversationId, const std::string& userId);
+    // Who is in the conversation's call, for its members (everyone else: not found).
+    nlohmann::json conversation_participants(const std::string& conversationId,
+                                             const std::string& userId);
+    // Whether the user may call in the conversation, as a join would decide it.
+    Admission conversation_admission(const std::string& conversationId, const std::string& userId);
     // Every voice channel of the server the caller may see, with who is in it.
     nlohmann::json server_state(const std::string& serverId, const std::string& userId);
 
@@ -71,17 +82,21 @@ class VoiceRooms {
 
   private:
     struct Standing {
-        std::optional<servers::ChannelRow> channel;
         Admission admission;
+        std::string serverId;  // a channel's server
     };
-    Standing standing_of(const std::string& channelId, const std::string& userId);
+    Standing standing_of(const RoomRef& room, const std::string& userId);
+    Standing channel_standing(const std::string& channelId, const std::string& userId);
     void require_media_server() const;
+    nlohmann::json join_room(const RoomRef& room, const std::string& userId,
+                             std::int64_t now_seconds);
+    void leave_room(const RoomRef& room, const std::string& userId);
+    nlohmann::json present_in(const std::string& roomId, const std::string& except = {}) const;
     void announce(const RosterEntry& entry, const char* action);
     void end_session(const RosterEntry& entry);
     // A participant the media server reports that the roster does not hold yet.
-    void adopt(const std::string& channelId, const MediaParticipant& participant);
-    RosterEntry entry_for(const servers::ChannelRow& channel, const std::string& userId,
-                          const Admission& admission);
+    void adopt(const RoomRef& room, const MediaParticipant& participant);
+    RosterEntry entry_for(const RoomRef& room, const Standing& standing, const std::string& userId);
 
     servers::CommunityContext& c_;
     std::optional<MediaServer> server_;

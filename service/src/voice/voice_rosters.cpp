@@ -20,20 +20,20 @@ std::optional<RosterEntry> VoiceRosters::admit(RosterEntry entry) {
     return replaced;
 }
 
-bool VoiceRosters::confirm(const std::string& channelId, const std::string& userId,
+bool VoiceRosters::confirm(const std::string& roomId, const std::string& userId,
                            const std::string& sessionId) {
     const auto it = find_mutable(userId);
-    if (it == entries_.end() || it->channelId != channelId) return false;
+    if (it == entries_.end() || it->roomId != roomId) return false;
     if (it->sessionId == sessionId) return false;
     it->sessionId = sessionId;
     return true;
 }
 
-std::optional<RosterEntry> VoiceRosters::depart(const std::string& channelId,
+std::optional<RosterEntry> VoiceRosters::depart(const std::string& roomId,
                                                 const std::string& userId,
                                                 const std::string& sessionId) {
     const auto it = find_mutable(userId);
-    if (it == entries_.end() || it->channelId != channelId || it->sessionId.empty() ||
+    if (it == entries_.end() || it->roomId != roomId || it->sessionId.empty() ||
         it->sessionId != sessionId) {
         return std::nullopt;
     }
@@ -75,10 +75,10 @@ const RosterEntry* VoiceRosters::find(const std::string& userId) const {
     return it == entries_.end() ? nullptr : &*it;
 }
 
-std::vector<RosterEntry> VoiceRosters::in_channel(const std::string& channelId) const {
+std::vector<RosterEntry> VoiceRosters::in_room(const std::string& roomId) const {
     std::vector<RosterEntry> out;
     for (const auto& e : entries_)
-        if (e.channelId == channelId) out.push_back(e);
+        if (e.roomId == roomId) out.push_back(e);
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Who is in which voice room, as the service tells everyone. One entry per user: a user is in at
-// most one room at a time. An entry starts "admitted" when the service hands out a join grant and
+// Who is in which voice room, as the service tells everyone. A room is a voice channel's or a
+// conversation call's; one entry per user: a user is in at most one room at a time, whatever its
+// kind. An entry starts "admitted" when the service hands out a join grant and
 // becomes "present" when the media server reports the participant; an admission the media server
 // never confirms expires, so a client that never connects leaves no ghost. A departure counts only
 // for the session it names, so an older session of the same user leaving after a newer one
@@ -14,14 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "voice/room_names.hpp"
+
 namespace murmika::voice {
 
 struct RosterEntry {
     std::string userId;
     std::string displayName;
     std::optional<std::string> avatarUrl;
-    std::string channelId;
-    std::string serverId;
+    RoomScope scope = RoomScope::channel;
+    std::string roomId;       // the voice channel or the conversation
+    std::string serverId;     // the channel's server; empty for a conversation
     std::string sessionId;    // the media server's participant id; empty while only admitted
     bool canPublish = false;  // what the media server was last told
     bool canShareScreen = false;
@@ -31,19 +35,19 @@ struct RosterEntry {
 
 class VoiceRosters {
   public:
-    // The user enters the entry's channel; any earlier entry of the user (another channel or the
-    // same one) is replaced. Returns the replaced entry.
+    // The user enters the entry's room; any earlier entry of the user (another room or the same
+    // one) is replaced. Returns the replaced entry.
     std::optional<RosterEntry> admit(RosterEntry entry);
 
-    // The media server reports the participant in a channel's room. Returns true when the entry
+    // The media server reports the participant in a room. Returns true when the entry
     // was only admitted or had another session (a newer client of the same user took over).
     // Unknown users: nothing changes; the caller decides whether to admit them.
-    bool confirm(const std::string& channelId, const std::string& userId,
+    bool confirm(const std::string& roomId, const std::string& userId,
                  const std::string& sessionId);
 
     // The media server reports a session gone. Removes the entry only when it is that session in
-    // that channel; returns the removed entry.
-    std::optional<RosterEntry> depart(const std::string& channelId, const std::string& userId,
+    // that room; returns the removed entry.
+    std::optional<RosterEntry> depart(const std::string& roomId, const std::string& userId,
                                       const std::string& sessionId);
 
     // The user leaves whatever room they are in.
@@ -56,7 +60,7 @@ class VoiceRosters {
     void set_can_publish(const std::string& userId, bool canPublish, bool canShareScreen);
 
     const RosterEntry* find(const std::string& userId) const;
-    std::vector<RosterEntry> in_channel(const std::string& channelId) const;
+    std::vector<RosterEntry> in_room(const std::string& roomId) const;
     std::vector<RosterEntry> all() const;  // in join order
     bool empty() const { return entries_.empty(); }
 

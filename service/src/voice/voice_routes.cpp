@@ -5,6 +5,7 @@
 
 #include "auth/access_tokens.hpp"
 #include "http/api_error.hpp"
+#include "voice/conversation_call_routes.hpp"
 #include "voice/media_tokens.hpp"
 #include "voice/room_service_client.hpp"
 #include "voice/voice_rooms.hpp"
@@ -59,8 +60,9 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
     community.voiceChannelOf = [&rooms](const std::string& serverId,
                                         const std::string& userId) -> std::optional<std::string> {
         const auto* entry = rooms.rosters().find(userId);
-        if (!entry || entry->serverId != serverId) return std::nullopt;
-        return entry->channelId;
+        if (!entry || entry->scope != RoomScope::channel || entry->serverId != serverId)
+            return std::nullopt;
+        return entry->roomId;
     };
 
     router.post("/api/channels/{channelId}/voice/join", [&rooms](Request& r) {
@@ -73,6 +75,7 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
     router.get("/api/servers/{serverId}/voice-state", [&rooms](Request& r) {
         return Response::json(rooms.server_state(r.param("serverId"), r.user_id));
     });
+    register_conversation_call_routes(router, community, rooms);
     // Signed by the media server with the shared secret; nothing else is trusted here.
     router.post(
         "/api/voice/media-events",

@@ -4,7 +4,9 @@
 //   POST /api/channels/{channelId}/voice/join   -> join grant {token, url, participants, ...}
 //   POST /api/channels/{channelId}/voice/leave  -> 204
 //   GET  /api/servers/{serverId}/voice-state    -> [{channelId, participants}]
-//   POST /api/voice/media-events                -> the media server's signed webhooks
+//   /api/conversations/{conversationId}/voice/… -> calls in conversations
+//   (conversation_call_routes) POST /api/voice/media-events                -> the media server's
+//   signed webhooks
 
 #include <boost/asio/io_context.hpp>
 #include <optional>

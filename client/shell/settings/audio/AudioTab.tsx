@@ -6,6 +6,7 @@ import { useSettingsStore, type VoiceActivationMode } from '../../../foundation/
 import { SettingsPageHeader, SettingsSection } from '../SettingsSection';
 import { DeviceSelect } from './DeviceSelect';
 import { MicLevelMeter } from './MicLevelMeter';
+import { PushToTalkSettings } from './PushToTalkSettings';
 import { useAudioDevices } from './useAudioDevices';
 
 // After the test opens the microphone the platform may reveal device names: read the lists again.
@@ -65,6 +66,7 @@ function VoiceModeSection() {
         {choice('open-mic', 'settings.audio.voiceMode.openMic')}
         {choice('push-to-talk', 'settings.audio.voiceMode.pushToTalk')}
       </div>
+      {mode === 'push-to-talk' && <PushToTalkSettings />}
     </SettingsSection>
   );
 }

@@ -1,0 +1,299 @@
+// The friends workspace's right column: create a group, the safety notes, the user search with
+// relationship actions, the incoming and outgoing requests, and the selected person.
+import { useEffect, useState } from 'react';
+import type { PresenceStatus, UserSearchResult } from '../../../account/records';
+import { useAuthStore } from '../../../account/session';
+import { useI18n } from '../../../foundation/i18n';
+import { useWorkspaceStore } from '../../../shell/workspace/workspaceStore';
+import { useConversationStore } from '../../conversations/conversationStore';
+import {
+  acceptFriendRequest,
+  blockUser,
+  cancelFriendRequest,
+  MIN_SEARCH_LENGTH,
+  openDirectConversation,
+  rejectFriendRequest,
+  removeFriend,
+  runSearch,
+  SEARCH_DELAY_MS,
+  sendFriendRequest,
+} from '../friendsOperations';
+import { useFriendsStore } from '../friendsStore';
+import { GroupPickerDialog } from './GroupPickerDialog';
+import './friends.css';
+
+/** One action per person at a time; the running one shows its busy text. */
+function useBusy() {
+  const [busy, setBusy] = useState<Record<string, string>>({});
+  const run = async (target: string, action: string, work: () => Promise<unknown>) => {
+    if (busy[target]) return;
+    setBusy((current) => ({ ...current, [target]: action }));
+    try {
+      await work();
+    } finally {
+      setBusy((current) => {
+        const next = { ...current };
+        delete next[target];
+        return next;
+      });
+    }
+  };
+  return { busy, run };
+}
+
+export function ContactPanel() {
+  const { t } = useI18n();
+  const [picking, setPicking] = useState(false);
+  return (
+    <div className="contact-panel">
+      <header className="friends-column__header">
+        <p className="friends-column__kicker">{t('social.panel.toolsKicker')}</p>
+        <h2 className="friends-column__title">{t('social.panel.toolsTitle')}</h2>
+        <p className="friends-column__subtitle">{t('social.panel.toolsSubtitle')}</p>
+      </header>
+      <button type="button" className="button" onClick={() => setPicking(true)}>
+        {t('social.actions.createGroup')}
+      </button>
+      <ul className="contact-panel__notes">
+        <li>
+          <strong>{t('social.conversationPanel.safetyPrivacyLabel')}</strong> {t('social.conversationPanel.safetyPrivacyBody')}
+        </li>
+        <li>
+          <strong>{t('social.conversationPanel.safetyModerationLabel')}</strong>{' '}
+          {t('social.conversationPanel.safetyModerationBody')}
+        </li>
+      </ul>
+      <UserSearch />
+      <Requests />
+      <SelectedPerson />
+      {picking && <GroupPickerDialog mode={{ kind: 'create' }} onClose={() => setPicking(false)} />}
+    </div>
+  );
+}
+
+function StatusDot({ status }: { status: PresenceStatus }) {
+  return <span className={`status-dot status-dot--${status}`} aria-hidden="true" />;
+}
+
+function UserSearch() {
+  const { t } = useI18n();
+  const query = useFriendsStore((state) => state.searchQuery);
+  const results = useFriendsStore((state) => state.searchResults);
+  const loading = useFriendsStore((state) => state.searchLoading);
+  const { busy, run } = useBusy();
+
+  useEffect(() => {
+    const timer = window.setTimeout(() => void runSearch(query), SEARCH_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [query]);
+
+  const tooShort = query.trim().length < MIN_SEARCH_LENGTH;
+  const actions = (result: UserSearchResult) => {
+    const running = busy[result.userId];
+    switch (result.relationshipState) {
+      case 'friends':
+        return (
+          <button type="button" className="button button--small" onClick={() => openDirectConversation(result)}>
+            {t('social.actions.startMessage')}
+          </button>
+        );
+      case 'blocked':
+        return <span className="chip">{t('social.state.blocked')}</span>;
+      case 'incoming':
+        return (
+          <>
+            <button
+              type="button"
+              className="button button--small"
+              disabled={Boolean(running)}
+              onClick={() => void run(result.userId, 'accept', () => acceptFriendRequest(result.friendshipId ?? '', result.userId))}
+            >
+              {running === 'accept' ? t('social.actions.accepting') : t('social.actions.accept')}
+            </button>
+            <button
+              type="button"
+              className="button button--small button--secondary"
+              disabled={Boolean(running)}
+              onClick={() => void run(result.userId, 'reject', () => rejectFriendRequest(result.friendshipId ?? ''))}
+            >
+              {running === 'reject' ? t('social.actions.rejecting') : t('social.actions.reject')}
+            </button>
+          </>
+        );
+      case 'outgoing':
+        return (
+          <button
+            type="button"
+            className="button button--small button--secondary"
+            disabled={Boolean(running)}
+            onClick={() => void run(result.userId, 'cancel', () => cancelFriendRequest(result.friendshipId ?? ''))}
+          >
+            {running ? t('social.actions.cancelling') : t('social.actions.cancel')}
+          </button>
+        );
+      default:
+        return (
+          <button
+            type="button"
+            className="button button--small"
+            disabled={Boolean(running)}
+            onClick={() => void run(result.userId, 'send', () => sendFriendRequest(result.userId))}
+          >
+            {running ? t('social.actions.sendingRequest') : t('social.actions.sendRequest')}
+          </button>
+        );
+    }
+  };
+
+  return (
+    <section className="contact-panel__section" aria-label={t('social.panel.addFriendTitle')}>
+      <p className="friends-column__kicker">{t('social.panel.findUserKicker')}</p>
+      <input
+        className="friends-search"
+        type="search"
+        value={query}
+        placeholder={t('social.search.placeholder')}
+        aria-label={t('social.search.aria')}
+        onChange={(event) => useFriendsStore.getState().setSearchQuery(event.target.value)}
+      />
+      {tooShort ? (
+        <p className="friends-hint">{t('social.search.minChars')}</p>
+      ) : loading ? (
+        <p className="friends-hint">{t('social.search.loading')}</p>
+      ) : results.length === 0 ? (
+        <p className="friends-hint">{t('social.search.noResults')}</p>
+      ) : (
+        <ul className="person-list" aria-label={t('social.search.aria')}>
+          {results.map((result) => (
+            <li key={result.userId} className="person-row">
+              <StatusDot status={result.status} />
+              <span className="person-row__name">{result.displayName}</span>
+              <span className="person-row__handle">@{result.username}</span>
+              <span className="person-row__actions">{actions(result)}</span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function Requests() {
+  const { t } = useI18n();
+  const incoming = useFriendsStore((state) => state.incomingRequests);
+  const outgoing = useFriendsStore((state) => state.outgoingRequests);
+  const { busy, run } = useBusy();
+  return (
+    <>
+      <section className="contact-panel__section" aria-label={t('social.panel.incomingTitle')}>
+        <p className="friends-column__kicker">{t('social.conversationPanel.incomingCount', { count: incoming.length })}</p>
+        {incoming.length === 0 ? (
+          <p className="friends-hint">{t('social.panel.incomingEmpty')}</p>
+        ) : (
+          <ul className="person-list">
+            {incoming.map((request) => {
+              const running = busy[request.friendshipId];
+              return (
+                <li key={request.friendshipId} className="person-row">
+                  <StatusDot status={request.user.status} />
+                  <span className="person-row__name">{request.user.displayName}</span>
+                  <span className="person-row__actions">
+                    <button
+                      type="button"
+                      className="button button--small"
+                      disabled={Boolean(running)}
+                      onClick={() =>
+                        void run(request.friendshipId, 'accept', () => acceptFriendRequest(request.friendshipId, request.user.userId))
+                      }
+                    >
+                      {running === 'accept' ? t('social.actions.accepting') : t('social.actions.accept')}
+                    </button>
+                    <button
+                      type="button"
+                      className="button button--small button--secondary"
+                      disabled={Boolean(running)}
+                      onClick={() => void run(request.friendshipId, 'reject', () => rejectFriendRequest(request.friendshipId))}
+                    >
+                      {running === 'reject' ? t('social.actions.rejecting') : t('social.actions.reject')}
+                    </button>
+                  </span>
+                </li>
+              );
+            })}
+          </ul>
+        )}
+      </section>
+      <section className="contact-panel__section" aria-label={t('social.panel.outgoingTitle')}>
+        <p className="friends-column__kicker">{t('social.conversationPanel.outgoingCount', { count: outgoing.length })}</p>
+        {outgoing.length === 0 ? (
+          <p className="friends-hint">{t('social.panel.outgoingEmpty')}</p>
+        ) : (
+          <ul className="person-list">
+            {outgoing.map((request) => (
+              <li key={request.friendshipId} className="person-row">
+                <StatusDot status={request.user.status} />
+                <span className="person-row__name">{request.user.displayName}</span>
+                <span className="chip">{t('social.state.pending')}</span>
+                <button
+                  type="button"
+                  className="button button--small button--secondary"
+                  disabled={Boolean(busy[request.friendshipId])}
+                  onClick={() => void run(request.friendshipId, 'cancel', () => cancelFriendRequest(request.friendshipId))}
+                >
+                  {busy[request.friendshipId] ? t('social.actions.cancelling') : t('social.actions.cancel')}
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+    </>
+  );
+}
+
+/** The other person of the selected direct conversation or the draft contact. */
+function SelectedPerson() {
+  const { t } = useI18n();
+  const currentUserId = useAuthStore((state) => state.user?.id ?? null);
+  const selectedId = useWorkspaceStore((state) => state.selectedConversationId);
+  const draft = useWorkspaceStore((state) => state.selectedDirectContact);
+  const summary = useConversationStore((state) => (selectedId ? (state.summaries[selectedId] ?? null) : null));
+  const friends = useFriendsStore((state) => state.friends);
+  const blocked = useFriendsStore((state) => state.blockedUsers);
+  const { busy, run } = useBusy();
+  const person =
+    draft ?? (summary?.type === 'direct' ? summary.members.find((member) => member.userId !== currentUserId) : undefined);
+  if (!person) return null;
+  const isFriend = friends.some((friend) => friend.userId === person.userId);
+  const isBlocked = blocked.some((entry) => entry.userId === person.userId);
+  const running = busy[person.userId];
+  return (
+    <section className="contact-panel__section" aria-label={t('social.conversationPanel.selectedKicker')}>
+      <p className="friends-column__kicker">{t('social.conversationPanel.selectedKicker')}</p>
+      <p className="person-row__name">{person.displayName}</p>
+      <p className="person-row__handle">@{person.username}</p>
+      <div className="person-row__actions">
+        {isFriend && (
+          <button
+            type="button"
+            className="button button--small button--secondary"
+            disabled={Boolean(running)}
+            onClick={() => void run(person.userId, 'remove', () => removeFriend(person.userId))}
+          >
+            {running === 'remove' ? t('social.actions.removingFriend') : t('social.actions.removeFriend')}
+          </button>
+        )}
+        {!isBlocked && (
+          <button
+            type="button"
+            className="button button--small button--danger"
+            disabled={Boolean(running)}
+            onClick={() => void run(person.userId, 'block', () => blockUser(person.userId, person.displayName))}
+          >
+            {running === 'block' ? t('social.actions.blocking') : t('social.actions.block')}
+          </button>
+        )}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,73 @@
+#include "voice/conversation_call_routes.hpp"
+
+#include "auth/access_tokens.hpp"
+#include "conversations/conversation_access.hpp"
+#include "http/api_error.hpp"
+#include "notifications/notification_center.hpp"
+#include "users/user_repository.hpp"
+
+namespace murmika::voice {
+
+using http::Request;
+using http::Response;
+
+void ring_conversation(servers::CommunityContext& community, VoiceRooms& rooms,
+                       const std::string& conversationId, const std::string& callerId) {
+    const auto admission = rooms.conversation_admission(conversationId, callerId);
+    if (!admission.admitted()) {
+        throw http::ApiError(admission.status, admission.refusal,
+                             admission.status == 404 ? "The conversation could not be found."
+                                                     : "You cannot call in this conversation.");
+    }
+    const auto conversation = conversations::find_conversation(community.db, conversationId);
+    const auto caller = users::UserRepository(community.db).find(callerId);
+    if (!conversation || !caller) {
+        throw http::ApiError::not_found("voice.user_unavailable", "The user is not available.");
+    }
+    const auto callerName = caller->display_name.empty() ? caller->username : caller->display_name;
+
+    std::vector<std::string> others;
+    for (const auto& id : conversations::member_ids(community.db, conversationId))
+        if (id != callerId) others.push_back(id);
+    community.events.to_users(
+        others, "ConversationVoicePingReceived",
+        {{"conversationId", conversationId},
+         {"conversationName",
+          conversation->name ? nlohmann::json(*conversation->name) : nlohmann::json()},
+         {"actorUserId", callerId},
+         {"actorDisplayName", callerName}});
+    for (const auto& id : others) {
+        notifications::NewNotification ring;
+        ring.userId = id;
+        ring.type = "conversation_voice_ping";
+        ring.title = callerName + " is calling you";
+        ring.actorId = callerId;
+        ring.conversationId = conversationId;
+        notifications::notify(community, ring);
+    }
+}
+
+void register_conversation_call_routes(http::Router& router, servers::CommunityContext& community,
+                                       VoiceRooms& rooms) {
+    router.post("/api/conversations/{conversationId}/voice/join", [&rooms](Request& r) {
+        return Response::json(
+            rooms.join_conversation(r.param("conversationId"), r.user_id, auth::unix_now()));
+    });
+    router.post(
+        "/api/conversations/{conversationId}/voice/leave", [&community, &rooms](Request& r) {
+            // Members only, like every route of a conversation; leaving changes nothing for others.
+            conversations::require_conversation(community.db, r.param("conversationId"), r.user_id);
+            rooms.leave_conversation(r.param("conversationId"), r.user_id);
+            return Response::no_content();
+        });
+    router.get("/api/conversations/{conversationId}/voice/participants", [&rooms](Request& r) {
+        return Response::json(
+            rooms.conversation_participants(r.param("conversationId"), r.user_id));
+    });
+    router.post("/api/conversations/{conversationId}/voice/ping", [&community, &rooms](Request& r) {
+        ring_conversation(community, rooms, r.param("conversationId"), r.user_id);
+        return Response::no_content();
+    });
+}
+
+}  // namespace murmika::voice

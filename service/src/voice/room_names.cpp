@@ -1,0 +1,43 @@
+#include "voice/room_names.hpp"
+
+#include <string_view>
+
+namespace murmika::voice {
+
+namespace {
+
+constexpr std::string_view channel_prefix = "channel-";
+constexpr std::string_view conversation_prefix = "conversation-";
+
+std::string_view prefix_of(RoomScope scope) {
+    return scope == RoomScope::channel ? channel_prefix : conversation_prefix;
+}
+
+std::optional<std::string> after_prefix(const std::string& name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    return name.substr(prefix.size());
+}
+
+}  // namespace
+
+std::string room_name(RoomScope scope, const std::string& id) {
+    return std::string(prefix_of(scope)) + id;
+}
+
+std::optional<RoomRef> room_of_name(const std::string& roomName) {
+    for (const auto scope : {RoomScope::channel, RoomScope::conversation}) {
+        if (auto id = after_prefix(roomName, prefix_of(scope))) return RoomRef{scope, *id};
+    }
+    return std::nullopt;
+}
+
+std::string channel_room_name(const std::string& channelId) {
+    return room_name(RoomScope::channel, channelId);
+}
+
+std::optional<std::string> channel_of_room(const std::string& roomName) {
+    return after_prefix(roomName, channel_prefix);
+}
+
+}  // namespace murmika::voice

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "auth/base64url.hpp"
+#include "conversations/conversation_routes.hpp"
+#include "friends/friend_routes.hpp"
+#include "http/request.hpp"
+#include "http/router.hpp"
+#include "store/migrations.hpp"
+#include "users/user_repository.hpp"
+#include "voice/conversation_call_routes.hpp"
+#include "voice/voice_rooms.hpp"
+
+namespace {
+
+using namespace murmika;
+using nlohmann::json;
+
+const voice::MediaServer kMedia{"ws://127.0.0.1:7880", "APIkey1",
+                                "a-secret-that-is-at-least-32-characters"};
+
+struct Sent {
+    std::string audience;
+    std::string event;
+    json payload;
+};
+
+class RecordingEvents final : public servers::CommunityEvents {
+  public:
+    void to_server(const std::string& id, std::string_view event, const json& p) override {
+        sent.push_back({"server:" + id, std::string(event), p});
+    }
+    void to_channel(const std::string& id, std::string_view event, const json& p) override {
+        sent.push_back({"channel:" + id, std::string(event), p});
+    }
+    void to_user(const std::string& id, std::string_view event, const json& p) override {
+        sent.push_back({"user:" + id, std::string(event), p});
+    }
+    void to_conversation(const std::string& id, std::string_view event, const json& p) override {
+        sent.push_back({"conversation:" + id, std::string(event), p});
+    }
+    void remove_from_server(const std::string&, const std::string&,
+                            const std::vector<std::string>&) override {}
+
+    std::set<std::string> audiences_of(const std::string& event) const {
+        std::set<std::string> out;
+        for (const auto& s : sent)
+            if (s.event == event) out.insert(s.audience);
+        return out;
+    }
+    std::vector<Sent> sent;
+};
+
+class RecordingRooms final : public voice::RoomControl {
+  public:
+    void remove_participant(const std::string& room, const std::string& identity) override {
+        calls.push_back("remove " + room + " " + identity);
+    }
+    void set_can_publish(const std::string&, const std::string&, bool, bool) override {}
+    void list_rooms(
+        std::function<void(std::optional<std::vector<voice::MediaRoom>>)> done) override {
+        done(std::nullopt);
+    }
+    std::vector<std::string> calls;
+};
+
+struct Answer {
+    int status;
+    json body;
+};
+
+// Three people: "me" and "other" are friends with a direct conversation and, with "third", a
+// group; "outsider" is in neither.
+class ConversationCallsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        db = store::Database::open_in_memory();
+        store::apply_migrations(*db);
+        me = add_user("me");
+        other = add_user("other");
+        third = add_user("third");
+        outsider = add_user("outsider");
+        context = std::make_unique<servers::CommunityContext>(
+            servers::CommunityContext{*db, events, nullptr});
+        rooms = std::make_unique<voice::VoiceRooms>(*context, kMedia, &media);
+        router.set_authenticator([](const http::Request& r) { return r.header("x-user"); });
+        friends::register_friend_routes(router, *context);
+        conversations::register_conversation_routes(router, *context);
+        voice::register_conversation_call_routes(router, *context, *rooms);
+        befriend(me, other);
+        befriend(me, third);
+        direct = call(me, "POST", "/api/conversations/direct/" + other).body.value("id", "");
+        group = call(me, "POST", "/api/conversations/group",
+                     {{"memberUserIds", json::array({other, third})}, {"name", "Trio"}})
+                    .body.value("id", "");
+        ASSERT_FALSE(direct.empty());
+        ASSERT_FALSE(group.empty());
+        events.sent.clear();
+    }
+
+    std::string add_user(const std::string& name) {
+        return users::UserRepository(*db).create({name, name + "@example.test", name, {}}).id;
+    }
+
+    Answer call(const std::string& user, const std::string& method, const std::string& path,
+                const json& body = nullptr) {
+        http::Request r;
+        r.method = method;
+        r.path = path;
+        r.headers["x-user"] = user;
+        if (!body.is_null()) r.body = body.dump();
+        const auto response = router.dispatch(r);
+        return {response.status,
+                response.body.empty() ? json() : json::parse(response.body, nullptr, false)};
+    }
+
+    void befriend(const std::string& a, const std::string& b) {
+        ASSERT_EQ(call(a, "POST", "/api/friends/requests", {{"targetUserId", b}}).status, 201);
+        const auto requests = call(b, "GET", "/api/friends").body["incomingRequests"];
+        ASSERT_FALSE(requests.empty());
+        const auto id = requests.back()["friendshipId"].get<std::string>();
+        ASSERT_EQ(call(b, "POST", "/api/friends/requests/" + id + "/accept").status, 200);
+    }
+
+    std::string voice_path(const std::string& conversationId, const std::string& action) {
+        return "/api/conversations/" + conversationId + "/voice/" + action;
+    }
+
+    // The media server reports the user connected to the conversation's room.
+    void connected(const std::string& conversationId, const std::string& userId) {
+        rooms->on_media_event(
+            {{"event", "participant_joined"},
+             {"room", {{"name", voice::room_name(voice::RoomScope::conversation, conversationId)}}},
+             {"participant", {{"identity", userId}, {"sid", "PA_" + userId}}}});
+    }
+
+    std::vector<std::string> participants(const std::string& conversationId) {
+        std::vector<std::string> out;
+        for (const auto& p : call(me, "GET", voice_path(conversationId, "participants")).body)
+            out.push_back(p["userId"]);
+        return out;
+    }
+
+    std::unique_ptr<store::Database> db;
+    RecordingEvents events;
+    RecordingRooms media;
+    std::unique_ptr<servers::CommunityContext> context;
+    std::unique_ptr<voice::VoiceRooms> rooms;
+    http::Router router;
+    std::string me, other, third, outsider, direct, group;
+};
+
+json claims_of(const std::string& token) {
+    const auto first = token.find('.');
+    const auto second = token.find('.', first + 1);
+    return json::parse(*auth::base64url_decode(token.substr(first + 1, second - first - 1)));
+}
+
+TEST_F(ConversationCallsTest, MembersGetAVoiceOnlyGrantForTheConversationsRoom) {
+    const auto grant = call(me, "POST", voice_path(direct, "join"));
+    ASSERT_EQ(grant.status, 200) << grant.body;
+    EXPECT_EQ(grant.body["canPublishMicrophone"], true);
+    EXPECT_EQ(grant.body["canShareScreen"], false);
+    EXPECT_EQ(grant.body["participants"], json::array());
+    const auto video = claims_of(grant.body["token"])["video"];
+    EXPECT_EQ(video["room"], "conversation-" + direct);
+    EXPECT_EQ(video["canPublishSources"], json::array({"microphone"}));
+
+    connected(direct, me);
+    EXPECT_EQ(participants(direct), std::vector<std::string>{me});
+    // The next one in hears who is there already.
+    const auto second = call(other, "POST", voice_path(direct, "join"));
+    ASSERT_EQ(second.body["participants"].size(), 1u);
+    EXPECT_EQ(second.body["participants"][0]["userId"], me);
+
+    // One room at a time: calling in the group ends the direct call.
+    ASSERT_EQ(call(me, "POST", voice_path(group, "join")).status, 200);
+    EXPECT_EQ(media.calls.back(), "remove conversation-" + direct + " " + me);
+    EXPECT_TRUE(participants(direct).empty());
+    connected(group, me);
+    EXPECT_EQ(call(me, "POST", voice_path(group, "leave")).status, 204);
+    EXPECT_TRUE(participants(group).empty());
+}
+
+TEST_F(ConversationCallsTest, OutsidersGetNotFoundOnEveryCallRoute) {
+    connected(group, me);
+    for (const auto& conversation : {direct, group, std::string("no-such-conversation")}) {
+        for (const auto& [method, action] : std::vector<std::pair<std::string, std::string>>{
+                 {"POST", "join"}, {"POST", "leave"}, {"GET", "participants"}, {"POST", "ping"}}) {
+            const auto answer = call(outsider, method, voice_path(conversation, action));
+            EXPECT_EQ(answer.status, 404) << method << " " << action;
+            EXPECT_EQ(answer.body["code"], "voice.conversation_not_found");
+        }
+    }
+    EXPECT_TRUE(events.audiences_of("ConversationVoicePingReceived").empty());
+    EXPECT_EQ(participants(group), std::vector<std::string>{me});
+}
+
+TEST_F(ConversationCallsTest, BlocksRefuseDirectCallsAndRingsAndEndACallInProgress) {
+    struct Case {
+        const char* name;
+        std::string blocker, blocked;
+    };
+    for (const auto& c : std::vector<Case>{{"I block", me, other}, {"they block", other, me}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(call(me, "POST", voice_path(direct, "join")).status, 200);
+        connected(direct, me);
+        ASSERT_EQ(
+            call(c.blocker, "POST", "/api/friends/blocks", {{"targetUserId", c.blocked}}).status,
+            200);
+        for (const auto& action : {"join", "ping"}) {
+            const auto refused = call(me, "POST", voice_path(direct, action));
+            EXPECT_EQ(refused.status, 403) << action;
+            EXPECT_EQ(refused.body["code"], "voice.conversation_call_blocked") << action;
+        }
+        // The call under way ends at the next check.
+        media.calls.clear();
+        rooms->sweep(std::chrono::steady_clock::now());
+        EXPECT_EQ(media.calls,
+                  std::vector<std::string>{"remove conversation-" + direct + " " + me});
+        EXPECT_TRUE(participants(direct).empty());
+        // A group call with the same people goes on: blocks stop direct contact only.
+        EXPECT_EQ(call(me, "POST", voice_path(group, "join")).status, 200);
+        call(me, "POST", voice_path(group, "leave"));
+        ASSERT_EQ(call(c.blocker, "DELETE", "/api/friends/blocks/" + c.blocked).status, 204);
+        EXPECT_EQ(call(me, "POST", voice_path(direct, "join")).status, 200);
+        call(me, "POST", voice_path(direct, "leave"));
+    }
+}
+
+TEST_F(ConversationCallsTest, CallEventsReachOnlyTheConversationsMembers) {
+    ASSERT_EQ(call(other, "POST", voice_path(group, "join")).status, 200);
+    connected(group, other);
+    const std::set<std::string> members = {"user:" + me, "user:" + other, "user:" + third};
+    EXPECT_EQ(events.audiences_of("ConversationVoiceStateChanged"), members);
+    EXPECT_TRUE(events.audiences_of("VoiceStateChanged").empty());
+    const auto& joined = events.sent.back().payload;
+    EXPECT_EQ(joined["action"], "joined");
+    EXPECT_EQ(joined["conversationId"], group);
+    EXPECT_EQ(joined["userId"], other);
+    EXPECT_EQ(joined["displayName"], "other");
+
+    events.sent.clear();
+    ASSERT_EQ(call(other, "POST", voice_path(group, "ping")).status, 204);
+    // The caller is not rung; everyone else in the conversation is, with a notification.
+    const std::set<std::string> rung = {"user:" + me, "user:" + third};
+    EXPECT_EQ(events.audiences_of("ConversationVoicePingReceived"), rung);
+    EXPECT_EQ(events.audiences_of("NotificationCreated"), rung);
+    for (const auto& s : events.sent) {
+        if (s.event != "ConversationVoicePingReceived") continue;
+        EXPECT_EQ(s.payload["conversationId"], group);
+        EXPECT_EQ(s.payload["conversationName"], "Trio");
+        EXPECT_EQ(s.payload["actorUserId"], other);
+        EXPECT_EQ(s.payload["actorDisplayName"], "other");
+    }
+
+    events.sent.clear();
+    ASSERT_EQ(call(other, "POST", voice_path(group, "leave")).status, 204);
+    EXPECT_EQ(events.audiences_of("ConversationVoiceStateChanged"), members);
+    EXPECT_EQ(events.sent.back().payload["action"], "left");
+
+    // A direct call is heard by its two people only.
+    events.sent.clear();
+    call(me, "POST", voice_path(direct, "join"));
+    connected(direct, me);
+    EXPECT_EQ(events.audiences_of("ConversationVoiceStateChanged"),
+              (std::set<std::string>{"user:" + me, "user:" + other}));
+}
+
+}  // namespace
