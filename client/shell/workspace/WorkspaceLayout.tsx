@@ -5,6 +5,8 @@ import { ContactPanel } from '../../chat/friends/views/ContactPanel';
 import { ConversationCentre } from '../../chat/friends/views/ConversationCentre';
 import { ConversationList } from '../../chat/friends/views/ConversationList';
 import { useNotificationStore } from '../../chat/notifications/notificationStore';
+import { useProfileDialogStore } from '../../chat/profile/profileDialogStore';
+import { ProfileDialog } from '../../chat/profile/views/ProfileDialog';
 import { ChannelPanel } from '../../chat/servers/views/channels/ChannelPanel';
 import { ServerDialogs } from '../../chat/servers/views/settings/ServerDialogs';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
@@ -48,6 +50,7 @@ export function WorkspaceLayout() {
         overlayOf(useServerDialogsStore, (state) => state.open !== null, (state) => state.close()),
         overlayOf(useSettingsDialogStore, (state) => state.tab !== null, (state) => state.close()),
         overlayOf(useScreenShareDialogStore, (state) => state.open, (state) => state.close()),
+        overlayOf(useProfileDialogStore, (state) => state.request !== null, (state) => state.close()),
       ]),
     [],
   );
@@ -104,6 +107,7 @@ export function WorkspaceLayout() {
       <AddServerDialog />
       <ServerDialogs />
       <ScreenShareDialog />
+      <ProfileDialog />
       {settingsOpen && (
         <Suspense fallback={null}>
           <UserSettingsDialog />

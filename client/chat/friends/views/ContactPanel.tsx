@@ -18,6 +18,7 @@ import {
   SEARCH_DELAY_MS,
   sendFriendRequest,
 } from '../friendsOperations';
+import { openProfile } from '../../profile/profileDialogStore';
 import { useFriendsStore } from '../friendsStore';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import './friends.css';
@@ -167,7 +168,9 @@ function UserSearch() {
           {results.map((result) => (
             <li key={result.userId} className="person-row">
               <StatusDot status={result.status} />
-              <span className="person-row__name">{result.displayName}</span>
+              <button type="button" className="person-row__name person-row__profile" onClick={() => openProfile(result.userId)}>
+                {result.displayName}
+              </button>
               <span className="person-row__handle">@{result.username}</span>
               <span className="person-row__actions">{actions(result)}</span>
             </li>
@@ -270,7 +273,11 @@ function SelectedPerson() {
   return (
     <section className="contact-panel__section" aria-label={t('social.conversationPanel.selectedKicker')}>
       <p className="friends-column__kicker">{t('social.conversationPanel.selectedKicker')}</p>
-      <p className="person-row__name">{person.displayName}</p>
+      <p className="person-row__name">
+        <button type="button" className="person-row__profile" onClick={() => openProfile(person.userId)}>
+          {person.displayName}
+        </button>
+      </p>
       <p className="person-row__handle">@{person.username}</p>
       <div className="person-row__actions">
         {isFriend && (

@@ -12,6 +12,7 @@ import { composerState } from '../composerState';
 import { conversationTitle } from '../conversationTitles';
 import { useFriendsStore } from '../friendsStore';
 import { ConversationComposer } from './ConversationComposer';
+import { ConversationMembers } from './ConversationMembers';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import { RenameGroupDialog } from './RenameGroupDialog';
 import './friends.css';
@@ -80,11 +81,7 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
           )}
         </div>
       </header>
-      <p className="conversation-centre__members">
-        {summary.members
-          .map((member) => member.displayName + (member.isOwner ? t('social.conversationCenter.ownerSuffix') : ''))
-          .join(', ')}
-      </p>
+      <ConversationMembers members={summary.members} />
       <div className="conversation-centre__messages">
         <ConversationMessageWindow conversationId={summary.id} />
       </div>
