@@ -67,6 +67,8 @@ describe('friends and conversations', () => {
     await b.getByRole('region', { name: 'Friend requests' }).getByText('There are no incoming requests.').waitFor();
 
     await a.getByRole('region', { name: 'Sent requests' }).getByText('There are no pending requests you sent.').waitFor();
+    await a.getByRole('region', { name: 'Friends' }).getByRole('button', { name: 'Bora' }).waitFor();
+    await b.getByRole('region', { name: 'Friends' }).getByRole('button', { name: 'Ada' }).waitFor();
     // The full profile reads the live relationship: a friend, with the actions of one.
     await result.getByRole('button', { name: 'Bora' }).click();
     const profile = a.getByRole('dialog', { name: 'Bora' });
