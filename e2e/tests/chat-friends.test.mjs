@@ -2,7 +2,8 @@
 // Chromium, against one service: a friend request sent and accepted in the UI updates both sides
 // live; a direct message with typing reaches the other side both ways; a group of three is made
 // and renamed; a block from the profile dialog closes the other side's composer and lifting it in
-// settings opens it again; a display name changed in settings reaches the other side live.
+// settings opens it again; a display name changed in settings reaches the other side live, and an
+// avatar is uploaded and removed there.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -66,6 +67,8 @@ describe('friends and conversations', () => {
     await b.getByRole('region', { name: 'Friend requests' }).getByText('There are no incoming requests.').waitFor();
 
     await a.getByRole('region', { name: 'Sent requests' }).getByText('There are no pending requests you sent.').waitFor();
+    await a.getByRole('region', { name: 'Friends' }).getByRole('button', { name: 'Bora' }).waitFor();
+    await b.getByRole('region', { name: 'Friends' }).getByRole('button', { name: 'Ada' }).waitFor();
     // The full profile reads the live relationship: a friend, with the actions of one.
     await result.getByRole('button', { name: 'Bora' }).click();
     const profile = a.getByRole('dialog', { name: 'Bora' });
@@ -179,6 +182,18 @@ describe('friends and conversations', () => {
     await settings.getByRole('button', { name: 'Save profile' }).click();
     await a.getByText('Profile updated').waitFor();
     assert.equal(await name.inputValue(), 'Ada Lovelace');
+
+    // A 1×1 PNG goes through the upload flow and becomes the avatar; removing it brings the initial back.
+    const png = Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+      'base64',
+    );
+    await settings.getByLabel('Upload avatar', { exact: true }).setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: png });
+    await a.getByText('Avatar updated').waitFor();
+    await settings.getByTestId('settings-avatar').locator('img').waitFor();
+    await settings.getByRole('button', { name: 'Remove avatar' }).click();
+    await a.getByText('Avatar removed').waitFor();
+    assert.equal(await textOf(settings.getByTestId('settings-avatar')), 'A');
 
     await settings.getByRole('switch', { name: 'Allow direct messages from non-friends' }).click();
     await a.getByText('Direct messages from non-friends were disabled').waitFor();

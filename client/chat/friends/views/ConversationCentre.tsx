@@ -11,6 +11,7 @@ import { ConversationMessageWindow } from '../../conversations/views/Conversatio
 import { composerState } from '../composerState';
 import { conversationTitle } from '../conversationTitles';
 import { useFriendsStore } from '../friendsStore';
+import { ConversationCallButtons, ConversationCallRow } from './ConversationCall';
 import { ConversationComposer } from './ConversationComposer';
 import { ConversationMembers } from './ConversationMembers';
 import { GroupPickerDialog } from './GroupPickerDialog';
@@ -69,6 +70,7 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
           <span className="chip">
             {isGroup ? t('social.conversationCenter.groupTypeChip') : t('social.conversationCenter.directTypeChip')}
           </span>
+          <ConversationCallButtons summary={summary} />
           {canAdd && (
             <button type="button" className="button button--secondary" onClick={() => setDialog('add')}>
               {t('social.actions.addPeople')}
@@ -82,6 +84,7 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
         </div>
       </header>
       <ConversationMembers members={summary.members} />
+      <ConversationCallRow conversationId={summary.id} />
       <div className="conversation-centre__messages">
         <ConversationMessageWindow conversationId={summary.id} />
       </div>
