@@ -171,6 +171,7 @@ const std::vector<Row>& rows() {
         {"POST /api/servers/{serverId}/icon/upload-session", {401, 404, 403, 403, 400}},
         {"GET /api/servers/{serverId}/invites", {401, 404, 403, 403, 200}},
         {"POST /api/servers/{serverId}/invites", {401, 404, 201, 201, 201}},
+        {"POST /api/servers/{serverId}/invites/direct-messages", {401, 404, 400, 400, 400}},
         {"DELETE /api/servers/{serverId}/invites/{inviteId}", {401, 404, 403, 403, 204}},
         {"GET /api/servers/{serverId}/members", {401, 404, 200, 200, 200}},
         {"GET /api/servers/{serverId}/members/directory", {401, 404, 200, 200, 200}},
