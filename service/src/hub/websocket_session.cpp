@@ -38,6 +38,11 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
 
     void start(beast::http::request<beast::http::string_body> request) {
         beast::get_lowest_layer(socket_).expires_never();
+        // Records are already gathered per write; waiting for the peer's acknowledgement before
+        // sending the next small one would only add delay to live events.
+        beast::error_code ignored;
+        beast::get_lowest_layer(socket_).socket().set_option(asio::ip::tcp::no_delay(true),
+                                                             ignored);
         socket_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10),
                                                            websocket::stream_base::none(), false});
         socket_.read_message_max(max_message_bytes);
