@@ -12,6 +12,8 @@ import { ServerDialogs } from '../../chat/servers/views/settings/ServerDialogs';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
+import { ScreenShareDialog } from '../../voice/views/ScreenShareDialog';
+import { useScreenShareDialogStore } from '../../voice/views/screenShareDialogStore';
 import { AddServerDialog } from '../rail/addServer/AddServerDialog';
 import { useAddServerDialogStore } from '../rail/addServer/addServerDialogStore';
 import { NotificationBell } from '../rail/NotificationBell';
@@ -47,6 +49,7 @@ export function WorkspaceLayout() {
         overlayOf(useAddServerDialogStore, (state) => state.open, (state) => state.close()),
         overlayOf(useServerDialogsStore, (state) => state.open !== null, (state) => state.close()),
         overlayOf(useSettingsDialogStore, (state) => state.tab !== null, (state) => state.close()),
+        overlayOf(useScreenShareDialogStore, (state) => state.open, (state) => state.close()),
         overlayOf(useProfileDialogStore, (state) => state.request !== null, (state) => state.close()),
       ]),
     [],
@@ -103,6 +106,7 @@ export function WorkspaceLayout() {
       </footer>
       <AddServerDialog />
       <ServerDialogs />
+      <ScreenShareDialog />
       <ProfileDialog />
       {settingsOpen && (
         <Suspense fallback={null}>
