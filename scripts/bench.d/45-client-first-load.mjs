@@ -4,7 +4,9 @@
 // send them.
 // Then, in headless Chromium against the service's --static over loopback, the time from
 // navigation start until the sign-in form's fields are on screen, against the time a blank page
-// of the same server takes to load (median of several cold loads, cache disabled).
+// of the same server takes to load (median of 15 cold loads, cache disabled). BENCH_ACCEPT_ENCODING
+// overrides what the browser accepts, to compare the codings.
+import { get } from 'node:http';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -55,7 +57,18 @@ console.log(
   `loaded later: ${later.length} chunks, ${kb(laterGzip).toFixed(1)} KB gzip (${later.map((chunk) => `${chunk.name.replace(/-[\w-]{8}\.js$/, '')} ${kb(chunk.gzip).toFixed(1)}`).join(', ')})`,
 );
 
-const RUNS = Number(process.env.BENCH_FIRST_LOAD_RUNS ?? 7);
+/** The bytes and coding the service sends for `file` under an Accept-Encoding value. */
+function served(origin, file, acceptEncoding) {
+  return new Promise((resolve, reject) => {
+    get(`${origin}/${file}`, { headers: { 'accept-encoding': acceptEncoding } }, (response) => {
+      let bytes = 0;
+      response.on('data', (chunk) => (bytes += chunk.length));
+      response.on('end', () => resolve({ bytes, coding: response.headers['content-encoding'] ?? 'identity' }));
+    }).on('error', reject);
+  });
+}
+
+const RUNS = Number(process.env.BENCH_FIRST_LOAD_RUNS ?? 15);
 const NAVIGATION_TARGET = 2;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -82,6 +95,7 @@ try {
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
   await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  if (process.env.BENCH_ACCEPT_ENCODING) await page.setExtraHTTPHeaders({ 'accept-encoding': process.env.BENCH_ACCEPT_ENCODING });
   // A blank page is usable at its load event, the client once the sign-in fields are drawn.
   await page.addInitScript(() => {
     const done = () => {
@@ -98,6 +112,16 @@ try {
       if (ready()) done();
     }).observe(document, { childList: true, subtree: true });
   });
+  for (const accept of ['br, gzip', 'gzip']) {
+    let bytes = 0;
+    const codings = new Set();
+    for (const file of initial) {
+      const answer = await served(service.origin, file, accept);
+      bytes += answer.bytes;
+      codings.add(answer.coding);
+    }
+    console.log(`sign-in JavaScript as --static sends it (Accept-Encoding: ${accept}): ${kb(bytes).toFixed(1)} KB, ${[...codings].join('/')}`);
+  }
   const blank = await coldLoads(page, `${service.origin}/blank.html`);
   const client = await coldLoads(page, `${service.origin}/`);
   const ratio = median(client) / median(blank);

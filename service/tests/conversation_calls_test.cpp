@@ -10,6 +10,7 @@
 #include "http/request.hpp"
 #include "http/router.hpp"
 #include "store/migrations.hpp"
+#include "support/recording_events.hpp"
 #include "users/user_repository.hpp"
 #include "voice/conversation_call_routes.hpp"
 #include "voice/voice_rooms.hpp"
@@ -18,41 +19,10 @@ namespace {
 
 using namespace murmika;
 using nlohmann::json;
+using test_support::RecordingEvents;
 
 const voice::MediaServer kMedia{"ws://127.0.0.1:7880", "APIkey1",
                                 "a-secret-that-is-at-least-32-characters"};
-
-struct Sent {
-    std::string audience;
-    std::string event;
-    json payload;
-};
-
-class RecordingEvents final : public servers::CommunityEvents {
-  public:
-    void to_server(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"server:" + id, std::string(event), p});
-    }
-    void to_channel(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"channel:" + id, std::string(event), p});
-    }
-    void to_user(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"user:" + id, std::string(event), p});
-    }
-    void to_conversation(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"conversation:" + id, std::string(event), p});
-    }
-    void remove_from_server(const std::string&, const std::string&,
-                            const std::vector<std::string>&) override {}
-
-    std::set<std::string> audiences_of(const std::string& event) const {
-        std::set<std::string> out;
-        for (const auto& s : sent)
-            if (s.event == event) out.insert(s.audience);
-        return out;
-    }
-    std::vector<Sent> sent;
-};
 
 class RecordingRooms final : public voice::RoomControl {
   public:

@@ -11,6 +11,7 @@
 #include "messages/message_routes.hpp"
 #include "servers/server_creation.hpp"
 #include "store/migrations.hpp"
+#include "support/recording_events.hpp"
 #include "uploads/upload_service.hpp"
 #include "users/user_repository.hpp"
 
@@ -19,30 +20,9 @@ namespace {
 using namespace murmika;
 using nlohmann::json;
 using permissions::Permission;
+using test_support::RecordingEvents;
 
 constexpr const char* kBoundary = "EmojiForm";
-
-struct Sent {
-    std::string group;
-    std::string event;
-    json payload;
-};
-
-class RecordingEvents final : public servers::CommunityEvents {
-  public:
-    void to_server(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"server:" + id, std::string(event), p});
-    }
-    void to_channel(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"channel:" + id, std::string(event), p});
-    }
-    void to_user(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"user:" + id, std::string(event), p});
-    }
-    void remove_from_server(const std::string&, const std::string&,
-                            const std::vector<std::string>&) override {}
-    std::vector<Sent> sent;
-};
 
 struct Answer {
     int status;

@@ -8,40 +8,14 @@
 #include "http/request.hpp"
 #include "http/router.hpp"
 #include "store/migrations.hpp"
+#include "support/recording_events.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
 
 using namespace murmika;
 using nlohmann::json;
-
-// Who heard what: "user:<id>" or "conversation:<id>", then the event.
-class RecordingEvents final : public servers::CommunityEvents {
-  public:
-    void to_server(const std::string& id, std::string_view event, const json&) override {
-        sent.push_back({"server:" + id, std::string(event)});
-    }
-    void to_channel(const std::string& id, std::string_view event, const json&) override {
-        sent.push_back({"channel:" + id, std::string(event)});
-    }
-    void to_user(const std::string& id, std::string_view event, const json&) override {
-        sent.push_back({"user:" + id, std::string(event)});
-    }
-    void to_conversation(const std::string& id, std::string_view event, const json&) override {
-        sent.push_back({"conversation:" + id, std::string(event)});
-    }
-    void remove_from_server(const std::string&, const std::string&,
-                            const std::vector<std::string>&) override {}
-    std::vector<std::pair<std::string, std::string>> sent;
-
-    std::set<std::string> audiences_of(const std::string& event) const {
-        std::set<std::string> out;
-        for (const auto& [audience, e] : sent) {
-            if (e == event) out.insert(audience);
-        }
-        return out;
-    }
-};
+using test_support::RecordingEvents;
 
 struct Answer {
     int status;

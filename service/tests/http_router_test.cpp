@@ -1,3 +1,4 @@
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -176,7 +177,7 @@ TEST(StaticFiles, PathsCannotLeaveTheRoot) {
     std::filesystem::remove_all(root);
 }
 
-TEST(StaticFiles, TextGoesOutGzippedOnlyWhenTheClientTakesIt) {
+TEST(StaticFiles, TextGoesOutCompressedOnlyInACodingTheClientTakes) {
     const auto root = std::filesystem::temp_directory_path() / "murmika-static-gzip-test";
     std::filesystem::create_directories(root / "assets");
     const std::string script(4000, 'x');
@@ -192,18 +193,31 @@ TEST(StaticFiles, TextGoesOutGzippedOnlyWhenTheClientTakesIt) {
 
     struct Case {
         const char* accept_encoding;
-        bool gzipped;
+        const char* coding;
     };
-    for (const auto& [accept, gzipped] :
-         {Case{"gzip, deflate, br", true}, Case{"*", true}, Case{"", false}, Case{"br", false},
-          Case{"gzip;q=0", false}, Case{"*, gzip;q=0", false}, Case{"GZIP ; q=0.5", true}}) {
+    for (const auto& [accept, coding] :
+         {Case{"gzip, deflate, br", "br"}, Case{"*", "br"}, Case{"", ""}, Case{"br", "br"},
+          Case{"gzip", "gzip"}, Case{"deflate", ""}, Case{"gzip;q=0", ""},
+          Case{"*, gzip;q=0", "br"}, Case{"*;q=0, gzip", "gzip"}, Case{"GZIP ; q=0.5", "gzip"},
+          Case{"gzip, br;q=0.5", "gzip"}, Case{"gzip;q=0.5, BR;q=0.5", "br"},
+          Case{"br;q=0, gzip;q=0", ""}}) {
         const auto response = files.serve("/assets/app.js", accept);
         ASSERT_TRUE(response) << accept;
         EXPECT_EQ(header_of(*response, "Vary"), "Accept-Encoding") << accept;
         EXPECT_EQ(header_of(*response, "Cache-Control"), "public, max-age=31536000, immutable");
-        EXPECT_EQ(header_of(*response, "Content-Encoding"), gzipped ? "gzip" : "") << accept;
-        EXPECT_EQ(response->file.has_value(), !gzipped) << accept;
+        EXPECT_EQ(header_of(*response, "Content-Encoding"), coding) << accept;
+        EXPECT_EQ(response->file.has_value(), std::string_view(coding).empty()) << accept;
     }
+
+    const auto brotli = files.serve("/assets/app.js", "br");
+    std::string unpacked_brotli(script.size() + 16, '\0');
+    std::size_t unpacked_size = unpacked_brotli.size();
+    ASSERT_EQ(BrotliDecoderDecompress(
+                  brotli->body.size(), reinterpret_cast<const std::uint8_t*>(brotli->body.data()),
+                  &unpacked_size, reinterpret_cast<std::uint8_t*>(unpacked_brotli.data())),
+              BROTLI_DECODER_RESULT_SUCCESS);
+    unpacked_brotli.resize(unpacked_size);
+    EXPECT_EQ(unpacked_brotli, script);
 
     const auto packed = files.serve("/assets/app.js", "gzip");
     std::string unpacked(script.size() + 16, '\0');
@@ -231,5 +245,45 @@ TEST(StaticFiles, TextGoesOutGzippedOnlyWhenTheClientTakesIt) {
     EXPECT_TRUE(picture->file);
     EXPECT_EQ(header_of(*picture, "Content-Encoding"), "");
     EXPECT_EQ(header_of(*picture, "Vary"), "");
+    std::filesystem::remove_all(root);
+}
+
+TEST(StaticFiles, LargeScriptIsCompressedOnAWorkerOnceThenServedFromMemory) {
+    const auto root = std::filesystem::temp_directory_path() / "murmika-static-large-test";
+    std::filesystem::create_directories(root / "assets");
+    std::string script;
+    for (int line = 0; script.size() < 300 * 1024; ++line) {
+        script +=
+            "export const value" + std::to_string(line) + " = " + std::to_string(line * 7) + ";\n";
+    }
+    { std::ofstream(root / "assets" / "large.js") << script; }
+    std::optional<Response> first;
+    {
+        const StaticFiles files(root);
+        first = files.serve("/assets/large.js", "br, gzip");
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->off_thread)
+            << "the first compression of a large file waits for a worker";
+        // A second request before the worker ran still waits for a worker, never the network
+        // thread.
+        EXPECT_TRUE(files.serve("/assets/large.js", "gzip")->off_thread);
+        const auto finish = first->off_thread();
+        const auto answered = finish();
+        EXPECT_FALSE(answered.file);
+        ASSERT_FALSE(answered.body.empty());
+        EXPECT_LT(answered.body.size(), script.size() / 4);
+        const auto again = files.serve("/assets/large.js", "br");
+        EXPECT_FALSE(again->off_thread);
+        EXPECT_EQ(again->body, answered.body);
+        bool brotli_coded = false;
+        for (const auto& [name, value] : again->headers) {
+            brotli_coded = brotli_coded || (name == "Content-Encoding" && value == "br");
+        }
+        EXPECT_TRUE(brotli_coded);
+        first = files.serve("/assets/large.js", "gzip");
+    }
+    // The pending step holds what it needs even when the files object is gone meanwhile.
+    ASSERT_TRUE(first->off_thread);
+    EXPECT_FALSE(first->off_thread()().body.empty());
     std::filesystem::remove_all(root);
 }

@@ -14,6 +14,7 @@
 #include "servers/server_creation.hpp"
 #include "store/ids.hpp"
 #include "store/migrations.hpp"
+#include "support/recording_events.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -22,31 +23,7 @@ using namespace murmika;
 using nlohmann::json;
 using permissions::Permission;
 using permissions::PermissionSet;
-
-struct Sent {
-    std::string audience;
-    std::string event;
-    json payload;
-};
-
-class RecordingEvents final : public servers::CommunityEvents {
-  public:
-    void to_server(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"server:" + id, std::string(event), p});
-    }
-    void to_channel(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"channel:" + id, std::string(event), p});
-    }
-    void to_user(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"user:" + id, std::string(event), p});
-    }
-    void remove_from_server(const std::string& user, const std::string& server,
-                            const std::vector<std::string>&) override {
-        removed.push_back(user + "@" + server);
-    }
-    std::vector<Sent> sent;
-    std::vector<std::string> removed;
-};
+using test_support::RecordingEvents;
 
 struct Answer {
     int status;

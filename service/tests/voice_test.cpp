@@ -8,6 +8,7 @@
 #include "servers/server_creation.hpp"
 #include "store/ids.hpp"
 #include "store/migrations.hpp"
+#include "support/recording_events.hpp"
 #include "users/user_repository.hpp"
 #include "voice/media_tokens.hpp"
 #include "voice/voice_rooms.hpp"
@@ -17,33 +18,12 @@ namespace {
 using namespace murmika;
 using nlohmann::json;
 using permissions::Permission;
+using test_support::RecordingEvents;
 
 constexpr std::int64_t kNow = 1'800'000'000;
 
 const voice::MediaServer kMedia{"ws://127.0.0.1:7880", "APIkey1",
                                 "a-secret-that-is-at-least-32-characters"};
-
-struct Sent {
-    std::string group;
-    std::string event;
-    json payload;
-};
-
-class RecordingEvents final : public servers::CommunityEvents {
-  public:
-    void to_server(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"server:" + id, std::string(event), p});
-    }
-    void to_channel(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"channel:" + id, std::string(event), p});
-    }
-    void to_user(const std::string& id, std::string_view event, const json& p) override {
-        sent.push_back({"user:" + id, std::string(event), p});
-    }
-    void remove_from_server(const std::string&, const std::string&,
-                            const std::vector<std::string>&) override {}
-    std::vector<Sent> sent;
-};
 
 class RecordingRooms final : public voice::RoomControl {
   public:

@@ -44,8 +44,14 @@ describe('start-up update', () => {
     expect(useUpdateStore.getState().detail).toBe('There was a problem downloading the update. Please try again.');
   });
 
+  it('leaves the window alone for an install it did not start', () => {
+    useUpdateStore.getState().applyProgress({ kind: 'started', version: '0.2.0', contentLength: 2048 });
+    expect(useUpdateStore.getState().phase).toBe('idle');
+  });
+
   it('maps download progress', () => {
     const { applyProgress } = useUpdateStore.getState();
+    useUpdateStore.setState({ phase: 'downloading' });
     applyProgress({ kind: 'started', version: '0.2.0', contentLength: 2048 });
     expect(useUpdateStore.getState()).toMatchObject({ phase: 'downloading', progress: 0, totalBytes: 2048 });
     applyProgress({ kind: 'progress', downloadedBytes: 1024 });

@@ -55,6 +55,9 @@ export const useUpdateStore = create<UpdateState>()((set, get) => ({
   totalBytes: null,
 
   applyProgress: (payload) => {
+    // Only the start-up install takes over the window; one started from the settings dialog
+    // shows its progress there.
+    if (get().phase === 'idle') return;
     if (payload.kind === 'started') {
       set({
         phase: 'downloading',

@@ -7,9 +7,11 @@
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "messages/message_input.hpp"
+#include "messages/message_pages.hpp"
 #include "messages/message_records.hpp"
-#include "messages/page_query.hpp"
+#include "messages/message_reports.hpp"
 #include "messages/reaction_choice.hpp"
+#include "messages/reaction_store.hpp"
 #include "notifications/notification_center.hpp"
 #include "store/ids.hpp"
 
@@ -25,11 +27,6 @@ using servers::CommunityContext;
 
 namespace {
 
-constexpr std::int64_t kDefaultPageSize = 50;
-constexpr std::int64_t kMaxPageSize = 100;
-constexpr std::int64_t kDefaultContextSize = 25;
-constexpr std::size_t kMaxReportReason = 500;
-
 MessageRow require_message(store::Database& db, const std::string& conversationId,
                            const std::string& messageId) {
     auto row = messages::find_message(db, kConversationMessages, conversationId, messageId);
@@ -41,18 +38,6 @@ MessageRow require_message(store::Database& db, const std::string& conversationI
 [[noreturn]] void forbidden() {
     throw ApiError::forbidden("messages.operation_forbidden",
                               "You do not have permission to do this.");
-}
-
-std::vector<std::string> ids_of(store::Statement& s) {
-    std::vector<std::string> ids;
-    while (s.step()) ids.push_back(s.text(0));
-    return ids;
-}
-
-json array_of(std::vector<json> records) {
-    json list = json::array();
-    for (auto& r : records) list.push_back(std::move(r));
-    return list;
 }
 
 // In a direct conversation a block on either side, or the other person's account being gone,
@@ -136,49 +121,13 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
 
     router.get(base, [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
-        const auto limit = std::max<std::int64_t>(
-            1, messages::count_query(r, "limit", kDefaultPageSize, kMaxPageSize));
-        std::int64_t beforeSeq = INT64_MAX;
-        if (const auto before = r.query_value("before"); before && !before->empty()) {
-            beforeSeq = require_message(c.db, row.id, *before).seq;
-        }
-        auto s = c.db.prepare(
-            "SELECT id FROM conversation_messages WHERE conversation_id = ? AND is_deleted = 0 "
-            "AND seq < ? ORDER BY seq DESC LIMIT ?");
-        s.bind_all(row.id, beforeSeq, limit + 1);
-        auto ids = ids_of(s);
-        const bool hasMore = static_cast<std::int64_t>(ids.size()) > limit;
-        if (hasMore) ids.pop_back();
-        std::reverse(ids.begin(), ids.end());
-        return Response::json({{"messages", array_of(messages::message_records(
-                                                c.db, kConversationMessages, ids, r.user_id))},
-                               {"hasMore", hasMore},
-                               {"oldestId", ids.empty() ? json(nullptr) : json(ids.front())}});
+        return Response::json(messages::history_page(c.db, kConversationMessages, row.id, r));
     });
 
     router.get(base + "/{messageId}/context", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
-        const auto target = require_message(c.db, row.id, r.param("messageId"));
-        const auto before = messages::count_query(r, "before", kDefaultContextSize, kMaxPageSize);
-        const auto after = messages::count_query(r, "after", kDefaultContextSize, kMaxPageSize);
-        auto older = c.db.prepare(
-            "SELECT id FROM conversation_messages WHERE conversation_id = ? AND is_deleted = 0 "
-            "AND seq < ? ORDER BY seq DESC LIMIT ?");
-        older.bind_all(row.id, target.seq, before + 1);
-        auto ids = ids_of(older);
-        const bool hasOlder = static_cast<std::int64_t>(ids.size()) > before;
-        if (hasOlder) ids.pop_back();
-        std::reverse(ids.begin(), ids.end());
-        auto newer = c.db.prepare(
-            "SELECT id FROM conversation_messages WHERE conversation_id = ? AND is_deleted = 0 "
-            "AND seq > ? ORDER BY seq LIMIT ?");
-        newer.bind_all(row.id, target.seq, after);
-        ids.push_back(target.id);
-        for (auto& id : ids_of(newer)) ids.push_back(std::move(id));
-        return Response::json({{"messages", array_of(messages::message_records(
-                                                c.db, kConversationMessages, ids, r.user_id))},
-                               {"hasOlder", hasOlder},
-                               {"messageId", target.id}});
+        return Response::json(
+            messages::context_page(c.db, kConversationMessages, row.id, r.param("messageId"), r));
     });
 
     router.post(base, [&c](Request& r) {
@@ -273,32 +222,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
     router.post(base + "/{messageId}/report", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
-        if (message.authorId == r.user_id) {
-            throw ApiError::bad_request("messages.self_report_forbidden",
-                                        "You cannot report your own message.");
-        }
-        const auto body = http::json_object_body(r);
-        std::optional<std::string> reason;
-        if (const auto raw = http::optional_string(body, "reason")) {
-            auto trimmed = http::trim(*raw);
-            if (http::utf8_length(trimmed) > kMaxReportReason) {
-                throw ApiError::bad_request("messages.report_reason_too_long",
-                                            "The report reason must be 500 characters or fewer.",
-                                            {{"max", kMaxReportReason}});
-            }
-            if (!trimmed.empty()) reason = std::move(trimmed);
-        }
-        try {
-            c.db.prepare(
-                    "INSERT INTO conversation_message_reports(id, message_id, reporter_id, reason, "
-                    "created_at) VALUES (?, ?, ?, ?, ?)")
-                .bind_all(store::new_id(), message.id, r.user_id, reason, store::now_timestamp())
-                .run();
-        } catch (const store::DatabaseError& e) {
-            if (!e.is_unique_violation()) throw;
-            throw ApiError::conflict("messages.report_already_exists",
-                                     "You already reported this message.");
-        }
+        messages::file_report(c.db, kConversationMessages, message, r);
         return Response::no_content();
     });
 
@@ -307,13 +231,9 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         const auto message = require_message(c.db, row.id, r.param("messageId"));
         const auto emoji = messages::emoji_from_body(r);
         if (emoji.is_custom()) require_usable_emoji(c.db, emoji.key, r.user_id);
-        c.db.prepare(
-                "INSERT OR IGNORE INTO conversation_message_reactions(message_id, user_id, "
-                "emoji_key, kind, created_seq) VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX("
-                "created_seq), 0) + 1 FROM conversation_message_reactions))")
-            .bind_all(message.id, r.user_id, emoji.key, emoji.kind)
-            .run();
-        if (c.db.changes() > 0 && message.authorId != r.user_id &&
+        const bool added =
+            messages::add_reaction(c.db, kConversationMessages, message.id, r.user_id, emoji);
+        if (added && message.authorId != r.user_id &&
             is_conversation_member(c.db, row.id, message.authorId) &&
             !friends::has_blocked(c.db, message.authorId, r.user_id)) {
             notifications::NewNotification n;
@@ -332,12 +252,8 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
     router.del(base + "/{messageId}/reactions/me", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
-        const auto emoji = messages::emoji_from_body(r);
-        c.db.prepare(
-                "DELETE FROM conversation_message_reactions WHERE message_id = ? AND user_id = ? "
-                "AND emoji_key = ? AND kind = ?")
-            .bind_all(message.id, r.user_id, emoji.key, emoji.kind)
-            .run();
+        messages::remove_reaction(c.db, kConversationMessages, message.id, r.user_id,
+                                  messages::emoji_from_body(r));
         return reactions_changed(c, row.id, message.id, r.user_id);
     });
 
@@ -345,9 +261,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
         if (!(row.is_group() && row.ownerId == r.user_id)) forbidden();
-        c.db.prepare("DELETE FROM conversation_message_reactions WHERE message_id = ?")
-            .bind_all(message.id)
-            .run();
+        messages::clear_reactions(c.db, kConversationMessages, message.id);
         reactions_changed(c, row.id, message.id, r.user_id);
         return Response::no_content();
     });
@@ -356,28 +270,9 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
         const auto emoji = messages::emoji_from_query(r);
-        json out = json::array();
-        for (auto reaction :
-             messages::reaction_list(c.db, kConversationMessages, message.id, r.user_id)) {
-            if (reaction["key"] != emoji.key || reaction["kind"] != emoji.kind) continue;
-            json users = json::array();
-            auto s = c.db.prepare(
-                "SELECT u.id, u.username, u.display_name, u.avatar_url FROM "
-                "conversation_message_reactions mr JOIN users u ON u.id = mr.user_id WHERE "
-                "mr.message_id = ? AND mr.emoji_key = ? AND mr.kind = ? ORDER BY mr.created_seq");
-            s.bind_all(message.id, emoji.key, emoji.kind);
-            while (s.step()) {
-                const auto avatar = s.optional_text(3);
-                users.push_back({{"userId", s.text(0)},
-                                 {"username", s.text(1)},
-                                 {"displayName", s.text(2)},
-                                 {"avatarUrl", avatar ? json(*avatar) : json(nullptr)},
-                                 {"isCurrentUser", s.text(0) == r.user_id}});
-            }
-            reaction["users"] = std::move(users);
-            out.push_back(std::move(reaction));
-        }
-        return Response::json({{"reactions", out}});
+        return Response::json(
+            {{"reactions", messages::reaction_details(c.db, kConversationMessages, message.id,
+                                                      r.user_id, emoji)}});
     });
 }
 

@@ -1,10 +1,12 @@
 #include "http/content_coding.hpp"
 
+#include <brotli/encode.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 
 namespace murmika::http {
 
@@ -49,8 +51,9 @@ double weight_of(std::string_view parameters) {
 
 }  // namespace
 
-bool accepts_gzip(std::string_view accept_encoding) {
-    std::optional<double> named;
+ContentCoding preferred_coding(std::string_view accept_encoding) {
+    std::optional<double> gzip;
+    std::optional<double> brotli;
     std::optional<double> any;
     while (!accept_encoding.empty()) {
         const auto end = accept_encoding.find(',');
@@ -62,14 +65,43 @@ bool accepts_gzip(std::string_view accept_encoding) {
         const auto weight =
             semicolon == std::string_view::npos ? 1.0 : weight_of(element.substr(semicolon + 1));
         if (equals_ignoring_case(coding, "gzip") || equals_ignoring_case(coding, "x-gzip")) {
-            named = weight;
+            gzip = weight;
+        } else if (equals_ignoring_case(coding, "br")) {
+            brotli = weight;
         } else if (coding == "*") {
             any = weight;
         }
     }
     // A coding named outright overrides the wildcard.
-    if (named) return *named > 0;
-    return any && *any > 0;
+    const double gzip_weight = gzip.value_or(any.value_or(0));
+    const double brotli_weight = brotli.value_or(any.value_or(0));
+    if (brotli_weight > 0 && brotli_weight >= gzip_weight) return ContentCoding::brotli;
+    if (gzip_weight > 0) return ContentCoding::gzip;
+    return ContentCoding::identity;
+}
+
+std::string_view coding_token(ContentCoding coding) {
+    switch (coding) {
+        case ContentCoding::gzip:
+            return "gzip";
+        case ContentCoding::brotli:
+            return "br";
+        case ContentCoding::identity:
+            break;
+    }
+    return {};
+}
+
+std::optional<std::string> encode(ContentCoding coding, std::string_view data) {
+    switch (coding) {
+        case ContentCoding::gzip:
+            return gzip_compress(data);
+        case ContentCoding::brotli:
+            return brotli_compress(data);
+        case ContentCoding::identity:
+            break;
+    }
+    return std::string(data);
 }
 
 std::optional<std::string> gzip_compress(std::string_view data) {
@@ -88,6 +120,22 @@ std::optional<std::string> gzip_compress(std::string_view data) {
     const auto written = stream.total_out;
     deflateEnd(&stream);
     if (result != Z_STREAM_END) return std::nullopt;
+    out.resize(written);
+    return out;
+}
+
+std::optional<std::string> brotli_compress(std::string_view data) {
+    // Quality 9 packs within a few per cent of the slowest setting at a tenth of its time, so the
+    // first request for a large script is not held for seconds.
+    constexpr int kQuality = 9;
+    std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
+    if (out.empty()) return std::nullopt;
+    std::size_t written = out.size();
+    if (BrotliEncoderCompress(kQuality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, data.size(),
+                              reinterpret_cast<const std::uint8_t*>(data.data()), &written,
+                              reinterpret_cast<std::uint8_t*>(out.data())) != BROTLI_TRUE) {
+        return std::nullopt;
+    }
     out.resize(written);
     return out;
 }

@@ -15,6 +15,9 @@ namespace {
 
 // Larger files are streamed as they are rather than held in memory compressed.
 constexpr std::uintmax_t kMaxCompressedSourceBytes = 16 * 1024 * 1024;
+// Up to this size a file is compressed on the spot (well under a millisecond); larger ones the
+// first time on a worker.
+constexpr std::uintmax_t kInlineCompressionBytes = 64 * 1024;
 
 bool is_compressible(std::string_view content_type) {
     return content_type.starts_with("text/") || content_type.starts_with("application/json") ||
@@ -48,28 +51,31 @@ std::optional<fs::path> resolve_under(const fs::path& root, std::string_view dec
     return resolved;
 }
 
-std::shared_ptr<const std::string> StaticFiles::compressed(const fs::path& file) const {
+std::shared_ptr<const std::string> StaticFiles::compressed(Cache& cache, const fs::path& file,
+                                                           ContentCoding coding, bool cached_only) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxCompressedSourceBytes) return nullptr;
     const auto modified = fs::last_write_time(file, ec);
     if (ec) return nullptr;
+    const auto key = std::make_pair(file, coding);
     {
-        const std::lock_guard lock(cache_mutex_);
-        const auto found = cache_.find(file);
-        if (found != cache_.end() && found->second.size == size &&
+        const std::lock_guard lock(cache.mutex);
+        const auto found = cache.entries.find(key);
+        if (found != cache.entries.end() && found->second.size == size &&
             found->second.modified == modified) {
             return found->second.body;
         }
     }
+    if (cached_only) return nullptr;
     std::ifstream in(file, std::ios::binary);
     const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in.good() && !in.eof()) return nullptr;
-    auto gzipped = gzip_compress(data);
-    if (!gzipped) return nullptr;
-    auto body = std::make_shared<const std::string>(std::move(*gzipped));
-    const std::lock_guard lock(cache_mutex_);
-    cache_[file] = Compressed{size, modified, body};
+    auto packed = encode(coding, data);
+    if (!packed) return nullptr;
+    auto body = std::make_shared<const std::string>(std::move(*packed));
+    const std::lock_guard lock(cache.mutex);
+    cache.entries[key] = Compressed{size, modified, body};
     return body;
 }
 
@@ -93,17 +99,31 @@ std::optional<Response> StaticFiles::serve(std::string_view decoded_path,
     const bool hashed_asset = decoded_path.starts_with("/assets/");
     response.headers.emplace_back(
         "Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
-    if (is_compressible(response.content_type)) {
-        // Caches must keep the plain and the gzipped answer apart.
-        response.headers.emplace_back("Vary", "Accept-Encoding");
-        if (accepts_gzip(accept_encoding)) {
-            if (const auto body = compressed(*file)) {
-                response.file.reset();
-                response.body = *body;
-                response.headers.emplace_back("Content-Encoding", "gzip");
-            }
-        }
+    if (!is_compressible(response.content_type)) return response;
+    // Caches must keep the plain and the compressed answers apart.
+    response.headers.emplace_back("Vary", "Accept-Encoding");
+    const auto coding = preferred_coding(accept_encoding);
+    if (coding == ContentCoding::identity) return response;
+
+    const auto with_body = [coding](Response plain, std::shared_ptr<const std::string> body) {
+        // Without a compressed form (the encoder failed, the file is too large) the file goes
+        // out as it is.
+        if (!body) return plain;
+        plain.file.reset();
+        plain.body = *body;
+        plain.headers.emplace_back("Content-Encoding", std::string(coding_token(coding)));
+        return plain;
+    };
+    const auto size = fs::file_size(*file, ec);
+    const bool inline_ok = !ec && size <= kInlineCompressionBytes;
+    if (auto body = compressed(*cache_, *file, coding, !inline_ok); body || inline_ok) {
+        return with_body(std::move(response), std::move(body));
     }
+    response.off_thread = [cache = cache_, coding, with_body, path = *file,
+                           plain = response]() -> std::function<Response()> {
+        auto body = compressed(*cache, path, coding, false);
+        return [with_body, plain, body = std::move(body)] { return with_body(plain, body); };
+    };
     return response;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/content_coding.hpp"
 #include "http/response.hpp"
 
 namespace murmika::http {
@@ -19,8 +20,9 @@ class StaticFiles {
   public:
     explicit StaticFiles(std::filesystem::path root);
 
-    // nullopt when the path is not one of ours (caller answers 404). Text files go out gzipped
-    // when the Accept-Encoding value allows it.
+    // nullopt when the path is not one of ours (caller answers 404). Text files go out in
+    // Brotli or gzip when the Accept-Encoding value allows it; a large file's first compression
+    // runs off the network thread (the response's off_thread step).
     std::optional<Response> serve(std::string_view decoded_path,
                                   std::string_view accept_encoding = {}) const;
 
@@ -31,12 +33,20 @@ class StaticFiles {
         std::shared_ptr<const std::string> body;
     };
 
-    // The gzip form of a file, compressed once and kept while the file stays the same.
-    std::shared_ptr<const std::string> compressed(const std::filesystem::path& file) const;
+    // Shared with compressions still running on a worker, which may outlive this object.
+    struct Cache {
+        std::mutex mutex;
+        std::map<std::pair<std::filesystem::path, ContentCoding>, Compressed> entries;
+    };
+
+    // A file in the coding, compressed once and kept while the file stays the same; with
+    // `cached_only`, nullptr unless it is already kept.
+    static std::shared_ptr<const std::string> compressed(Cache& cache,
+                                                         const std::filesystem::path& file,
+                                                         ContentCoding coding, bool cached_only);
 
     std::filesystem::path root_;
-    mutable std::mutex cache_mutex_;
-    mutable std::map<std::filesystem::path, Compressed> cache_;
+    std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
 };
 
 // The file under root that a decoded request path names, or nullopt when the path is unsafe

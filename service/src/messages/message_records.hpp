@@ -18,15 +18,19 @@ namespace murmika::messages {
 struct MessageTables {
     const char* messages;     // seq, id, <scope>, author_id, content, created_at, edited_at, ...
     const char* reactions;    // message_id, user_id, emoji_key, kind, created_seq
+    const char* reports;      // id, message_id, reporter_id, reason, created_at
     const char* scopeColumn;  // "channel_id" or "conversation_id"
     const char* scopeField;   // the record's field: "channelId" or "conversationId"
     bool channelScoped;       // attachments, pins and server-relative custom emoji
 };
-inline constexpr MessageTables kChannelMessages{"channel_messages", "message_reactions",
-                                                "channel_id", "channelId", true};
+inline constexpr MessageTables kChannelMessages{
+    "channel_messages", "message_reactions", "message_reports", "channel_id", "channelId", true};
 inline constexpr MessageTables kConversationMessages{"conversation_messages",
                                                      "conversation_message_reactions",
-                                                     "conversation_id", "conversationId", false};
+                                                     "conversation_message_reports",
+                                                     "conversation_id",
+                                                     "conversationId",
+                                                     false};
 
 struct MessageRow {
     std::int64_t seq = 0;

@@ -7,9 +7,10 @@
 #include "members/member_standing.hpp"
 #include "messages/channel_audience.hpp"
 #include "messages/message_input.hpp"
+#include "messages/message_pages.hpp"
 #include "messages/message_posting.hpp"
 #include "messages/message_records.hpp"
-#include "messages/page_query.hpp"
+#include "messages/message_reports.hpp"
 #include "store/ids.hpp"
 #include "uploads/upload_service.hpp"
 
@@ -23,10 +24,6 @@ using servers::CommunityContext;
 
 namespace {
 
-constexpr std::int64_t kDefaultPageSize = 50;
-constexpr std::int64_t kMaxPageSize = 100;
-constexpr std::int64_t kDefaultContextSize = 25;
-constexpr std::size_t kMaxReportReason = 500;
 constexpr const char* kAttachmentPurpose = "message-attachment";
 
 MessageRow require_message(store::Database& db, const std::string& channelId,
@@ -128,53 +125,14 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
     router.get("/api/channels/{channelId}/messages", [&c](Request& r) {
         const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
                                                             {Permission::ReadMessageHistory});
-        const auto limit =
-            std::max<std::int64_t>(1, count_query(r, "limit", kDefaultPageSize, kMaxPageSize));
-        std::int64_t beforeSeq = INT64_MAX;
-        if (const auto before = r.query_value("before"); before && !before->empty()) {
-            const auto anchor = find_message(c.db, access.channel.id, *before);
-            if (!anchor)
-                throw ApiError::not_found("messages.message_not_found", "Message not found.");
-            beforeSeq = anchor->seq;
-        }
-        auto s = c.db.prepare(
-            "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "
-            "ORDER BY seq DESC LIMIT ?");
-        s.bind_all(access.channel.id, beforeSeq, limit + 1);
-        auto ids = ids_of(s);
-        const bool hasMore = static_cast<std::int64_t>(ids.size()) > limit;
-        if (hasMore) ids.pop_back();
-        std::reverse(ids.begin(), ids.end());
-        nlohmann::json page{
-            {"messages", array_of(message_records(c.db, ids, r.user_id))},
-            {"hasMore", hasMore},
-            {"oldestId", ids.empty() ? nlohmann::json(nullptr) : nlohmann::json(ids.front())}};
-        return Response::json(page);
+        return Response::json(history_page(c.db, kChannelMessages, access.channel.id, r));
     });
 
     router.get("/api/channels/{channelId}/messages/{messageId}/context", [&c](Request& r) {
         const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
                                                             {Permission::ReadMessageHistory});
-        const auto target = require_message(c.db, access.channel.id, r.param("messageId"));
-        const auto before = count_query(r, "before", kDefaultContextSize, kMaxPageSize);
-        const auto after = count_query(r, "after", kDefaultContextSize, kMaxPageSize);
-        auto older = c.db.prepare(
-            "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "
-            "ORDER BY seq DESC LIMIT ?");
-        older.bind_all(access.channel.id, target.seq, before + 1);
-        auto olderIds = ids_of(older);
-        const bool hasOlder = static_cast<std::int64_t>(olderIds.size()) > before;
-        if (hasOlder) olderIds.pop_back();
-        std::reverse(olderIds.begin(), olderIds.end());
-        auto newer = c.db.prepare(
-            "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq > ? "
-            "ORDER BY seq LIMIT ?");
-        newer.bind_all(access.channel.id, target.seq, after);
-        olderIds.push_back(target.id);
-        for (auto& id : ids_of(newer)) olderIds.push_back(std::move(id));
-        return Response::json({{"messages", array_of(message_records(c.db, olderIds, r.user_id))},
-                               {"hasOlder", hasOlder},
-                               {"messageId", target.id}});
+        return Response::json(
+            context_page(c.db, kChannelMessages, access.channel.id, r.param("messageId"), r));
     });
 
     router.post("/api/channels/{channelId}/messages", [&c](Request& r) {
@@ -272,32 +230,7 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
-        if (message.authorId == r.user_id) {
-            throw ApiError::bad_request("messages.self_report_forbidden",
-                                        "You cannot report your own message.");
-        }
-        const auto body = http::json_object_body(r);
-        std::optional<std::string> reason;
-        if (const auto raw = http::optional_string(body, "reason")) {
-            auto trimmed = http::trim(*raw);
-            if (http::utf8_length(trimmed) > kMaxReportReason) {
-                throw ApiError::bad_request("messages.report_reason_too_long",
-                                            "The report reason must be 500 characters or fewer.",
-                                            {{"max", kMaxReportReason}});
-            }
-            if (!trimmed.empty()) reason = std::move(trimmed);
-        }
-        try {
-            c.db.prepare(
-                    "INSERT INTO message_reports(id, message_id, reporter_id, reason, created_at) "
-                    "VALUES (?, ?, ?, ?, ?)")
-                .bind_all(store::new_id(), message.id, r.user_id, reason, store::now_timestamp())
-                .run();
-        } catch (const store::DatabaseError& e) {
-            if (!e.is_unique_violation()) throw;
-            throw ApiError::conflict("messages.report_already_exists",
-                                     "You already reported this message.");
-        }
+        file_report(c.db, kChannelMessages, message, r);
         return Response::no_content();
     });
 

@@ -1,0 +1,85 @@
+#include "messages/message_pages.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "http/api_error.hpp"
+#include "messages/page_query.hpp"
+
+namespace murmika::messages {
+
+namespace {
+
+constexpr std::int64_t kDefaultPageSize = 50;
+constexpr std::int64_t kMaxPageSize = 100;
+constexpr std::int64_t kDefaultContextSize = 25;
+
+// Live message ids on one side of `seq`: older ones newest first, newer ones oldest first.
+std::vector<std::string> ids_beside(store::Database& db, const MessageTables& tables,
+                                    const std::string& scopeId, std::int64_t seq, bool older,
+                                    std::int64_t limit) {
+    auto s = db.prepare(std::string("SELECT id FROM ") + tables.messages + " WHERE " +
+                        tables.scopeColumn + " = ? AND is_deleted = 0 AND seq " +
+                        (older ? "< ? ORDER BY seq DESC" : "> ? ORDER BY seq") + " LIMIT ?");
+    s.bind_all(scopeId, seq, limit);
+    std::vector<std::string> ids;
+    while (s.step()) ids.push_back(s.text(0));
+    return ids;
+}
+
+nlohmann::json records_of(store::Database& db, const MessageTables& tables,
+                          const std::vector<std::string>& ids, const std::string& viewerId) {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto& record : message_records(db, tables, ids, viewerId))
+        list.push_back(std::move(record));
+    return list;
+}
+
+[[noreturn]] void message_not_found() {
+    throw http::ApiError::not_found("messages.message_not_found", "Message not found.");
+}
+
+}  // namespace
+
+nlohmann::json history_page(store::Database& db, const MessageTables& tables,
+                            const std::string& scopeId, const http::Request& r) {
+    const auto limit =
+        std::max<std::int64_t>(1, count_query(r, "limit", kDefaultPageSize, kMaxPageSize));
+    std::int64_t beforeSeq = INT64_MAX;
+    if (const auto before = r.query_value("before"); before && !before->empty()) {
+        const auto anchor = find_message(db, tables, scopeId, *before);
+        if (!anchor) message_not_found();
+        beforeSeq = anchor->seq;
+    }
+    auto ids = ids_beside(db, tables, scopeId, beforeSeq, true, limit + 1);
+    const bool hasMore = static_cast<std::int64_t>(ids.size()) > limit;
+    if (hasMore) ids.pop_back();
+    std::reverse(ids.begin(), ids.end());
+    return {{"messages", records_of(db, tables, ids, r.user_id)},
+            {"hasMore", hasMore},
+            {"oldestId", ids.empty() ? nlohmann::json(nullptr) : nlohmann::json(ids.front())}};
+}
+
+nlohmann::json context_page(store::Database& db, const MessageTables& tables,
+                            const std::string& scopeId, const std::string& messageId,
+                            const http::Request& r) {
+    const auto target = find_message(db, tables, scopeId, messageId);
+    if (!target || target->isDeleted) message_not_found();
+    const auto before = count_query(r, "before", kDefaultContextSize, kMaxPageSize);
+    const auto after = count_query(r, "after", kDefaultContextSize, kMaxPageSize);
+    auto ids = ids_beside(db, tables, scopeId, target->seq, true, before + 1);
+    const bool hasOlder = static_cast<std::int64_t>(ids.size()) > before;
+    if (hasOlder) ids.pop_back();
+    std::reverse(ids.begin(), ids.end());
+    ids.push_back(target->id);
+    for (auto& id : ids_beside(db, tables, scopeId, target->seq, false, after)) {
+        ids.push_back(std::move(id));
+    }
+    return {{"messages", records_of(db, tables, ids, r.user_id)},
+            {"hasOlder", hasOlder},
+            {"messageId", target->id}};
+}
+
+}  // namespace murmika::messages
