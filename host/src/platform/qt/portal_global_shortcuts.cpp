@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "app/app_identity.hpp"
+#include "core/host_log.hpp"
 #include "shortcuts/portal_trigger.hpp"
 
 namespace {
@@ -191,11 +192,12 @@ void PortalGlobalShortcuts::bind(const std::vector<std::string>& shortcuts, Done
     }
     if (!signals_connected_) {
         auto bus = QDBusConnection::sessionBus();
-        bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                    SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-        bus.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), this,
-                    SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-        signals_connected_ = true;
+        signals_connected_ = bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"),
+                                         this, SLOT(activated(QDBusMessage))) &&
+                             bus.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"),
+                                         this, SLOT(deactivated(QDBusMessage)));
+        if (!signals_connected_)
+            log_warning("the portal's shortcut signals could not be connected");
     }
     create_session([this, list, shortcuts, done](Outcome outcome, const std::string& detail) {
         if (outcome != Outcome::bound) {
@@ -230,18 +232,22 @@ void PortalGlobalShortcuts::close_session() {
     bound_.clear();
 }
 
-void PortalGlobalShortcuts::activated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                      const QVariantMap&) {
-    if (session.path() != session_) return;
+void PortalGlobalShortcuts::report(const QDBusMessage& message, const char* state) {
+    // Activated / Deactivated (o session_handle, s shortcut_id, t timestamp, a{sv} options).
+    const auto arguments = message.arguments();
+    if (arguments.size() < 2) return;
+    const auto session = arguments.at(0).value<QDBusObjectPath>().path();
+    if (session.isEmpty() || session != session_) return;
     events_.emit(std::string(app::kGlobalShortcutEvent),
-                 {{"shortcut", id.toStdString()}, {"state", "Pressed"}});
+                 {{"shortcut", arguments.at(1).toString().toStdString()}, {"state", state}});
 }
 
-void PortalGlobalShortcuts::deactivated(const QDBusObjectPath& session, const QString& id,
-                                        qulonglong, const QVariantMap&) {
-    if (session.path() != session_) return;
-    events_.emit(std::string(app::kGlobalShortcutEvent),
-                 {{"shortcut", id.toStdString()}, {"state", "Released"}});
+void PortalGlobalShortcuts::activated(const QDBusMessage& message) {
+    report(message, "Pressed");
+}
+
+void PortalGlobalShortcuts::deactivated(const QDBusMessage& message) {
+    report(message, "Released");
 }
 
 }  // namespace murmika::platform::qt

@@ -4,6 +4,7 @@
 // there, so the portal asks the user to allow the binding. Activated and Deactivated signals become
 // the same page event the X11 key grab sends. Where no portal (or no such interface) exists, the
 // caller is told "unavailable" and falls back to the X11 grab.
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -50,12 +51,11 @@ class PortalGlobalShortcuts : public QObject {
     const std::vector<std::string>& bound() const { return bound_; }
 
   public Q_SLOTS:
-    void activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                   const QVariantMap& options);
-    void deactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                     const QVariantMap& options);
+    void activated(const QDBusMessage& message);
+    void deactivated(const QDBusMessage& message);
 
   private:
+    void report(const QDBusMessage& message, const char* state);
     void close_session();
     void call_request(const QString& method, const QList<QVariant>& arguments, const QString& token,
                       PortalRequest::Done done);
