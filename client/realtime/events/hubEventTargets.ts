@@ -101,6 +101,8 @@ export interface VoiceSessionTarget {
   joinVoiceChannel(channelId: string): Promise<void>;
   applyServerMute(serverId: string, isMuted: boolean): void;
   refreshConversationParticipants(conversationId: string): Promise<void>;
+  /** Answers a call invitation: shows the conversation and joins its call. */
+  answerConversationCall(conversationId: string): void;
 }
 
 /** The voice store's room lists and live session, as hub roster events change them. */
@@ -123,8 +125,13 @@ export interface AuthTarget {
   logout(): Promise<void>;
 }
 
+export interface NoticeAction {
+  label: string;
+  run(): void;
+}
+
 export interface NoticeTarget {
-  info(message: string): void;
+  info(message: string, actions?: NoticeAction[]): void;
   error(message: string): void;
 }
 
