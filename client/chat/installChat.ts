@@ -5,9 +5,11 @@
 import { loadServerSnapshot, registerSnapshotTargets } from '../account/api';
 import { registerLogoutReset } from '../account/session';
 import { registerHubTargets } from '../realtime';
+import { joinInvite } from '../shell/launch/inviteJoin';
 import { navigation } from '../shell/workspace/appNavigation';
 import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
+import { registerInviteJoiner } from './invites/inviteJoiner';
 import { useConversationStore } from './conversations/conversationStore';
 import { installFriends } from './friends/installFriends';
 import { useChannelMessageStore } from './messages/channelMessageStore';
@@ -24,6 +26,8 @@ export function installChat(): void {
     selectServer: (server) => navigation.showServer(server.id),
     selectChannel: (channel) => navigation.selectChannel(channel),
   });
+  // Invite cards in messages join through the same flow as invite links.
+  registerInviteJoiner(joinInvite);
   installFriends();
   registerLogoutReset('channelMessages', () => useChannelMessageStore.getState().reset());
   registerLogoutReset('conversations', () => useConversationStore.getState().reset());

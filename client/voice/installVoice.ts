@@ -20,6 +20,15 @@ import {
 } from './voiceActions';
 import { useVoiceStore } from './voiceStore';
 
+/** Shows the conversation in the friends workspace and joins its call. */
+function openConversationCall(conversationId: string): void {
+  useVoiceStore.getState().setActiveScreenShare(null);
+  const workspace = useWorkspaceStore.getState();
+  workspace.setActiveWorkspace('friends');
+  workspace.setSelectedConversationId(conversationId);
+  void joinConversationVoice(conversationId);
+}
+
 export function installVoice(): void {
   registerVoiceLeave(leaveActiveVoiceSession);
   // The push-to-talk shortcut is registered for as long as the user is signed in.
@@ -34,6 +43,7 @@ export function installVoice(): void {
       joinVoiceChannel,
       applyServerMute: (serverId, isMuted) => void syncServerVoiceMuteState(serverId, isMuted),
       refreshConversationParticipants: refreshConversationVoiceParticipants,
+      answerConversationCall: openConversationCall,
     },
   });
   registerWorkspaceHooks({
@@ -48,13 +58,7 @@ export function installVoice(): void {
           useVoiceStore.getState().setActiveScreenShare(null);
           navigation.selectChannel({ id: channelId, type: 'voice' });
         },
-        openConversationCall: (conversationId) => {
-          useVoiceStore.getState().setActiveScreenShare(null);
-          const workspace = useWorkspaceStore.getState();
-          workspace.setActiveWorkspace('friends');
-          workspace.setSelectedConversationId(conversationId);
-          void joinConversationVoice(conversationId);
-        },
+        openConversationCall,
       }),
   });
 }

@@ -35,6 +35,9 @@ export const applyPushToTalkPressed = async (pressed: boolean): Promise<void> =>
   if (session) return session.applyPushToTalkPressed(pressed);
   useVoiceStore.getState().setPushToTalkPressed(pressed);
 };
+export const startScreenShare = async (silent = false): Promise<void> => loadedVoiceSession()?.startScreenShare(silent);
+export const stopScreenShare = async (silent = false): Promise<void> => loadedVoiceSession()?.stopScreenShare(silent);
+export const restartScreenShare = async (): Promise<void> => loadedVoiceSession()?.restartScreenShare();
 export const syncServerVoiceMuteState = async (serverId: string, isMuted: boolean): Promise<void> =>
   loadedVoiceSession()?.syncServerVoiceMuteState(serverId, isMuted);
 

@@ -68,6 +68,24 @@ export const fakeMediaFlags = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
+/** Video frames decoded so far over every peer connection of the page (screen shares). */
+export function inboundVideoFramesDecoded(page) {
+  return page.evaluate(async () => {
+    let frames = 0;
+    for (const peer of window.__voicePeers ?? []) {
+      if (peer.connectionState === 'closed') continue;
+      const stats = await peer.getStats();
+      stats.forEach((report) => {
+        if (report.type === 'inbound-rtp' && report.kind === 'video') frames += report.framesDecoded ?? 0;
+      });
+    }
+    return frames;
+  });
+}
+
+/** Chromium's fake screen for getDisplayMedia, picked without a dialog. */
+export const fakeScreenFlags = ['--auto-select-desktop-capture-source=Entire screen', '--enable-usermedia-screen-capturing'];
+
 /**
  * Where the page's published microphone comes from: "device" when a captured device track is
  * sent, "graph" when the output of an audio graph is (the noise suppressor), null when none.

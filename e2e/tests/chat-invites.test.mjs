@@ -1,12 +1,16 @@
 // Invites in the browser against the local service: the owner creates an invite in the channel
 // panel's invite dialog, a newcomer joins with its web link, the owner sees the use in the
 // Invites tab of server settings and deletes the invite there, after which the code joins nobody.
+// An invite link posted in a channel shows as a card that joins its server.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api, registerUser } from '../lib/accounts.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, login as loginAt, openSignedIn as openAt } from '../lib/session.mjs';
+
+// Shared links use the web origin the client was built with, not the port a test service runs on.
+const webOrigin = (process.env.MURMIKA_WEB_ORIGIN || 'http://127.0.0.1:8787').replace(/\/+$/, '');
 
 let service;
 let ownerAuth;
@@ -86,6 +90,36 @@ describe('invites', () => {
       assert.equal(await late.page.getByTestId(`rail-server-${server.id}`).count(), 0);
     } finally {
       await Promise.allSettled([owner.close(), guest?.close(), late?.close()]);
+    }
+  });
+
+  it('an invite link in a channel message shows a card that joins its server', async () => {
+    const created = await api(service.origin, '/api/servers', { method: 'POST', token: ownerAuth.accessToken, body: { name: 'Side Room' } });
+    assert.equal(created.status, 201, JSON.stringify(created.body));
+    const invite = await api(service.origin, `/api/servers/${created.body.id}/invites`, {
+      method: 'POST',
+      token: ownerAuth.accessToken,
+      body: { expiresInHours: null, isUnlimited: true },
+    });
+    const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ownerAuth.accessToken })).body;
+    const general = channels.find((channel) => channel.type === 'text');
+    const mert = await openSignedIn(await login('mert'));
+    try {
+      await mert.page.getByTestId(`rail-server-${server.id}`).click();
+      await mert.page.getByTestId(`channel-row-${general.id}`).click();
+      const posted = await api(service.origin, `/api/channels/${general.id}/messages`, {
+        method: 'POST',
+        token: ownerAuth.accessToken,
+        body: { content: `come over: ${webOrigin}/en/invite/${invite.body.code}` },
+      });
+      assert.equal(posted.status, 201, JSON.stringify(posted.body));
+      const card = mert.page.getByTestId(`message-${posted.body.id}`).getByRole('group', { name: 'Side Room' });
+      await card.getByText('Permanent invite').waitFor({ timeout: 10000 });
+      await card.getByRole('button', { name: 'Join' }).click();
+      await mert.page.getByText('Invite accepted').waitFor({ timeout: 10000 });
+      await mert.page.getByTestId(`rail-server-${created.body.id}`).waitFor();
+    } finally {
+      await mert.close();
     }
   });
 });

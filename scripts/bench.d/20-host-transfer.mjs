@@ -90,7 +90,8 @@ try {
   }
   const line = (what, hostMs, curlMs) =>
     console.log(
-      `${what}: host ${hostMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms, ratio host/curl ${(hostMs / curlMs).toFixed(2)}`,
+      `${what}: host ${hostMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms, ratio host/curl ${(hostMs / curlMs).toFixed(2)}, ` +
+        `target <= 2: ${hostMs / curlMs <= 2 ? 'met' : 'MISSED'}`,
     );
   console.log(`file size: ${SIZE} bytes, best of ${RUNS} runs (loopback)`);
   line(`upload ${SIZE / 1048576} MB (page -> host -> server)`, best(hostUpload), best(curlUpload));

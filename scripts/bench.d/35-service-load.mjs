@@ -140,7 +140,7 @@ async function postsFigure(service) {
 async function connectHub(origin, token, serverId, channelId) {
   const negotiate = await api(origin, '/hubs/chat/negotiate?negotiateVersion=1', { method: 'POST', token });
   const url = `${origin.replace('http', 'ws')}/hubs/chat?id=${encodeURIComponent(negotiate.body.connectionToken)}&access_token=${encodeURIComponent(token)}`;
-  const socket = new WebSocket(url);
+  const socket = new WebSocket(url, { perMessageDeflate: false });
   await new Promise((resolve, reject) => {
     socket.once('open', resolve);
     socket.once('error', reject);
@@ -170,16 +170,19 @@ async function offer(origin, token, channelId, sockets, rate, seconds) {
   const latencies = [];
   let deliveries = 0;
   let lastArrival = 0;
-  const marker = /"content":"bench (\d+)"/g;
+  // The receivers share one process with 1,000 sockets: markers are found in the raw bytes
+  // (a message may carry several records) rather than by decoding and matching each text.
+  const marker = Buffer.from('"content":"bench ');
   const listeners = sockets.map((socket) => {
     const onMessage = (data) => {
       const now = performance.now();
-      const text = String(data);
-      for (const match of text.matchAll(marker)) {
-        const at = sentAt.get(Number(match[1]));
-        if (at === undefined) continue;
+      for (let at = data.indexOf(marker); at !== -1; at = data.indexOf(marker, at + marker.length)) {
+        let index = 0;
+        for (let i = at + marker.length; data[i] >= 0x30 && data[i] <= 0x39; i += 1) index = index * 10 + (data[i] - 0x30);
+        const sent = sentAt.get(index);
+        if (sent === undefined) continue;
         deliveries += 1;
-        latencies.push(now - at);
+        latencies.push(now - sent);
         lastArrival = now;
       }
     };

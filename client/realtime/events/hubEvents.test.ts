@@ -101,17 +101,21 @@ function setup() {
     voice: voiceRosterTarget(),
     messages: {
       hasMessage: (channelId: string, id: string) => held.has(`${channelId}/${id}`),
+      holdsMessages: () => held.size > 0,
       appendMessage: vi.fn((m: { channelId: string; id: string }) => held.add(`${m.channelId}/${m.id}`)),
+      replaceMessages: vi.fn(),
       updateMessage: vi.fn(),
       setMessageReactions: vi.fn(),
       deleteMessage: vi.fn(),
       updateAuthorProfile: vi.fn(),
     },
-    readState: { viewport: () => viewport, incrementFromMessage: vi.fn() },
+    readState: { viewport: () => viewport, incrementFromMessage: vi.fn(), applyServerSnapshots: vi.fn() },
     conversations: {
       activeConversationId: () => 'd1',
       hasMessage: () => false,
+      holdsMessages: () => false,
       appendMessage: vi.fn(),
+      replaceMessages: vi.fn(),
       updateMessage: vi.fn(),
       setMessageReactions: vi.fn(),
       deleteMessage: vi.fn(),
@@ -126,6 +130,7 @@ function setup() {
       joinVoiceChannel: vi.fn(async () => undefined),
       applyServerMute: vi.fn(),
       refreshConversationParticipants: vi.fn(async () => undefined),
+      answerConversationCall: vi.fn(),
     },
   } satisfies HubEventTargets;
   const reloads = {
@@ -427,9 +432,27 @@ describe('voice rosters', () => {
     h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: ME });
     expect(h.targets.notices.info).not.toHaveBeenCalled();
     h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: 'u2', actorDisplayName: '  ', conversationName: ' Team ' });
-    expect(h.targets.notices.info).toHaveBeenCalledWith('signalr.voicePingInvite {"actor":"common.unknown","label":"Team"}');
+    expect(h.targets.notices.info).toHaveBeenCalledWith(
+      'signalr.voicePingInvite {"actor":"common.unknown","label":"Team"}',
+      expect.any(Array),
+    );
     expect(h.reloads.conversationSummary).toHaveBeenCalledWith('d1');
     expect(h.targets.voiceSession.refreshConversationParticipants).toHaveBeenCalledWith('d1');
+  });
+
+  it('offers to join or decline a call invitation, unless the user is in that call already', () => {
+    const h = setup();
+    h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: 'u2', actorDisplayName: 'Ada' });
+    const actions = h.targets.notices.info.mock.calls[0][1] as { label: string; run(): void }[];
+    expect(actions.map((action) => action.label)).toEqual(['social.actions.join', 'social.actions.decline']);
+    actions[1].run();
+    expect(h.targets.voiceSession.answerConversationCall).not.toHaveBeenCalled();
+    actions[0].run();
+    expect(h.targets.voiceSession.answerConversationCall).toHaveBeenCalledWith('d1');
+
+    useVoiceStore.getState().setActiveConversation('d1');
+    h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: 'u2', actorDisplayName: 'Ada' });
+    expect(h.targets.notices.info).toHaveBeenLastCalledWith('signalr.voicePingInvite {"actor":"Ada","label":"signalr.voicePingDefaultLabel"}');
   });
 
   it('tells the user when a forced move fails', async () => {

@@ -64,13 +64,22 @@ export const onConversationVoicePingReceived: HubEventHandler = (context, payloa
   void targets.voiceSession
     ?.refreshConversationParticipants(conversationId)
     .catch((error: unknown) => context.warn('[signalr] refreshing call participants failed', error));
-  targets.notices.info(
-    context.translate('signalr.voicePingInvite', {
-      actor: trimmedOrNull(textField(event, 'actorDisplayName')) ?? context.translate('common.unknown'),
-      label:
-        trimmedOrNull(textField(event, 'conversationName')) ?? context.translate('signalr.voicePingDefaultLabel'),
-    }),
-  );
+  const message = context.translate('signalr.voicePingInvite', {
+    actor: trimmedOrNull(textField(event, 'actorDisplayName')) ?? context.translate('common.unknown'),
+    label: trimmedOrNull(textField(event, 'conversationName')) ?? context.translate('signalr.voicePingDefaultLabel'),
+  });
+  const session = targets.voiceSession;
+  const alreadyInCall =
+    targets.voice.activeScope() === 'conversation' && targets.voice.activeConversationId() === conversationId;
+  if (!session || alreadyInCall) {
+    targets.notices.info(message);
+    return;
+  }
+  // Declining only puts the invitation away; the caller is not told.
+  targets.notices.info(message, [
+    { label: context.translate('social.actions.join'), run: () => session.answerConversationCall(conversationId) },
+    { label: context.translate('social.actions.decline'), run: () => undefined },
+  ]);
 };
 
 export const onVoiceChannelMoveRequested: HubEventHandler = (context, payload) => {

@@ -13,7 +13,7 @@ export function authTarget(): AuthTarget {
 
 export function noticeTarget(): NoticeTarget {
   return {
-    info: (message) => void useToastStore.getState().info(message),
+    info: (message, actions) => void useToastStore.getState().info(message, actions),
     error: (message) => void useToastStore.getState().error(message),
   };
 }

@@ -1,4 +1,4 @@
-// The server page: the active server's own preferences. The mention switch shows once the
+// The server page: the active server's name and its own preferences. The mention switch shows once the
 // user's member record there is loaded; it flips at once and is put back if the service refuses.
 import { errorMessage } from '../../account/api';
 import { useAuthStore } from '../../account/session';
@@ -12,6 +12,7 @@ export function ServerTab() {
   const { t } = useI18n();
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const serverId = useServerStore((state) => state.activeServerId);
+  const serverName = useServerStore((state) => state.servers.find((server) => server.id === serverId)?.name ?? '');
   const self = useServerStore((state) =>
     serverId && userId ? (state.members[serverId] ?? []).find((member) => member.userId === userId) : undefined,
   );
@@ -24,7 +25,7 @@ export function ServerTab() {
   };
 
   return (
-    <SettingsSection title={t('settings.server.kicker')} subtitle={t('settings.server.mentionsSubtitle')}>
+    <SettingsSection title={serverName || t('settings.server.kicker')} subtitle={t('settings.server.mentionsSubtitle')}>
       {self && (
         <label className="settings-switch">
           <input type="checkbox" role="switch" checked={self.mentionsEnabled} onChange={(event) => toggle(event.target.checked)} />

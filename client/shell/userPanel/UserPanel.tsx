@@ -9,6 +9,7 @@ import { useSettingsDialogStore } from '../settings/settingsDialogStore';
 import { useConversationStore } from '../../chat/conversations/conversationStore';
 import { LinkBadgeBars } from '../../voice/views/LinkBadgeBars';
 import { voiceBadge } from '../../voice/views/linkQuality';
+import { UserShareControls } from '../../voice/views/UserShareControls';
 import { UserVoiceControls } from '../../voice/views/UserVoiceControls';
 import { voiceLocation, voiceLocationText } from '../../voice/views/voiceLocation';
 import { useVoiceStore } from '../../voice/voiceStore';
@@ -53,6 +54,7 @@ export function UserPanel() {
         />
       </div>
       {location && <UserVoiceControls />}
+      <UserShareControls />
       <span className="user-panel__latency" data-testid="latency-indicator">
         <LatencyIndicator />
       </span>

@@ -113,7 +113,7 @@ describe('workspace columns', () => {
 
 describe('centre panel', () => {
   it.each([
-    { name: 'a watched share in this server’s voice channel', active: 't1', text: 't1', share: 'v1', shows: 'share-view', title: 'Lounge' },
+    { name: 'a watched share in this server’s voice channel', active: 't1', text: 't1', share: 'v1', shows: 'share-view', title: 'Ali is live' },
     { name: 'a watched share in another server’s channel', active: 't1', text: 't1', share: 'elsewhere', shows: 'chat', title: 'general' },
     { name: 'a voice channel selected', active: 'v1', text: 't2', share: null, shows: 'voice-view', title: 'Lounge' },
     { name: 'a text channel selected', active: 't2', text: 't2', share: null, shows: 'chat', title: 'design' },
@@ -124,6 +124,9 @@ describe('centre panel', () => {
     select(active, text);
     if (share) {
       useVoiceStore.getState().setActiveChannel(share);
+      useVoiceStore.getState().setScreenShares([
+        { userId: 'u2', displayName: 'Ali', label: 'Screen share', surfaceLabel: 'Screen', isLocal: false, videoTrack: null, audioTrack: null },
+      ]);
       useVoiceStore.getState().setActiveScreenShare('u2');
     }
     render(<WorkspaceLayout />);

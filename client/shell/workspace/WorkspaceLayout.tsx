@@ -5,11 +5,15 @@ import { ContactPanel } from '../../chat/friends/views/ContactPanel';
 import { ConversationCentre } from '../../chat/friends/views/ConversationCentre';
 import { ConversationList } from '../../chat/friends/views/ConversationList';
 import { useNotificationStore } from '../../chat/notifications/notificationStore';
+import { useProfileDialogStore } from '../../chat/profile/profileDialogStore';
+import { ProfileDialog } from '../../chat/profile/views/ProfileDialog';
 import { ChannelPanel } from '../../chat/servers/views/channels/ChannelPanel';
 import { ServerDialogs } from '../../chat/servers/views/settings/ServerDialogs';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
+import { ScreenShareDialog } from '../../voice/views/ScreenShareDialog';
+import { useScreenShareDialogStore } from '../../voice/views/screenShareDialogStore';
 import { AddServerDialog } from '../rail/addServer/AddServerDialog';
 import { useAddServerDialogStore } from '../rail/addServer/addServerDialogStore';
 import { NotificationBell } from '../rail/NotificationBell';
@@ -45,6 +49,8 @@ export function WorkspaceLayout() {
         overlayOf(useAddServerDialogStore, (state) => state.open, (state) => state.close()),
         overlayOf(useServerDialogsStore, (state) => state.open !== null, (state) => state.close()),
         overlayOf(useSettingsDialogStore, (state) => state.tab !== null, (state) => state.close()),
+        overlayOf(useScreenShareDialogStore, (state) => state.open, (state) => state.close()),
+        overlayOf(useProfileDialogStore, (state) => state.request !== null, (state) => state.close()),
       ]),
     [],
   );
@@ -100,6 +106,8 @@ export function WorkspaceLayout() {
       </footer>
       <AddServerDialog />
       <ServerDialogs />
+      <ScreenShareDialog />
+      <ProfileDialog />
       {settingsOpen && (
         <Suspense fallback={null}>
           <UserSettingsDialog />

@@ -1,23 +1,30 @@
 // Short notices for success and failure. Each removes itself after 4 seconds; a click removes it at once.
+// A notice may offer actions (a call invitation's join and decline); choosing one also removes it.
 import { create } from 'zustand';
 
 export const TOAST_LIFETIME_MS = 4000;
 
 export type ToastType = 'success' | 'error' | 'info';
 
+export interface ToastAction {
+  label: string;
+  run: () => void;
+}
+
 export interface Toast {
   id: string;
   message: string;
   type: ToastType;
+  actions?: ToastAction[];
 }
 
 export interface ToastState {
   toasts: Toast[];
-  show: (message: string, type: ToastType) => string;
+  show: (message: string, type: ToastType, actions?: ToastAction[]) => string;
   dismiss: (id: string) => void;
   success: (message: string) => string;
   error: (message: string) => string;
-  info: (message: string) => string;
+  info: (message: string, actions?: ToastAction[]) => string;
 }
 
 function randomId(): string {
@@ -26,21 +33,22 @@ function randomId(): string {
 
 export const useToastStore = create<ToastState>()((set, get) => ({
   toasts: [],
-  show: (message, type) => {
+  show: (message, type, actions) => {
     const id = randomId();
-    set((state) => ({ toasts: [...state.toasts, { id, message, type }] }));
+    const toast: Toast = actions?.length ? { id, message, type, actions } : { id, message, type };
+    set((state) => ({ toasts: [...state.toasts, toast] }));
     setTimeout(() => get().dismiss(id), TOAST_LIFETIME_MS);
     return id;
   },
   dismiss: (id) => set((state) => ({ toasts: state.toasts.filter((toast) => toast.id !== id) })),
   success: (message) => get().show(message, 'success'),
   error: (message) => get().show(message, 'error'),
-  info: (message) => get().show(message, 'info'),
+  info: (message, actions) => get().show(message, 'info', actions),
 }));
 
 /** For code outside views. */
 export const toast = {
   success: (message: string) => useToastStore.getState().success(message),
   error: (message: string) => useToastStore.getState().error(message),
-  info: (message: string) => useToastStore.getState().info(message),
+  info: (message: string, actions?: ToastAction[]) => useToastStore.getState().info(message, actions),
 };

@@ -37,3 +37,22 @@ it('shows markers and removes a toast on click', async () => {
   await userEvent.click(screen.getByRole('alert'));
   expect(screen.queryByRole('alert')).toBeNull();
 });
+
+it('runs the chosen action of an actionable toast once and removes it', async () => {
+  vi.useRealTimers();
+  const join = vi.fn();
+  const decline = vi.fn();
+  render(<ToastStack />);
+  act(() => {
+    useToastStore.getState().info('Ada is calling', [
+      { label: 'Join', run: join },
+      { label: 'Decline', run: decline },
+    ]);
+  });
+  const ring = screen.getByRole('group', { name: 'Ada is calling' });
+  expect(ring.textContent).toContain('Ada is calling');
+  await userEvent.click(screen.getByRole('button', { name: 'Join' }));
+  expect(join).toHaveBeenCalledTimes(1);
+  expect(decline).not.toHaveBeenCalled();
+  expect(screen.queryByRole('group', { name: 'Ada is calling' })).toBeNull();
+});

@@ -66,8 +66,9 @@ export const voiceSession = createVoiceSession({
   notices: {
     info: (text) => void useToastStore.getState().info(text),
     error: (text) => void useToastStore.getState().error(text),
+    success: (text) => void useToastStore.getState().success(text),
   },
-  translate: (key) => t(key),
+  translate: (key, values) => t(key, values),
   warn: (message, error) => console.warn(message, error),
   connectTimeoutMs: CONNECT_TIMEOUT_MS,
   webAudioMix: supportsWebAudioMix(),

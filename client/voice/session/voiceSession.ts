@@ -27,6 +27,8 @@ import { createMicrophonePipeline, type NoiseSuppressor } from './microphonePipe
 import { desiredMicrophoneEnabled } from './microphoneState';
 import { RemotePlayback } from './remotePlayback';
 import { removeVoiceResumeRecord, writeVoiceResumeRecord } from './resumeRecord';
+import { isScreenShareSupported } from '../displayCapture';
+import { createScreenShareControl } from './screenShareControl';
 import { createSerialPass } from './serialPass';
 import { startSpeakingMonitor } from './speakingMonitor';
 import { withTimeout } from './withTimeout';
@@ -56,12 +58,14 @@ export interface VoiceSessionDeps {
   };
   createRoom(options: RoomOptions): Room;
   captureMicrophone(options: AudioCaptureOptions): Promise<LocalAudioTrack>;
-  notices: { info(text: string): void; error(text: string): void };
-  translate(key: string): string;
+  notices: { info(text: string): void; error(text: string): void; success?(text: string): void };
+  translate(key: string, values?: Record<string, string>): string;
   warn(message: string, error: unknown): void;
   /** A media server that never answers must not leave the user at "Connecting..." forever. */
   connectTimeoutMs: number;
   webAudioMix: boolean;
+  /** Display capture exists here; the browser's own check when not given. */
+  isScreenShareSupported?(): boolean;
   /** Denoises the published microphone (the audio graph of the noise suppressor). */
   noiseSuppressor: NoiseSuppressor;
   createStream(tracks: MediaStreamTrack[]): MediaStream;
@@ -77,6 +81,16 @@ const FAILURE_KEY: Record<VoiceScope, string> = {
 const isMicrophoneAudio = (publication: TrackPublication) =>
   publication.kind === Track.Kind.Audio && publication.source === Track.Source.Microphone;
 
+const isScreenSource = (publication: TrackPublication) =>
+  publication.source === Track.Source.ScreenShare || publication.source === Track.Source.ScreenShareAudio;
+
+/** Publishing covers the screen when it covers every source or names the screen. */
+function mayPublishScreen(permissions: Participant['permissions']): boolean {
+  if (permissions?.canPublish === false) return false;
+  const sources = permissions?.canPublishSources ?? [];
+  return sources.length === 0 || sources.map((source) => Track.sourceFromProto(source)).includes(Track.Source.ScreenShare);
+}
+
 export function createVoiceSession(deps: VoiceSessionDeps) {
   const store = () => deps.store.getState();
 
@@ -87,8 +101,18 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   let disposeSpeakingMonitor: (() => void) | null = null;
   // The room whose join is still running: its own failure path cleans up, not its end event.
   let joiningRoom: Room | null = null;
+  // What the join answer allowed; the media server's rights may narrow it during the session.
+  let grantedScreenShare = false;
   // Joins run one after another: a second join waits, then leaves the first room itself.
   let joinQueue: Promise<void> = Promise.resolve();
+  const screenShare = createScreenShareControl({
+    store: deps.store,
+    room: () => currentRoom,
+    notices: deps.notices,
+    translate: deps.translate,
+    warn: deps.warn,
+    isSupported: deps.isScreenShareSupported ?? isScreenShareSupported,
+  });
 
   const activeServerId = () => {
     const { activeScope, activeChannelId } = store();
@@ -322,13 +346,28 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     currentRoom = null;
   };
 
+  /** The media server narrowed or widened the screen sources: follow it, ending a share it no longer allows. */
+  const followScreenRights = (room: Room) => {
+    const allowed = mayPublishScreen(room.localParticipant.permissions);
+    const state = store();
+    // Widening never grants more than the join answer did.
+    const canShareScreen = allowed && (state.canShareScreen || grantedScreenShare);
+    if (canShareScreen === state.canShareScreen) return;
+    state.setSessionPublishCapabilities({ canPublishMicrophone: state.canPublishMicrophone, canShareScreen });
+    if (!canShareScreen && room.localParticipant.getTrackPublication(Track.Source.ScreenShare)) {
+      void screenShare.stop(true);
+      deps.notices.info(deps.translate('voice.screenShare.notAllowed'));
+    }
+  };
+
   const onPermissionsChanged = (room: Room) => {
     if (room !== currentRoom) return;
+    followScreenRights(room);
     const permissions = room.localParticipant.permissions;
     const canPublish = permissions?.canPublish !== false;
     const state = store();
     if (canPublish === state.canPublishMicrophone) return;
-    state.setSessionPublishCapabilities({ canPublishMicrophone: canPublish, canShareScreen: state.canShareScreen && canPublish });
+    state.setSessionPublishCapabilities({ canPublishMicrophone: canPublish, canShareScreen: store().canShareScreen && canPublish });
     if (!canPublish) {
       // The media server has already stopped forwarding; drop the capture and say why.
       void teardownMicrophone(room, true);
@@ -344,13 +383,28 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   const subscribeRoom = (room: Room) => {
     room
       .on(RoomEvent.ParticipantConnected, (participant) => {
-        if (room === currentRoom) addRemote(participant);
+        if (room !== currentRoom) return;
+        addRemote(participant);
+        screenShare.refresh(room);
       })
       .on(RoomEvent.ParticipantDisconnected, (participant) => {
         if (room !== currentRoom) return;
         playback.detach(participant, 'microphone');
         playback.detach(participant, 'screenShareAudio');
         store().removeParticipant(participant.identity);
+        screenShare.refresh(room);
+      })
+      .on(RoomEvent.LocalTrackPublished, (publication) => {
+        if (room === currentRoom && isScreenSource(publication)) screenShare.refresh(room);
+      })
+      .on(RoomEvent.LocalTrackUnpublished, (publication) => {
+        if (room === currentRoom && isScreenSource(publication)) screenShare.refresh(room);
+      })
+      .on(RoomEvent.TrackPublished, (publication) => {
+        if (room === currentRoom && isScreenSource(publication)) screenShare.refresh(room);
+      })
+      .on(RoomEvent.TrackUnpublished, (publication) => {
+        if (room === currentRoom && isScreenSource(publication)) screenShare.refresh(room);
       })
       .on(RoomEvent.ActiveSpeakersChanged, (speakers) => {
         if (room !== currentRoom) return;
@@ -367,14 +421,19 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
         if (room === currentRoom && isMicrophoneAudio(publication)) updateFlags(participant);
       })
       .on(RoomEvent.TrackSubscribed, (track, publication, participant) => {
-        if (room !== currentRoom || track.kind !== Track.Kind.Audio || store().isDeafened) return;
+        if (room !== currentRoom) return;
+        if (isScreenSource(publication)) screenShare.refresh(room);
+        if (track.kind !== Track.Kind.Audio || store().isDeafened) return;
         if (publication.source === Track.Source.Microphone) playback.attach(participant, 'microphone');
         if (publication.source === Track.Source.ScreenShareAudio) playback.attach(participant, 'screenShareAudio');
       })
       .on(RoomEvent.TrackUnsubscribed, (track, publication, participant) => {
-        if (room !== currentRoom || track.kind !== Track.Kind.Audio) return;
-        if (publication.source === Track.Source.Microphone) playback.detach(participant, 'microphone');
-        if (publication.source === Track.Source.ScreenShareAudio) playback.detach(participant, 'screenShareAudio');
+        if (room !== currentRoom) return;
+        if (track.kind === Track.Kind.Audio) {
+          if (publication.source === Track.Source.Microphone) playback.detach(participant, 'microphone');
+          if (publication.source === Track.Source.ScreenShareAudio) playback.detach(participant, 'screenShareAudio');
+        }
+        if (isScreenSource(publication)) screenShare.refresh(room);
       })
       .on(RoomEvent.ConnectionQualityChanged, (quality, participant) => {
         if (room === currentRoom && participant.identity === room.localParticipant.identity) {
@@ -413,6 +472,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     stopSpeakingMonitor();
     const room = currentRoom;
     // Forget the room first: its own end event must not reset a session joined after this leave.
+    if (room) await screenShare.stop(true);
     currentRoom = null;
     if (room) {
       playback.removeAll(room.remoteParticipants.values());
@@ -448,6 +508,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
         canPublishMicrophone: grant.canPublishMicrophone,
         canShareScreen: grant.canShareScreen,
       });
+      grantedScreenShare = grant.canShareScreen;
       if (scope === 'channel') {
         store().setActiveChannel(id);
         store().setMuted(serverMuted());
@@ -467,6 +528,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
       watchParticipant(local);
       updateFlags(local);
       store().setConnectionQuality(mapConnectionQuality(local.connectionQuality));
+      screenShare.refresh(room);
       const outputDeviceId = deps.settings().outputDeviceId;
       if (outputDeviceId !== null) void setOutputDevice(outputDeviceId);
 
@@ -479,6 +541,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
       }
       if (room !== currentRoom) return;
       room.remoteParticipants.forEach(addRemote);
+      screenShare.refresh(room);
       joiningRoom = null;
       // The room may have ended while the join was still busy with the microphone.
       if (room.state === ConnectionState.Disconnected) endOfRoom(room);
@@ -607,6 +670,11 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     pingConversationVoice: (conversationId: string) => deps.api.pingConversation(conversationId),
     reapplyRemoteGains,
     setOutputDevice,
+    startScreenShare: screenShare.start,
+    stopScreenShare: screenShare.stop,
+    restartScreenShare: screenShare.restart,
+    refreshScreenShares: screenShare.refresh,
+    isScreenShareSupported: screenShare.isSupported,
     /** For tests: what the microphone sync last applied (null: unknown). */
     appliedMicrophoneEnabled: () => currentAppliedMicrophoneEnabled,
     remoteAudioCount: () => playback.count('microphone'),

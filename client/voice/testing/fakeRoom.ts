@@ -22,6 +22,8 @@ export class FakeParticipant extends Emitter {
   permissions: { canPublish: boolean } | undefined = { canPublish: true };
   audioTrackPublications = new Map<string, { source: Track.Source; kind: Track.Kind; track: FakeRemoteTrack | undefined }>();
   volumes: Record<string, number> = {};
+  /** Screen publications by source (ScreenShare, ScreenShareAudio). */
+  screenPublications = new Map<Track.Source, FakePublication>();
   constructor(
     public identity: string,
     public name = identity,
@@ -31,10 +33,45 @@ export class FakeParticipant extends Emitter {
   setVolume(volume: number, source: Track.Source) {
     this.volumes[source] = volume;
   }
+  getTrackPublication(source: Track.Source) {
+    return this.screenPublications.get(source);
+  }
+  /** Gives the person a screen share, with its audio when asked. */
+  withScreenShare({ audio = false, surface }: { audio?: boolean; surface?: string } = {}) {
+    const video = new FakeVideoTrack(surface);
+    this.screenPublications.set(Track.Source.ScreenShare, { source: Track.Source.ScreenShare, track: video, videoTrack: video });
+    if (audio) {
+      const track = new FakeRemoteTrack();
+      this.screenPublications.set(Track.Source.ScreenShareAudio, { source: Track.Source.ScreenShareAudio, track, audioTrack: track });
+    }
+    return this;
+  }
   /** Gives the person a subscribed microphone track. */
   withMicrophone() {
     this.audioTrackPublications.set('mic', { source: Track.Source.Microphone, kind: Track.Kind.Audio, track: new FakeRemoteTrack() });
     return this;
+  }
+}
+
+export interface FakePublication {
+  source: Track.Source;
+  track: FakeRemoteTrack | FakeVideoTrack;
+  videoTrack?: FakeVideoTrack;
+  audioTrack?: FakeRemoteTrack;
+}
+
+/** A captured or received screen: reports the display surface a capture would. */
+export class FakeVideoTrack {
+  kind = Track.Kind.Video;
+  mediaStreamTrack: MediaStreamTrack;
+  constructor(surface?: string) {
+    this.mediaStreamTrack = { getSettings: () => (surface ? { displaySurface: surface } : {}) } as unknown as MediaStreamTrack;
+  }
+  attach(element?: HTMLMediaElement) {
+    return element ?? document.createElement('video');
+  }
+  detach(element?: HTMLMediaElement) {
+    return element ? [element] : [];
   }
 }
 
@@ -88,6 +125,26 @@ export class FakeLocalParticipant extends FakeParticipant {
   }
   async unpublishTrack(track: unknown) {
     this.unpublished.push(track);
+    for (const [source, publication] of this.screenPublications) {
+      if (publication.track === track) this.screenPublications.delete(source);
+    }
+  }
+  screenShareCalls: { enabled: boolean; capture?: unknown; publish?: unknown }[] = [];
+  /** What the next share start throws (a closed picker, a broken capture). */
+  screenShareFailure: Error | null = null;
+  /** Whether the captured source carries audio when audio is asked for. */
+  sourceHasAudio = true;
+  get isScreenShareEnabled() {
+    return this.screenPublications.has(Track.Source.ScreenShare);
+  }
+  async setScreenShareEnabled(enabled: boolean, capture?: { audio?: boolean }, publish?: unknown) {
+    this.screenShareCalls.push({ enabled, capture, publish });
+    if (!enabled) {
+      this.screenPublications.clear();
+      return;
+    }
+    if (this.screenShareFailure) throw this.screenShareFailure;
+    this.withScreenShare({ audio: capture?.audio === true && this.sourceHasAudio, surface: 'monitor' });
   }
 }
 

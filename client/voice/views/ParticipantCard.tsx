@@ -2,6 +2,7 @@
 import { useAuthStore } from '../../account/session';
 import { useI18n } from '../../foundation/i18n';
 import type { VoiceParticipant } from '../voiceParticipant';
+import { LiveBadge } from './LiveBadge';
 import { avatarColour, showsSpeaking } from './rosterRules';
 
 export function ParticipantCard({ person, locallyMuted, memberAvatar }: { person: VoiceParticipant; locallyMuted: boolean; memberAvatar: string | null }) {
@@ -24,6 +25,7 @@ export function ParticipantCard({ person, locallyMuted, memberAvatar }: { person
         {avatar ? <img src={avatar} alt="" /> : (Array.from(person.displayName)[0] ?? '').toUpperCase()}
       </span>
       <span className="voice-card__name">{person.displayName}</span>
+      {person.isScreenSharing && <LiveBadge userId={person.userId} />}
       <span className="voice-card__state">{t(state)}</span>
       <span className="voice-card__note">{t(note)}</span>
     </li>

@@ -8,6 +8,7 @@ import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
 import type { VoiceParticipant } from '../voiceParticipant';
+import { LiveBadge } from './LiveBadge';
 import { useVoiceStore } from '../voiceStore';
 import { localMuteCheck, showsSpeaking, speakingFirst } from './rosterRules';
 
@@ -70,6 +71,7 @@ export function VoiceRoster({
             )}
             <span className="voice-roster__name">{person.displayName}</span>
             {member?.isBot && <span className="voice-roster__badge">{t('common.botBadge')}</span>}
+            {connected && person.isScreenSharing && <LiveBadge userId={person.userId} />}
             {connected && member?.isMuted && mark(t('channelSidebar.voice.serverMuted'), 'voice-roster__state voice-roster__state--danger')}
             {connected && !member?.isMuted && person.isMuted && mark(t('channelSidebar.voice.micOff'))}
             {connected && deafened && person.userId === user?.id && mark(t('channelSidebar.voice.selfDeafened'))}

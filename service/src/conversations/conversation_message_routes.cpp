@@ -116,6 +116,32 @@ void require_usable_emoji(store::Database& db, const std::string& emojiId,
 
 }  // namespace
 
+json post_conversation_message(CommunityContext& c, const ConversationRow& row,
+                               const std::string& authorId, const std::string& content,
+                               const std::optional<std::string>& replyTo,
+                               const std::optional<json>& preview) {
+    const auto id = store::new_id();
+    const auto now = store::now_timestamp();
+    {
+        store::Transaction tx(c.db);
+        c.db.prepare(
+                "INSERT INTO conversation_messages(id, conversation_id, author_id, content, "
+                "created_at, reply_to_id, link_preview) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .bind_all(id, row.id, authorId, content, now, replyTo,
+                      preview ? std::optional(preview->dump()) : std::optional<std::string>())
+            .run();
+        c.db.prepare("UPDATE conversations SET last_message_at = ?, updated_at = ? WHERE id = ?")
+            .bind_all(now, now, row.id)
+            .run();
+        tx.commit();
+    }
+    const auto record = messages::message_record(c.db, kConversationMessages, id, authorId);
+    c.events.to_conversation(row.id, "ConversationMessageCreated", record);
+    announce_summary(c, row.id);
+    notify_members(c, row, authorId, id, content);
+    return record;
+}
+
 void register_conversation_message_routes(http::Router& router, CommunityContext& c) {
     const std::string base = "/api/conversations/{conversationId}/messages";
 
@@ -148,26 +174,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
             replyTo = target->id;
         }
         const auto preview = messages::link_preview_from(body);
-        const auto id = store::new_id();
-        const auto now = store::now_timestamp();
-        {
-            store::Transaction tx(c.db);
-            c.db.prepare(
-                    "INSERT INTO conversation_messages(id, conversation_id, author_id, content, "
-                    "created_at, reply_to_id, link_preview) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                .bind_all(id, row.id, r.user_id, content, now, replyTo,
-                          preview ? std::optional(preview->dump()) : std::optional<std::string>())
-                .run();
-            c.db.prepare(
-                    "UPDATE conversations SET last_message_at = ?, updated_at = ? WHERE id = ?")
-                .bind_all(now, now, row.id)
-                .run();
-            tx.commit();
-        }
-        const auto record = messages::message_record(c.db, kConversationMessages, id, r.user_id);
-        c.events.to_conversation(row.id, "ConversationMessageCreated", record);
-        announce_summary(c, row.id);
-        notify_members(c, row, r.user_id, id, content);
+        const auto record = post_conversation_message(c, row, r.user_id, content, replyTo, preview);
         return Response::json(record, 201);
     });
 

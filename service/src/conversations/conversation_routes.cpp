@@ -114,6 +114,37 @@ void announce_summary(CommunityContext& c, const std::string& conversationId) {
     }
 }
 
+std::variant<DirectConversation, DirectRefusal> open_direct_conversation(CommunityContext& c,
+                                                                         const std::string& me,
+                                                                         const std::string& other) {
+    // Existing conversations keep working whatever changed since.
+    if (const auto existing = direct_conversation_id(c.db, me, other)) {
+        return DirectConversation{*existing, false};
+    }
+    if (friends::either_blocked(c.db, me, other)) return DirectRefusal::Blocked;
+    auto allows = c.db.prepare("SELECT allow_dms_from_non_friends FROM users WHERE id = ?");
+    allows.bind_all(other);
+    if (allows.step() && !allows.boolean(0) && !friends::are_friends(c.db, me, other)) {
+        return DirectRefusal::FriendsOnly;
+    }
+    const auto id = store::new_id();
+    const auto now = store::now_timestamp();
+    const auto [low, high] = friends::ordered_pair(me, other);
+    {
+        store::Transaction tx(c.db);
+        c.db.prepare(
+                "INSERT INTO conversations(id, type, direct_key, created_at, updated_at) "
+                "VALUES (?, 'direct', ?, ?, ?)")
+            .bind_all(id, low + ":" + high, now, now)
+            .run();
+        add_member(c.db, id, me);
+        add_member(c.db, id, other);
+        tx.commit();
+    }
+    announce_summary(c, id);
+    return DirectConversation{id, true};
+}
+
 void register_conversation_routes(http::Router& router, CommunityContext& c) {
     router.get("/api/conversations",
                [&c](Request& r) { return Response::json(summary_list(c.db, r.user_id)); });
@@ -132,36 +163,18 @@ void register_conversation_routes(http::Router& router, CommunityContext& c) {
         if (!is_person(c.db, other)) {
             throw ApiError::not_found("messages.user_unavailable", "This user is not available.");
         }
-        // Existing conversations keep working whatever changed since.
-        if (const auto existing = direct_conversation_id(c.db, r.user_id, other)) {
-            return Response::json(summary_record(c.db, *existing, r.user_id));
-        }
-        if (friends::either_blocked(c.db, r.user_id, other)) {
-            throw ApiError::forbidden("messages.direct_message_blocked",
-                                      "This user is not accepting messages from you.");
-        }
-        auto allows = c.db.prepare("SELECT allow_dms_from_non_friends FROM users WHERE id = ?");
-        allows.bind_all(other);
-        if (allows.step() && !allows.boolean(0) && !friends::are_friends(c.db, r.user_id, other)) {
+        const auto opened = open_direct_conversation(c, r.user_id, other);
+        if (const auto* refusal = std::get_if<DirectRefusal>(&opened)) {
+            if (*refusal == DirectRefusal::Blocked) {
+                throw ApiError::forbidden("messages.direct_message_blocked",
+                                          "This user is not accepting messages from you.");
+            }
             throw ApiError::forbidden("messages.direct_message_disabled",
                                       "This user accepts direct messages from friends only.");
         }
-        const auto id = store::new_id();
-        const auto now = store::now_timestamp();
-        const auto [low, high] = friends::ordered_pair(r.user_id, other);
-        {
-            store::Transaction tx(c.db);
-            c.db.prepare(
-                    "INSERT INTO conversations(id, type, direct_key, created_at, updated_at) "
-                    "VALUES (?, 'direct', ?, ?, ?)")
-                .bind_all(id, low + ":" + high, now, now)
-                .run();
-            add_member(c.db, id, r.user_id);
-            add_member(c.db, id, other);
-            tx.commit();
-        }
-        announce_summary(c, id);
-        return Response::json(summary_record(c.db, id, r.user_id), 201);
+        const auto& direct = std::get<DirectConversation>(opened);
+        return Response::json(summary_record(c.db, direct.id, r.user_id),
+                              direct.created ? 201 : 200);
     });
 
     router.post("/api/conversations/group", [&c](Request& r) {

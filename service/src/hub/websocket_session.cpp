@@ -1,11 +1,13 @@
 #include "hub/websocket_session.hpp"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "hub/hub.hpp"
 #include "hub/protocol.hpp"
@@ -21,6 +23,8 @@ constexpr std::size_t max_message_bytes = 64 * 1024;
 // A client that lets this much pile up is not reading; it is dropped instead of growing memory.
 constexpr std::size_t max_queued_frames = 1024;
 constexpr std::size_t max_queued_bytes = 8 * 1024 * 1024;
+// Queued records go out together as one WebSocket message up to about this size.
+constexpr std::size_t max_batch_bytes = 256 * 1024;
 constexpr auto keep_alive_interval = std::chrono::seconds(15);
 constexpr auto client_timeout = std::chrono::seconds(30);
 
@@ -34,6 +38,11 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
 
     void start(beast::http::request<beast::http::string_body> request) {
         beast::get_lowest_layer(socket_).expires_never();
+        // Records are already gathered per write; waiting for the peer's acknowledgement before
+        // sending the next small one would only add delay to live events.
+        beast::error_code ignored;
+        beast::get_lowest_layer(socket_).socket().set_option(asio::ip::tcp::no_delay(true),
+                                                             ignored);
         socket_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10),
                                                            websocket::stream_base::none(), false});
         socket_.read_message_max(max_message_bytes);
@@ -46,20 +55,28 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
         if (closing_) return;
         queued_bytes_ += frame->size();
         queue_.push_back(std::move(frame));
-        if (queue_.size() > max_queued_frames || queued_bytes_ > max_queued_bytes) {
+        if (queue_.size() + in_flight_.size() > max_queued_frames ||
+            queued_bytes_ > max_queued_bytes) {
             // Dropping only this client keeps one slow reader from holding everyone's frames.
             queue_.clear();
+            // The records of a write under way are counted off when it completes.
             queued_bytes_ = 0;
+            for (const auto& sent : in_flight_) queued_bytes_ += sent->size();
             abort();
             return;
         }
-        if (queue_.size() == 1) write_next();
+        if (!writing_) {
+            // The write starts once the current handler is done, so everything it sends to this
+            // client (and whatever else piles up meanwhile) leaves in one system call.
+            writing_ = true;
+            asio::post(socket_.get_executor(), [self = shared_from_this()] { self->write_next(); });
+        }
     }
 
     void close() override {
         if (closing_) return;
         closing_ = true;
-        if (queue_.empty()) close_socket();
+        if (!writing_) close_socket();
         // Otherwise the last write completion closes it.
     }
 
@@ -99,26 +116,37 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
         read();
     }
 
+    // Each record ends with its own separator, so several of them in one WebSocket message read
+    // exactly as they would one message each.
     void write_next() {
+        if (queue_.empty()) {
+            writing_ = false;
+            if (closing_) close_socket();
+            return;
+        }
+        std::size_t batch_bytes = 0;
+        while (!queue_.empty() &&
+               (in_flight_.empty() || batch_bytes + queue_.front()->size() <= max_batch_bytes)) {
+            batch_bytes += queue_.front()->size();
+            in_flight_.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+        }
+        buffers_.clear();
+        for (const auto& frame : in_flight_) buffers_.push_back(asio::buffer(*frame));
         socket_.async_write(
-            asio::buffer(*queue_.front()),
+            buffers_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });
     }
 
     void on_write(beast::error_code ec) {
+        for (const auto& frame : in_flight_) queued_bytes_ -= frame->size();
+        in_flight_.clear();
         if (ec) {
+            writing_ = false;
             abort();
             return;
         }
-        if (!queue_.empty()) {
-            queued_bytes_ -= queue_.front()->size();
-            queue_.pop_front();
-        }
-        if (!queue_.empty()) {
-            write_next();
-        } else if (closing_) {
-            close_socket();
-        }
+        write_next();
     }
 
     void close_socket() {
@@ -169,6 +197,11 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
     asio::steady_timer timer_;
     beast::flat_buffer buffer_;
     std::deque<Frame> queue_;
+    // The records of the write under way, and the buffers that point into them.
+    std::vector<Frame> in_flight_;
+    std::vector<asio::const_buffer> buffers_;
+    // A write is under way or about to start.
+    bool writing_ = false;
     std::size_t queued_bytes_ = 0;
     std::chrono::steady_clock::time_point last_received_;
     bool attached_ = false;

@@ -1,9 +1,9 @@
 #include "invites/invite_routes.hpp"
 
-#include <sodium.h>
-
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "invites/direct_invites.hpp"
+#include "invites/invite_records.hpp"
 #include "servers/server_access.hpp"
 #include "servers/server_creation.hpp"
 #include "servers/server_records.hpp"
@@ -21,76 +21,22 @@ namespace {
 
 constexpr std::int64_t kMaxExpiryHours = 24 * 30;
 constexpr std::int64_t kMaxUses = 1000;
-constexpr std::size_t kCodeLength = 10;
 constexpr std::size_t kMaxCodeLength = 64;
 
-struct InviteRow {
-    std::string id;
-    std::string code;
-    std::string serverId;
-    std::string creatorName;
-    std::string createdAt;
-    std::optional<std::string> expiresAt;
-    std::optional<std::int64_t> maxUses;
-    std::int64_t useCount = 0;
-};
-
-constexpr const char* kSelect =
-    "SELECT i.id, i.code, i.server_id, COALESCE(u.display_name, ''), i.created_at, i.expires_at, "
-    "i.max_uses, i.use_count FROM server_invites i LEFT JOIN users u ON u.id = i.creator_id ";
-
-InviteRow read_invite(store::Statement& s) {
-    return {s.text(0),
-            s.text(1),
-            s.text(2),
-            s.text(3),
-            s.text(4),
-            s.optional_text(5),
-            s.is_null(6) ? std::nullopt : std::optional(s.integer(6)),
-            s.integer(7)};
+InviteRow require_invite_by_code(store::Database& db, const std::string& code) {
+    if (code.empty() || code.size() > kMaxCodeLength) {
+        throw ApiError::not_found("invites.not_found", "Invite not found.");
+    }
+    auto invite = find_invite_by_code(db, code);
+    if (!invite) throw ApiError::not_found("invites.not_found", "Invite not found.");
+    return std::move(*invite);
 }
 
 nlohmann::json optional_integer(const std::optional<std::int64_t>& v) {
     return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
 
-nlohmann::json invite_record(const InviteRow& i) {
-    return {{"id", i.id},
-            {"code", i.code},
-            {"creatorDisplayName", i.creatorName},
-            {"createdAt", i.createdAt},
-            {"expiresAt", servers::optional_json(i.expiresAt)},
-            {"maxUses", optional_integer(i.maxUses)},
-            {"useCount", i.useCount}};
-}
-
-InviteRow require_invite_by_code(store::Database& db, const std::string& code) {
-    if (code.empty() || code.size() > kMaxCodeLength) {
-        throw ApiError::not_found("invites.not_found", "Invite not found.");
-    }
-    auto s = db.prepare(std::string(kSelect) + "WHERE i.code = ?");
-    s.bind_all(code);
-    if (!s.step()) throw ApiError::not_found("invites.not_found", "Invite not found.");
-    return read_invite(s);
-}
-
-bool expired(const InviteRow& i) {
-    return i.expiresAt && *i.expiresAt <= store::now_timestamp();
-}
-bool used_up(const InviteRow& i) {
-    return i.maxUses && i.useCount >= *i.maxUses;
-}
-
 }  // namespace
-
-std::string new_invite_code() {
-    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-    std::string code;
-    for (std::size_t i = 0; i < kCodeLength; ++i) {
-        code.push_back(kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)]);
-    }
-    return code;
-}
 
 void register_invite_routes(http::Router& router, CommunityContext& c) {
     router.post("/api/servers/{serverId}/invites", [&c](Request& r) {
@@ -111,33 +57,17 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
         if (maxUses && (*maxUses < 1 || *maxUses > kMaxUses)) {
             throw ApiError::bad_request("invites.max_uses_invalid", "The use limit is not valid.");
         }
-        const auto id = store::new_id();
-        auto insert = c.db.prepare(
-            "INSERT INTO server_invites(id, code, server_id, creator_id, created_at, expires_at, "
-            "max_uses) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)");
-        insert.bind_all(id, new_invite_code(), access.server.id, r.user_id, store::now_timestamp(),
-                        expiresAt);
-        if (maxUses) {
-            insert.bind(7, *maxUses);
-        } else {
-            insert.bind_null(7);
-        }
-        insert.run();
-        auto s = c.db.prepare(std::string(kSelect) + "WHERE i.id = ?");
-        s.bind_all(id);
-        s.step();
-        return Response::json(invite_record(read_invite(s)), 201);
+        const auto invite = insert_invite(c.db, access.server.id, r.user_id, expiresAt, maxUses);
+        return Response::json(invite_record(invite), 201);
     });
 
     router.get("/api/servers/{serverId}/invites", [&c](Request& r) {
         const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
         servers::require_permission(access, Permission::ManageInvites);
-        auto s =
-            c.db.prepare(std::string(kSelect) + "WHERE i.server_id = ? ORDER BY i.created_at DESC");
-        s.bind_all(access.server.id);
         nlohmann::json list = nlohmann::json::array();
-        while (s.step()) list.push_back(invite_record(read_invite(s)));
+        for (const auto& invite : server_invites(c.db, access.server.id)) {
+            list.push_back(invite_record(invite));
+        }
         return Response::json(list);
     });
 
@@ -201,6 +131,8 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
         return Response::json(
             servers::server_record(c.db, servers::require_member(c.db, serverId, r.user_id)));
     });
+
+    register_direct_invite_route(router, c);
 }
 
 }  // namespace murmika::invites

@@ -8,7 +8,4 @@ namespace murmika::invites {
 // Creating, listing and deleting a server's invites; looking one up and joining by code.
 void register_invite_routes(http::Router& router, servers::CommunityContext& community);
 
-// A fresh invite code: 10 characters of an unambiguous alphabet (URL-safe).
-std::string new_invite_code();
-
 }  // namespace murmika::invites

@@ -18,6 +18,9 @@ import {
   SEARCH_DELAY_MS,
   sendFriendRequest,
 } from '../friendsOperations';
+import { useServerStore } from '../../servers/serverStore';
+import { openProfile } from '../../profile/profileDialogStore';
+import { contactStatus, sharedServersOf, sortContacts } from '../contacts';
 import { useFriendsStore } from '../friendsStore';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import './friends.css';
@@ -65,6 +68,7 @@ export function ContactPanel() {
       </ul>
       <UserSearch />
       <Requests />
+      <FriendsList />
       <SelectedPerson />
       {picking && <GroupPickerDialog mode={{ kind: 'create' }} onClose={() => setPicking(false)} />}
     </div>
@@ -167,7 +171,9 @@ function UserSearch() {
           {results.map((result) => (
             <li key={result.userId} className="person-row">
               <StatusDot status={result.status} />
-              <span className="person-row__name">{result.displayName}</span>
+              <button type="button" className="person-row__name person-row__profile" onClick={() => openProfile(result.userId)}>
+                {result.displayName}
+              </button>
               <span className="person-row__handle">@{result.username}</span>
               <span className="person-row__actions">{actions(result)}</span>
             </li>
@@ -270,8 +276,13 @@ function SelectedPerson() {
   return (
     <section className="contact-panel__section" aria-label={t('social.conversationPanel.selectedKicker')}>
       <p className="friends-column__kicker">{t('social.conversationPanel.selectedKicker')}</p>
-      <p className="person-row__name">{person.displayName}</p>
+      <p className="person-row__name">
+        <button type="button" className="person-row__profile" onClick={() => openProfile(person.userId)}>
+          {person.displayName}
+        </button>
+      </p>
       <p className="person-row__handle">@{person.username}</p>
+      <SharedServers userId={person.userId} isFriend={isFriend} />
       <div className="person-row__actions">
         {isFriend && (
           <button
@@ -295,5 +306,60 @@ function SelectedPerson() {
         )}
       </div>
     </section>
+  );
+}
+
+/** The friends, online first, each opening the direct conversation. */
+function FriendsList() {
+  const { t, language } = useI18n();
+  const friends = useFriendsStore((state) => state.friends);
+  const sorted = sortContacts(friends, language);
+  return (
+    <section className="contact-panel__section" aria-label={t('social.friendsCenter.kicker')}>
+      <p className="friends-column__kicker">{t('social.friendsCenter.kicker')}</p>
+      {sorted.length === 0 ? (
+        <p className="friends-hint">{t('social.friendsCenter.emptyBody')}</p>
+      ) : (
+        <ul className="person-list">
+          {sorted.map((friend) => (
+            <li key={friend.userId} className="person-row">
+              <StatusDot status={contactStatus(friend.status)} />
+              <button type="button" className="person-row__name person-row__profile" onClick={() => openDirectConversation(friend)}>
+                {friend.displayName}
+              </button>
+              <span className="person-row__handle">@{friend.username}</span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function SharedServers({ userId, isFriend }: { userId: string; isFriend: boolean }) {
+  const { t, language } = useI18n();
+  const servers = useServerStore((state) => state.servers);
+  const members = useServerStore((state) => state.members);
+  const shared = sharedServersOf(userId, servers, members, language);
+  return (
+    <div className="contact-panel__shared">
+      <p className="friends-column__kicker">{t('social.conversationPanel.sharedServersTitle')}</p>
+      {shared.length === 0 ? (
+        <p className="friends-hint">
+          {t(isFriend ? 'social.conversationPanel.noSharedServerFriend' : 'social.conversationPanel.noSharedServerUser')}
+        </p>
+      ) : (
+        <ul className="person-list">
+          {shared.map((server) => (
+            <li key={server.id} className="person-row">
+              <span className="person-row__name">{server.name}</span>
+              <span className="person-row__handle">
+                {t('social.conversationPanel.sharedServerMembers', { count: (members[server.id] ?? []).length || server.memberCount })}
+              </span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
   );
 }

@@ -11,7 +11,9 @@ import { ConversationMessageWindow } from '../../conversations/views/Conversatio
 import { composerState } from '../composerState';
 import { conversationTitle } from '../conversationTitles';
 import { useFriendsStore } from '../friendsStore';
+import { ConversationCallButtons, ConversationCallRow } from './ConversationCall';
 import { ConversationComposer } from './ConversationComposer';
+import { ConversationMembers } from './ConversationMembers';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import { RenameGroupDialog } from './RenameGroupDialog';
 import './friends.css';
@@ -68,6 +70,7 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
           <span className="chip">
             {isGroup ? t('social.conversationCenter.groupTypeChip') : t('social.conversationCenter.directTypeChip')}
           </span>
+          <ConversationCallButtons summary={summary} />
           {canAdd && (
             <button type="button" className="button button--secondary" onClick={() => setDialog('add')}>
               {t('social.actions.addPeople')}
@@ -80,11 +83,8 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
           )}
         </div>
       </header>
-      <p className="conversation-centre__members">
-        {summary.members
-          .map((member) => member.displayName + (member.isOwner ? t('social.conversationCenter.ownerSuffix') : ''))
-          .join(', ')}
-      </p>
+      <ConversationMembers members={summary.members} />
+      <ConversationCallRow conversationId={summary.id} />
       <div className="conversation-centre__messages">
         <ConversationMessageWindow conversationId={summary.id} />
       </div>

@@ -6,18 +6,23 @@ import { useI18n } from '../../../foundation/i18n';
 import { useWorkspaceStore } from '../../../shell/workspace/workspaceStore';
 import { useConversationStore } from '../../conversations/conversationStore';
 import { useNotificationStore } from '../../notifications/notificationStore';
+import { useServerStore } from '../../servers/serverStore';
+import { sharedServerLabel, sharedServersOf } from '../contacts';
 import { conversationTitle, filterConversations, lastMessagePreview, type ConversationFilter } from '../conversationTitles';
 import './friends.css';
 
 const FILTERS: ConversationFilter[] = ['all', 'direct', 'group'];
 
 export function ConversationList() {
-  const { t } = useI18n();
+  const { t, language } = useI18n();
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
   const summaries = useConversationStore((state) => state.summaries);
   const selectedId = useWorkspaceStore((state) => state.selectedConversationId);
   const draft = useWorkspaceStore((state) => state.selectedDirectContact);
   const notifications = useNotificationStore((state) => state.notifications);
+  const servers = useServerStore((state) => state.servers);
+  const members = useServerStore((state) => state.members);
+  const draftServers = draft ? sharedServerLabel(sharedServersOf(draft.userId, servers, members, language).map((server) => server.name)) : '';
   const [query, setQuery] = useState('');
   const [filter, setFilter] = useState<ConversationFilter>('all');
 
@@ -75,6 +80,7 @@ export function ConversationList() {
         <button type="button" className="conversation-row conversation-row--selected" aria-current="true">
           <span className="conversation-row__title">{draft.displayName}</span>
           <span className="conversation-row__meta">{t('social.inbox.newDirectMessage')}</span>
+          <span className="conversation-row__preview">{draftServers}</span>
         </button>
       )}
       {shown.length === 0 && !draft && (

@@ -9,7 +9,9 @@ import { assignableRoles, mayChangeMemberRoles, type HierarchyContext } from '..
 import { memberLabel, type Role, type ServerMember } from '../../servers/serverRecords';
 import { useServerStore } from '../../servers/serverStore';
 import { NOTE_MAX_LENGTH } from '../memberNotes';
-import { memberOperations, noteOperations } from '../sessionMembers';
+import { memberOperations } from '../sessionMembers';
+import { openProfile } from '../../profile/profileDialogStore';
+import { usePrivateNote } from './usePrivateNote';
 import './memberOverlays.css';
 
 const POPOUT_WIDTH = 320;
@@ -37,7 +39,7 @@ export function MemberPopout({ serverId, member, anchor, currentUserId, onClose 
   const [allRoles, setAllRoles] = useState(false);
   const [height, setHeight] = useState(0);
   const [busyRoleId, setBusyRoleId] = useState<string | null>(null);
-  const note = useNote(member.userId);
+  const note = usePrivateNote(member.userId, 'members.popout.noteSaveFailed');
   const latestClose = useRef(onClose);
   useEffect(() => {
     latestClose.current = onClose;
@@ -100,10 +102,19 @@ export function MemberPopout({ serverId, member, anchor, currentUserId, onClose 
     >
       <div className="member-popout__banner" style={{ background: tint }} />
       <div className="member-popout__identity">
-        <span className="member-popout__avatar" aria-hidden="true">
+        <button
+          type="button"
+          className="member-popout__avatar"
+          title={t('members.popout.fullProfile')}
+          aria-label={t('members.popout.fullProfile')}
+          onClick={() => {
+            onClose();
+            openProfile(member.userId, serverId);
+          }}
+        >
           {member.avatarUrl ? <img src={member.avatarUrl} alt="" /> : (Array.from(name)[0] ?? '').toUpperCase()}
           <span className="member-panel__dot" style={{ background: PRESENCE_COLOURS[status] }} />
-        </span>
+        </button>
         <h3 className="member-popout__name">{name}</h3>
         <p className="member-popout__handle">@{member.username}</p>
         <p className="member-popout__meta">
@@ -166,46 +177,4 @@ export function MemberPopout({ serverId, member, anchor, currentUserId, onClose 
       </section>
     </div>
   );
-}
-
-function useNote(userId: string) {
-  const { t } = useI18n();
-  const [text, setText] = useState('');
-  const [loading, setLoading] = useState(true);
-  const saved = useRef('');
-  const latest = useRef(text);
-  const loaded = useRef(false);
-  useEffect(() => {
-    latest.current = text;
-    loaded.current = !loading;
-  });
-  useEffect(() => {
-    let live = true;
-    void noteOperations.load(userId).then((content) => {
-      if (!live) return;
-      saved.current = content;
-      setText(content);
-      setLoading(false);
-    });
-    return () => {
-      live = false;
-    };
-  }, [userId]);
-  const save = async () => {
-    if (!loaded.current) return;
-    try {
-      const stored = await noteOperations.save(userId, latest.current, saved.current);
-      saved.current = stored;
-      setText(stored);
-    } catch {
-      toast.error(t('members.popout.noteSaveFailed'));
-      setText(saved.current);
-    }
-  };
-  const latestSave = useRef(save);
-  useEffect(() => {
-    latestSave.current = save;
-  });
-  useEffect(() => () => void latestSave.current(), []);
-  return { text, setText, loading, save };
 }

@@ -20,6 +20,9 @@ import { MessageEditor } from '../../messageActions/views/MessageEditor';
 import { useMessageActions } from '../../messageActions/views/MessageActionsContext';
 import { ReactionPicker } from '../../messageActions/views/ReactionPicker';
 import { ReplyQuote } from './ReplyQuote';
+import { webOrigin } from '../../../foundation/config/endpoints';
+import { inviteCodeFromContentLinks, inviteCodeFromMessage } from '../../invites/inviteMessages';
+import { InviteCard } from '../../invites/views/InviteCard';
 
 export interface MessageRowProps {
   message: AnyMessage;
@@ -50,6 +53,7 @@ export const MessageRow = memo(
     const scopeKey = actions?.scope.key ?? null;
     const editing = useMessageActionStore((store) => scopeKey !== null && isEditing(store, scopeKey, message.id));
     const picking = useMessageActionStore((store) => scopeKey !== null && pickerOpenFor(store, scopeKey, message.id));
+    const invite = useMemo(() => messageInvite(message.content), [message.content]);
     return (
       <article className={rowClass(state)} data-testid={`message-${message.id}`} aria-current={state.highlighted || undefined}>
         <div className="message-row__gutter">
@@ -79,7 +83,10 @@ export const MessageRow = memo(
           ) : editing && actions ? (
             <MessageEditor scope={actions.scope} message={message} labels={mentions} />
           ) : (
-            message.content !== '' && <MessageContent content={message.content} mentions={mentions} />
+            <>
+              {message.content !== '' && !invite?.replacesContent && <MessageContent content={message.content} mentions={mentions} />}
+              {invite && <InviteCard code={invite.code} />}
+            </>
           )}
           {message.editedAt && !message.isDeleted && !editing && <span className="message-row__edited">({t('chat.edited')})</span>}
           {!message.isDeleted && message.linkPreview && <LinkPreviewCard preview={message.linkPreview} />}
@@ -100,6 +107,14 @@ export const MessageRow = memo(
     before.state.highlighted === after.state.highlighted &&
     before.state.recentUnread === after.state.recentUnread,
 );
+
+/** An invite message is shown as its card alone; a link to an invite adds the card below the text. */
+function messageInvite(content: string): { code: string; replacesContent: boolean } | null {
+  const code = inviteCodeFromMessage(content);
+  if (code !== null) return { code, replacesContent: true };
+  const linked = inviteCodeFromContentLinks(content, webOrigin());
+  return linked === null ? null : { code: linked, replacesContent: false };
+}
 
 /** A rough height before the row is drawn; the timeline measures the real one afterwards. */
 export function estimateRowHeight(message: AnyMessage, showsHeader: boolean): number {

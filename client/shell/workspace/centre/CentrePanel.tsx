@@ -2,13 +2,13 @@
 import type { Server } from '../../../chat/servers/serverRecords';
 import { useServerStore } from '../../../chat/servers/serverStore';
 import { useI18n } from '../../../foundation/i18n';
+import { ScreenShareView } from '../../../voice/views/ScreenShareView';
 import { VoiceChannelView } from '../../../voice/views/VoiceChannelView';
 import { useVoiceStore } from '../../../voice/voiceStore';
 import { ColumnPlaceholder } from '../ColumnPlaceholder';
 import { centreView } from './centreView';
 import { ChatView } from './ChatView';
 import { channelSubtitle } from './serverFocus';
-import { ShareViewPlaceholder } from './ShareViewPlaceholder';
 
 const NO_CATEGORIES: never[] = [];
 const NO_CHANNELS: never[] = [];
@@ -19,13 +19,15 @@ export function CentrePanel({ server }: { server: Server }) {
   const categories = useServerStore((state) => state.categories[server.id] ?? NO_CATEGORIES);
   const activeChannelId = useServerStore((state) => state.activeChannelId);
   const activeTextChannelId = useServerStore((state) => state.activeTextChannelId);
-  const watchingShare = useVoiceStore((state) => state.activeScreenShareUserId !== null);
+  const watchedShare = useVoiceStore(
+    (state) => state.screenShares.find((share) => share.userId === state.activeScreenShareUserId) ?? null,
+  );
   const voiceChannelId = useVoiceStore((state) => (state.activeScope === 'channel' ? state.activeChannelId : null));
 
-  const view = centreView({ channels, activeChannelId, activeTextChannelId, watchingShare, voiceChannelId });
+  const view = centreView({ channels, activeChannelId, activeTextChannelId, watchingShare: watchedShare !== null, voiceChannelId });
   switch (view.kind) {
     case 'share':
-      return <ShareViewPlaceholder channel={view.channel} />;
+      return watchedShare && <ScreenShareView serverId={server.id} channel={view.channel} share={watchedShare} />;
     case 'voice':
       return (
         <VoiceChannelView

@@ -4,6 +4,9 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QWebEnginePage>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+#include <QWebEngineDesktopMediaRequest>
+#endif
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -87,6 +90,17 @@ void MainWindow::grant_media_features() {
                                            granted ? QWebEnginePage::PermissionGrantedByUser
                                                    : QWebEnginePage::PermissionDeniedByUser);
             });
+
+    // Where a source picker goes. Qt 6.4 has none: a granted DesktopVideoCapture captures the
+    // whole primary screen. From Qt 6.7 the engine asks for the source through this signal; a
+    // picker dialog would list the request's screens and windows and select the user's choice.
+    // Until one exists, keep today's behaviour there too: the first screen.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    connect(page, &QWebEnginePage::desktopMediaRequested, this,
+            [](const QWebEngineDesktopMediaRequest& request) {
+                request.selectScreen(request.screensModel()->index(0, 0));
+            });
+#endif
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

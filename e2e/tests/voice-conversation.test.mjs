@@ -1,0 +1,101 @@
+// Calls in conversations end to end, against a real media server: Ayşe calls Mert from their
+// direct conversation, Mert gets the ring toast and answers it, both hear each other (inbound
+// packets and decoded energy on the remote track) and see the in-call strip; when Ayşe leaves,
+// Mert's side of the conversation shows her gone.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { api } from '../lib/accounts.mjs';
+import { startVoiceService } from '../lib/media.mjs';
+import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
+import { fakeMediaFlags, inboundAudioPackets, recordPeerConnections, remoteAudioPeak } from '../lib/voiceProbe.mjs';
+
+const AUDIBLE = 0.01;
+
+let voice;
+let origin;
+let ayse;
+let mert;
+let conversationId;
+const browsers = [];
+
+before(async () => {
+  voice = await startVoiceService({ demo: true, staticDir: clientDist });
+  origin = voice.service.origin;
+  ayse = await login(origin, 'ayse');
+  mert = await login(origin, 'mert');
+  const direct = await api(origin, `/api/conversations/direct/${mert.user.id}`, { method: 'POST', token: ayse.accessToken });
+  assert.ok(direct.status < 300, JSON.stringify(direct.body));
+  conversationId = direct.body.id;
+});
+
+after(async () => {
+  for (const browser of browsers) await browser.close();
+  await voice?.stop();
+});
+
+async function openVoiceClient(auth) {
+  const browser = await openSignedIn(origin, auth, { args: fakeMediaFlags });
+  browsers.push(browser);
+  await recordPeerConnections(browser.page);
+  // The probe is installed for the next document: load once more with it in place.
+  await browser.page.reload();
+  await browser.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
+  return browser;
+}
+
+/** Opens the direct conversation with `partner` in the friends workspace. */
+async function openConversation(page, partner) {
+  await page.getByTestId('rail-home').click();
+  await page.getByRole('list', { name: 'Conversations' }).getByRole('button', { name: new RegExp(partner.user.displayName) }).click();
+  await page.getByTestId('conversation-title').getByText(partner.user.displayName).waitFor();
+}
+
+async function hears(page, userId, what) {
+  const before = await inboundAudioPackets(page);
+  await waitForAsync(async () => (await inboundAudioPackets(page)) > before + 20, `${what}: inbound audio packets`);
+  return waitForAsync(async () => (await remoteAudioPeak(page, userId)) > AUDIBLE, `${what}: audible remote track`, 20000);
+}
+
+describe('calls in conversations', () => {
+  it('a call in a direct conversation rings the other side, who answers, and both hear each other', async () => {
+    const a = await openVoiceClient(ayse);
+    const m = await openVoiceClient(mert);
+    await openConversation(a.page, mert);
+
+    await a.page.getByRole('button', { name: 'Call', exact: true }).click();
+    await a.page.getByRole('region', { name: 'You are in this call' }).waitFor({ timeout: 20000 });
+    await a.page.getByText('Call notification sent').waitFor();
+
+    // Mert is elsewhere (his first server); the ring reaches him there.
+    const ring = m.page.getByRole('group', { name: `${ayse.user.displayName} is inviting you to voice chat for voice chat` });
+    await ring.waitFor({ timeout: 15000 });
+    await ring.getByRole('button', { name: 'Join' }).click();
+    await m.page.getByTestId('conversation-title').getByText(ayse.user.displayName).waitFor({ timeout: 15000 });
+    const strip = m.page.getByRole('region', { name: 'You are in this call' });
+    await strip.waitFor({ timeout: 20000 });
+    await strip.getByText(ayse.user.displayName).waitFor({ timeout: 20000 });
+
+    await hears(a.page, mert.user.id, 'ayse hears mert');
+    await hears(m.page, ayse.user.id, 'mert hears ayse');
+    const people = m.page.getByTestId('conversation-call-people');
+    await waitForAsync(
+      async () => {
+        const text = await people.textContent();
+        return text.includes(ayse.user.displayName) && text.includes(mert.user.displayName);
+      },
+      'both people listed in the call',
+    );
+    assert.equal(await m.page.getByTestId('conversation-call-count').textContent(), 'In voice 2');
+
+    await a.page.getByRole('button', { name: 'Leave', exact: true }).click();
+    await a.page.getByRole('region', { name: 'You are in this call' }).waitFor({ state: 'detached' });
+    await waitForAsync(async () => !(await people.textContent()).includes(ayse.user.displayName), 'ayse gone from the call');
+    // The hub tells rooms apart: the conversation's call list is not a channel's.
+    const listed = await api(origin, `/api/conversations/${conversationId}/voice/participants`, { token: mert.accessToken });
+    assert.deepEqual(
+      listed.body.map((person) => person.userId),
+      [mert.user.id],
+    );
+  });
+});

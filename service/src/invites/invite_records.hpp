@@ -1,0 +1,45 @@
+#pragma once
+
+// Server invites as stored: reading them by id, code or server, creating one, and the record the
+// client reads.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/database.hpp"
+
+namespace murmika::invites {
+
+struct InviteRow {
+    std::string id;
+    std::string code;
+    std::string serverId;
+    std::string creatorName;
+    std::string createdAt;
+    std::optional<std::string> expiresAt;
+    std::optional<std::int64_t> maxUses;
+    std::int64_t useCount = 0;
+};
+
+std::optional<InviteRow> find_invite(store::Database& db, const std::string& inviteId);
+std::optional<InviteRow> find_invite_by_code(store::Database& db, const std::string& code);
+// Newest first.
+std::vector<InviteRow> server_invites(store::Database& db, const std::string& serverId);
+
+// A new invite with a fresh code; no expiry and no use limit when they are absent.
+InviteRow insert_invite(store::Database& db, const std::string& serverId,
+                        const std::string& creatorId, const std::optional<std::string>& expiresAt,
+                        const std::optional<std::int64_t>& maxUses);
+
+nlohmann::json invite_record(const InviteRow& invite);
+
+bool expired(const InviteRow& invite);
+bool used_up(const InviteRow& invite);
+
+// A fresh invite code: 10 characters of an unambiguous alphabet (URL-safe).
+std::string new_invite_code();
+
+}  // namespace murmika::invites
