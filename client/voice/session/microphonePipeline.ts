@@ -141,6 +141,13 @@ export function createMicrophonePipeline(deps: MicrophonePipelineDeps) {
     return refreshMicrophonePipeline();
   };
 
+  /** The captured device was reopened under a running graph: rebuild the graph on the new capture. */
+  const captureRestarted = (): Promise<void> => {
+    if (!processed || !deps.currentRoom()) return Promise.resolve();
+    pendingRefresh = true;
+    return refreshMicrophonePipeline();
+  };
+
   /** Forgets every track (the caller unpublishes and stops them) and tears the graph down. */
   const takeTracks = () => {
     const tracks = { captured, published, processed };
@@ -161,6 +168,7 @@ export function createMicrophonePipeline(deps: MicrophonePipelineDeps) {
     publishMicrophonePipeline,
     refreshMicrophonePipeline,
     noiseSuppressionChanged,
+    captureRestarted,
     takeTracks,
   };
 }

@@ -1,4 +1,4 @@
-import { RoomEvent } from 'livekit-client';
+import { RoomEvent, TrackEvent, type LocalAudioTrack } from 'livekit-client';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { VOICE_RESUME_KEY } from '../../account/session';
 import type { VoiceJoinGrant } from '../../account/records';
@@ -34,9 +34,11 @@ class FakeSuppressor {
   teardowns = 0;
   fails = false;
   outputs: MediaStreamTrack[] = [];
+  inputs: string[] = [];
   live = false;
   async attachNoiseSuppression(stream: MediaStream): Promise<MediaStream> {
     this.builds += 1;
+    this.inputs.push(stream.getAudioTracks()[0]?.label ?? '');
     if (this.fails) return stream;
     const output = fakeMediaTrack(`denoised-${this.builds}`);
     this.outputs.push(output);
@@ -51,7 +53,9 @@ class FakeSuppressor {
 
 const fakeStream = (tracks: MediaStreamTrack[]) => ({ getAudioTracks: () => tracks }) as unknown as MediaStream;
 
-function harness(options: { grant?: VoiceJoinGrant; room?: FakeRoom; capture?: 'ok' | 'missing'; joinFails?: boolean } = {}): Harness {
+function harness(
+  options: { grant?: VoiceJoinGrant; room?: FakeRoom; capture?: 'ok' | 'missing'; microphone?: LocalAudioTrack; joinFails?: boolean } = {},
+): Harness {
   const room = options.room ?? new FakeRoom();
   const toasts: Harness['toasts'] = [];
   const leaves: string[] = [];
@@ -87,7 +91,7 @@ function harness(options: { grant?: VoiceJoinGrant; room?: FakeRoom; capture?: '
     createRoom: () => room.asRoom(),
     captureMicrophone: async () => {
       if (options.capture === 'missing') throw new DOMException('Requested device not found', 'NotFoundError');
-      return fakeMicrophoneTrack();
+      return options.microphone ?? fakeMicrophoneTrack();
     },
     notices: { info: (text) => void toasts.push({ type: 'info', text }), error: (text) => void toasts.push({ type: 'error', text }) },
     translate: en,
@@ -336,6 +340,37 @@ describe('noise suppression of the published microphone', () => {
     expect(publishedMedia(h)?.label).toBe(label);
     expect(h.session.processedAudioTrack() !== null).toBe(processed);
     expect(h.suppressor.builds).toBe(enabled ? 1 : 0);
+    expect(useVoiceStore.getState().isMuted).toBe(false);
+  });
+
+  it('a pulled microphone is reopened on the default device and the graph rebuilt on it', async () => {
+    const listeners = new Map<string, (() => void)[]>();
+    const emit = (event: string) => (listeners.get(event) ?? []).forEach((listener) => listener());
+    const restarts: unknown[] = [];
+    const microphone = {
+      mediaStreamTrack: fakeMediaTrack('first-device'),
+      stop: () => undefined,
+      on(event: string, listener: () => void) {
+        listeners.set(event, [...(listeners.get(event) ?? []), listener]);
+        return microphone;
+      },
+      async restartTrack(options: unknown) {
+        restarts.push(options);
+        microphone.mediaStreamTrack = fakeMediaTrack('default-device');
+        emit(TrackEvent.Restarted);
+      },
+    };
+    const h = harness({ microphone: microphone as unknown as LocalAudioTrack });
+    h.settings.noiseSuppressionEnabled = true;
+    await h.session.joinVoiceChannel('voice-1');
+    expect(h.suppressor.inputs).toEqual(['first-device']);
+
+    emit(TrackEvent.Ended);
+    await vi.waitFor(() => expect(publishedMedia(h)?.label).toBe('denoised-2'));
+    expect(restarts).toEqual([{ deviceId: 'default' }]);
+    expect(h.suppressor.inputs).toEqual(['first-device', 'default-device']);
+    expect(h.room.localParticipant.published).toHaveLength(1);
+    expect(h.suppressor.outputs[0].readyState).toBe('ended');
     expect(useVoiceStore.getState().isMuted).toBe(false);
   });
 

@@ -314,9 +314,18 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     await syncMicrophoneEnabled();
     updateFlags(room.localParticipant);
     startMonitor(room, track.mediaStreamTrack);
-    // An unplugged device is replaced by the platform default; follow the new capture.
+    // With noise suppression the published track is the graph's output, which never ends, so the
+    // media library does not notice a pulled device by itself: reopen the system default.
+    track.on(TrackEvent.Ended, () => {
+      if (room !== currentRoom || microphone.captured() !== track || !microphone.processed()) return;
+      track.restartTrack({ deviceId: 'default' }).catch((error: unknown) => deps.warn('[voice] microphone restart failed', error));
+    });
+    // An unplugged device is replaced by the platform default; follow the new capture, and feed
+    // it to the graph when one is running.
     track.on(TrackEvent.Restarted, () => {
-      if (room === currentRoom && microphone.captured() === track) startMonitor(room, track.mediaStreamTrack);
+      if (room !== currentRoom || microphone.captured() !== track) return;
+      startMonitor(room, track.mediaStreamTrack);
+      microphone.captureRestarted().catch((error: unknown) => deps.warn('[voice] microphone pipeline rebuild failed', error));
     });
   };
 
