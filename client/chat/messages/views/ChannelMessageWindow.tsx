@@ -23,6 +23,7 @@ import { channelActionScope } from '../../messageActions/channelActionScope';
 import { MessageActionDialogs } from '../../messageActions/views/MessageActionDialogs';
 import { MessageActionsContext, type MessageActionsValue } from '../../messageActions/views/MessageActionsContext';
 import { messageWindowPermissions } from '../../servers/permissions';
+import { AuthorOverlays } from '../../members/views/AuthorOverlays';
 
 const NO_MESSAGES: readonly ChannelMessage[] = [];
 
@@ -56,6 +57,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
     () => ({
       scope: channelActionScope(serverId, channelId),
       currentUserId,
+      serverId,
       ...messageWindowPermissions(server, channel, currentUserId),
     }),
     [serverId, channelId, currentUserId, server, channel],
@@ -168,6 +170,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
       onHighlightShown={onHighlightShown}
     />
     <MessageActionDialogs />
+    <AuthorOverlays />
     </MessageActionsContext.Provider>
   );
 }
