@@ -1,4 +1,6 @@
-// Hosts the popout, menu and moderation dialogs opened from a message's author.
+// Hosts the popout, menu and moderation dialogs opened from a message's author. They are drawn
+// into the document's body, so the chat view's layout and stacking cannot cover them.
+import { createPortal } from 'react-dom';
 import { useAuthStore } from '../../../account/session';
 import { useAuthorOverlayStore } from '../authorOverlayStore';
 import { MemberOverlays } from './MemberOverlays';
@@ -9,5 +11,8 @@ export function AuthorOverlays() {
   const overlay = useAuthorOverlayStore((state) => state.overlay);
   const change = useAuthorOverlayStore((state) => state.change);
   if (serverId === null || overlay === null) return null;
-  return <MemberOverlays serverId={serverId} currentUserId={currentUserId} overlay={overlay} onChange={change} source="message-author" />;
+  return createPortal(
+    <MemberOverlays serverId={serverId} currentUserId={currentUserId} overlay={overlay} onChange={change} source="message-author" />,
+    document.body,
+  );
 }

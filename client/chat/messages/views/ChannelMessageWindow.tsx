@@ -23,7 +23,6 @@ import { channelActionScope } from '../../messageActions/channelActionScope';
 import { MessageActionDialogs } from '../../messageActions/views/MessageActionDialogs';
 import { MessageActionsContext, type MessageActionsValue } from '../../messageActions/views/MessageActionsContext';
 import { messageWindowPermissions } from '../../servers/permissions';
-import { AuthorOverlays } from '../../members/views/AuthorOverlays';
 
 const NO_MESSAGES: readonly ChannelMessage[] = [];
 
@@ -170,7 +169,6 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
       onHighlightShown={onHighlightShown}
     />
     <MessageActionDialogs />
-    <AuthorOverlays />
     </MessageActionsContext.Provider>
   );
 }
