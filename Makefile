@@ -17,7 +17,7 @@ CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMURMIKA_WERROR=$(WERR
 SAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_SANITIZE=ON $(LAUNCHER)
 
 .PHONY: setup build build-client build-host build-service run test test-client test-host \
-        test-service test-e2e test-sanitize bench release release-serve lint format clean
+        test-service test-e2e test-sanitize fuzz bench release release-serve lint format clean
 
 setup:
 	@if [ "$$(id -u)" -eq 0 ]; then bash scripts/setup; else bash scripts/setup || { echo "run 'sudo make setup' once"; exit 1; }; fi
@@ -63,6 +63,10 @@ test-sanitize: setup
 	cmake -S service -B build/sanitize-service $(SAN_FLAGS) >/dev/null
 	cmake --build build/sanitize-service
 	cd build/sanitize-service && ctest --output-on-failure
+
+# libFuzzer over the parsers of outside input, each target for FUZZ_SECONDS (default 30).
+fuzz: setup
+	bash scripts/fuzz
 
 bench: build
 	bash scripts/bench

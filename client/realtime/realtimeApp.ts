@@ -1,6 +1,7 @@
 // The client's one hub connection and presence, built from the session, the stores and the host.
 // Everything else in the client reaches the hub through the operations exported here.
-import { conversationApi, messageApi, userApi } from '../account/api';
+import { conversationApi, messageApi, serverApi, userApi } from '../account/api';
+import type { MessagePage } from '../account/records';
 import { getAccessToken, refreshSession, useAuthStore, currentUserId } from '../account/session';
 import { storedAccessToken } from '../account/session/tokenStorage';
 import { hubUrl } from '../foundation/config/endpoints';
@@ -19,6 +20,8 @@ import { hubTargets } from './targets/hubTargetRegistry';
 import { createIncomingTyping } from './typing/incomingTyping';
 
 const warn = (message: string, error?: unknown) => console.warn(message, error);
+
+const pageSlice = <M>(page: MessagePage<M>) => ({ messages: page.messages ?? [], hasMore: page.hasMore === true });
 
 export const incomingTyping = createIncomingTyping(useRealtimeStore.getState(), browserClock);
 
@@ -62,13 +65,24 @@ export const hub = createHubManager({
       void catchUpAfterResume({
         onScreen: () => {
           const subscriptions = hub.subscriptions();
-          return { channelId: subscriptions.desiredChannelId, conversationId: subscriptions.desiredConversationId };
+          return {
+            channelId: subscriptions.desiredChannelId,
+            conversationId: subscriptions.desiredConversationId,
+            serverId: hubTargets().servers?.activeServerId() ?? null,
+          };
         },
-        newestChannelPage: async (channelId) => (await messageApi.getMessages(channelId)).messages ?? [],
-        newestConversationPage: async (conversationId) =>
-          (await conversationApi.getMessages(conversationId)).messages ?? [],
+        channelPage: (channelId, before) => messageApi.getMessages(channelId, { before }).then(pageSlice),
+        conversationPage: (conversationId, before) =>
+          conversationApi.getMessages(conversationId, { before }).then(pageSlice),
         channelMessages: () => hubTargets().messages,
         conversationMessages: () => hubTargets().conversations,
+        reloadReadStates: async (serverId) => {
+          const snapshots = await serverApi.getChannelReadStates(serverId);
+          const textChannelIds = (hubTargets().servers?.channelsOf(serverId) ?? [])
+            .filter((channel) => channel.type === 'text')
+            .map((channel) => channel.id);
+          hubTargets().readState?.applyServerSnapshots(textChannelIds, snapshots);
+        },
         warn,
       }),
   },

@@ -37,6 +37,8 @@ export async function launchBrowser({ args = [], ...options } = {}) {
   return {
     context,
     page,
+    /** The profile directory: unique to this browser's processes (benchmarks find them by it). */
+    profile,
     async close() {
       await context.close().catch(() => undefined);
       await rm(profile, { recursive: true, force: true });

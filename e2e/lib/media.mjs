@@ -103,6 +103,7 @@ export async function startMediaServer({ port, key, secret, webhookUrl } = {}) {
 
   let stopped = false;
   return {
+    pid: child.pid,
     url: `ws://127.0.0.1:${tcpPort}`,
     httpUrl,
     ...keys,

@@ -44,3 +44,7 @@ qt_add_resources(murmika murmika_bridge
   PREFIX /murmika
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/qt
   FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/qt/script_bridge.js)
+
+# Test tool: a stand-in desktop portal (GlobalShortcuts) for the Wayland end-to-end test.
+add_executable(murmika_fake_desktop_portal ${CMAKE_CURRENT_SOURCE_DIR}/tools/fake_desktop_portal.cpp)
+target_link_libraries(murmika_fake_desktop_portal PRIVATE Qt6::DBus)

@@ -1,6 +1,6 @@
 // Seeds 10,000 members straight into a service's database (registering them one by one would
-// measure password hashing), then measures the directory at the service with wrk and the member
-// panel's first rows in Chromium. Bounded in time; everything stays on loopback.
+// measure password hashing), then measures the directory at the service with wrk, and in Chromium
+// the member panel's first rows and its frame rate while scrolling through the pages. Bounded in time; everything stays on loopback.
 import { spawnSync } from 'node:child_process';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -13,6 +13,9 @@ import { clientDist, openSignedIn } from '../../e2e/lib/session.mjs';
 const MEMBERS = Number(process.env.BENCH_MEMBERS ?? 10000);
 const seconds = Number(process.env.BENCH_SECONDS ?? 5);
 const rate = Number(process.env.BENCH_RATE ?? 200);
+const scrollSeconds = Number(process.env.BENCH_SCROLL_SECONDS ?? 15);
+// About 2,400 px a second: faster than a hand on a wheel, so the panel keeps asking for pages.
+const scrollPxPerFrame = Number(process.env.BENCH_SCROLL_STEP ?? 40);
 
 function seedSql(serverId) {
   const now = new Date().toISOString();
@@ -84,12 +87,52 @@ try {
 
   const client = await openSignedIn(service.origin, owner);
   try {
+    // The owner's only server is the one the workspace opens at start: time a fresh load of the
+    // document until its member rows are drawn.
     const started = Date.now();
-    await client.page.getByTestId(`rail-server-${serverId}`).click();
+    await client.page.reload();
     await client.page.locator('.member-panel [data-testid^="member-"]').first().waitFor({ timeout: 30000 });
-    console.log(`member panel first rows after opening a server of ${MEMBERS}: ${Date.now() - started} ms`);
+    console.log(`member panel first rows after loading the app on a server of ${MEMBERS}: ${Date.now() - started} ms`);
     const drawn = await client.page.locator('.member-panel [data-testid^="member-"]').count();
     console.log(`member panel rows mounted: ${drawn}`);
+
+    // Scrolling through the pages: the panel is scrolled a fixed step on every display frame
+    // while it draws further windows and fetches further directory pages; every frame's length
+    // is recorded inside the page.
+    let pagesFetched = 0;
+    client.page.on('request', (request) => {
+      if (request.url().includes('/members/directory')) pagesFetched += 1;
+    });
+    const scroll = await client.page.evaluate(
+      ({ seconds, step }) =>
+        new Promise((resolve) => {
+          const panel = document.querySelector('.member-panel');
+          const frames = [];
+          const start = performance.now();
+          let last = start;
+          const tick = (now) => {
+            frames.push(now - last);
+            last = now;
+            panel.scrollTop += step;
+            if (now - start < seconds * 1000) {
+              requestAnimationFrame(tick);
+              return;
+            }
+            const indexes = [...panel.querySelectorAll('.member-panel__row')].map((row) => Number(row.dataset.index));
+            resolve({ frames: frames.slice(1), elapsed: now - start, deepestRow: Math.max(...indexes), mounted: indexes.length });
+          };
+          requestAnimationFrame(tick);
+        }),
+      { seconds: scrollSeconds, step: scrollPxPerFrame },
+    );
+    const sorted = [...scroll.frames].sort((a, b) => a - b);
+    const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+    const fps = scroll.frames.length / (scroll.frames.reduce((sum, f) => sum + f, 0) / 1000);
+    console.log(
+      `member panel scrolling for ${scrollSeconds} s at ${scrollPxPerFrame} px a frame: ${fps.toFixed(1)} fps, ` +
+        `frame p50 ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, worst ${sorted.at(-1).toFixed(1)} ms; ` +
+        `reached row ${scroll.deepestRow} with ${scroll.mounted} rows mounted, ${pagesFetched} directory pages fetched meanwhile`,
+    );
   } finally {
     await client.close();
   }

@@ -83,6 +83,8 @@ export interface ChannelReadState {
   firstUnreadMessageId?: string | null;
   lastReadAt?: string | null;
   lastReadMessageId?: string | null;
+  /** The newest message of the channel when the count was taken. */
+  latestMessageAt?: string | null;
 }
 
 export interface ServerInvite {

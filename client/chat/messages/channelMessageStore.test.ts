@@ -20,6 +20,17 @@ describe('channel message store: pages and live messages', () => {
     expect(store.getState().oldestId.c1).toBe('1');
   });
 
+  it('places a late arrival by creation time, behind live messages that came first', () => {
+    const at = (second: number) => `2026-01-01T10:00:${String(second).padStart(2, '0')}.000Z`;
+    const s = store.getState();
+    s.setMessages('c1', [channelMessage('1', { createdAt: at(1) })], false, '1');
+    s.appendMessage(channelMessage('4', { createdAt: at(4) }));
+    s.appendMessage(channelMessage('2', { createdAt: at(2) }));
+    s.appendMessage(channelMessage('3', { createdAt: at(3) }));
+    s.appendMessage(channelMessage('5', { createdAt: at(4) }));
+    expect(ids()).toEqual(['1', '2', '3', '4', '5']);
+  });
+
   it('starts a one-message list for a channel never opened; the first load replaces it', () => {
     store.getState().appendMessage(channelMessage('9', { channelId: 'c2' }));
     expect(ids('c2')).toEqual(['9']);

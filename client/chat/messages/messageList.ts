@@ -1,6 +1,6 @@
-// Pure operations on one loaded history (oldest first). Lists are never re-sorted: the order is
-// the order in which pages and live events delivered them. Every operation returns the input
-// list itself when nothing changed, so stores can skip waking their subscribers.
+// Pure operations on one loaded history (oldest first). Lists are never re-sorted: pages keep the
+// service's order and a late arrival is placed by its creation time. Every operation returns the
+// input list itself when nothing changed, so stores can skip waking their subscribers.
 import type { AnyMessage, AuthorProfilePatch, MessageReaction, ReplyReference } from './messageRecords';
 
 /** Puts an older page in front of the loaded list, keeping only ids not loaded yet. */
@@ -16,11 +16,18 @@ export function prependPage<M extends AnyMessage>(loaded: readonly M[], page: re
   return [...fresh, ...loaded];
 }
 
-/** Adds a live message at the end unless its id is already loaded. */
+/**
+ * Adds a message unless its id is already loaded: at the end when it is the newest (live
+ * events), otherwise after the last message created no later than it. Messages fetched after a
+ * reconnect can arrive behind live ones posted after them; they still belong in between.
+ */
 export function appendUnique<M extends AnyMessage>(loaded: readonly M[] | undefined, message: M): readonly M[] {
   if (!loaded) return [message];
   if (loaded.some((existing) => existing.id === message.id)) return loaded;
-  return [...loaded, message];
+  let at = loaded.length;
+  while (at > 0 && loaded[at - 1].createdAt > message.createdAt) at -= 1;
+  if (at === loaded.length) return [...loaded, message];
+  return [...loaded.slice(0, at), message, ...loaded.slice(at)];
 }
 
 /** Replaces the message with the same id by the new record, whole. */

@@ -39,6 +39,26 @@ describe('read-state store', () => {
   });
 
   it.each([
+    // Live messages counted while a reload was on its way: those the snapshot had not seen count
+    // on top of it, those it had seen are not counted twice.
+    { name: 'a live message newer than the snapshot', live: ['t3'], latest: 't2', count: 4, expected: 5 },
+    { name: 'a live message the snapshot already counted', live: ['t2'], latest: 't2', count: 4, expected: 4 },
+    { name: 'a snapshot without a newest message mark', live: ['t3'], latest: undefined, count: 4, expected: 4 },
+  ])('reload during live counting: $name', ({ live, latest, count, expected }) => {
+    live.forEach((createdAt, index) => store.getState().incrementFromMessage('c1', `live${index}`, createdAt));
+    store.getState().setServerSnapshots(['c1'], [{ channelId: 'c1', unreadCount: count, latestMessageAt: latest }]);
+    expect(store.getState().counts.c1).toBe(expected);
+  });
+
+  it('does not count a message again that a snapshot covered or that came twice', () => {
+    store.getState().applySnapshot({ channelId: 'c1', unreadCount: 2, latestMessageAt: 't5' });
+    store.getState().incrementFromMessage('c1', 'old', 't4');
+    store.getState().incrementFromMessage('c1', 'new', 't6');
+    store.getState().incrementFromMessage('c1', 'new', 't6');
+    expect(store.getState().counts.c1).toBe(3);
+  });
+
+  it.each([
     ['clearing a zero count', (s: ReadStateStore) => s.clearCount('c1')],
     ['the same viewport state', (s: ReadStateStore) => s.setViewportState(null, false)],
   ])('%s does not wake subscribers', (_name, operation) => {

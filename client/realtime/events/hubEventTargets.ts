@@ -2,6 +2,7 @@
 // an area that is not loaded yet leaves its part out and its events change nothing there.
 import type {
   ChannelMessage,
+  ChannelReadState,
   ConversationMessage,
   ConversationSummary,
   FriendsOverview,
@@ -21,7 +22,10 @@ export interface ProfilePatch {
 
 export interface ChannelMessagesTarget {
   hasMessage(channelId: string, messageId: string): boolean;
+  holdsMessages(channelId: string): boolean;
   appendMessage(message: ChannelMessage): void;
+  /** Replaces the channel's history (oldest first); older pages load before the first. */
+  replaceMessages(channelId: string, messages: readonly ChannelMessage[], hasMore: boolean): void;
   updateMessage(message: ChannelMessage): void;
   setMessageReactions(channelId: string, messageId: string, reactions: Reaction[]): void;
   deleteMessage(channelId: string, messageId: string): void;
@@ -33,12 +37,17 @@ export interface ReadStateTarget {
   /** The channel on screen and whether its view shows the newest message. */
   viewport(): { channelId: string | null; atBottom: boolean };
   incrementFromMessage(channelId: string, messageId: string, createdAt: string): void;
+  /** Fresh counts for a server's text channels (a channel without a snapshot has none unread). */
+  applyServerSnapshots(textChannelIds: readonly string[], snapshots: readonly ChannelReadState[]): void;
 }
 
 export interface ConversationsTarget {
   activeConversationId(): string | null;
   hasMessage(conversationId: string, messageId: string): boolean;
+  holdsMessages(conversationId: string): boolean;
   appendMessage(message: ConversationMessage): void;
+  /** Replaces the conversation's history (oldest first); older pages load before the first. */
+  replaceMessages(conversationId: string, messages: readonly ConversationMessage[], hasMore: boolean): void;
   updateMessage(message: ConversationMessage): void;
   setMessageReactions(conversationId: string, messageId: string, reactions: Reaction[]): void;
   deleteMessage(conversationId: string, messageId: string): void;

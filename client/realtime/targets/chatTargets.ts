@@ -9,7 +9,10 @@ export function channelMessagesTarget(store = useChannelMessageStore): ChannelMe
   const state = () => store.getState();
   return {
     hasMessage: (channelId, messageId) => state().messages[channelId]?.some((message) => message.id === messageId) ?? false,
+    holdsMessages: (channelId) => (state().messages[channelId]?.length ?? 0) > 0,
     appendMessage: (message) => state().appendMessage(message),
+    replaceMessages: (channelId, messages, hasMore) =>
+      state().setMessages(channelId, [...messages], hasMore, messages[0]?.id ?? null),
     updateMessage: (message) => state().updateMessage(message),
     setMessageReactions: (channelId, messageId, reactions) => state().setMessageReactions(channelId, messageId, reactions),
     deleteMessage: (channelId, messageId) => state().deleteMessage(channelId, messageId),
@@ -22,6 +25,7 @@ export function readStateTarget(store = useReadStateStore): ReadStateTarget {
   return {
     viewport: () => ({ channelId: state().viewportChannelId, atBottom: state().viewportAtBottom }),
     incrementFromMessage: (channelId, messageId, createdAt) => state().incrementFromMessage(channelId, messageId, createdAt),
+    applyServerSnapshots: (textChannelIds, snapshots) => state().setServerSnapshots(textChannelIds, snapshots),
   };
 }
 
@@ -34,7 +38,10 @@ export function conversationsTarget(store = useConversationStore): Conversations
     activeConversationId: () => state().activeConversationId,
     hasMessage: (conversationId, messageId) =>
       state().messages[conversationId]?.some((message) => message.id === messageId) ?? false,
+    holdsMessages: (conversationId) => (state().messages[conversationId]?.length ?? 0) > 0,
     appendMessage: (message) => state().appendMessage(message),
+    replaceMessages: (conversationId, messages, hasMore) =>
+      state().setMessages(conversationId, [...messages], hasMore, messages[0]?.id ?? null),
     updateMessage: (message) => state().updateMessage(message),
     setMessageReactions: (conversationId, messageId, reactions) =>
       state().setConversationMessageReactions(conversationId, messageId, reactions),

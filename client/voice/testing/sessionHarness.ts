@@ -1,4 +1,5 @@
 // A voice session on a fake room with recorded toasts, for tests of what the session does in a room.
+import type { LocalAudioTrack } from 'livekit-client';
 import type { VoiceJoinGrant } from '../../account/records';
 import { translate } from '../../foundation/i18n';
 import { createVoiceSession } from '../session/voiceSession';
@@ -10,7 +11,9 @@ export interface Toast {
   text: string;
 }
 
-export function sessionOnFakeRoom(options: { grant?: Partial<VoiceJoinGrant>; supported?: boolean } = {}) {
+export function sessionOnFakeRoom(
+  options: { grant?: Partial<VoiceJoinGrant>; supported?: boolean; capture?: () => Promise<LocalAudioTrack> } = {},
+) {
   const room = new FakeRoom();
   const toasts: Toast[] = [];
   const grant: VoiceJoinGrant = {
@@ -41,7 +44,7 @@ export function sessionOnFakeRoom(options: { grant?: Partial<VoiceJoinGrant>; su
       pingConversation: async () => undefined,
     },
     createRoom: () => room.asRoom(),
-    captureMicrophone: async () => fakeMicrophoneTrack(),
+    captureMicrophone: options.capture ?? (async () => fakeMicrophoneTrack()),
     notices: {
       info: (text) => void toasts.push({ type: 'info', text }),
       error: (text) => void toasts.push({ type: 'error', text }),

@@ -49,6 +49,12 @@ nlohmann::json read_state(store::Database& db, const std::string& channelId,
         {"firstUnreadMessageId", nullptr},
         {"lastReadAt", lastAt ? nlohmann::json(*lastAt) : nlohmann::json(nullptr)},
         {"lastReadMessageId", lastId ? nlohmann::json(*lastId) : nlohmann::json(nullptr)}};
+    // The newest message this count has seen: a client that also counts live messages adds
+    // only those created after it, so a message is never counted twice or missed around a reload.
+    auto latest = db.prepare(
+        "SELECT created_at FROM channel_messages WHERE channel_id = ? ORDER BY seq DESC LIMIT 1");
+    latest.bind_all(channelId);
+    state["latestMessageAt"] = latest.step() ? nlohmann::json(latest.text(0)) : nlohmann::json();
     if (count > 0) {
         auto first = db.prepare("SELECT id, created_at FROM channel_messages WHERE seq = ?");
         first.bind_all(unread.integer(1));

@@ -219,6 +219,19 @@ std::int64_t Database::changes() const {
     return sqlite3_changes64(db_);
 }
 
+void Database::copy_to(Database& target) const {
+    sqlite3_backup* backup = sqlite3_backup_init(target.db_, "main", db_, "main");
+    if (backup == nullptr) {
+        throw DatabaseError(sqlite3_errmsg(target.db_), sqlite3_errcode(target.db_));
+    }
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+        throw DatabaseError(sqlite3_errmsg(target.db_),
+                            stepped != SQLITE_DONE ? stepped : finished);
+    }
+}
+
 Transaction::Transaction(Database& db) : db_(db) {
     db_.exec_script("BEGIN IMMEDIATE");
 }

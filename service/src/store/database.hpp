@@ -132,6 +132,9 @@ class Database {
     // For fixed schema text only (migrations); never for anything built from input.
     void exec_script(const char* sql);
     std::int64_t changes() const;
+    // Replaces the target's content with a copy of this database (SQLite's online backup), for
+    // snapshots that a test or tool restores between runs.
+    void copy_to(Database& target) const;
 
   private:
     explicit Database(sqlite3* db);

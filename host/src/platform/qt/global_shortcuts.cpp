@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/app_identity.hpp"
+#include "platform/qt/portal_global_shortcuts.hpp"
 
 namespace murmika::platform::qt {
 
@@ -113,6 +114,9 @@ GlobalShortcuts::GlobalShortcuts(EventEmitter& events, QObject* parent)
         root_ = xcb_setup_roots_iterator(setup).data->root;
         qGuiApp->installNativeEventFilter(this);
     }
+    if (PortalGlobalShortcuts::wayland_session()) {
+        portal_ = std::make_unique<PortalGlobalShortcuts>(events_, this);
+    }
 }
 
 GlobalShortcuts::~GlobalShortcuts() {
@@ -162,7 +166,41 @@ void GlobalShortcuts::ungrab(const Grab& grab) {
     xcb_flush(connection_);
 }
 
-Result<Ok> GlobalShortcuts::register_shortcuts(const std::vector<std::string>& shortcuts) {
+void GlobalShortcuts::register_shortcuts(const std::vector<std::string>& shortcuts,
+                                         std::function<void(Result<Ok>)> done) {
+    if (!portal_) {
+        done(grab_shortcuts(shortcuts));
+        return;
+    }
+    auto wanted = portal_->bound();
+    for (const auto& text : shortcuts) {
+        if (std::find(wanted.begin(), wanted.end(), text) == wanted.end()) wanted.push_back(text);
+    }
+    portal_->bind(wanted, [this, shortcuts, done](PortalGlobalShortcuts::Outcome outcome,
+                                                  const std::string& detail) {
+        using Outcome = PortalGlobalShortcuts::Outcome;
+        switch (outcome) {
+            case Outcome::bound:
+                done(Ok{});
+                return;
+            case Outcome::unavailable:
+                // No portal on this bus: the X11 grab is what is left (it sees keys while an
+                // X11 window has the focus under XWayland).
+                // Deleted later: this answer is still running inside the portal's own call.
+                portal_.release()->deleteLater();
+                done(grab_shortcuts(shortcuts));
+                return;
+            case Outcome::refused:
+                done(fail(std::string("The desktop did not allow the shortcut.")));
+                return;
+            case Outcome::failed:
+                done(fail("The desktop could not bind the shortcut: " + detail));
+                return;
+        }
+    });
+}
+
+Result<Ok> GlobalShortcuts::grab_shortcuts(const std::vector<std::string>& shortcuts) {
     if (connection_ == nullptr) {
         return fail("Global shortcuts are not available in this desktop session.");
     }
@@ -175,7 +213,7 @@ Result<Ok> GlobalShortcuts::register_shortcuts(const std::vector<std::string>& s
         if (chord) keycode = keycode_for(chord->keysym);
         if (keycode) grabbed = grab(*keycode, chord->modifiers);
         if (!chord || !keycode || !grabbed) {
-            unregister_shortcuts(added);
+            release_grabs(added);
             const auto& reason =
                 !chord ? chord.error() : (!keycode ? keycode.error() : grabbed.error());
             return fail("Shortcut " + text + " could not be registered: " + reason);
@@ -188,6 +226,17 @@ Result<Ok> GlobalShortcuts::register_shortcuts(const std::vector<std::string>& s
 }
 
 void GlobalShortcuts::unregister_shortcuts(const std::vector<std::string>& shortcuts) {
+    release_grabs(shortcuts);
+    if (!portal_) return;
+    auto remaining = portal_->bound();
+    const auto before = remaining.size();
+    std::erase_if(remaining, [&shortcuts](const std::string& text) {
+        return std::find(shortcuts.begin(), shortcuts.end(), text) != shortcuts.end();
+    });
+    if (remaining.size() != before) portal_->bind(remaining, [](auto, const auto&) {});
+}
+
+void GlobalShortcuts::release_grabs(const std::vector<std::string>& shortcuts) {
     for (const auto& text : shortcuts) {
         const auto found = grabs_.find(text);
         if (found == grabs_.end()) continue;
@@ -199,9 +248,14 @@ void GlobalShortcuts::unregister_shortcuts(const std::vector<std::string>& short
 void GlobalShortcuts::unregister_all() {
     for (const auto& [text, grab] : grabs_) ungrab(grab);
     grabs_.clear();
+    if (portal_ && !portal_->bound().empty()) portal_->bind({}, [](auto, const auto&) {});
 }
 
 bool GlobalShortcuts::is_registered(const std::string& shortcut) const {
+    if (portal_) {
+        const auto& bound = portal_->bound();
+        if (std::find(bound.begin(), bound.end(), shortcut) != bound.end()) return true;
+    }
     return grabs_.count(shortcut) != 0;
 }
 

@@ -50,7 +50,10 @@ void ScriptBridge::invoke(const QString& request_id, const QString& name,
         } else if (!app::is_granted(command) || operations_ == nullptr) {
             answer(request_id, commands::CommandAnswer::failure(app::not_allowed_error(command)));
         } else {
-            answer(request_id, operations_->call(command, arguments.object));
+            operations_->call(command, arguments.object,
+                              [this, request_id](const commands::CommandAnswer& result) {
+                                  answer(request_id, result);
+                              });
         }
         return;
     }

@@ -75,12 +75,17 @@ ShellOperations::ShellOperations(MainWindow& window, EventEmitter& events,
     add_shortcut_operations();
 }
 
-CommandAnswer ShellOperations::call(const std::string& operation, const json& arguments) {
+void ShellOperations::call(const std::string& operation, const json& arguments, Reply reply) {
+    if (const auto later = later_operations_.find(operation); later != later_operations_.end()) {
+        later->second(arguments, std::move(reply));
+        return;
+    }
     const auto found = operations_.find(operation);
     if (found == operations_.end()) {
-        return CommandAnswer::failure(operation + " is not available on this platform");
+        reply(CommandAnswer::failure(operation + " is not available on this platform"));
+        return;
     }
-    return found->second(arguments);
+    reply(found->second(arguments));
 }
 
 void ShellOperations::add_window_operations() {
@@ -252,10 +257,11 @@ void ShellOperations::add_notification_operations() {
 
 void ShellOperations::add_shortcut_operations() {
     auto& s = shortcuts_;
-    operations_["globalShortcut.register"] = [&s](const json& arguments) {
-        auto registered = s.register_shortcuts(shortcut_list(arguments));
-        if (!registered) return CommandAnswer::failure(registered.error());
-        return CommandAnswer::success();
+    later_operations_["globalShortcut.register"] = [&s](const json& arguments, Reply reply) {
+        s.register_shortcuts(shortcut_list(arguments), [reply](Result<Ok> registered) {
+            reply(registered ? CommandAnswer::success()
+                             : CommandAnswer::failure(registered.error()));
+        });
     };
     operations_["globalShortcut.unregister"] = [&s](const json& arguments) {
         s.unregister_shortcuts(shortcut_list(arguments));

@@ -23,10 +23,13 @@ class ShellOperations {
     ShellOperations(MainWindow& window, EventEmitter& events, DesktopNotifications& notifications,
                     GlobalShortcuts& shortcuts, std::vector<std::string> launch_links);
 
-    commands::CommandAnswer call(const std::string& operation, const nlohmann::json& arguments);
+    using Reply = std::function<void(commands::CommandAnswer)>;
+    // Answers through `reply`, at once or (for operations that wait on the desktop) later.
+    void call(const std::string& operation, const nlohmann::json& arguments, Reply reply);
 
   private:
     using Operation = std::function<commands::CommandAnswer(const nlohmann::json&)>;
+    using LaterOperation = std::function<void(const nlohmann::json&, Reply)>;
     void add_window_operations();
     void add_application_operations();
     void add_event_operations();
@@ -39,6 +42,7 @@ class ShellOperations {
     GlobalShortcuts& shortcuts_;
     std::vector<std::string> launch_links_;
     std::map<std::string, Operation, std::less<>> operations_;
+    std::map<std::string, LaterOperation, std::less<>> later_operations_;
 };
 
 }  // namespace murmika::platform::qt
