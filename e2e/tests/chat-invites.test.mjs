@@ -1,7 +1,8 @@
 // Invites in the browser against the local service: the owner creates an invite in the channel
 // panel's invite dialog, a newcomer joins with its web link, the owner sees the use in the
 // Invites tab of server settings and deletes the invite there, after which the code joins nobody.
-// An invite link posted in a channel shows as a card that joins its server.
+// An invite link posted in a channel shows as a card that joins its server. A message author's
+// menu sends a direct invite to another server, which arrives in the direct conversation.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -120,6 +121,47 @@ describe('invites', () => {
       await mert.page.getByTestId(`rail-server-${created.body.id}`).waitFor();
     } finally {
       await mert.close();
+    }
+  });
+
+  it("a message author's menu sends an invite to another server into the direct conversation", async () => {
+    const created = await api(service.origin, '/api/servers', { method: 'POST', token: ownerAuth.accessToken, body: { name: 'Back Garden' } });
+    assert.equal(created.status, 201, JSON.stringify(created.body));
+    const account = await registerUser(service.origin, { displayName: 'Nova' });
+    const novaAuth = await login(account.user.username, account.password);
+    const code = (await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: ownerAuth.accessToken, body: {} })).body.code;
+    assert.equal((await api(service.origin, `/api/invites/${code}/join`, { method: 'POST', token: novaAuth.accessToken })).status, 200);
+    const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ownerAuth.accessToken })).body;
+    const general = channels.find((channel) => channel.type === 'text');
+    const posted = await api(service.origin, `/api/channels/${general.id}/messages`, {
+      method: 'POST',
+      token: novaAuth.accessToken,
+      body: { content: 'hello from nova' },
+    });
+    assert.equal(posted.status, 201, JSON.stringify(posted.body));
+
+    const owner = await openSignedIn(ownerAuth);
+    try {
+      const { page } = owner;
+      // Opening the new server loads its member list, which the menu needs to offer it.
+      await page.getByTestId(`rail-server-${created.body.id}`).click();
+      await page.getByRole('button', { name: 'Back Garden menu' }).waitFor();
+      await page.getByTestId(`rail-server-${server.id}`).click();
+      await page.getByTestId(`channel-row-${general.id}`).click();
+      const row = page.getByTestId(`message-${posted.body.id}`);
+      await row.getByText('Nova', { exact: true }).click({ button: 'right' });
+      const menu = page.getByRole('menu', { name: 'Nova' });
+      await menu.getByRole('menuitem', { name: 'Invite to server' }).click();
+      await menu.getByRole('menuitem', { name: /Back Garden/ }).click();
+      await page.getByText('Invite to Back Garden was sent to Nova').waitFor({ timeout: 10000 });
+
+      const conversations = (await api(service.origin, '/api/conversations', { token: novaAuth.accessToken })).body;
+      const direct = conversations.find((entry) => entry.type === 'direct');
+      assert.ok(direct, JSON.stringify(conversations));
+      const messages = (await api(service.origin, `/api/conversations/${direct.id}/messages`, { token: novaAuth.accessToken })).body.messages;
+      assert.match(messages.at(-1).content, /^murmika-invite:\S+$/);
+    } finally {
+      await owner.close();
     }
   });
 });

@@ -9,8 +9,12 @@ import { placeMenu } from '../../../ui/overlays/menuPlacement';
 import { toast } from '../../../ui/toasts/toastStore';
 import { assignableRoles, type HierarchyContext } from '../../servers/roleHierarchy';
 import { memberLabel, type ServerMember } from '../../servers/serverRecords';
+import type { Server } from '../../servers/serverRecords';
 import { useServerStore } from '../../servers/serverStore';
+import { useFriendsStore } from '../../friends/friendsStore';
 import { memberMenuEntries } from '../memberMenu';
+import { openMemberConversation, sendServerInvite, setBlocked } from '../memberSocialActions';
+import { serversToInviteTo, socialMenuEntries, type MenuSource } from '../socialMenu';
 import { memberOperations } from '../sessionMembers';
 import type { ModerationDialogKind } from './MemberOverlays';
 import './memberOverlays.css';
@@ -26,9 +30,11 @@ export interface MemberMenuProps {
   currentUserId: string | null;
   onClose: () => void;
   onDialog: (dialog: ModerationDialogKind) => void;
+  /** Where the menu was opened; the member list unless a message's author was clicked. */
+  source?: MenuSource;
 }
 
-export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDialog }: MemberMenuProps) {
+export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDialog, source = 'member-list' }: MemberMenuProps) {
   const { t } = useI18n();
   const menu = useRef<HTMLDivElement>(null);
   const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId));
@@ -37,6 +43,11 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
   const locallyMuted = useSettingsStore((state) => (state.localMutedUsersByServer[serverId] ?? []).includes(member.userId));
   const volume = useSettingsStore((state) => state.memberVolumesByServer[serverId]?.[member.userId] ?? DEFAULT_VOLUME);
   const [busyRoleId, setBusyRoleId] = useState<string | null>(null);
+  const allServers = useServerStore((state) => state.servers);
+  const allMembers = useServerStore((state) => state.members);
+  const blocked = useFriendsStore((state) => state.blockedUsers.some((entry) => entry.userId === member.userId));
+  const [socialBusy, setSocialBusy] = useState<'invite' | 'message' | 'block' | null>(null);
+  const [invitesOpen, setInvitesOpen] = useState(false);
   const [height, setHeight] = useState(0);
   useCloseTriggers(menu, onClose);
   useLayoutEffect(() => setHeight(menu.current?.offsetHeight ?? 0), []);
@@ -44,7 +55,9 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
   if (!server || !roles) return null;
   const context: HierarchyContext = { server, roles, currentUserId, me };
   const entries = memberMenuEntries(context, member);
-  if (entries.length === 0) return null;
+  const inviteServers = serversToInviteTo(allServers, allMembers, currentUserId, member.userId);
+  const social = socialMenuEntries(member, currentUserId, { blocked, inviteServers: inviteServers.length });
+  if (entries.length === 0 && social.length === 0) return null;
   const name = memberLabel(member);
   const position = placeMenu(at, { width: window.innerWidth, height: window.innerHeight }, { fromRight: MENU_WIDTH + EDGE, fromBottom: height + EDGE });
 
@@ -67,6 +80,20 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
     useSettingsStore.getState().setMemberLocallyMuted(serverId, member.userId, !locallyMuted);
     toast.info(t(locallyMuted ? 'moderation.toast.localMuteDisabled' : 'moderation.toast.localMuteEnabled', { name }));
   };
+  const runSocial = async (kind: 'invite' | 'message' | 'block', work: () => Promise<boolean | void>) => {
+    if (socialBusy) return;
+    setSocialBusy(kind);
+    let done: boolean | void = false;
+    try {
+      done = await work();
+    } finally {
+      setSocialBusy(null);
+    }
+    if (done !== false) onClose();
+  };
+  const invite = (target: Server) => void runSocial('invite', () => sendServerInvite(target, member, source));
+  const message = () => void runSocial('message', () => openMemberConversation(member));
+  const toggleBlock = () => void runSocial('block', () => setBlocked(member, !blocked, source));
   const clearTimeout = async () => {
     onClose();
     try {
@@ -103,6 +130,54 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
               {busyRoleId === role.id && ' …'}
             </button>
           ))}
+        </div>
+      )}
+      {social.length > 0 && (
+        <div className="member-menu__section">
+          {social.includes('inviteToServer') && (
+            <>
+              <button
+                type="button"
+                role="menuitem"
+                aria-haspopup="menu"
+                aria-expanded={invitesOpen}
+                className="member-menu__item"
+                onClick={() => setInvitesOpen((open) => !open)}
+              >
+                {t('moderation.menu.inviteToServer')}
+              </button>
+              {invitesOpen && (
+                <div className="member-menu__submenu" role="menu" aria-label={t('moderation.menu.inviteToServer')}>
+                  <p className="member-menu__hint">{t('moderation.menu.inviteHelp')}</p>
+                  {inviteServers.map((target) => (
+                    <button
+                      key={target.id}
+                      type="button"
+                      role="menuitem"
+                      className="member-menu__item"
+                      disabled={socialBusy !== null}
+                      onClick={() => invite(target)}
+                    >
+                      <span className="member-menu__server">{target.name}</span>
+                      <span className="member-menu__count">{t('common.membersCount', { count: target.memberCount })}</span>
+                    </button>
+                  ))}
+                </div>
+              )}
+            </>
+          )}
+          {social.includes('message') && (
+            <button type="button" role="menuitem" className="member-menu__item" disabled={socialBusy !== null} onClick={message}>
+              {socialBusy === 'message' ? t('moderation.menu.messageOpening') : t('moderation.menu.message')}
+            </button>
+          )}
+          {(social.includes('block') || social.includes('unblock')) && (
+            <button type="button" role="menuitem" className="member-menu__item" disabled={socialBusy !== null} onClick={toggleBlock}>
+              {socialBusy === 'block'
+                ? t(blocked ? 'moderation.menu.unblocking' : 'moderation.menu.blocking')
+                : t(blocked ? 'moderation.menu.unblock' : 'moderation.menu.block')}
+            </button>
+          )}
         </div>
       )}
       {entries.includes('localAudio') && (

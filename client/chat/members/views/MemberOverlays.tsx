@@ -6,6 +6,7 @@ import { BanDialog, KickDialog } from './RemovalDialogs';
 import { MemberMenu } from './MemberMenu';
 import { MemberPopout } from './MemberPopout';
 import { TimeoutDialog } from './TimeoutDialog';
+import type { MenuSource } from '../socialMenu';
 
 export type ModerationDialogKind = 'kick' | 'timeout' | 'ban';
 
@@ -19,9 +20,10 @@ export interface MemberOverlaysProps {
   currentUserId: string | null;
   overlay: MemberOverlay;
   onChange: (next: MemberOverlay | null) => void;
+  source?: MenuSource;
 }
 
-export function MemberOverlays({ serverId, currentUserId, overlay, onChange }: MemberOverlaysProps) {
+export function MemberOverlays({ serverId, currentUserId, overlay, onChange, source = 'member-list' }: MemberOverlaysProps) {
   const live = useServerStore(
     (state) =>
       (state.members[serverId] ?? []).find((m) => m.userId === overlay.userId) ??
@@ -47,6 +49,7 @@ export function MemberOverlays({ serverId, currentUserId, overlay, onChange }: M
       member={live}
       at={overlay.at}
       currentUserId={currentUserId}
+      source={source}
       onClose={close}
       onDialog={(dialog) => onChange({ kind: 'dialog', dialog, userId: live.userId, member: live })}
     />

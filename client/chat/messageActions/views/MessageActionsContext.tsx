@@ -9,6 +9,8 @@ export interface MessageActionsValue {
   mayManageMessages: boolean;
   mayAddReactions: boolean;
   mayManageReactions: boolean;
+  /** The server of a channel timeline, where authors open their member popout and menu. */
+  serverId?: string;
 }
 
 export const MessageActionsContext = createContext<MessageActionsValue | null>(null);

@@ -56,6 +56,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
     () => ({
       scope: channelActionScope(serverId, channelId),
       currentUserId,
+      serverId,
       ...messageWindowPermissions(server, channel, currentUserId),
     }),
     [serverId, channelId, currentUserId, server, channel],

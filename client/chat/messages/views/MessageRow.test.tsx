@@ -5,6 +5,8 @@ import { at, channelMessage } from '../../testing/messageFactory';
 import type { RowState } from '../timeline/rowStates';
 import type { MentionDisplay } from './mentionDisplay';
 import { MessageRow } from './MessageRow';
+import { useAuthorOverlayStore } from '../../members/authorOverlayStore';
+import { MessageActionsContext, type MessageActionsValue } from '../../messageActions/views/MessageActionsContext';
 
 const MEMBER = '11111111-1111-1111-1111-111111111111';
 const STRANGER = '22222222-2222-2222-2222-222222222222';
@@ -69,5 +71,20 @@ describe('message row', () => {
     const attachments = [{ id: 'a', fileName: 'x.pdf', contentType: 'application/pdf', sizeBytes: 10, isImage: false, url: 'u' }];
     render(<MessageRow message={channelMessage('m1', { attachments })} state={plain} kind="channel" mentions={mentions} />);
     expect(screen.getByRole('button', { name: 'Download' })).toBeTruthy();
+  });
+
+  it('opens the author popout on a click and the member menu on a right click, in a server channel', () => {
+    const scope = {} as MessageActionsValue['scope'];
+    const value: MessageActionsValue = { scope, currentUserId: 'me', mayManageMessages: false, mayAddReactions: false, mayManageReactions: false, serverId: 's1' };
+    render(
+      <MessageActionsContext.Provider value={value}>
+        <MessageRow message={channelMessage('m1', { authorId: MEMBER, authorDisplayName: 'Mert' })} state={plain} kind="channel" mentions={mentions} />
+      </MessageActionsContext.Provider>,
+    );
+    fireEvent.click(screen.getByText('Mert'));
+    expect(useAuthorOverlayStore.getState()).toMatchObject({ serverId: 's1', overlay: { kind: 'popout', userId: MEMBER } });
+    fireEvent.contextMenu(screen.getAllByRole('button', { name: 'Mert' })[0], { clientX: 40, clientY: 60 });
+    expect(useAuthorOverlayStore.getState().overlay).toEqual({ kind: 'menu', userId: MEMBER, at: { x: 40, y: 60 } });
+    useAuthorOverlayStore.getState().change(null);
   });
 });

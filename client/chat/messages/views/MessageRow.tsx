@@ -1,7 +1,7 @@
 // One message in the timeline. A group's first row shows avatar, name and time; a continuation
 // row shows only the compact time in the avatar's place. Own, highlighted and recent unread rows
 // are marked by their class.
-import { memo, useMemo } from 'react';
+import { memo, useMemo, type ReactNode } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import type { AttachmentOwner } from '../attachments/attachmentAccess';
 import type { AnyMessage } from '../messageRecords';
@@ -23,6 +23,7 @@ import { ReplyQuote } from './ReplyQuote';
 import { webOrigin } from '../../../foundation/config/endpoints';
 import { inviteCodeFromContentLinks, inviteCodeFromMessage } from '../../invites/inviteMessages';
 import { InviteCard } from '../../invites/views/InviteCard';
+import { useAuthorOverlayStore } from '../../members/authorOverlayStore';
 
 export interface MessageRowProps {
   message: AnyMessage;
@@ -58,7 +59,9 @@ export const MessageRow = memo(
       <article className={rowClass(state)} data-testid={`message-${message.id}`} aria-current={state.highlighted || undefined}>
         <div className="message-row__gutter">
           {state.showsHeader ? (
-            <Avatar name={message.authorDisplayName} url={message.authorAvatarUrl} />
+            <AuthorHandle serverId={actions?.serverId} authorId={message.authorId} label={message.authorDisplayName} className="message-row__avatar-button">
+              <Avatar name={message.authorDisplayName} url={message.authorAvatarUrl} />
+            </AuthorHandle>
           ) : (
             <time className="message-row__compact-time" dateTime={message.createdAt}>
               {compactTime(message.createdAt, language)}
@@ -69,7 +72,9 @@ export const MessageRow = memo(
           {message.replyTo && <ReplyQuote reply={message.replyTo} mentions={mentions} />}
           {state.showsHeader && (
             <header className="message-row__header">
-              <span className="message-row__author">{message.authorDisplayName}</span>
+              <AuthorHandle serverId={actions?.serverId} authorId={message.authorId} className="message-row__author-button">
+                <span className="message-row__author">{message.authorDisplayName}</span>
+              </AuthorHandle>
               <time className="message-row__time" dateTime={message.createdAt}>
                 {headerTime(message.createdAt, language, kind)}
               </time>
@@ -107,6 +112,40 @@ export const MessageRow = memo(
     before.state.highlighted === after.state.highlighted &&
     before.state.recentUnread === after.state.recentUnread,
 );
+
+/**
+ * The author's avatar or name: in a server channel a click opens the member popout and the
+ * context menu the member menu; elsewhere (conversations, tests) it is drawn as it is.
+ */
+function AuthorHandle({
+  serverId,
+  authorId,
+  label,
+  className,
+  children,
+}: {
+  serverId: string | undefined;
+  authorId: string;
+  label?: string;
+  className: string;
+  children: ReactNode;
+}) {
+  if (!serverId) return <>{children}</>;
+  return (
+    <button
+      type="button"
+      className={className}
+      aria-label={label}
+      onClick={(event) => useAuthorOverlayStore.getState().open(serverId, { kind: 'popout', userId: authorId, anchor: event.currentTarget.getBoundingClientRect() })}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        useAuthorOverlayStore.getState().open(serverId, { kind: 'menu', userId: authorId, at: { x: event.clientX, y: event.clientY } });
+      }}
+    >
+      {children}
+    </button>
+  );
+}
 
 /** An invite message is shown as its card alone; a link to an invite adds the card below the text. */
 function messageInvite(content: string): { code: string; replacesContent: boolean } | null {

@@ -7,6 +7,7 @@ import { TypingLine } from '../../../chat/composer/views/TypingLine';
 import type { MessageScope } from '../../../chat/messages/messageScope';
 import { MessageWindow } from '../../../chat/messages/views/MessageWindow';
 import type { Channel, Server } from '../../../chat/servers/serverRecords';
+import { AuthorOverlays } from '../../../chat/members/views/AuthorOverlays';
 import { ChatHeader } from './ChatHeader';
 import { PinsPanel } from '../../../chat/pins/views/PinsPanel';
 import { SearchPanel } from '../../../chat/search/views/SearchPanel';
@@ -30,6 +31,8 @@ export function ChatView({ server, channel }: { server: Server; channel: Channel
         <SearchPanel serverId={server.id} channelId={channel.id} />
         <PinsPanel serverId={server.id} channelId={channel.id} />
       </FileDropZone>
+      {/* A message author's popout, menu and moderation dialogs. */}
+      <AuthorOverlays />
     </div>
   );
 }
