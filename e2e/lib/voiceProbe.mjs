@@ -2,6 +2,8 @@
 // recorded (an init script) so a test can count inbound audio packets from getStats, and the
 // remote playback elements' tracks can be measured with an AnalyserNode.
 
+import { openSignedIn, waitForAsync } from './session.mjs';
+
 /** Install before the page loads: keeps each RTCPeerConnection in window.__voicePeers. */
 export async function recordPeerConnections(page) {
   await page.addInitScript(() => {
@@ -102,4 +104,28 @@ export function publishedMicrophoneSource(page) {
     }
     return null;
   });
+}
+
+/** The decoded level above which a remote track counts as heard (the fake microphone's beep). */
+export const AUDIBLE = 0.01;
+
+/**
+ * Opens a signed-in client with fake media whose peer connections are recorded: the probe is an
+ * init script, so the page loads once more with it in place. The browser joins `browsers` for
+ * the file's clean-up.
+ */
+export async function openProbedClient(origin, auth, browsers, args = fakeMediaFlags) {
+  const browser = await openSignedIn(origin, auth, { args });
+  browsers.push(browser);
+  await recordPeerConnections(browser.page);
+  await browser.page.reload();
+  await browser.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
+  return browser;
+}
+
+/** Waits until `page` receives audio packets and hears `userId` above the threshold. */
+export async function hears(page, userId, what) {
+  const before = await inboundAudioPackets(page);
+  await waitForAsync(async () => (await inboundAudioPackets(page)) > before + 20, `${what}: inbound audio packets`);
+  return waitForAsync(async () => (await remoteAudioPeak(page, userId)) > AUDIBLE, `${what}: audible remote track`, 20000);
 }

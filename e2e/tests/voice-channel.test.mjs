@@ -8,9 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { api, registerUser } from '../lib/accounts.mjs';
 import { startVoiceService } from '../lib/media.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
-import { fakeMediaFlags, inboundAudioPackets, recordPeerConnections, remoteAudioPeak } from '../lib/voiceProbe.mjs';
-
-const AUDIBLE = 0.01;
+import { AUDIBLE, hears, openProbedClient, remoteAudioPeak } from '../lib/voiceProbe.mjs';
 
 let voice;
 let origin;
@@ -36,32 +34,15 @@ after(async () => {
   await voice?.stop();
 });
 
-async function openVoiceClient(auth) {
-  const browser = await openSignedIn(origin, auth, { args: fakeMediaFlags });
-  browsers.push(browser);
-  await recordPeerConnections(browser.page);
-  // The probe is installed for the next document: load once more with it in place.
-  await browser.page.reload();
-  await browser.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
-  return browser;
-}
-
 async function joinThroughPanel(page) {
   await page.getByTestId(`channel-row-${voiceChannelId}`).click();
   await page.getByTestId('voice-view').getByText('Live stage').waitFor({ timeout: 20000 });
 }
 
-/** Waits until `page` receives audio packets and hears `userId` above the threshold. */
-async function hears(page, userId, what) {
-  const before = await inboundAudioPackets(page);
-  await waitForAsync(async () => (await inboundAudioPackets(page)) > before + 20, `${what}: inbound audio packets`);
-  return waitForAsync(async () => (await remoteAudioPeak(page, userId)) > AUDIBLE, `${what}: audible remote track`, 20000);
-}
-
 describe('voice channel', () => {
   it('two members join through the panel and each hears the other; a mute silences that side', async () => {
-    const a = await openVoiceClient(ayse);
-    const m = await openVoiceClient(mert);
+    const a = await openProbedClient(origin, ayse, browsers);
+    const m = await openProbedClient(origin, mert, browsers);
     await joinThroughPanel(a.page);
     await joinThroughPanel(m.page);
     await a.page.getByTestId(`voice-card-${mert.user.id}`).waitFor({ timeout: 20000 });

@@ -7,10 +7,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
 import { startVoiceService } from '../lib/media.mjs';
-import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
-import { fakeMediaFlags, inboundAudioPackets, recordPeerConnections, remoteAudioPeak } from '../lib/voiceProbe.mjs';
-
-const AUDIBLE = 0.01;
+import { clientDist, login, waitForAsync } from '../lib/session.mjs';
+import { hears, openProbedClient } from '../lib/voiceProbe.mjs';
 
 let voice;
 let origin;
@@ -34,16 +32,6 @@ after(async () => {
   await voice?.stop();
 });
 
-async function openVoiceClient(auth) {
-  const browser = await openSignedIn(origin, auth, { args: fakeMediaFlags });
-  browsers.push(browser);
-  await recordPeerConnections(browser.page);
-  // The probe is installed for the next document: load once more with it in place.
-  await browser.page.reload();
-  await browser.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
-  return browser;
-}
-
 /** Opens the direct conversation with `partner` in the friends workspace. */
 async function openConversation(page, partner) {
   await page.getByTestId('rail-home').click();
@@ -51,16 +39,10 @@ async function openConversation(page, partner) {
   await page.getByTestId('conversation-title').getByText(partner.user.displayName).waitFor();
 }
 
-async function hears(page, userId, what) {
-  const before = await inboundAudioPackets(page);
-  await waitForAsync(async () => (await inboundAudioPackets(page)) > before + 20, `${what}: inbound audio packets`);
-  return waitForAsync(async () => (await remoteAudioPeak(page, userId)) > AUDIBLE, `${what}: audible remote track`, 20000);
-}
-
 describe('calls in conversations', () => {
   it('a call in a direct conversation rings the other side, who answers, and both hear each other', async () => {
-    const a = await openVoiceClient(ayse);
-    const m = await openVoiceClient(mert);
+    const a = await openProbedClient(origin, ayse, browsers);
+    const m = await openProbedClient(origin, mert, browsers);
     await openConversation(a.page, mert);
 
     await a.page.getByRole('button', { name: 'Call', exact: true }).click();

@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
 import { startVoiceService } from '../lib/media.mjs';
-import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
-import { fakeMediaFlags, fakeScreenFlags, inboundVideoFramesDecoded, recordPeerConnections } from '../lib/voiceProbe.mjs';
+import { clientDist, login, waitForAsync } from '../lib/session.mjs';
+import { fakeMediaFlags, fakeScreenFlags, inboundVideoFramesDecoded, openProbedClient } from '../lib/voiceProbe.mjs';
 
 let voice;
 let origin;
@@ -33,11 +33,7 @@ after(async () => {
 });
 
 async function joinedClient(auth) {
-  const browser = await openSignedIn(origin, auth, { args: [...fakeMediaFlags, ...fakeScreenFlags] });
-  browsers.push(browser);
-  await recordPeerConnections(browser.page);
-  await browser.page.reload();
-  await browser.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
+  const browser = await openProbedClient(origin, auth, browsers, [...fakeMediaFlags, ...fakeScreenFlags]);
   await browser.page.getByTestId(`channel-row-${voiceChannelId}`).click();
   await browser.page.getByTestId('voice-view').getByText('Live stage').waitFor({ timeout: 20000 });
   return browser;
