@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api, registerUser } from '../lib/accounts.mjs';
 import { startService } from '../lib/service.mjs';
-import { clientDist, openSignedIn } from '../lib/session.mjs';
+import { clientDist, openSignedIn, waitForAsync } from '../lib/session.mjs';
 
 let service;
 let ada;
@@ -77,8 +77,11 @@ describe('friends and conversations', () => {
     await profile.getByRole('textbox', { name: 'Note' }).fill('met at the meetup');
     await a.keyboard.press('Escape');
     await profile.waitFor({ state: 'detached' });
-    const note = await api(service.origin, `/api/users/${bora.user.id}/note`, { token: ada.accessToken });
-    assert.equal(note.body.content, 'met at the meetup', 'the note is saved as the profile closes');
+    // Closing starts the save; the request may still be on its way when the dialog is gone.
+    await waitForAsync(
+      async () => (await api(service.origin, `/api/users/${bora.user.id}/note`, { token: ada.accessToken })).body.content === 'met at the meetup',
+      'the note is saved as the profile closes',
+    );
   });
 
   it('a direct message with typing reaches the other side live, both ways', async () => {

@@ -12,7 +12,8 @@ import { api } from '../lib/accounts.mjs';
 import { startHost } from '../lib/host.mjs';
 import { startVoiceService } from '../lib/media.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
-import { fakeMediaFlags, recordPeerConnections, remoteAudioPeak } from '../lib/voiceProbe.mjs';
+import { voicedAudioFlag } from '../lib/voicedAudio.mjs';
+import { fakeMediaFlags, recordPeerConnections, remoteAudioPeak, storeNoiseSuppressionOff } from '../lib/voiceProbe.mjs';
 
 const apiOrigin = new URL(process.env.MURMIKA_API_ORIGIN || 'http://127.0.0.1:8787');
 const AUDIBLE = 0.01;
@@ -39,7 +40,8 @@ before(async () => {
   host = await startHost({
     env: {
       QTWEBENGINE_CHROMIUM_FLAGS:
-        '--use-fake-device-for-media-stream --disable-gpu --disable-background-networking --disable-component-update',
+        `--use-fake-device-for-media-stream ${voicedAudioFlag()} --disable-gpu --disable-background-networking ` +
+        '--disable-component-update',
     },
   });
   await host.page.evaluate(
@@ -49,7 +51,7 @@ before(async () => {
       localStorage.setItem('user', JSON.stringify(session.user));
       localStorage.setItem(
         'murmika-settings',
-        JSON.stringify({ state: { voiceActivationMode: 'push-to-talk', pushToTalkShortcut: shortcut }, version: 0 }),
+        JSON.stringify({ state: { voiceActivationMode: 'push-to-talk', pushToTalkShortcut: shortcut, noiseSuppressionEnabled: false }, version: 0 }),
       );
     },
     { session: ayse, shortcut: SHORTCUT },
@@ -84,6 +86,7 @@ describe('push-to-talk in the desktop host', () => {
 
     peer = await openSignedIn(voice.service.origin, mert, { args: fakeMediaFlags });
     await recordPeerConnections(peer.page);
+    await storeNoiseSuppressionOff(peer.page);
     await peer.page.reload();
     await peer.page.getByTestId(`channel-row-${voiceChannelId}`).click();
     await peer.page.getByTestId(`voice-card-${ayse.user.id}`).waitFor({ timeout: 30000 });
