@@ -9,11 +9,10 @@
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
-import { startHost } from '../lib/host.mjs';
 import { startVoiceService } from '../lib/media.mjs';
-import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
-import { voicedAudioFlag } from '../lib/voicedAudio.mjs';
-import { fakeMediaFlags, recordPeerConnections, remoteAudioPeak, storeNoiseSuppressionOff } from '../lib/voiceProbe.mjs';
+import { clientDist, login, waitForAsync } from '../lib/session.mjs';
+import { startVoiceHost } from '../lib/voiceHost.mjs';
+import { openProbedClient, remoteAudioPeak } from '../lib/voiceProbe.mjs';
 
 const apiOrigin = new URL(process.env.MURMIKA_API_ORIGIN || 'http://127.0.0.1:8787');
 const AUDIBLE = 0.01;
@@ -37,28 +36,8 @@ before(async () => {
   const channels = await api(origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
   voiceChannelId = channels.body.find((channel) => channel.type === 'voice').id;
 
-  host = await startHost({
-    env: {
-      QTWEBENGINE_CHROMIUM_FLAGS:
-        `--use-fake-device-for-media-stream ${voicedAudioFlag()} --disable-gpu --disable-background-networking ` +
-        '--disable-component-update',
-    },
-  });
-  await host.page.evaluate(
-    ({ session, shortcut }) => {
-      localStorage.setItem('accessToken', session.accessToken);
-      localStorage.setItem('refreshToken', session.refreshToken);
-      localStorage.setItem('user', JSON.stringify(session.user));
-      localStorage.setItem(
-        'murmika-settings',
-        JSON.stringify({ state: { voiceActivationMode: 'push-to-talk', pushToTalkShortcut: shortcut, noiseSuppressionEnabled: false }, version: 0 }),
-      );
-    },
-    { session: ayse, shortcut: SHORTCUT },
-  );
-  await host.page.reload();
-  await host.page.waitForFunction((id) => !!document.querySelector(`[data-testid="channel-row-${id}"]`), voiceChannelId, {
-    timeout: 120000,
+  host = await startVoiceHost(ayse, voiceChannelId, {
+    settings: { voiceActivationMode: 'push-to-talk', pushToTalkShortcut: SHORTCUT, noiseSuppressionEnabled: false },
   });
 });
 
@@ -84,10 +63,7 @@ describe('push-to-talk in the desktop host', () => {
       timeout: 30000,
     });
 
-    peer = await openSignedIn(voice.service.origin, mert, { args: fakeMediaFlags });
-    await recordPeerConnections(peer.page);
-    await storeNoiseSuppressionOff(peer.page);
-    await peer.page.reload();
+    peer = await openProbedClient(voice.service.origin, mert, []);
     await peer.page.getByTestId(`channel-row-${voiceChannelId}`).click();
     await peer.page.getByTestId(`voice-card-${ayse.user.id}`).waitFor({ timeout: 30000 });
 

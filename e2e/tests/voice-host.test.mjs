@@ -10,17 +10,15 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
-import { startHost } from '../lib/host.mjs';
 import { startVoiceService } from '../lib/media.mjs';
-import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
-import { voicedAudioFlag } from '../lib/voicedAudio.mjs';
+import { clientDist, login, waitForAsync } from '../lib/session.mjs';
+import { startVoiceHost } from '../lib/voiceHost.mjs';
 import {
-  fakeMediaFlags,
   inboundAudioPackets,
+  openProbedClient,
   publishedMicrophoneSource,
   recordPeerConnections,
   remoteAudioPeak,
-  storeNoiseSuppressionOff,
 } from '../lib/voiceProbe.mjs';
 
 const apiOrigin = new URL(process.env.MURMIKA_API_ORIGIN || 'http://127.0.0.1:8787');
@@ -43,25 +41,13 @@ before(async () => {
   const channels = await api(origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
   voiceChannelId = channels.body.find((channel) => channel.type === 'voice').id;
 
-  host = await startHost({
-    env: {
-      QTWEBENGINE_CHROMIUM_FLAGS:
-        `--use-fake-device-for-media-stream ${voicedAudioFlag()} --disable-gpu --disable-background-networking ` +
-        '--disable-component-update',
+  host = await startVoiceHost(ayse, voiceChannelId, {
+    prepare: async (started) => {
+      await recordPeerConnections(started.context);
+      started.page.on('console', (message) => {
+        if (message.text().includes('[RNNoise]')) bypassWarnings.push(message.text());
+      });
     },
-  });
-  await recordPeerConnections(host.context);
-  host.page.on('console', (message) => {
-    if (message.text().includes('[RNNoise]')) bypassWarnings.push(message.text());
-  });
-  await host.page.evaluate((session) => {
-    localStorage.setItem('accessToken', session.accessToken);
-    localStorage.setItem('refreshToken', session.refreshToken);
-    localStorage.setItem('user', JSON.stringify(session.user));
-  }, ayse);
-  await host.page.reload();
-  await host.page.waitForFunction((id) => !!document.querySelector(`[data-testid="channel-row-${id}"]`), voiceChannelId, {
-    timeout: 120000,
   });
 });
 
@@ -79,10 +65,7 @@ describe('voice in the desktop host', () => {
       timeout: 30000,
     });
 
-    peer = await openSignedIn(voice.service.origin, mert, { args: fakeMediaFlags });
-    await recordPeerConnections(peer.page);
-    await storeNoiseSuppressionOff(peer.page);
-    await peer.page.reload();
+    peer = await openProbedClient(voice.service.origin, mert, []);
     await peer.page.getByTestId(`channel-row-${voiceChannelId}`).click();
     await peer.page.getByTestId(`voice-card-${ayse.user.id}`).waitFor({ timeout: 30000 });
 
