@@ -20,6 +20,7 @@
 #include "platform/qt/document_scheme.hpp"
 #include "platform/qt/global_shortcuts.hpp"
 #include "platform/qt/main_window.hpp"
+#include "platform/qt/rendering_path.hpp"
 #include "platform/qt/script_bridge.hpp"
 #include "platform/qt/shell_hooks.hpp"
 #include "platform/qt/shell_operations.hpp"
@@ -66,7 +67,9 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 int run_shell(int argc, char** argv) {
     // Start-up 1: components that must exist before the application object.
     register_document_scheme();
+    auto rendering_variable = choose_rendering_path(argc, argv);
     QApplication application(argc, argv);
+    rendering_variable.reset();
     QApplication::setApplicationName(QStringLiteral("murmika"));
     QApplication::setApplicationDisplayName(qstring(app::kProductName));
     QApplication::setApplicationVersion(qstring(app::kVersion));
