@@ -1,15 +1,15 @@
-// The desktop host in a voice test: started with a fake capture device that plays the voiced
-// pattern, and signed in as one user with the client's stored settings of the test.
+// The desktop host in a voice test: started with a fake capture device that speaks, and signed
+// in as one user with the client's stored settings of the test.
 
 import { startHost } from './host.mjs';
-import { voicedAudioFlag } from './voicedAudio.mjs';
+import { speechAudioFlag } from './speechAudio.mjs';
 
 /** Starts the host with fake media; `prepare` runs on it before the sign-in (probes, listeners). */
 export async function startVoiceHost(session, voiceChannelId, { settings = null, prepare = async () => {} } = {}) {
   const host = await startHost({
     env: {
       QTWEBENGINE_CHROMIUM_FLAGS:
-        `--use-fake-device-for-media-stream ${voicedAudioFlag()} --disable-gpu --disable-background-networking ` +
+        `--use-fake-device-for-media-stream ${speechAudioFlag()} --disable-gpu --disable-background-networking ` +
         '--disable-component-update',
     },
   });

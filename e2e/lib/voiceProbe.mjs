@@ -3,7 +3,7 @@
 // remote playback elements' tracks can be measured with an AnalyserNode.
 
 import { openSignedIn, waitForAsync } from './session.mjs';
-import { voicedAudioFlag } from './voicedAudio.mjs';
+import { speechAudioFlag } from './speechAudio.mjs';
 
 /** Install before the page loads: keeps each RTCPeerConnection in window.__voicePeers. */
 export async function recordPeerConnections(page) {
@@ -64,11 +64,11 @@ export function remoteAudioPeak(page, userId, durationMs = 1200) {
   );
 }
 
-/** Chromium flags for a page with a fake microphone (a voiced pattern) and autoplay without a gesture. */
+/** Chromium flags for a page with a fake microphone (recorded speech) and autoplay without a gesture. */
 export const fakeMediaFlags = [
   '--use-fake-device-for-media-stream',
   '--use-fake-ui-for-media-stream',
-  voicedAudioFlag(),
+  speechAudioFlag(),
   '--autoplay-policy=no-user-gesture-required',
 ];
 
@@ -108,19 +108,19 @@ export function publishedMicrophoneSource(page) {
   });
 }
 
-/** The decoded level above which a remote track counts as heard (the fake microphone's beep). */
+/** The decoded level above which a remote track counts as heard (the fake microphone's speech). */
 export const AUDIBLE = 0.01;
 
 /**
  * Opens a signed-in client with fake media whose peer connections are recorded: the probe is an
- * init script, so the page loads once more with it in place. The browser joins `browsers` for
+ * init script, so the page loads once more with it in place. Noise suppression keeps its default
+ * (on), so what the other side hears has passed the denoiser. The browser joins `browsers` for
  * the file's clean-up.
  */
 export async function openProbedClient(origin, auth, browsers, args = fakeMediaFlags) {
   const browser = await openSignedIn(origin, auth, { args });
   browsers.push(browser);
   await recordPeerConnections(browser.page);
-  await storeNoiseSuppressionOff(browser.page);
   await browser.page.reload();
   await browser.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
   return browser;
@@ -131,18 +131,4 @@ export async function hears(page, userId, what) {
   const before = await inboundAudioPackets(page);
   await waitForAsync(async () => (await inboundAudioPackets(page)) > before + 20, `${what}: inbound audio packets`);
   return waitForAsync(async () => (await remoteAudioPeak(page, userId)) > AUDIBLE, `${what}: audible remote track`, 20000);
-}
-
-/**
- * Stores the noise-suppression setting off for the page's next load. On an idle machine the
- * denoised output of the fake capture measures near silence (peaks about 1e-4), so tests that
- * measure what the other side hears send the raw microphone; the host test checks the graph.
- */
-export async function storeNoiseSuppressionOff(page) {
-  await page.evaluate(() => {
-    const key = 'murmika-settings';
-    const stored = JSON.parse(localStorage.getItem(key) ?? '{"state":{},"version":0}');
-    stored.state = { ...stored.state, noiseSuppressionEnabled: false };
-    localStorage.setItem(key, JSON.stringify(stored));
-  });
 }

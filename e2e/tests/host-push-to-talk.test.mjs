@@ -37,7 +37,7 @@ before(async () => {
   voiceChannelId = channels.body.find((channel) => channel.type === 'voice').id;
 
   host = await startVoiceHost(ayse, voiceChannelId, {
-    settings: { voiceActivationMode: 'push-to-talk', pushToTalkShortcut: SHORTCUT, noiseSuppressionEnabled: false },
+    settings: { voiceActivationMode: 'push-to-talk', pushToTalkShortcut: SHORTCUT },
   });
 });
 

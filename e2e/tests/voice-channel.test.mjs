@@ -55,8 +55,7 @@ describe('voice channel', () => {
     await a.page.getByRole('button', { name: 'Mikrofonu aç' }).waitFor();
     await m.page.getByTestId(`voice-card-${ayse.user.id}`).getByText('Microphone off', { exact: true }).first().waitFor();
     await waitForAsync(async () => (await remoteAudioPeak(m.page, ayse.user.id)) < AUDIBLE / 2, 'ayse silent for mert');
-    // The other direction still flows. The fake microphone's short beeps pass the noise suppressor
-    // as bursts, so one measuring window may fall between them.
+    // The other direction still flows; one measuring window may fall into a pause of the speech.
     await waitForAsync(async () => (await remoteAudioPeak(a.page, mert.user.id)) > AUDIBLE, 'mert still audible for ayse', 20000);
   });
 

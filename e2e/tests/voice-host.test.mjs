@@ -14,6 +14,8 @@ import { startVoiceService } from '../lib/media.mjs';
 import { clientDist, login, waitForAsync } from '../lib/session.mjs';
 import { startVoiceHost } from '../lib/voiceHost.mjs';
 import {
+  AUDIBLE,
+  hears,
   inboundAudioPackets,
   openProbedClient,
   publishedMicrophoneSource,
@@ -22,7 +24,6 @@ import {
 } from '../lib/voiceProbe.mjs';
 
 const apiOrigin = new URL(process.env.MURMIKA_API_ORIGIN || 'http://127.0.0.1:8787');
-const AUDIBLE = 0.01;
 
 let voice;
 let host;
@@ -71,11 +72,10 @@ describe('voice in the desktop host', () => {
 
     await waitForAsync(async () => (await inboundAudioPackets(page)) > 20, 'the host receives audio packets', 30000);
     await waitForAsync(async () => (await remoteAudioPeak(page, mert.user.id)) > AUDIBLE, 'the host decodes the member', 30000);
-    await waitForAsync(async () => (await inboundAudioPackets(peer.page)) > 20, 'the member receives audio packets', 30000);
-    // The host keeps noise suppression on; its denoised fake capture is near silence, so this
-    // side checks the packets and that the graph's output is what goes out.
-    // Noise suppression is on by default: what the host sends is the denoising graph's output.
+    // Noise suppression is on by default: what the host sends is the denoising graph's output, and
+    // the member hears the speech through it.
     assert.equal(await publishedMicrophoneSource(page), 'graph');
+    await hears(peer.page, ayse.user.id, 'the member hears the host');
     assert.deepEqual(bypassWarnings, []);
   });
 });

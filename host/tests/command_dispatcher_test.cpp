@@ -132,21 +132,22 @@ TEST(CommandDispatcher, OtherCommandsRunAsTasksOffTheCallingThread) {
 
 TEST(ArgumentReader, BytesFromTheBridgeWinOverTheJsonValue) {
     CommandArguments arguments{{{"fileBytes", "ignored"}}, {{"fileBytes", {0, 1, 255}}}};
-    const ArgumentReader read("upload_presigned_post", arguments);
-    const auto bytes = read.bytes("fileBytes");
+    ArgumentReader read("upload_presigned_post", arguments);
+    const auto bytes = read.take_bytes("fileBytes");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, (Bytes{0, 1, 255}));
+    EXPECT_TRUE(arguments.bytes.empty());  // moved out, not copied
 }
 
 TEST(ArgumentReader, ReadsEveryTypeByExactKey) {
     CommandArguments arguments{
         {{"text", "t"}, {"flag", false}, {"map", {{"a", "b"}}}, {"list", {0, 7, 255}}}, {}};
-    const ArgumentReader read("c", arguments);
+    ArgumentReader read("c", arguments);
     EXPECT_EQ(*read.text("text"), "t");
     EXPECT_FALSE(*read.boolean("flag"));
     EXPECT_EQ(read.text_map("map")->at("a"), "b");
-    EXPECT_EQ(*read.bytes("list"), (Bytes{0, 7, 255}));
-    EXPECT_TRUE(read.bytes("list")->size() == 3);
+    EXPECT_EQ(*read.take_bytes("list"), (Bytes{0, 7, 255}));
+    EXPECT_TRUE(read.take_bytes("list")->size() == 3);
     EXPECT_FALSE(read.text("Text"));  // keys are exact, not case-folded
 }
 

@@ -70,6 +70,34 @@ TEST_F(Download, SavesTheFileAfterTheUserChoseWhere) {
     EXPECT_EQ(server.requests().front().headers.count("user-agent"), 0u);
 }
 
+// The file is written as it arrives, in blocks; sizes around the block and write-back edges.
+TEST_F(Download, SavesLargeFilesByteForByte) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const std::size_t sizes[] = {kMiB - 1, kMiB, kMiB + 1, 9 * kMiB + 12345};
+    for (const std::size_t size : sizes) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 131 + 7);
+        TestHttpServer server([&content](const TestRequest&) {
+            TestResponse response{200, {}, content};
+            response.chunk_size = 300 * 1024;
+            return response;
+        });
+        auto saved = download_attachment_to_path(server.origin() + "/f", "f", choose_target());
+        ASSERT_TRUE(saved) << size;
+        EXPECT_TRUE(read_file(target_) == content) << size;
+        EXPECT_EQ(files_in_dir(), 1u) << size;
+    }
+}
+
+TEST_F(Download, SavesAnEmptyFile) {
+    std::ofstream(target_) << "old";
+    TestHttpServer server([](const TestRequest&) { return TestResponse{200, {}, ""}; });
+    ASSERT_TRUE(download_attachment_to_path(server.origin() + "/f", "f", choose_target()));
+    EXPECT_TRUE(fs::exists(target_));
+    EXPECT_EQ(read_file(target_), "");
+    EXPECT_EQ(files_in_dir(), 1u);
+}
+
 TEST_F(Download, ReplacesAnExistingFile) {
     std::ofstream(target_) << "a much longer previous content";
     TestHttpServer server([](const TestRequest&) { return TestResponse{200, {}, "new"}; });

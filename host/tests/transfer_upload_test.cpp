@@ -143,6 +143,43 @@ TEST(PresignedUpload, FollowsATemporaryRedirectWithTheForm) {
     EXPECT_EQ(form_of(requests[1]).back().content, "data");
 }
 
+// The body leaves in pieces (form head, the caller's own file bytes, closing line) read into
+// libcurl's buffer; sizes around the buffer's edges must arrive byte for byte.
+TEST(PresignedUpload, SendsTheFormPiecesAsOneBodyAtEverySize) {
+    TestHttpServer server([](const TestRequest&) { return TestResponse{204, {}, ""}; });
+    constexpr std::size_t kBuffer = 512 * 1024;
+    const std::size_t sizes[] = {1, 4095, kBuffer - 200, kBuffer, kBuffer + 1, 3 * kBuffer + 7};
+    for (const std::size_t size : sizes) {
+        std::vector<std::uint8_t> file(size);
+        for (std::size_t i = 0; i < size; ++i) file[i] = static_cast<std::uint8_t>(i * 131 + 7);
+        const std::map<std::string, std::string> fields{{"key", "k"}, {"Content-Type", "a/b"}};
+        ASSERT_TRUE(upload_presigned_post(server.origin(), fields, "f.bin", file)) << size;
+        const auto request = server.requests().back();
+        const auto form = build_multipart_form(fields, "f.bin", file, "a/b");
+        EXPECT_EQ(request.body.size(), form.size()) << size;
+        // The boundary is random per form: compare the parts, and the file byte for byte.
+        const auto parts = form_of(request);
+        ASSERT_EQ(parts.size(), 3u) << size;
+        EXPECT_EQ(parts[0].content, "a/b");
+        EXPECT_EQ(parts[1].content, "k");
+        EXPECT_TRUE(parts[2].content == std::string(file.begin(), file.end())) << size;
+    }
+}
+
+TEST(MultipartForm, PiecesAreTheHeadTheFileAndTheTail) {
+    const std::vector<std::uint8_t> file{'x', 0, 'y'};
+    const auto form = build_multipart_form({{"a", "1"}}, "f", file, std::nullopt);
+    std::string joined;
+    for (const auto piece : form.pieces()) {
+        joined.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    }
+    EXPECT_EQ(joined, form.head + std::string("x\0y", 3) + form.tail);
+    EXPECT_EQ(joined.size(), form.size());
+    EXPECT_EQ(form.file.data(), file.data());  // borrowed, not copied
+    const auto boundary = form.content_type.substr(form.content_type.find('=') + 1);
+    EXPECT_EQ(form.tail, "\r\n--" + boundary + "--\r\n");
+}
+
 TEST(PresignedUpload, ConcurrentUploadsShareNothing) {
     TestHttpServer server([](const TestRequest&) { return TestResponse{204, {}, ""}; });
     constexpr int kUploads = 8;

@@ -1,5 +1,5 @@
-// Six members in one voice channel, each in its own headless Chromium with a fake microphone (a
-// beep, so every client publishes and every client plays five others). Once all six see each
+// Six members in one voice channel, each in its own headless Chromium with a fake microphone that
+// speaks, so every client publishes and every client plays five others. Once all six see each
 // other, a window is measured: main-thread busy share (CPU the kernel charged to the page's
 // renderer main thread over wall time; task wall time would count waiting for a core on this
 // shared machine), JS heap (CDP), the browser's process tree memory (PSS) and CPU, and the media

@@ -90,9 +90,11 @@ Result<std::map<std::string, std::string>> ArgumentReader::text_map(const std::s
     return result;
 }
 
-Result<Bytes> ArgumentReader::bytes(const std::string& key) const {
+Result<Bytes> ArgumentReader::take_bytes(const std::string& key) {
     if (const auto decoded = arguments_.bytes.find(key); decoded != arguments_.bytes.end()) {
-        return decoded->second;
+        Bytes taken = std::move(decoded->second);
+        arguments_.bytes.erase(decoded);
+        return taken;
     }
     auto value = present(key, "a sequence");
     if (!value) return fail(value.error());

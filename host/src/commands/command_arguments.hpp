@@ -23,15 +23,16 @@ struct CommandArguments {
 
 class ArgumentReader {
   public:
-    ArgumentReader(std::string command, const CommandArguments& arguments)
+    ArgumentReader(std::string command, CommandArguments& arguments)
         : command_(std::move(command)), arguments_(arguments) {}
 
     Result<std::string> text(const std::string& key) const;
     Result<bool> boolean(const std::string& key) const;
     // A JSON object whose values are all text.
     Result<std::map<std::string, std::string>> text_map(const std::string& key) const;
-    // Decoded bytes from the bridge, or a JSON array of integers 0 to 255.
-    Result<Bytes> bytes(const std::string& key) const;
+    // Decoded bytes from the bridge, moved out (a file can be large: it is never copied), or a
+    // JSON array of integers 0 to 255.
+    Result<Bytes> take_bytes(const std::string& key);
 
   private:
     Failure<std::string> refuse(const std::string& key, const std::string& reason) const;
@@ -39,7 +40,7 @@ class ArgumentReader {
     Result<const nlohmann::json*> present(const std::string& key, const char* expected) const;
 
     std::string command_;
-    const CommandArguments& arguments_;
+    CommandArguments& arguments_;
 };
 
 // How a JSON value is named in refusals, e.g. "integer `5`" or "null".

@@ -20,8 +20,8 @@ constexpr std::array<std::string_view, 6> kCommandNames = {
 
 // Reads the arguments and runs the body; nullopt means the body chose not to answer (restart).
 std::optional<CommandAnswer> run_command(CommandContext& context, const std::string& name,
-                                         const CommandArguments& arguments) {
-    const ArgumentReader read(name, arguments);
+                                         CommandArguments& arguments) {
+    ArgumentReader read(name, arguments);
     if (name == "download_attachment_to_path") {
         auto url = read.text("url");
         if (!url) return CommandAnswer::failure(url.error());
@@ -36,7 +36,7 @@ std::optional<CommandAnswer> run_command(CommandContext& context, const std::str
         if (!fields) return CommandAnswer::failure(fields.error());
         auto file_name = read.text("fileName");
         if (!file_name) return CommandAnswer::failure(file_name.error());
-        auto file_bytes = read.bytes("fileBytes");
+        auto file_bytes = read.take_bytes("fileBytes");
         if (!file_bytes) return CommandAnswer::failure(file_bytes.error());
         return upload_presigned_post(context, *url, *fields, *file_name, *file_bytes);
     }

@@ -25,17 +25,7 @@ CommandAnswer download_attachment_to_path(CommandContext& context, const std::st
             return fail("the blocking worker stopped");
         }
     };
-    const transfer::FileWriter write = [&context](const std::filesystem::path& path,
-                                                  const std::string& bytes) -> Result<Ok> {
-        auto writing = context.runtime.spawn_blocking(
-            [&path, &bytes] { return transfer::write_file_whole(path, bytes); });
-        try {
-            return writing.get();
-        } catch (...) {
-            return fail("the blocking worker stopped");
-        }
-    };
-    auto saved = transfer::download_attachment_to_path(url, file_name, ask, write);
+    auto saved = transfer::download_attachment_to_path(url, file_name, ask);
     if (!saved) return CommandAnswer::failure(saved.error());
     if (!saved->has_value()) return CommandAnswer::success(nullptr);
     return CommandAnswer::success(**saved);

@@ -1,47 +1,11 @@
 #include "transfer/attachment_download.hpp"
 
-#include <fcntl.h>
-#include <sodium.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-
 #include "links/web_url.hpp"
 #include "transfer/file_name.hpp"
 #include "transfer/http_client.hpp"
+#include "transfer/part_file.hpp"
 
 namespace murmika::transfer {
-namespace {
-
-// Closes the descriptor on every path out.
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string random_suffix() {
-    std::array<unsigned char, 6> random{};
-    randombytes_buf(random.data(), random.size());
-    std::array<char, 13> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), random.data(), random.size());
-    return hex.data();
-}
-
-}  // namespace
 
 std::string target_path_to_string(const std::filesystem::path& path) {
     const std::string& raw = path.native();
@@ -78,31 +42,9 @@ std::string target_path_to_string(const std::filesystem::path& path) {
     return out;
 }
 
-Result<Ok> write_file_whole(const std::filesystem::path& path, const std::string& bytes) {
-    // Written beside the target and renamed over it: a full disk or a crash midway leaves the
-    // user's existing file (if any) untouched and no half-written file behind.
-    std::filesystem::path temporary = path;
-    temporary += ".murmika-" + random_suffix() + ".part";
-    {
-        FileDescriptor file;
-        file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.fd < 0) return fail("cannot create the file");
-        if (!write_all(file.fd, bytes) || ::fsync(file.fd) != 0) {
-            ::unlink(temporary.c_str());
-            return fail("cannot write the file");
-        }
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return fail("cannot move the file into place");
-    }
-    return Ok{};
-}
-
 Result<std::optional<std::string>> download_attachment_to_path(const std::string& url,
                                                                const std::string& file_name,
-                                                               const SaveDialog& save_dialog,
-                                                               const FileWriter& write_file) {
+                                                               const SaveDialog& save_dialog) {
     auto parsed = links::parse_web_url(url);
     if (!parsed) return fail(kInvalidDownloadUrl);
     if (!parsed->is_web()) return fail(kOnlyWebDownloads);
@@ -115,32 +57,42 @@ Result<std::optional<std::string>> download_attachment_to_path(const std::string
     auto client = HttpClient::build(*parsed);
     if (!client) return fail(kClientBuildFailed);
 
-    std::string body;
+    std::optional<PartFile> file;
+    bool disk_failed = false;
     const auto head =
         client->send(*parsed, HttpRequest{}, [&](const HttpResponseHead& response, auto piece) {
             if (response.status < 200 || response.status > 299) {
                 return true;  // a refusal's body is not the file
             }
-            constexpr std::uint64_t kReserveLimit = std::uint64_t{256} << 20;
-            if (body.empty() && response.content_length &&
-                *response.content_length <= kReserveLimit) {
-                body.reserve(*response.content_length);  // one allocation for the usual sizes
+            if (!file) {
+                auto created = PartFile::create(target);
+                if (!created) {
+                    disk_failed = true;
+                    return false;
+                }
+                file.emplace(std::move(*created));
             }
-            if (body.size() + piece.size() > body.max_size() / 2) {
+            if (!file->write(piece)) {
+                disk_failed = true;
                 return false;
             }
-            body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
             return true;
         });
     if (!head) {
-        // A body that broke off or could not be held (the sink stopped) was not readable.
+        if (disk_failed) return fail(kDiskWriteFailed);
+        // A body that broke off was not readable.
         const auto kind = head.error().kind;
         const bool body_broke = kind == HttpFailureKind::Body || kind == HttpFailureKind::Aborted;
         return fail(body_broke ? kDownloadBodyFailed : kDownloadFailed);
     }
     if (head->status < 200 || head->status > 299) return fail(kDownloadFailed);
 
-    if (!write_file(target, body)) return fail(kDiskWriteFailed);
+    if (!file) {  // an empty file: no piece ever arrived
+        auto created = PartFile::create(target);
+        if (!created) return fail(kDiskWriteFailed);
+        file.emplace(std::move(*created));
+    }
+    if (!file->commit()) return fail(kDiskWriteFailed);
     return std::optional<std::string>{target_path_to_string(target)};
 }
 

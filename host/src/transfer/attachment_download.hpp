@@ -1,6 +1,7 @@
 #pragma once
-// Saving an attachment: the user picks the place first, then the file is fetched whole and
-// written in one step, so a failed download never leaves a partial file behind.
+// Saving an attachment: the user picks the place first, then the file is written beside it as it
+// arrives and moved into place once complete, so a failed download never leaves a partial file
+// behind.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,16 +27,9 @@ using SaveDialog =
 // The path as text for the client; bytes that are not UTF-8 become U+FFFD.
 std::string target_path_to_string(const std::filesystem::path& path);
 
-// Writes `bytes` to `path`, replacing what is there only once everything is on disk.
-Result<Ok> write_file_whole(const std::filesystem::path& path, const std::string& bytes);
-
-// Puts the downloaded bytes on disk (write_file_whole, or the same on a blocking worker).
-using FileWriter =
-    std::function<Result<Ok>(const std::filesystem::path& path, const std::string& bytes)>;
-
 // The saved file's path, or nullopt when the user cancelled; failures are the user-facing texts.
-Result<std::optional<std::string>> download_attachment_to_path(
-    const std::string& url, const std::string& file_name, const SaveDialog& save_dialog,
-    const FileWriter& write_file = write_file_whole);
+Result<std::optional<std::string>> download_attachment_to_path(const std::string& url,
+                                                               const std::string& file_name,
+                                                               const SaveDialog& save_dialog);
 
 }  // namespace murmika::transfer

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -10,6 +12,8 @@ namespace murmika::transfer {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr long kTransferBufferSize = 512L * 1024;
 
 // Hosts a developer's own machine answers to: loopback, and the names under which Docker
 // ("host.docker.internal") and Podman ("host.containers.internal") let a container reach it.
@@ -71,6 +75,62 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return length;
 }
 
+// Feeds the request body's pieces to libcurl; rewound for every hop and every retry.
+class BodyReader {
+  public:
+    explicit BodyReader(const std::vector<std::span<const std::byte>>& pieces) : pieces_(pieces) {}
+
+    std::size_t read(char* buffer, std::size_t room) {
+        std::size_t filled = 0;
+        while (filled < room && piece_ < pieces_.size()) {
+            const auto rest = pieces_[piece_].subspan(offset_);
+            const std::size_t n = std::min(rest.size(), room - filled);
+            std::memcpy(buffer + filled, rest.data(), n);
+            filled += n;
+            offset_ += n;
+            if (offset_ == pieces_[piece_].size()) {
+                ++piece_;
+                offset_ = 0;
+            }
+        }
+        return filled;
+    }
+
+    bool seek(std::uint64_t position) {
+        piece_ = 0;
+        offset_ = 0;
+        while (piece_ < pieces_.size() && position >= pieces_[piece_].size()) {
+            position -= pieces_[piece_].size();
+            ++piece_;
+        }
+        if (piece_ == pieces_.size()) return position == 0;
+        offset_ = static_cast<std::size_t>(position);
+        return true;
+    }
+
+  private:
+    const std::vector<std::span<const std::byte>>& pieces_;
+    std::size_t piece_ = 0;
+    std::size_t offset_ = 0;
+};
+
+std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user) {
+    return static_cast<BodyReader*>(user)->read(buffer, size * count);
+}
+
+int on_seek(void* user, curl_off_t offset, int origin) {
+    if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+    return static_cast<BodyReader*>(user)->seek(static_cast<std::uint64_t>(offset))
+               ? CURL_SEEKFUNC_OK
+               : CURL_SEEKFUNC_FAIL;
+}
+
+std::uint64_t total_size(const std::vector<std::span<const std::byte>>& pieces) {
+    std::uint64_t total = 0;
+    for (const auto& piece : pieces) total += piece.size();
+    return total;
+}
+
 bool is_content_type_header(std::string_view header) {
     constexpr std::string_view kName = "content-type:";
     if (header.size() < kName.size()) return false;
@@ -127,7 +187,8 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
     const auto started = Clock::now();
     links::WebUrl hop_url = url;
     std::string method = request.method;
-    bool send_body = method == "POST" || !request.body.empty();
+    const std::uint64_t body_size = total_size(request.body);
+    bool send_body = method == "POST" || body_size > 0;
 
     for (int hop_number = 0; hop_number <= kMaxRedirects; ++hop_number) {
         curl_easy_reset(curl);
@@ -140,6 +201,7 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
         HopState hop;
         hop.curl = curl;
         hop.sink = &sink;
+        BodyReader body(request.body);
 
         curl_easy_setopt(curl, CURLOPT_URL, hop_url.href.c_str());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -149,6 +211,8 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
+        // Large transfers: fewer callbacks and system calls than libcurl's 16 KiB default.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kTransferBufferSize);
         if (request.https_only && hop_url.scheme != "https") {
             return fail(HttpFailure{HttpFailureKind::Transport,
                                     "refused a plain http address: " + hop_url.href});
@@ -167,9 +231,13 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
             curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
         if (send_body) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_size));
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, on_read);
+            curl_easy_setopt(curl, CURLOPT_READDATA, &body);
+            curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, on_seek);
+            curl_easy_setopt(curl, CURLOPT_SEEKDATA, &body);
+            curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kTransferBufferSize);
             if (!headers.add("Expect:")) {
                 return fail(HttpFailure{HttpFailureKind::Transport, "out of memory"});
             }

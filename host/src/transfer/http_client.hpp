@@ -35,7 +35,9 @@ enum class CertificateRelaxation {
 struct HttpRequest {
     std::string method = "GET";
     std::vector<std::string> headers;  // "Name: value"
-    std::string body;                  // sent when not empty (or when method is POST)
+    // Sent back to back as one body when any piece is not empty (or when method is POST). The
+    // pieces are borrowed: their owners outlive send(), so a large file is never copied whole.
+    std::vector<std::span<const std::byte>> body;
     // Whole-exchange limit including redirects; none by default.
     std::optional<std::chrono::milliseconds> time_limit;
     // Gives up when no byte arrives for this long (a stalled server); none by default.

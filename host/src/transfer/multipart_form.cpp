@@ -85,6 +85,11 @@ bool is_valid_media_type(std::string_view text) {
     }
 }
 
+std::vector<std::span<const std::byte>> MultipartForm::pieces() const {
+    return {std::as_bytes(std::span<const char>(head)), std::as_bytes(file),
+            std::as_bytes(std::span<const char>(tail))};
+}
+
 MultipartForm build_multipart_form(const std::map<std::string, std::string>& fields,
                                    std::string_view file_name,
                                    std::span<const std::uint8_t> file_bytes,
@@ -94,24 +99,21 @@ MultipartForm build_multipart_form(const std::map<std::string, std::string>& fie
     const std::string boundary = random_boundary();
     MultipartForm form;
     form.content_type = "multipart/form-data; boundary=" + boundary;
-    std::string& body = form.body;
-    std::size_t fields_size = 0;
-    for (const auto& [name, value] : fields) fields_size += name.size() + value.size() + 128;
-    body.reserve(fields_size + file_name.size() + file_bytes.size() + 256);
+    std::string& head = form.head;
     for (const auto& [name, value] : fields) {
-        body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + escape_disposition_value(name) +
+        head += "--" + boundary + "\r\n";
+        head += "Content-Disposition: form-data; name=\"" + escape_disposition_value(name) +
                 "\"\r\n\r\n";
-        body += value;
-        body += "\r\n";
+        head += value;
+        head += "\r\n";
     }
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+    head += "--" + boundary + "\r\n";
+    head += "Content-Disposition: form-data; name=\"file\"; filename=\"" +
             escape_disposition_value(file_name) + "\"\r\n";
-    if (file_type) body += "Content-Type: " + *file_type + "\r\n";
-    body += "\r\n";
-    body.append(reinterpret_cast<const char*>(file_bytes.data()), file_bytes.size());
-    body += "\r\n--" + boundary + "--\r\n";
+    if (file_type) head += "Content-Type: " + *file_type + "\r\n";
+    head += "\r\n";
+    form.file = file_bytes;
+    form.tail = "\r\n--" + boundary + "--\r\n";
     return form;
 }
 

@@ -27,7 +27,7 @@ Result<Ok> upload_presigned_post(const std::string& url,
     }
     if (file_type && !is_valid_media_type(*file_type)) return fail(kBadUploadContentType);
 
-    MultipartForm form = build_multipart_form(fields, file_name, file_bytes, file_type);
+    const MultipartForm form = build_multipart_form(fields, file_name, file_bytes, file_type);
 
     auto client = HttpClient::build(*parsed);
     if (!client) return fail(kClientBuildFailed);
@@ -35,7 +35,7 @@ Result<Ok> upload_presigned_post(const std::string& url,
     HttpRequest request;
     request.method = "POST";
     request.headers.push_back("Content-Type: " + form.content_type);
-    request.body = std::move(form.body);
+    request.body = form.pieces();
     const auto head = client->send(*parsed, request, [](const auto&, auto) { return true; });
     if (!head) return fail(kUploadTransportFailed);
     const long status = head->status;

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace murmika::platform::qt {
 
@@ -60,12 +61,12 @@ QString ByteDrop::policy_source() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
 }
 
-std::optional<QByteArray> ByteDrop::take(const QString& handle) {
+std::optional<commands::Bytes> ByteDrop::take(const QString& handle) {
     forget_expired();
     const auto found = dropped_.find(handle);
     if (found == dropped_.end()) return std::nullopt;
-    QByteArray bytes = std::move(found->bytes);
-    held_bytes_ -= bytes.size();
+    commands::Bytes bytes = std::move(found->bytes);
+    held_bytes_ -= static_cast<qint64>(bytes.size());
     dropped_.erase(found);
     return bytes;
 }
@@ -74,7 +75,7 @@ void ByteDrop::forget_expired() {
     const auto now = std::chrono::steady_clock::now();
     for (auto it = dropped_.begin(); it != dropped_.end();) {
         if (now - it->at > kHandleLifetime) {
-            held_bytes_ -= it->bytes.size();
+            held_bytes_ -= static_cast<qint64>(it->bytes.size());
             it = dropped_.erase(it);
         } else {
             ++it;
@@ -98,48 +99,91 @@ void ByteDrop::answer(QTcpSocket* socket, int status, const QByteArray& body) {
     socket->disconnectFromHost();
 }
 
+bool ByteDrop::read_head(QTcpSocket* socket, Request& request) {
+    // Line by line, so that no byte of the body is read into the head.
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kMaximumRequestHead + 1);
+        request.head_size += line.size();
+        if (request.head_size > kMaximumRequestHead) {
+            finish(socket, 400, {});
+            return false;
+        }
+        if (line == "\r\n" || line == "\n") {
+            request.head_done = true;
+            break;
+        }
+        request.head_lines.append(line);
+    }
+    if (!request.head_done) {
+        if (request.head_size + socket->bytesAvailable() > kMaximumRequestHead) {
+            finish(socket, 400, {});
+            return false;
+        }
+        return true;
+    }
+    const auto line = request.head_lines.value(0).trimmed().split(' ');
+    if (line.size() < 2) {
+        finish(socket, 400, {});
+        return false;
+    }
+    const auto& method = line[0];
+    const auto& path = line[1];
+    if (!path.startsWith("/bytes/") || !same_token(path.mid(7), token_)) {
+        finish(socket, 404, {});
+        return false;
+    }
+    if (method == "OPTIONS") {
+        finish(socket, 204, {});
+        return false;
+    }
+    if (method != "POST") {
+        finish(socket, 400, {});
+        return false;
+    }
+    qint64 length = -1;
+    for (const auto& header : request.head_lines) {
+        const auto colon = header.indexOf(':');
+        if (colon > 0 && header.left(colon).trimmed().toLower() == "content-length") {
+            bool ok = false;
+            length = header.mid(colon + 1).trimmed().toLongLong(&ok);
+            if (!ok) length = -1;
+        }
+    }
+    if (length < 0) {
+        finish(socket, 400, {});
+        return false;
+    }
+    forget_expired();
+    if (length > kMaximumBody || held_bytes_ + length > kMaximumHeld) {
+        finish(socket, 413, {});
+        return false;
+    }
+    request.length = length;
+    request.head_lines.clear();
+    // One allocation; its pages are touched only as the bytes arrive.
+    request.body.reserve(static_cast<std::size_t>(length));
+    return true;
+}
+
 void ByteDrop::on_ready_read(QTcpSocket* socket) {
     auto& request = requests_[socket];
-    request.data.append(socket->readAll());
-    if (request.body_start < 0) {
-        const auto head_end = request.data.indexOf("\r\n\r\n");
-        if (head_end < 0) {
-            if (request.data.size() > kMaximumRequestHead) finish(socket, 400, {});
-            return;
-        }
-        const auto lines = request.data.left(head_end).split('\n');
-        const auto line = lines.value(0).trimmed().split(' ');
-        if (line.size() < 2) return finish(socket, 400, {});
-        const auto& method = line[0];
-        const auto& path = line[1];
-        if (!path.startsWith("/bytes/") || !same_token(path.mid(7), token_)) {
-            return finish(socket, 404, {});
-        }
-        if (method == "OPTIONS") return finish(socket, 204, {});
-        if (method != "POST") return finish(socket, 400, {});
-        qint64 length = -1;
-        for (const auto& header : lines) {
-            const auto colon = header.indexOf(':');
-            if (colon > 0 && header.left(colon).trimmed().toLower() == "content-length") {
-                bool ok = false;
-                length = header.mid(colon + 1).trimmed().toLongLong(&ok);
-                if (!ok) length = -1;
-            }
-        }
-        if (length < 0) return finish(socket, 400, {});
-        forget_expired();
-        if (length > kMaximumBody || held_bytes_ + length > kMaximumHeld) {
-            return finish(socket, 413, {});
-        }
-        request.body_start = head_end + 4;
-        request.length = length;
-        request.data.reserve(request.body_start + length);
+    if (!request.head_done && !read_head(socket, request)) return;
+    if (!request.head_done) return;
+    const auto wanted = static_cast<std::size_t>(request.length);
+    while (request.body.size() < wanted && socket->bytesAvailable() > 0) {
+        const auto at = request.body.size();
+        const auto room =
+            std::min<std::size_t>(wanted - at, static_cast<std::size_t>(socket->bytesAvailable()));
+        request.body.resize(at + room);
+        const qint64 read = socket->read(reinterpret_cast<char*>(request.body.data() + at),
+                                         static_cast<qint64>(room));
+        request.body.resize(at + static_cast<std::size_t>(std::max<qint64>(read, 0)));
+        if (read <= 0) break;
     }
-    if (request.data.size() - request.body_start < request.length) return;
+    if (request.body.size() < wanted) return;
     const auto handle = QString::fromLatin1(random_hex(16));
     held_bytes_ += request.length;
-    dropped_.insert(handle, Dropped{request.data.mid(request.body_start, request.length),
-                                    std::chrono::steady_clock::now()});
+    dropped_.insert(handle, Dropped{std::move(request.body), std::chrono::steady_clock::now()});
     finish(socket, 200, handle.toLatin1());
 }
 

@@ -4,11 +4,14 @@
 // is far slower per byte. Handles are taken once and expire; everything stays in memory.
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
 #include <chrono>
 #include <optional>
+
+#include "commands/command_arguments.hpp"
 
 class QTcpSocket;
 
@@ -26,19 +29,24 @@ class ByteDrop : public QObject {
     QString policy_source() const;
 
     // The bytes posted under `handle`, once.
-    std::optional<QByteArray> take(const QString& handle);
+    std::optional<commands::Bytes> take(const QString& handle);
 
   private:
     struct Dropped {
-        QByteArray bytes;
+        commands::Bytes bytes;
         std::chrono::steady_clock::time_point at;
     };
     struct Request {
-        QByteArray data;
-        qint64 body_start = -1;
+        qint64 head_size = 0;
+        QList<QByteArray> head_lines;
+        bool head_done = false;
         qint64 length = -1;
+        // Filled straight from the socket: the bytes are copied once on their way to the command.
+        commands::Bytes body;
     };
     void on_ready_read(QTcpSocket* socket);
+    // Reads the request line and headers; false once an answer was given.
+    bool read_head(QTcpSocket* socket, Request& request);
     void finish(QTcpSocket* socket, int status, const QByteArray& body);
     void answer(QTcpSocket* socket, int status, const QByteArray& body);
     void forget_expired();

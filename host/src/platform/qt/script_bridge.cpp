@@ -61,15 +61,15 @@ void ScriptBridge::invoke(const QString& request_id, const QString& name,
     for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it) {
         const auto key = it.key().toStdString();
         const auto text = it.value().toString();
-        std::optional<QByteArray> data;
+        std::optional<commands::Bytes> data;
         if (text.isEmpty()) {
-            data = QByteArray();
+            data = commands::Bytes();
         } else if (text.startsWith(QLatin1Char('@'))) {
             if (byte_drop_ != nullptr) data = byte_drop_->take(text.mid(1));
         } else {
             auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
                                                           QByteArray::AbortOnBase64DecodingErrors);
-            if (decoded) data = std::move(decoded.decoded);
+            if (decoded) data = commands::Bytes(decoded.decoded.begin(), decoded.decoded.end());
         }
         if (!data) {
             answer(request_id, commands::CommandAnswer::failure(
@@ -77,7 +77,7 @@ void ScriptBridge::invoke(const QString& request_id, const QString& name,
                                    "`: invalid value: damaged byte data, expected u8"));
             return;
         }
-        arguments.bytes[key] = commands::Bytes(data->begin(), data->end());
+        arguments.bytes[key] = std::move(*data);
         arguments.object[key] = nlohmann::json::array();
     }
 
