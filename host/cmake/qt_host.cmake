@@ -4,7 +4,7 @@ if(MURMIKA_CORE_ONLY)
   return()
 endif()
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus WebEngineCore
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Quick WebEngineCore
                                          WebEngineWidgets WebChannel)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
@@ -34,7 +34,7 @@ set_target_properties(murmika PROPERTIES AUTOMOC ON OUTPUT_NAME murmika
                                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 # Qt's `emit` keyword would clash with the core's EventEmitter::emit.
 target_compile_definitions(murmika PRIVATE QT_NO_KEYWORDS)
-target_link_libraries(murmika PRIVATE murmika_core Qt6::Widgets Qt6::Network Qt6::DBus
+target_link_libraries(murmika PRIVATE murmika_core Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Quick
                                       Qt6::WebEngineWidgets Qt6::WebChannel PkgConfig::XCB)
 qt_add_resources(murmika murmika_shell
   PREFIX /murmika

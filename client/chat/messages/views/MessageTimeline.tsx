@@ -174,11 +174,10 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
     const historyChanged = before.count !== messages.length || before.lastId !== lastId || before.firstId !== firstId;
     if (!historyChanged && before.highlightedId === highlightedId) return undefined;
     const olderPageArrived = before.firstId !== firstId && before.lastId === lastId && messages.length > before.count;
-    const follow = followsChange({ kind, wasAtBottom: atBottom.current, highlightedId, olderPageArrived });
-    return nextFrame(() => {
-      if (follow) scrollToEnd('smooth');
-      report();
-    });
+    // Following happens before this commit is painted: waiting a frame would show every batch of
+    // a burst below the window first, and the next batch would already be waiting by then.
+    if (followsChange({ kind, wasAtBottom: atBottom.current, highlightedId, olderPageArrived })) scrollToEnd('smooth');
+    return nextFrame(report);
   }, [messages.length, firstId, lastId, highlightedId, kind, report, scrollToEnd]);
 
   // A highlighted message in the list is brought to the middle of the window.

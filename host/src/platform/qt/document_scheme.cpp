@@ -22,6 +22,9 @@ QByteArray to_bytes(std::string_view text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The entry chunk and the workspace are a few hundred kB each.
+constexpr std::size_t kKeptDocumentLimit = 1 << 20;
+
 }  // namespace
 
 void register_document_scheme() {
@@ -48,16 +51,31 @@ QUrl DocumentSchemeHandler::index_url() {
                 QString::fromUtf8(to_bytes(app::kDocumentHost)) + QStringLiteral("/index.html"));
 }
 
-bool DocumentSchemeHandler::load(const QString& path, QByteArray& body,
-                                 QByteArray& content_type) const {
+std::optional<DocumentSchemeHandler::ServedDocument> DocumentSchemeHandler::serve(
+    const QString& path) {
     if (path == QLatin1String(app::kChannelScriptPath) ||
         path == QLatin1String(app::kBridgeScriptPath)) {
-        body = path == QLatin1String(app::kChannelScriptPath) ? channel_script_ : bridge_script_;
-        content_type = "text/javascript; charset=utf-8";
-        return !body.isEmpty();
+        auto body =
+            path == QLatin1String(app::kChannelScriptPath) ? channel_script_ : bridge_script_;
+        if (body.isEmpty()) return std::nullopt;
+        return ServedDocument{std::move(body), "text/javascript; charset=utf-8"};
     }
-    const auto request_path = path.toStdString();
-    const auto* document = table_.resolve(request_path);
+    const auto* document = table_.resolve(path.toStdString());
+    if (document == nullptr) return prepare(nullptr);
+    if (const auto found = prepared_.find(document); found != prepared_.end()) {
+        return found->second;  // shares the bytes, no copy
+    }
+    auto served = prepare(document);
+    // The noise-suppression model and the like are loaded once per session at most; only the
+    // documents of an ordinary start and reload stay decompressed.
+    if (served && document->original_size <= kKeptDocumentLimit) {
+        prepared_.emplace(document, *served);
+    }
+    return served;
+}
+
+std::optional<DocumentSchemeHandler::ServedDocument> DocumentSchemeHandler::prepare(
+    const app::EmbeddedDocument* document) const {
     std::string content;
     std::string_view served_path = "/index.html";
     if (document == nullptr) {
@@ -66,7 +84,7 @@ bool DocumentSchemeHandler::load(const QString& path, QByteArray& body,
         auto decompressed = app::decompress_document(*document);
         if (!decompressed) {
             qWarning("%s", decompressed.error().c_str());
-            return false;
+            return std::nullopt;
         }
         content = std::move(*decompressed);
         served_path = document->path;
@@ -76,9 +94,8 @@ bool DocumentSchemeHandler::load(const QString& path, QByteArray& body,
         content = app::prepare_served_html(content, policy_,
                                            {app::kChannelScriptPath, app::kBridgeScriptPath});
     }
-    body = QByteArray(content.data(), static_cast<qsizetype>(content.size()));
-    content_type = to_bytes(type);
-    return true;
+    return ServedDocument{QByteArray(content.data(), static_cast<qsizetype>(content.size())),
+                          to_bytes(type)};
 }
 
 void DocumentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -86,16 +103,15 @@ void DocumentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    QByteArray body;
-    QByteArray content_type;
-    if (!load(job->requestUrl().path(QUrl::FullyDecoded), body, content_type)) {
+    const auto served = serve(job->requestUrl().path(QUrl::FullyDecoded));
+    if (!served) {
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
     auto* buffer = new QBuffer(job);  // owned by the job, which outlives the read
-    buffer->setData(body);
+    buffer->setData(served->body);
     buffer->open(QIODevice::ReadOnly);
-    job->reply(content_type, buffer);
+    job->reply(served->content_type, buffer);
 }
 
 }  // namespace murmika::platform::qt

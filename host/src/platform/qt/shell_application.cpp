@@ -20,6 +20,7 @@
 #include "platform/qt/document_scheme.hpp"
 #include "platform/qt/global_shortcuts.hpp"
 #include "platform/qt/main_window.hpp"
+#include "platform/qt/rendering_path.hpp"
 #include "platform/qt/script_bridge.hpp"
 #include "platform/qt/shell_hooks.hpp"
 #include "platform/qt/shell_operations.hpp"
@@ -66,7 +67,9 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 int run_shell(int argc, char** argv) {
     // Start-up 1: components that must exist before the application object.
     register_document_scheme();
+    auto rendering_variable = choose_rendering_path(argc, argv);
     QApplication application(argc, argv);
+    rendering_variable.reset();
     QApplication::setApplicationName(QStringLiteral("murmika"));
     QApplication::setApplicationDisplayName(qstring(app::kProductName));
     QApplication::setApplicationVersion(qstring(app::kVersion));
@@ -81,7 +84,7 @@ int run_shell(int argc, char** argv) {
     // Only the running copy may touch the application folder.
     updater::recover_interrupted_update_at_start(updater::running_application_environment());
 
-    // Start-up 2 and 3: dispatcher, documents, window, bridge.
+    // Start-up 2 and 3: documents, window, dispatcher, bridge.
     auto profile = std::make_unique<QWebEngineProfile>(kProfileName);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     ByteDrop byte_drop(
@@ -106,11 +109,6 @@ int run_shell(int argc, char** argv) {
     bridge.set_dispatcher(&dispatcher);
     bridge.set_byte_drop(&byte_drop);
 
-    DesktopNotifications notifications(bridge, &application);
-    GlobalShortcuts shortcuts(bridge, &application);
-    ShellOperations operations(*window, bridge, notifications, shortcuts, launch_links);
-    bridge.set_operations(&operations);
-
     QWebChannel channel;
     channel.registerObject(QStringLiteral("murmikaShell"), &bridge);
     window->page().setWebChannel(&channel);
@@ -122,11 +120,18 @@ int run_shell(int argc, char** argv) {
         bridge.emit(std::string(app::kWindowResizeEvent), {{"width", width}, {"height", height}});
     });
 
-    // Start-up 4: the main window with the client, then the setup step.
+    // Start-up 4: the main window with the client. The engine fetches and parses the page on its
+    // own threads and processes while the desktop services below come up over D-Bus; the page's
+    // scripts, the first to need them, run only once this function has reached the event loop.
     window->page().load(DocumentSchemeHandler::index_url());
     window->show();
     window->raise();
     window->activateWindow();
+
+    DesktopNotifications notifications(bridge, &application);
+    GlobalShortcuts shortcuts(bridge, &application);
+    ShellOperations operations(*window, bridge, notifications, shortcuts, launch_links);
+    bridge.set_operations(&operations);
 
     if (auto setup = run_setup_step(*window, context); !setup) {
         std::fprintf(stderr, "murmika: setup failed: %s\n", setup.error().c_str());
