@@ -38,8 +38,9 @@ std::string exchange(std::uint16_t port, const std::string& request) {
 }
 
 std::string post(const ByteDropServer& drop, const std::string& body) {
-    return "POST /bytes/" + drop.token() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "POST /bytes/" + drop.token() +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
 }
 
 int status_of(const std::string& answer) {
@@ -81,28 +82,32 @@ TEST_F(ByteDrop, RefusesWhatIsNotAPostOfKnownLengthToTheSecretPath) {
         int status;
     };
     const Case cases[] = {
-        {"POST /bytes/" + std::string(token.size(), '0') + " HTTP/1.1\r\nContent-Length: 1\r\n\r\nx",
+        {"POST /bytes/" + std::string(token.size(), '0') +
+             " HTTP/1.1\r\nContent-Length: 1\r\n\r\nx",
          404},
         {"POST /bytes/" + token + "x HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", 404},
         {"POST /other HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", 404},
         {"OPTIONS /bytes/" + token + " HTTP/1.1\r\n\r\n", 204},
         {"GET /bytes/" + token + " HTTP/1.1\r\n\r\n", 400},
         {"POST /bytes/" + token + " HTTP/1.1\r\n\r\n", 400},
-        {"POST /bytes/" + token + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+        {"POST /bytes/" + token +
+             " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
          400},
-        {"POST /bytes/" + token + " HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n", 400},
+        {"POST /bytes/" + token + " HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
+         400},
         {"POST /bytes/" + token + " HTTP/1.1\r\nContent-Length: " +
              std::to_string(ByteDropServer::kMaximumBody + 1) + "\r\n\r\n",
          413},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(status_of(exchange(drop_.port(), c.request)), c.status) << c.request.substr(0, 80);
+        EXPECT_EQ(status_of(exchange(drop_.port(), c.request)), c.status)
+            << c.request.substr(0, 80);
     }
 }
 
 TEST_F(ByteDrop, KeepsNothingOfABodyThatBrokeOff) {
-    const std::string cut = "POST /bytes/" + drop_.token() +
-                            " HTTP/1.1\r\nContent-Length: 100\r\n\r\nonly a part";
+    const std::string cut =
+        "POST /bytes/" + drop_.token() + " HTTP/1.1\r\nContent-Length: 100\r\n\r\nonly a part";
     EXPECT_EQ(exchange(drop_.port(), cut), "");
     // The server goes on serving.
     EXPECT_EQ(status_of(exchange(drop_.port(), post(drop_, "next"))), 200);

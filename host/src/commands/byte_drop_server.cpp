@@ -109,11 +109,9 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
     void start() {
         parser_.header_limit(static_cast<std::uint32_t>(kMaximumRequestHead));
         parser_.body_limit(kMaximumBody);
-        http::async_read_header(
-            socket_, buffer_, parser_,
-            [self = shared_from_this()](boost::system::error_code error, std::size_t) {
-                self->on_head(error);
-            });
+        http::async_read_header(socket_, buffer_, parser_,
+                                [self = shared_from_this()](boost::system::error_code error,
+                                                            std::size_t) { self->on_head(error); });
     }
 
   private:
@@ -155,12 +153,11 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
         const std::size_t at = body_.size();
         const std::size_t step = std::min<std::uint64_t>(kReadStep, length_ - at);
         body_.resize(at + step);
-        asio::async_read(
-            socket_, asio::buffer(body_.data() + at, step),
-            [self = shared_from_this()](boost::system::error_code error, std::size_t) {
-                if (error) return self->close();  // the page gave up: nothing is kept
-                self->read_body();
-            });
+        asio::async_read(socket_, asio::buffer(body_.data() + at, step),
+                         [self = shared_from_this()](boost::system::error_code error, std::size_t) {
+                             if (error) return self->close();  // the page gave up: nothing is kept
+                             self->read_body();
+                         });
     }
 
     void finish() {
@@ -179,10 +176,9 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
         response_.keep_alive(false);
         response_.body() = std::move(text);
         response_.prepare_payload();
-        http::async_write(socket_, response_,
-                          [self = shared_from_this()](boost::system::error_code, std::size_t) {
-                              self->close();
-                          });
+        http::async_write(
+            socket_, response_,
+            [self = shared_from_this()](boost::system::error_code, std::size_t) { self->close(); });
     }
 
     void close() {
@@ -244,11 +240,17 @@ bool ByteDropServer::listen() {
     return true;
 }
 
-bool ByteDropServer::listening() const { return state_->thread.joinable(); }
+bool ByteDropServer::listening() const {
+    return state_->thread.joinable();
+}
 
-std::uint16_t ByteDropServer::port() const { return state_->port; }
+std::uint16_t ByteDropServer::port() const {
+    return state_->port;
+}
 
-const std::string& ByteDropServer::token() const { return state_->token; }
+const std::string& ByteDropServer::token() const {
+    return state_->token;
+}
 
 std::optional<Bytes> ByteDropServer::take(const std::string& handle) {
     const std::lock_guard lock(state_->mutex);
