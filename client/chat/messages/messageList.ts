@@ -23,11 +23,35 @@ export function prependPage<M extends AnyMessage>(loaded: readonly M[], page: re
  */
 export function appendUnique<M extends AnyMessage>(loaded: readonly M[] | undefined, message: M): readonly M[] {
   if (!loaded) return [message];
-  if (loaded.some((existing) => existing.id === message.id)) return loaded;
+  const ids = idsOf(loaded);
+  if (ids.has(message.id)) return loaded;
   let at = loaded.length;
   while (at > 0 && loaded[at - 1].createdAt > message.createdAt) at -= 1;
-  if (at === loaded.length) return [...loaded, message];
-  return [...loaded.slice(0, at), message, ...loaded.slice(at)];
+  const next = at === loaded.length ? [...loaded, message] : [...loaded.slice(0, at), message, ...loaded.slice(at)];
+  idIndex.delete(loaded);
+  ids.add(message.id);
+  idIndex.set(next, ids);
+  return next;
+}
+
+/** Whether the loaded list holds a message with this id. */
+export function holdsMessage(loaded: readonly AnyMessage[] | undefined, messageId: string): boolean {
+  return loaded !== undefined && idsOf(loaded).has(messageId);
+}
+
+// A live burst appends thousands of messages to a list of thousands, and a scan of the list per
+// arrival made the burst's cost grow with the square of its length. A list's ids are kept beside
+// it and handed on to the list an append makes from it, so each set always belongs to exactly one
+// list; any other new list builds its own on its first look-up.
+const idIndex = new WeakMap<readonly AnyMessage[], Set<string>>();
+
+function idsOf(list: readonly AnyMessage[]): Set<string> {
+  let ids = idIndex.get(list);
+  if (!ids) {
+    ids = new Set(list.map((message) => message.id));
+    idIndex.set(list, ids);
+  }
+  return ids;
 }
 
 /** Replaces the message with the same id by the new record, whole. */

@@ -1,6 +1,7 @@
 // The message, read-state and conversation stores as hub events see them.
 import { useConversationStore } from '../../chat/conversations/conversationStore';
 import { useChannelMessageStore } from '../../chat/messages/channelMessageStore';
+import { holdsMessage } from '../../chat/messages/messageList';
 import { useReadStateStore } from '../../chat/messages/readStateStore';
 import type { ConversationSummary } from '../../account/records';
 import type { ChannelMessagesTarget, ConversationsTarget, ReadStateTarget } from '../events/hubEventTargets';
@@ -8,7 +9,7 @@ import type { ChannelMessagesTarget, ConversationsTarget, ReadStateTarget } from
 export function channelMessagesTarget(store = useChannelMessageStore): ChannelMessagesTarget {
   const state = () => store.getState();
   return {
-    hasMessage: (channelId, messageId) => state().messages[channelId]?.some((message) => message.id === messageId) ?? false,
+    hasMessage: (channelId, messageId) => holdsMessage(state().messages[channelId], messageId),
     holdsMessages: (channelId) => (state().messages[channelId]?.length ?? 0) > 0,
     appendMessage: (message) => state().appendMessage(message),
     replaceMessages: (channelId, messages, hasMore) =>
@@ -36,8 +37,7 @@ export function conversationsTarget(store = useConversationStore): Conversations
   const state = () => store.getState();
   return {
     activeConversationId: () => state().activeConversationId,
-    hasMessage: (conversationId, messageId) =>
-      state().messages[conversationId]?.some((message) => message.id === messageId) ?? false,
+    hasMessage: (conversationId, messageId) => holdsMessage(state().messages[conversationId], messageId),
     holdsMessages: (conversationId) => (state().messages[conversationId]?.length ?? 0) > 0,
     appendMessage: (message) => state().appendMessage(message),
     replaceMessages: (conversationId, messages, hasMore) =>

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { useExternalLinkStore } from '../../../shell/links/externalLinkStore';
 import { at, channelMessage } from '../../testing/messageFactory';
@@ -86,5 +86,28 @@ describe('message row', () => {
     fireEvent.contextMenu(screen.getAllByRole('button', { name: 'Mert' })[0], { clientX: 40, clientY: 60 });
     expect(useAuthorOverlayStore.getState().overlay).toEqual({ kind: 'menu', userId: MEMBER, at: { x: 40, y: 60 } });
     useAuthorOverlayStore.getState().change(null);
+  });
+
+  it.each<[string, (row: HTMLElement) => void]>([
+    ['pointed at', (row) => fireEvent.mouseEnter(row)],
+    ['focused from the keyboard', (row) => act(() => within(row).getAllByRole('button', { name: 'Mert' })[0].focus())],
+  ])('offers the action bar once the row is %s', (_name, reveal) => {
+    const scope = { key: 'channel:c1', supportsModeration: true } as MessageActionsValue['scope'];
+    const value: MessageActionsValue = { scope, currentUserId: 'me', mayManageMessages: true, mayAddReactions: true, mayManageReactions: false, serverId: 's1' };
+    render(
+      <MessageActionsContext.Provider value={value}>
+        <MessageRow message={channelMessage('m1', { authorId: MEMBER, authorDisplayName: 'Mert' })} state={plain} kind="channel" mentions={mentions} />
+      </MessageActionsContext.Provider>,
+    );
+    const row = screen.getByTestId('message-m1');
+    expect(within(row).queryByRole('toolbar')).toBeNull();
+    reveal(row);
+    const bar = within(row).getByRole('toolbar', { name: 'Message actions' });
+    expect(within(bar).getAllByRole('button').map((button) => button.getAttribute('aria-label'))).toEqual([
+      'Reply to message',
+      'Pin message',
+      'Add reaction',
+      'Report message',
+    ]);
   });
 });

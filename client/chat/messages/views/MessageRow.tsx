@@ -1,7 +1,8 @@
 // One message in the timeline. A group's first row shows avatar, name and time; a continuation
 // row shows only the compact time in the avatar's place. Own, highlighted and recent unread rows
 // are marked by their class.
-import { memo, useMemo, type ReactNode } from 'react';
+import { memo, useMemo, useState, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 import { useI18n } from '../../../foundation/i18n';
 import type { AttachmentOwner } from '../attachments/attachmentAccess';
 import type { AnyMessage } from '../messageRecords';
@@ -55,8 +56,19 @@ export const MessageRow = memo(
     const editing = useMessageActionStore((store) => scopeKey !== null && isEditing(store, scopeKey, message.id));
     const picking = useMessageActionStore((store) => scopeKey !== null && pickerOpenFor(store, scopeKey, message.id));
     const invite = useMemo(() => messageInvite(message.content), [message.content]);
+    // The action bar shows only on hover or focus, and most rows are never pointed at: a row builds
+    // it the first time, which keeps a live burst (a whole window of new rows every frame) cheap.
+    // It is built at once, within the event, so it is there when the styles reveal it.
+    const [offersActions, setOffersActions] = useState(false);
+    const revealActions = offersActions ? undefined : () => flushSync(() => setOffersActions(true));
     return (
-      <article className={rowClass(state)} data-testid={`message-${message.id}`} aria-current={state.highlighted || undefined}>
+      <article
+        className={rowClass(state)}
+        data-testid={`message-${message.id}`}
+        aria-current={state.highlighted || undefined}
+        onMouseEnter={revealActions}
+        onFocus={revealActions}
+      >
         <div className="message-row__gutter">
           {state.showsHeader ? (
             <AuthorHandle serverId={actions?.serverId} authorId={message.authorId} label={message.authorDisplayName} className="message-row__avatar-button">
@@ -99,7 +111,9 @@ export const MessageRow = memo(
           {!message.isDeleted && <ReactionPills reactions={message.reactions} messageId={message.id} />}
           {picking && actions && !message.isDeleted && <ReactionPicker scope={actions.scope} messageId={message.id} />}
         </div>
-        {kind === 'channel' && 'channelId' in message && !message.isDeleted && !editing && <MessageActionBar message={message} />}
+        {offersActions && kind === 'channel' && 'channelId' in message && !message.isDeleted && !editing && (
+          <MessageActionBar message={message} />
+        )}
       </article>
     );
   },
