@@ -4,7 +4,7 @@ import { spawn } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdtempSync, writeFileSync, rmSync, statSync } from "node:fs";
 import { randomBytes } from "node:crypto";
-import { tmpdir } from "node:os";
+import { tmpdir, loadavg } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { startHost } from "../../e2e/lib/host.mjs";
@@ -88,14 +88,19 @@ try {
     if (statSync(saved).size !== SIZE) throw new Error("the host saved a file of the wrong size");
     curlDownload.push(await timeCurl(["-o", path.join(work, "curl.bin"), `${origin}/file`]));
   }
-  const line = (what, hostMs, curlMs) =>
+  const runs = (values) => values.map((ms) => ms.toFixed(0)).join("/");
+  const line = (what, hostRuns, curlRuns) => {
+    const hostMs = best(hostRuns);
+    const curlMs = best(curlRuns);
     console.log(
       `${what}: host ${hostMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms, ratio host/curl ${(hostMs / curlMs).toFixed(2)}, ` +
-        `target <= 2: ${hostMs / curlMs <= 2 ? 'met' : 'MISSED'}`,
+        `target <= 2: ${hostMs / curlMs <= 2 ? 'met' : 'MISSED'} (runs: host ${runs(hostRuns)}, curl ${runs(curlRuns)})`,
     );
-  console.log(`file size: ${SIZE} bytes, best of ${RUNS} runs (loopback)`);
-  line(`upload ${SIZE / 1048576} MB (page -> host -> server)`, best(hostUpload), best(curlUpload));
-  line(`download ${SIZE / 1048576} MB (server -> host -> disk)`, best(hostDownload), best(curlDownload));
+  };
+  // The machine is often shared: the load says how far to trust the figures.
+  console.log(`file size: ${SIZE} bytes, best of ${RUNS} runs (loopback), load average ${loadavg()[0].toFixed(1)}`);
+  line(`upload ${SIZE / 1048576} MB (page -> host -> server)`, hostUpload, curlUpload);
+  line(`download ${SIZE / 1048576} MB (server -> host -> disk)`, hostDownload, curlDownload);
   console.log(`bytes received by the upload endpoint: ${uploadedBytes}`);
 } finally {
   await host.stop();

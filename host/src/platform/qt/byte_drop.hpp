@@ -1,19 +1,11 @@
 #pragma once
-// A fast road for large byte arguments (file uploads): the page posts the bytes to a loopback
-// HTTP endpoint guarded by a random token and passes only a handle through the channel, which
-// is far slower per byte. Handles are taken once and expire; everything stays in memory.
-#include <QByteArray>
-#include <QHash>
-#include <QList>
+// The byte drop (see commands/byte_drop_server.hpp) as the script bridge and the content
+// policy see it: its address for the page, and handles turned back into bytes.
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
-#include <chrono>
 #include <optional>
 
-#include "commands/command_arguments.hpp"
-
-class QTcpSocket;
+#include "commands/byte_drop_server.hpp"
 
 namespace murmika::platform::qt {
 
@@ -32,31 +24,7 @@ class ByteDrop : public QObject {
     std::optional<commands::Bytes> take(const QString& handle);
 
   private:
-    struct Dropped {
-        commands::Bytes bytes;
-        std::chrono::steady_clock::time_point at;
-    };
-    struct Request {
-        qint64 head_size = 0;
-        QList<QByteArray> head_lines;
-        bool head_done = false;
-        qint64 length = -1;
-        // Filled straight from the socket: the bytes are copied once on their way to the command.
-        commands::Bytes body;
-    };
-    void on_ready_read(QTcpSocket* socket);
-    // Reads the request line and headers; false once an answer was given.
-    bool read_head(QTcpSocket* socket, Request& request);
-    void finish(QTcpSocket* socket, int status, const QByteArray& body);
-    void answer(QTcpSocket* socket, int status, const QByteArray& body);
-    void forget_expired();
-
-    QTcpServer server_;
-    QString page_origin_;
-    QByteArray token_;
-    QHash<QString, Dropped> dropped_;
-    QHash<QTcpSocket*, Request> requests_;
-    qint64 held_bytes_ = 0;
+    commands::ByteDropServer server_;
 };
 
 }  // namespace murmika::platform::qt
