@@ -107,8 +107,9 @@ export const MessageRow = memo(
           )}
           {message.editedAt && !message.isDeleted && !editing && <span className="message-row__edited">({t('chat.edited')})</span>}
           {!message.isDeleted && message.linkPreview && <LinkPreviewCard preview={message.linkPreview} />}
-          {!message.isDeleted && <MessageAttachments owner={owner} attachments={message.attachments} />}
-          {!message.isDeleted && <ReactionPills reactions={message.reactions} messageId={message.id} />}
+          {/* Most messages have neither; a burst mounts a window of rows every frame. */}
+          {!message.isDeleted && message.attachments.length > 0 && <MessageAttachments owner={owner} attachments={message.attachments} />}
+          {!message.isDeleted && message.reactions.length > 0 && <ReactionPills reactions={message.reactions} messageId={message.id} />}
           {picking && actions && !message.isDeleted && <ReactionPicker scope={actions.scope} messageId={message.id} />}
         </div>
         {offersActions && kind === 'channel' && 'channelId' in message && !message.isDeleted && !editing && (
