@@ -10,6 +10,7 @@
 // hub connection, so parsing, the store, rendering and read acknowledgement all run as they would.
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
+import { loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -262,7 +263,7 @@ try {
   const longest = Math.max(0, ...longTasks);
   const verdict = (ok) => (ok ? 'met' : 'MISSED');
   console.log(
-    `burst of ${BURST} NewMessage in ${sentMs.toFixed(0)} ms; ${atEnd.toFixed(0)} px from the end afterwards`,
+    `burst of ${BURST} NewMessage in ${sentMs.toFixed(0)} ms; ${atEnd.toFixed(0)} px from the end afterwards; machine load average ${loadavg()[0].toFixed(2)} (the figures below are for an idle machine)`,
   );
   console.log(
     `  follows: at most ${mostBehind.toFixed(2)} window heights behind the end (target <= 1): ${verdict(mostBehind <= 1)}`,

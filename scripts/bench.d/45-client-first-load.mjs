@@ -8,7 +8,7 @@
 // overrides what the browser accepts, to compare the codings.
 import { get } from 'node:http';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -126,7 +126,7 @@ try {
   const client = await coldLoads(page, `${service.origin}/`);
   const ratio = median(client) / median(blank);
   console.log(
-    `navigation -> sign-in usable: ${median(client).toFixed(0)} ms median (${RUNS} cold loads, ${Math.min(...client).toFixed(0)}-${Math.max(...client).toFixed(0)}); blank page ${median(blank).toFixed(0)} ms; ${ratio.toFixed(2)}x, target <= ${NAVIGATION_TARGET}x: ${ratio <= NAVIGATION_TARGET ? 'met' : 'MISSED'}`,
+    `navigation -> sign-in usable: ${median(client).toFixed(0)} ms median (${RUNS} cold loads, ${Math.min(...client).toFixed(0)}-${Math.max(...client).toFixed(0)}); blank page ${median(blank).toFixed(0)} ms; ${ratio.toFixed(2)}x, target <= ${NAVIGATION_TARGET}x: ${ratio <= NAVIGATION_TARGET ? 'met' : 'MISSED'} (machine load average ${loadavg()[0].toFixed(2)}; the target is for an idle machine)`,
   );
 } finally {
   await browser?.close();

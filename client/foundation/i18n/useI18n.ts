@@ -15,20 +15,50 @@ export interface I18n {
   t: (key: string, params?: TranslationParams) => string;
 }
 
+// Every row of a message window asks for the language, and a live burst mounts a window of rows
+// each frame: the sources are watched once for all views (not three window listeners per view),
+// and the platform's language is read when it changes rather than on every render.
+const views = new Set<() => void>();
+let stopWatching: (() => void) | null = null;
+let platform = '';
+
+function readPlatform(): void {
+  platform = platformLanguage() ?? '';
+}
+
+function changed(): void {
+  readPlatform();
+  views.forEach((listener) => listener());
+}
+
 function subscribe(listener: () => void): () => void {
-  const stopPreference = subscribeLocalePreference(listener);
-  const stopPlatform = subscribePlatformLanguage(listener);
-  const stopDictionaries = subscribeDictionaries(listener);
+  views.add(listener);
+  if (stopWatching === null) {
+    readPlatform();
+    const stopPreference = subscribeLocalePreference(changed);
+    const stopPlatform = subscribePlatformLanguage(changed);
+    const stopDictionaries = subscribeDictionaries(changed);
+    stopWatching = () => {
+      stopPreference();
+      stopPlatform();
+      stopDictionaries();
+    };
+  }
   return () => {
-    stopPreference();
-    stopPlatform();
-    stopDictionaries();
+    views.delete(listener);
+    if (views.size > 0 || stopWatching === null) return;
+    stopWatching();
+    stopWatching = null;
   };
 }
 
 // Snapshots are plain strings so React compares them by value.
 const preferenceSnapshot = (): LocalePreference => getLocalePreference();
-const platformSnapshot = (): string => platformLanguage() ?? '';
+// Before anything watches, the platform is read afresh; once watched, its change events keep it.
+const platformSnapshot = (): string => {
+  if (stopWatching === null) readPlatform();
+  return platform;
+};
 
 export function useI18n(): I18n {
   const preference = useSyncExternalStore(subscribe, preferenceSnapshot, preferenceSnapshot);

@@ -4,7 +4,8 @@
 // When the engine's GPU use is off (`--disable-gpu` or `--disable-gpu-compositing`, in the engine
 // flags or on the command line) or Mesa is told to render on the CPU, the page is already drawn in
 // software; an OpenGL scene graph under it would only copy finished frames through a software GL
-// driver (llvmpipe), which costs about 80 MB and delays the first frame by a fifth of a second.
+// driver (llvmpipe), which costs about 100 MB and holds the first document request back by
+// ~150 ms.
 #include <string>
 #include <string_view>
 #include <vector>

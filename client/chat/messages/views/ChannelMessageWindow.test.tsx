@@ -69,6 +69,28 @@ describe('channel message window', () => {
     expect(useReadStateStore.getState()).toMatchObject({ viewportChannelId: null, viewportAtBottom: false });
   });
 
+  it('follows each batch of a burst in the frame that draws it, not a frame later', async () => {
+    render(<ChannelMessageWindow serverId="s1" channelId="c1" />);
+    await settle();
+    const scroller = screen.getByTestId('message-scroller');
+    const list = scroller.querySelector<HTMLElement>('.message-timeline__sizer');
+    // The list's drawn height, as a layout engine would report it.
+    Object.defineProperty(scroller, 'scrollHeight', { configurable: true, get: () => parseFloat(list?.style.height ?? '0') });
+
+    for (let batch = 0; batch < 3; batch += 1) {
+      const before = { top: scroller.scrollTop, height: scroller.scrollHeight };
+      act(() => {
+        for (let i = 0; i < 30; i += 1) useChannelMessageStore.getState().appendMessage(channelMessage(`b${batch}-${i}`));
+      });
+      // One display frame: the window reads the batch, draws it and moves down by it at once.
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(16);
+      });
+      expect(scroller.scrollHeight).toBeGreaterThan(before.height);
+      expect(scroller.scrollTop).toBeGreaterThan(before.top);
+    }
+  });
+
   it('serves a pending jump with the context around the message and highlights it for a moment', async () => {
     useChannelMessageStore.getState().queueJumpTarget({ channelId: 'c1', messageId: 'j2', source: 'notification' });
     render(<ChannelMessageWindow serverId="s1" channelId="c1" />);

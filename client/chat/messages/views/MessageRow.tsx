@@ -58,16 +58,18 @@ export const MessageRow = memo(
     const invite = useMemo(() => messageInvite(message.content), [message.content]);
     // The action bar shows only on hover or focus, and most rows are never pointed at: a row builds
     // it the first time, which keeps a live burst (a whole window of new rows every frame) cheap.
-    // It is built at once, within the event, so it is there when the styles reveal it.
+    // A pointer's arrival is not urgent to React, so that update is flushed within the event, and
+    // the bar is there when the hover style reveals it; focus updates are flushed by React itself.
     const [offersActions, setOffersActions] = useState(false);
-    const revealActions = offersActions ? undefined : () => flushSync(() => setOffersActions(true));
+    const offerOnPointer = offersActions ? undefined : () => flushSync(() => setOffersActions(true));
+    const offerOnFocus = offersActions ? undefined : () => setOffersActions(true);
     return (
       <article
         className={rowClass(state)}
         data-testid={`message-${message.id}`}
         aria-current={state.highlighted || undefined}
-        onMouseEnter={revealActions}
-        onFocus={revealActions}
+        onMouseEnter={offerOnPointer}
+        onFocus={offerOnFocus}
       >
         <div className="message-row__gutter">
           {state.showsHeader ? (
@@ -107,8 +109,9 @@ export const MessageRow = memo(
           )}
           {message.editedAt && !message.isDeleted && !editing && <span className="message-row__edited">({t('chat.edited')})</span>}
           {!message.isDeleted && message.linkPreview && <LinkPreviewCard preview={message.linkPreview} />}
-          {!message.isDeleted && <MessageAttachments owner={owner} attachments={message.attachments} />}
-          {!message.isDeleted && <ReactionPills reactions={message.reactions} messageId={message.id} />}
+          {/* Most messages have neither; a burst mounts a window of rows every frame. */}
+          {!message.isDeleted && message.attachments.length > 0 && <MessageAttachments owner={owner} attachments={message.attachments} />}
+          {!message.isDeleted && message.reactions.length > 0 && <ReactionPills reactions={message.reactions} messageId={message.id} />}
           {picking && actions && !message.isDeleted && <ReactionPicker scope={actions.scope} messageId={message.id} />}
         </div>
         {offersActions && kind === 'channel' && 'channelId' in message && !message.isDeleted && !editing && (
