@@ -79,6 +79,8 @@ struct ByteDropServer::State {
         bool posted = false;
         bool claimed = false;
         Clock::time_point at = Clock::now();
+        // Counted in `held` while posted and not yet claimed, like a dropped body.
+        std::uint64_t counted = 0;
     };
     std::unordered_map<std::string, Incoming> incoming;
 
@@ -93,6 +95,7 @@ struct ByteDropServer::State {
         for (auto it = incoming.begin(); it != incoming.end();) {
             if (now - it->second.at > kHandleLifetime) {
                 if (it->second.bytes) it->second.bytes->give_up();
+                held -= it->second.counted;
                 it = incoming.erase(it);
             } else {
                 ++it;
@@ -114,19 +117,30 @@ struct ByteDropServer::State {
         return held + length <= kMaximumHeld;
     }
 
-    // The incoming bytes named `id`, for its post or for its command, each once.
-    std::shared_ptr<IncomingBytes> attach(const std::string& id, bool by_post) {
+    // The incoming bytes named `id`, for its post (of `length` bytes) or for its command, each
+    // once; nullptr also when a post no longer fits beside what is held.
+    std::shared_ptr<IncomingBytes> attach(const std::string& id, bool by_post,
+                                          std::uint64_t length = 0) {
         if (!is_incoming_id(id)) return nullptr;
         const std::lock_guard lock(mutex);
         forget_expired();
         auto& entry = incoming[id];
         bool& mine = by_post ? entry.posted : entry.claimed;
         if (mine) return nullptr;
+        if (by_post && !entry.claimed) {
+            if (held + length > kMaximumHeld) return nullptr;
+            held += length;
+            entry.counted = length;
+        }
         mine = true;
         auto bytes = entry.bytes;
-        // Both sides hold the bytes now; the entry stays (until it expires) only so that the ID
-        // cannot be used again.
-        if (entry.posted && entry.claimed) entry.bytes.reset();
+        if (entry.posted && entry.claimed) {
+            // Both sides hold the bytes now; the entry stays (until it expires) only so that the
+            // ID cannot be used again.
+            held -= entry.counted;
+            entry.counted = 0;
+            entry.bytes.reset();
+        }
         return bytes;
     }
 
@@ -212,8 +226,9 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
     }
 
     void start_incoming(const std::string& id) {
-        incoming_ = state_.attach(id, true);
-        if (!incoming_) return answer(http::status::bad_request);  // the page named it twice
+        incoming_ = state_.attach(id, true, length_);
+        // Named twice, or too much is held already.
+        if (!incoming_) return answer(http::status::bad_request);
         if (!incoming_->start(length_)) return answer(http::status::payload_too_large);
         const auto ahead = buffer_.data();
         const auto room = incoming_->room();
