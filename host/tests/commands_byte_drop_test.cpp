@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <span>
 #include <string>
+#include <thread>
 
 #include "commands/byte_drop_server.hpp"
 
@@ -111,6 +113,72 @@ TEST_F(ByteDrop, KeepsNothingOfABodyThatBrokeOff) {
     EXPECT_EQ(exchange(drop_.port(), cut), "");
     // The server goes on serving.
     EXPECT_EQ(status_of(exchange(drop_.port(), post(drop_, "next"))), 200);
+}
+
+std::string read_incoming(IncomingBytes& bytes) {
+    const auto length = bytes.wait_length(std::chrono::seconds(10));
+    if (!length) return "(never started)";
+    std::string out(*length, '\0');
+    for (std::uint64_t at = 0; at < *length;) {
+        const auto n = bytes.read_at(
+            at, std::as_writable_bytes(std::span<char>(out.data() + at, *length - at)),
+            std::chrono::seconds(10));
+        if (!n || *n == 0) return "(broken)";
+        at += *n;
+    }
+    return out;
+}
+
+std::string post_incoming(const ByteDropServer& drop, const std::string& id,
+                          const std::string& body) {
+    return "POST /bytes/" + drop.token() + "/" + id +
+           " HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(ByteDrop, IncomingBytesReachTheirClaimWhicheverComesFirst) {
+    std::string body(3 << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 + 7);
+    for (const bool claim_first : {true, false}) {
+        const std::string id = claim_first ? std::string(32, 'a') : std::string(32, 'b');
+        std::shared_ptr<IncomingBytes> claimed;
+        if (claim_first) claimed = drop_.claim_incoming(id);
+        std::string answer;
+        std::thread poster(
+            [&] { answer = exchange(drop_.port(), post_incoming(drop_, id, body)); });
+        if (!claim_first) {
+            poster.join();
+            claimed = drop_.claim_incoming(id);
+        }
+        ASSERT_TRUE(claimed);
+        EXPECT_TRUE(read_incoming(*claimed) == body) << claim_first;
+        if (claim_first) poster.join();
+        EXPECT_EQ(status_of(answer), 200);
+        EXPECT_FALSE(drop_.claim_incoming(id));  // once
+    }
+}
+
+TEST_F(ByteDrop, IncomingBytesRefuseBadIdsSecondPostsAndReportBreaks) {
+    EXPECT_FALSE(drop_.claim_incoming("not-an-id"));
+    EXPECT_FALSE(drop_.claim_incoming(std::string(32, 'A')));  // lower case only
+    EXPECT_EQ(status_of(exchange(drop_.port(), post_incoming(drop_, "short", "x"))), 404);
+
+    const std::string twice(32, 'c');
+    EXPECT_EQ(status_of(exchange(drop_.port(), post_incoming(drop_, twice, "x"))), 200);
+    EXPECT_EQ(status_of(exchange(drop_.port(), post_incoming(drop_, twice, "x"))), 400);
+
+    const std::string cut(32, 'd');
+    const auto claimed = drop_.claim_incoming(cut);
+    ASSERT_TRUE(claimed);
+    const std::string request = post_incoming(drop_, cut, std::string(100, 'x'));
+    EXPECT_EQ(exchange(drop_.port(), request.substr(0, request.size() - 50)), "");
+    EXPECT_EQ(read_incoming(*claimed), "(broken)");
+    EXPECT_TRUE(claimed->broken());
+
+    const std::string abandoned(32, 'e');
+    drop_.abandon_incoming(abandoned);
+    const auto late = drop_.claim_incoming(abandoned);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(read_incoming(*late), "(never started)");
 }
 
 TEST(ByteDropServer, UnknownHandlesAndUnstartedServersGiveNothing) {

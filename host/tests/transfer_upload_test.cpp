@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
+#include "core/incoming_bytes.hpp"
 #include "transfer/multipart_form.hpp"
 #include "transfer/presigned_upload.hpp"
 #include "transfer_test_server.hpp"
@@ -178,6 +180,41 @@ TEST(MultipartForm, PiecesAreTheHeadTheFileAndTheTail) {
     EXPECT_EQ(form.file.data(), file.data());  // borrowed, not copied
     const auto boundary = form.content_type.substr(form.content_type.find('=') + 1);
     EXPECT_EQ(form.tail, "\r\n--" + boundary + "--\r\n");
+}
+
+// A file still arriving while it is sent: the whole file reaches the server, and a file that
+// stops arriving fails the upload instead of sending a short form.
+TEST(PresignedUpload, SendsAFileAsItArrives) {
+    TestHttpServer server([](const TestRequest&) { return TestResponse{204, {}, ""}; });
+    std::string content(2 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 + 7);
+    for (const bool complete : {true, false}) {
+        IncomingBytes incoming;
+        const UploadStream stream{
+            [&incoming] { return incoming.wait_length(std::chrono::seconds(10)); },
+            [&incoming](std::uint64_t offset, std::span<std::byte> into) {
+                return incoming.read_at(offset, into, std::chrono::seconds(10));
+            }};
+        std::thread page([&incoming, &content, complete] {
+            incoming.start(content.size());
+            const std::size_t stop = complete ? content.size() : content.size() / 2;
+            for (std::size_t at = 0; at < stop; at += 100'000) {
+                const auto n = std::min<std::size_t>(100'000, stop - at);
+                std::memcpy(incoming.room().data(), content.data() + at, n);
+                incoming.filled(n);
+            }
+            if (!complete) incoming.give_up();
+        });
+        const auto result =
+            upload_presigned_post_streamed(server.origin(), {{"key", "k"}}, "f.bin", stream);
+        page.join();
+        EXPECT_EQ(static_cast<bool>(result), complete);
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);  // the broken upload never completed its request
+    const auto parts = form_of(requests[0]);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_TRUE(parts[1].content == content);
 }
 
 TEST(PresignedUpload, ConcurrentUploadsShareNothing) {

@@ -32,6 +32,8 @@ constexpr auto kHandleLifetime = std::chrono::minutes(5);
 // A body is read in steps so that its pages are touched only as the bytes arrive.
 constexpr std::size_t kReadStep = std::size_t{4} << 20;
 constexpr std::string_view kPathPrefix = "/bytes/";
+// Incoming bytes are handed over in pieces of at most this size.
+constexpr std::size_t kIncomingStep = std::size_t{1} << 20;
 
 std::string random_hex(std::size_t bytes) {
     std::string raw(bytes, '\0');
@@ -41,6 +43,12 @@ std::string random_hex(std::size_t bytes) {
                    raw.size());
     hex.pop_back();
     return hex;
+}
+
+bool is_incoming_id(std::string_view id) {
+    return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 bool same_token(std::string_view a, std::string_view b) {
@@ -64,6 +72,15 @@ struct ByteDropServer::State {
     std::mutex mutex;
     std::unordered_map<std::string, Dropped> dropped;
     std::uint64_t held = 0;
+    // Incoming bytes by the ID the page chose, until both their post and their command have
+    // claimed them.
+    struct Incoming {
+        std::shared_ptr<IncomingBytes> bytes = std::make_shared<IncomingBytes>();
+        bool posted = false;
+        bool claimed = false;
+        Clock::time_point at = Clock::now();
+    };
+    std::unordered_map<std::string, Incoming> incoming;
 
     // Declared last: joined in ~ByteDropServer before anything above is destroyed.
     std::thread thread;
@@ -73,6 +90,14 @@ struct ByteDropServer::State {
     // The caller holds `mutex`.
     void forget_expired() {
         const auto now = Clock::now();
+        for (auto it = incoming.begin(); it != incoming.end();) {
+            if (now - it->second.at > kHandleLifetime) {
+                if (it->second.bytes) it->second.bytes->give_up();
+                it = incoming.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = dropped.begin(); it != dropped.end();) {
             if (now - it->second.at > kHandleLifetime) {
                 held -= it->second.bytes.size();
@@ -87,6 +112,22 @@ struct ByteDropServer::State {
         const std::lock_guard lock(mutex);
         forget_expired();
         return held + length <= kMaximumHeld;
+    }
+
+    // The incoming bytes named `id`, for its post or for its command, each once.
+    std::shared_ptr<IncomingBytes> attach(const std::string& id, bool by_post) {
+        if (!is_incoming_id(id)) return nullptr;
+        const std::lock_guard lock(mutex);
+        forget_expired();
+        auto& entry = incoming[id];
+        bool& mine = by_post ? entry.posted : entry.claimed;
+        if (mine) return nullptr;
+        mine = true;
+        auto bytes = entry.bytes;
+        // Both sides hold the bytes now; the entry stays (until it expires) only so that the ID
+        // cannot be used again.
+        if (entry.posted && entry.claimed) entry.bytes.reset();
+        return bytes;
     }
 
     // The handle the bytes are kept under, or nullopt when they no longer fit.
@@ -105,6 +146,10 @@ struct ByteDropServer::State {
 class ByteDropServer::Connection : public std::enable_shared_from_this<Connection> {
   public:
     Connection(tcp::socket socket, State& state) : socket_(std::move(socket)), state_(state) {}
+    ~Connection() {
+        // A post that broke off (or a server that stopped) leaves its reader nothing to wait for.
+        if (incoming_) incoming_->give_up();
+    }
 
     void start() {
         parser_.header_limit(static_cast<std::uint32_t>(kMaximumRequestHead));
@@ -121,8 +166,13 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
         if (error) return close();
         const auto& request = parser_.get();
         const std::string_view target(request.target().data(), request.target().size());
-        if (!target.starts_with(kPathPrefix) ||
-            !same_token(target.substr(kPathPrefix.size()), state_.token)) {
+        if (!target.starts_with(kPathPrefix)) return answer(http::status::not_found);
+        const auto rest = target.substr(kPathPrefix.size());
+        const auto slash = rest.find('/');
+        const auto id =
+            slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (!same_token(rest.substr(0, slash), state_.token) ||
+            (slash != std::string_view::npos && !is_incoming_id(id))) {
             return answer(http::status::not_found);
         }
         if (request.method() == http::verb::options) return answer(http::status::no_content);
@@ -134,6 +184,7 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
         if (length_ > kMaximumBody || !state_.has_room_for(length_)) {
             return answer(http::status::payload_too_large);
         }
+        if (!id.empty()) return start_incoming(std::string(id));
         try {
             body_.reserve(length_);
         } catch (const std::bad_alloc&) {
@@ -158,6 +209,32 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
                              if (error) return self->close();  // the page gave up: nothing is kept
                              self->read_body();
                          });
+    }
+
+    void start_incoming(const std::string& id) {
+        incoming_ = state_.attach(id, true);
+        if (!incoming_) return answer(http::status::bad_request);  // the page named it twice
+        if (!incoming_->start(length_)) return answer(http::status::payload_too_large);
+        const auto ahead = buffer_.data();
+        const auto room = incoming_->room();
+        const std::size_t taken = std::min(ahead.size(), room.size());
+        std::memcpy(room.data(), ahead.data(), taken);
+        incoming_->filled(taken);
+        buffer_.consume(ahead.size());
+        read_incoming();
+    }
+
+    // Hands each piece over as soon as it is read, so the command can send it on.
+    void read_incoming() {
+        const auto room = incoming_->room();
+        if (room.empty()) return answer(http::status::ok);
+        socket_.async_read_some(
+            asio::buffer(room.data(), std::min(room.size(), kIncomingStep)),
+            [self = shared_from_this()](boost::system::error_code error, std::size_t read) {
+                if (error) return self->close();  // the destructor gives the bytes up
+                self->incoming_->filled(read);
+                self->read_incoming();
+            });
     }
 
     void finish() {
@@ -193,6 +270,7 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
     http::request_parser<http::empty_body> parser_;
     std::uint64_t length_ = 0;
     Bytes body_;
+    std::shared_ptr<IncomingBytes> incoming_;
     http::response<http::string_body> response_;
 };
 
@@ -261,6 +339,26 @@ std::optional<Bytes> ByteDropServer::take(const std::string& handle) {
     state_->held -= bytes.size();
     state_->dropped.erase(found);
     return bytes;
+}
+
+std::shared_ptr<IncomingBytes> ByteDropServer::claim_incoming(const std::string& id) {
+    return state_->attach(id, false);
+}
+
+void ByteDropServer::abandon_incoming(const std::string& id) {
+    if (!is_incoming_id(id)) return;
+    std::shared_ptr<IncomingBytes> bytes;
+    {
+        const std::lock_guard lock(state_->mutex);
+        const auto found = state_->incoming.find(id);
+        if (found == state_->incoming.end()) {
+            // Abandoned before anyone claimed it: remembered so that the claim fails at once.
+            state_->incoming[id].bytes->give_up();
+            return;
+        }
+        bytes = found->second.bytes;
+    }
+    if (bytes) bytes->give_up();
 }
 
 }  // namespace murmika::commands

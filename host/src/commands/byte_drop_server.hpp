@@ -31,6 +31,13 @@ class ByteDropServer {
     // The bytes posted under `handle`, once.
     std::optional<Bytes> take(const std::string& handle);
 
+    // Bytes the page posts to /bytes/TOKEN/ID, where it names the ID (32 hex digits) itself so
+    // that a command can start on them before they have all arrived. Claimed once, before or
+    // after the post begins; nullptr for a malformed or already claimed ID.
+    std::shared_ptr<IncomingBytes> claim_incoming(const std::string& id);
+    // The page could not post them: whoever waits for them stops waiting.
+    void abandon_incoming(const std::string& id);
+
     static constexpr std::uint64_t kMaximumRequestHead = 8 * 1024;
     // One attachment; larger uploads are refused by the service anyway.
     static constexpr std::uint64_t kMaximumBody = 512ULL * 1024 * 1024;

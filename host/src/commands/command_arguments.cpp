@@ -90,6 +90,14 @@ Result<std::map<std::string, std::string>> ArgumentReader::text_map(const std::s
     return result;
 }
 
+std::shared_ptr<IncomingBytes> ArgumentReader::take_incoming(const std::string& key) {
+    const auto found = arguments_.incoming.find(key);
+    if (found == arguments_.incoming.end()) return nullptr;
+    auto taken = std::move(found->second);
+    arguments_.incoming.erase(found);
+    return taken;
+}
+
 Result<Bytes> ArgumentReader::take_bytes(const std::string& key) {
     if (const auto decoded = arguments_.bytes.find(key); decoded != arguments_.bytes.end()) {
         Bytes taken = std::move(decoded->second);

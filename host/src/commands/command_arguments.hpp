@@ -4,10 +4,12 @@
 // command and the key.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "core/incoming_bytes.hpp"
 #include "core/result.hpp"
 
 namespace murmika::commands {
@@ -19,6 +21,8 @@ struct CommandArguments {
     nlohmann::json object = nlohmann::json::object();
     // Byte arguments that crossed the bridge compactly, already decoded; keyed like `object`.
     std::map<std::string, Bytes> bytes;
+    // Byte arguments still on their way through the byte drop; keyed like `object`.
+    std::map<std::string, std::shared_ptr<IncomingBytes>> incoming = {};
 };
 
 class ArgumentReader {
@@ -33,6 +37,8 @@ class ArgumentReader {
     // Decoded bytes from the bridge, moved out (a file can be large: it is never copied), or a
     // JSON array of integers 0 to 255.
     Result<Bytes> take_bytes(const std::string& key);
+    // A byte argument still arriving, when it came that way.
+    std::shared_ptr<IncomingBytes> take_incoming(const std::string& key);
 
   private:
     Failure<std::string> refuse(const std::string& key, const std::string& reason) const;

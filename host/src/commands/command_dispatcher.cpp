@@ -36,6 +36,9 @@ std::optional<CommandAnswer> run_command(CommandContext& context, const std::str
         if (!fields) return CommandAnswer::failure(fields.error());
         auto file_name = read.text("fileName");
         if (!file_name) return CommandAnswer::failure(file_name.error());
+        if (auto incoming = read.take_incoming("fileBytes")) {
+            return upload_presigned_post_streamed(context, *url, *fields, *file_name, incoming);
+        }
         auto file_bytes = read.take_bytes("fileBytes");
         if (!file_bytes) return CommandAnswer::failure(file_bytes.error());
         return upload_presigned_post(context, *url, *fields, *file_name, *file_bytes);

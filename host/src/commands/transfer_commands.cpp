@@ -1,5 +1,6 @@
 #include "commands/transfer_commands.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <span>
 
@@ -39,6 +40,36 @@ CommandAnswer upload_presigned_post(CommandContext&, const std::string& url,
         std::span<const std::uint8_t>(file_bytes.data(), file_bytes.size()));
     if (!uploaded) return CommandAnswer::failure(uploaded.error());
     return CommandAnswer::success(nullptr);
+}
+
+namespace {
+
+// A page that stops handing the file over for this long has given up on it.
+constexpr std::chrono::seconds kIncomingStall(30);
+
+}  // namespace
+
+std::string damaged_bytes_error(const std::string& key, const std::string& command) {
+    return "invalid args `" + key + "` for command `" + command +
+           "`: invalid value: damaged byte data, expected u8";
+}
+
+CommandAnswer upload_presigned_post_streamed(CommandContext&, const std::string& url,
+                                             const std::map<std::string, std::string>& fields,
+                                             const std::string& file_name,
+                                             const std::shared_ptr<IncomingBytes>& file_bytes) {
+    const transfer::UploadStream stream{
+        [&file_bytes] { return file_bytes->wait_length(kIncomingStall); },
+        [&file_bytes](std::uint64_t offset, std::span<std::byte> into) {
+            return file_bytes->read_at(offset, into, kIncomingStall);
+        }};
+    auto uploaded = transfer::upload_presigned_post_streamed(url, fields, file_name, stream);
+    if (uploaded) return CommandAnswer::success(nullptr);
+    // Bytes that stopped arriving are the argument's fault, not the storage service's.
+    if (uploaded.error() == transfer::kUploadFileIncomplete || file_bytes->broken()) {
+        return CommandAnswer::failure(damaged_bytes_error("fileBytes", "upload_presigned_post"));
+    }
+    return CommandAnswer::failure(uploaded.error());
 }
 
 }  // namespace murmika::commands

@@ -1,6 +1,7 @@
 #pragma once
 // Attachment download and presigned upload.
 #include <map>
+#include <memory>
 #include <string>
 
 #include "commands/command_answer.hpp"
@@ -17,5 +18,14 @@ CommandAnswer download_attachment_to_path(CommandContext& context, const std::st
 CommandAnswer upload_presigned_post(CommandContext& context, const std::string& url,
                                     const std::map<std::string, std::string>& fields,
                                     const std::string& file_name, const Bytes& file_bytes);
+
+// The same for a file the page is still handing over through the byte drop.
+CommandAnswer upload_presigned_post_streamed(CommandContext& context, const std::string& url,
+                                             const std::map<std::string, std::string>& fields,
+                                             const std::string& file_name,
+                                             const std::shared_ptr<IncomingBytes>& file_bytes);
+
+// What the page is told when a byte argument cannot be read.
+std::string damaged_bytes_error(const std::string& key, const std::string& command);
 
 }  // namespace murmika::commands

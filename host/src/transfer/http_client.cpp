@@ -75,60 +75,37 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return length;
 }
 
-// Feeds the request body's pieces to libcurl; rewound for every hop and every retry.
-class BodyReader {
-  public:
-    explicit BodyReader(const std::vector<std::span<const std::byte>>& pieces) : pieces_(pieces) {}
-
-    std::size_t read(char* buffer, std::size_t room) {
-        std::size_t filled = 0;
-        while (filled < room && piece_ < pieces_.size()) {
-            const auto rest = pieces_[piece_].subspan(offset_);
-            const std::size_t n = std::min(rest.size(), room - filled);
-            std::memcpy(buffer + filled, rest.data(), n);
-            filled += n;
-            offset_ += n;
-            if (offset_ == pieces_[piece_].size()) {
-                ++piece_;
-                offset_ = 0;
-            }
-        }
-        return filled;
-    }
-
-    bool seek(std::uint64_t position) {
-        piece_ = 0;
-        offset_ = 0;
-        while (piece_ < pieces_.size() && position >= pieces_[piece_].size()) {
-            position -= pieces_[piece_].size();
-            ++piece_;
-        }
-        if (piece_ == pieces_.size()) return position == 0;
-        offset_ = static_cast<std::size_t>(position);
-        return true;
-    }
-
-  private:
-    const std::vector<std::span<const std::byte>>& pieces_;
-    std::size_t piece_ = 0;
-    std::size_t offset_ = 0;
+// Feeds the request body to libcurl; rewound for every hop and every retry.
+struct BodyReader {
+    const RequestBody* body = nullptr;
+    std::uint64_t offset = 0;
 };
 
 std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user) {
-    return static_cast<BodyReader*>(user)->read(buffer, size * count);
+    auto* reader = static_cast<BodyReader*>(user);
+    const auto room = std::min<std::uint64_t>(size * count, reader->body->size - reader->offset);
+    if (room == 0) return 0;
+    std::optional<std::size_t> read;
+    try {
+        read = reader->body->read_at(reader->offset,
+                                     std::span<std::byte>(reinterpret_cast<std::byte*>(buffer),
+                                                          static_cast<std::size_t>(room)));
+    } catch (...) {
+        read.reset();  // nothing may escape into libcurl
+    }
+    if (!read || *read == 0) return CURL_READFUNC_ABORT;  // short of the announced size
+    reader->offset += *read;
+    return *read;
 }
 
 int on_seek(void* user, curl_off_t offset, int origin) {
-    if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
-    return static_cast<BodyReader*>(user)->seek(static_cast<std::uint64_t>(offset))
-               ? CURL_SEEKFUNC_OK
-               : CURL_SEEKFUNC_FAIL;
-}
-
-std::uint64_t total_size(const std::vector<std::span<const std::byte>>& pieces) {
-    std::uint64_t total = 0;
-    for (const auto& piece : pieces) total += piece.size();
-    return total;
+    auto* reader = static_cast<BodyReader*>(user);
+    if (origin != SEEK_SET || offset < 0 ||
+        static_cast<std::uint64_t>(offset) > reader->body->size) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    reader->offset = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 bool is_content_type_header(std::string_view header) {
@@ -154,6 +131,29 @@ struct HeaderList {
 };
 
 }  // namespace
+
+RequestBody body_of_pieces(std::vector<std::span<const std::byte>> pieces) {
+    RequestBody body;
+    for (const auto& piece : pieces) body.size += piece.size();
+    body.read_at = [pieces = std::move(pieces)](
+                       std::uint64_t offset,
+                       std::span<std::byte> into) -> std::optional<std::size_t> {
+        std::size_t copied = 0;
+        for (const auto& piece : pieces) {
+            if (copied == into.size()) break;
+            if (offset >= piece.size()) {
+                offset -= piece.size();
+                continue;
+            }
+            const auto n = std::min<std::size_t>(piece.size() - offset, into.size() - copied);
+            std::memcpy(into.data() + copied, piece.data() + offset, n);
+            copied += n;
+            offset = 0;
+        }
+        return copied;
+    };
+    return body;
+}
 
 bool is_local_development_url(const links::WebUrl& url) {
     if (url.scheme != "https") return false;
@@ -187,7 +187,7 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
     const auto started = Clock::now();
     links::WebUrl hop_url = url;
     std::string method = request.method;
-    const std::uint64_t body_size = total_size(request.body);
+    const std::uint64_t body_size = request.body.size;
     bool send_body = method == "POST" || body_size > 0;
 
     for (int hop_number = 0; hop_number <= kMaxRedirects; ++hop_number) {
@@ -201,7 +201,7 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
         HopState hop;
         hop.curl = curl;
         hop.sink = &sink;
-        BodyReader body(request.body);
+        BodyReader body{&request.body, 0};
 
         curl_easy_setopt(curl, CURLOPT_URL, hop_url.href.c_str());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");

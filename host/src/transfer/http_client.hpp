@@ -32,12 +32,25 @@ enum class CertificateRelaxation {
     LoopbackOnly,           // is_loopback_https_url
 };
 
+// Reads the request body at `offset` into `into`: how many bytes (0 only at the end), or nullopt to
+// abandon the request. May wait for bytes that are still arriving.
+using BodyReadAt =
+    std::function<std::optional<std::size_t>(std::uint64_t offset, std::span<std::byte> into)>;
+
+struct RequestBody {
+    std::uint64_t size = 0;
+    BodyReadAt read_at;
+};
+
+// A body made of consecutive pieces, borrowed: their owners outlive the request, so a large file
+// is never copied whole.
+RequestBody body_of_pieces(std::vector<std::span<const std::byte>> pieces);
+
 struct HttpRequest {
     std::string method = "GET";
     std::vector<std::string> headers;  // "Name: value"
-    // Sent back to back as one body when any piece is not empty (or when method is POST). The
-    // pieces are borrowed: their owners outlive send(), so a large file is never copied whole.
-    std::vector<std::span<const std::byte>> body;
+    // Sent when not empty (or when method is POST).
+    RequestBody body;
     // Whole-exchange limit including redirects; none by default.
     std::optional<std::chrono::milliseconds> time_limit;
     // Gives up when no byte arrives for this long (a stalled server); none by default.

@@ -25,4 +25,12 @@ std::optional<commands::Bytes> ByteDrop::take(const QString& handle) {
     return server_.take(handle.toStdString());
 }
 
+std::shared_ptr<IncomingBytes> ByteDrop::claim_incoming(const QString& id) {
+    return server_.claim_incoming(id.toStdString());
+}
+
+void ByteDrop::abandon_incoming(const QString& id) {
+    server_.abandon_incoming(id.toStdString());
+}
+
 }  // namespace murmika::platform::qt

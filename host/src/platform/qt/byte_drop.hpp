@@ -22,6 +22,9 @@ class ByteDrop : public QObject {
 
     // The bytes posted under `handle`, once.
     std::optional<commands::Bytes> take(const QString& handle);
+    // Bytes the page is still posting under an ID it chose (see ByteDropServer).
+    std::shared_ptr<IncomingBytes> claim_incoming(const QString& id);
+    void abandon_incoming(const QString& id);
 
   private:
     commands::ByteDropServer server_;

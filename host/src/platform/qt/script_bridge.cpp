@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "app/capability_grants.hpp"
+#include "commands/transfer_commands.hpp"
 #include "platform/qt/byte_drop.hpp"
 #include "platform/qt/shell_operations.hpp"
 
@@ -36,6 +37,10 @@ void ScriptBridge::answer(const QString& request_id, const commands::CommandAnsw
     Q_EMIT answered(request_id, answer.ok, to_qstring(answer.value));
 }
 
+void ScriptBridge::abandonBytes(const QString& id) {
+    if (byte_drop_ != nullptr) byte_drop_->abandon_incoming(id);
+}
+
 void ScriptBridge::invoke(const QString& request_id, const QString& name,
                           const QString& arguments_json, const QVariantMap& bytes) {
     const auto command = name.toStdString();
@@ -61,6 +66,18 @@ void ScriptBridge::invoke(const QString& request_id, const QString& name,
     for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it) {
         const auto key = it.key().toStdString();
         const auto text = it.value().toString();
+        if (text.startsWith(QLatin1Char('~'))) {
+            auto incoming =
+                byte_drop_ != nullptr ? byte_drop_->claim_incoming(text.mid(1)) : nullptr;
+            if (!incoming) {
+                answer(request_id, commands::CommandAnswer::failure(
+                                       commands::damaged_bytes_error(key, command)));
+                return;
+            }
+            arguments.incoming[key] = std::move(incoming);
+            arguments.object[key] = nlohmann::json::array();
+            continue;
+        }
         std::optional<commands::Bytes> data;
         if (text.isEmpty()) {
             data = commands::Bytes();
@@ -72,9 +89,8 @@ void ScriptBridge::invoke(const QString& request_id, const QString& name,
             if (decoded) data = commands::Bytes(decoded.decoded.begin(), decoded.decoded.end());
         }
         if (!data) {
-            answer(request_id, commands::CommandAnswer::failure(
-                                   "invalid args `" + key + "` for command `" + command +
-                                   "`: invalid value: damaged byte data, expected u8"));
+            answer(request_id,
+                   commands::CommandAnswer::failure(commands::damaged_bytes_error(key, command)));
             return;
         }
         arguments.bytes[key] = std::move(*data);

@@ -30,10 +30,15 @@ class ScriptBridge : public QObject, public EventEmitter {
     void emit(const std::string& event, const nlohmann::json& payload) override;
 
   public Q_SLOTS:
-    // `bytes` holds, per key of a byte argument (e.g. fileBytes), base64 text or "@handle" of
-    // bytes posted to the ByteDrop; either is turned into bytes before the dispatcher runs.
+    // `bytes` holds, per key of a byte argument (e.g. fileBytes), base64 text, "@handle" of
+    // bytes posted to the ByteDrop, or "~id" of bytes the page is still posting there; the first
+    // two are turned into bytes before the dispatcher runs, the last is read as it arrives.
     void invoke(const QString& request_id, const QString& name, const QString& arguments_json,
                 const QVariantMap& bytes);
+
+    // The page could not post the bytes it named `id` (see ByteDrop); a command waiting for them
+    // fails at once instead of after the stall limit.
+    void abandonBytes(const QString& id);
 
   Q_SIGNALS:
     void answered(const QString& request_id, bool ok, const QString& value_json);

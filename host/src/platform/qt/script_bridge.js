@@ -89,31 +89,37 @@
     return null;
   }
 
-  // Large byte arguments are posted to the host's loopback drop (far faster than the channel);
-  // the channel then carries only "@handle". Any failure falls back to base64.
+  // Large byte arguments are posted to the host's loopback drop (far faster than the channel)
+  // under an ID chosen here, and the channel carries only "~ID" at once: the host command reads
+  // the bytes as they arrive instead of waiting for the whole post. A failed post is reported to
+  // the host so that the command fails at once.
   const DROP_THRESHOLD = 256 * 1024;
+  function randomId() {
+    return Array.from(crypto.getRandomValues(new Uint8Array(16)), function (b) {
+      return b.toString(16).padStart(2, "0");
+    }).join("");
+  }
+
   function dropBytes(url, bytes) {
-    return new Promise(function (resolve) {
-      const xhr = new XMLHttpRequest();
-      xhr.open("POST", url);
-      xhr.onload = function () {
-        if (xhr.status !== 200) console.warn("[host] byte drop answered " + xhr.status);
-        resolve(xhr.status === 200 ? "@" + xhr.responseText : null);
-      };
-      xhr.onerror = function () {
-        console.warn("[host] byte drop unreachable; sending bytes through the channel");
-        resolve(null);
-      };
-      xhr.send(new Blob([bytes]));
-    });
+    const id = randomId();
+    const xhr = new XMLHttpRequest();
+    xhr.open("POST", url + "/" + id);
+    xhr.onload = function () {
+      if (xhr.status === 200) return;
+      console.warn("[host] byte drop answered " + xhr.status);
+      hostObject.abandonBytes(id);
+    };
+    xhr.onerror = function () {
+      console.warn("[host] byte drop unreachable");
+      hostObject.abandonBytes(id);
+    };
+    xhr.send(new Blob([bytes]));
+    return "~" + id;
   }
 
   async function encodeBytes(bytes) {
     const url = hostObject && hostObject.uploadUrl;
-    if (url && bytes.length >= DROP_THRESHOLD) {
-      const handle = await dropBytes(url, bytes);
-      if (handle) return handle;
-    }
+    if (url && bytes.length >= DROP_THRESHOLD) return dropBytes(url, bytes);
     return toBase64(bytes);
   }
 
