@@ -4,7 +4,7 @@
 // send them.
 // Then, in headless Chromium against the service's --static over loopback, the time from
 // navigation start until the sign-in form's fields are on screen, against the time a blank page
-// of the same server takes to load (median of 15 cold loads, cache disabled). BENCH_ACCEPT_ENCODING
+// of the same server takes to load (median of 15 cold loads each, taken in turns, cache disabled). BENCH_ACCEPT_ENCODING
 // overrides what the browser accepts, to compare the codings.
 import { get } from 'node:http';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -73,15 +73,25 @@ const NAVIGATION_TARGET = 2;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-/** Milliseconds from navigation start until `ready` holds, per cold load. */
-async function coldLoads(page, url) {
-  const times = [];
+/** Milliseconds from navigation start until the page is usable, for one cold load. */
+async function coldLoad(page, url) {
+  await page.goto('about:blank');
+  await page.goto(url, { waitUntil: 'commit' });
+  return page.evaluate(() => window.__usableAt ?? new Promise((resolve) => (window.__onUsable = resolve)));
+}
+
+/**
+ * Cold loads of the blank page and the client, taken in turns: on a shared machine the load
+ * drifts within seconds, and two series one after the other would each see a different machine.
+ */
+async function coldLoadPairs(page, blankUrl, clientUrl) {
+  const blank = [];
+  const client = [];
   for (let run = 0; run < RUNS; run += 1) {
-    await page.goto('about:blank');
-    await page.goto(url, { waitUntil: 'commit' });
-    times.push(await page.evaluate(() => window.__usableAt ?? new Promise((resolve) => (window.__onUsable = resolve))));
+    blank.push(await coldLoad(page, blankUrl));
+    client.push(await coldLoad(page, clientUrl));
   }
-  return times;
+  return { blank, client };
 }
 
 const staticDir = mkdtempSync(path.join(tmpdir(), 'murmika-first-load-'));
@@ -122,8 +132,7 @@ try {
     }
     console.log(`sign-in JavaScript as --static sends it (Accept-Encoding: ${accept}): ${kb(bytes).toFixed(1)} KB, ${[...codings].join('/')}`);
   }
-  const blank = await coldLoads(page, `${service.origin}/blank.html`);
-  const client = await coldLoads(page, `${service.origin}/`);
+  const { blank, client } = await coldLoadPairs(page, `${service.origin}/blank.html`, `${service.origin}/`);
   const ratio = median(client) / median(blank);
   console.log(
     `navigation -> sign-in usable: ${median(client).toFixed(0)} ms median (${RUNS} cold loads, ${Math.min(...client).toFixed(0)}-${Math.max(...client).toFixed(0)}); blank page ${median(blank).toFixed(0)} ms; ${ratio.toFixed(2)}x, target <= ${NAVIGATION_TARGET}x: ${ratio <= NAVIGATION_TARGET ? 'met' : 'MISSED'} (machine load average ${loadavg()[0].toFixed(2)}; the target is for an idle machine)`,
