@@ -2,7 +2,7 @@
 // 1. GET /api/users/me while 20 clients sign in back to back, against the same GET idle;
 // 2. posts per second by one writer in servers of 3, 1,000 and 10,000 members, as ratios to 3;
 // 3. hub deliveries to 1,000 users with one connection each, at 100 and at 20 posts per second
-//    offered, with delivery latency from sending the post to its receipt.
+//    offered, with delivery latency from sending the post to its receipt, then at 200 for headroom.
 // Members are written straight into the service's database (hashing 10,000 passwords through
 // the API would take minutes); their access tokens are signed with the data directory's key.
 import { createHmac, randomUUID } from 'node:crypto';
@@ -169,6 +169,7 @@ async function offer(origin, token, channelId, sockets, rate, seconds) {
   const sentAt = new Map();
   const latencies = [];
   let deliveries = 0;
+  let firstArrival = 0;
   let lastArrival = 0;
   // The receivers share one process with 1,000 sockets: markers are found in the raw bytes
   // (a message may carry several records) rather than by decoding and matching each text.
@@ -183,6 +184,7 @@ async function offer(origin, token, channelId, sockets, rate, seconds) {
         if (sent === undefined) continue;
         deliveries += 1;
         latencies.push(now - sent);
+        if (firstArrival === 0) firstArrival = now;
         lastArrival = now;
       }
     };
@@ -210,7 +212,9 @@ async function offer(origin, token, channelId, sockets, rate, seconds) {
     accepted,
     deliveries,
     expected,
-    perSecond: deliveries / ((lastArrival - started) / 1000),
+    // Over the window in which deliveries arrive: measured from the first post instead, the
+    // delay of the first delivery would count as time the hub had nothing to send.
+    perSecond: deliveries / ((lastArrival - firstArrival) / 1000),
     p50: percentile(latencies, 50),
     p99: percentile(latencies, 99),
   };
@@ -229,7 +233,9 @@ async function hubFigure(service) {
       sockets.push(...(await Promise.all(batch)));
     }
     console.log(`hub: ${sockets.length} users connected and joined in ${(performance.now() - started).toFixed(0)} ms`);
-    for (const rate of [100, 20]) {
+    // 200 posts/s goes beyond the target: how far the hub keeps up shows its headroom (the
+    // receivers share one Node process, so this is a floor of the service's ceiling).
+    for (const rate of [100, 20, 200]) {
       const r = await offer(service.origin, owner.accessToken, server.channel, sockets, rate, HUB_SECONDS);
       const offered = rate * sockets.length;
       console.log(
@@ -237,7 +243,7 @@ async function hubFigure(service) {
           `${r.accepted}/${r.total} posts accepted, ${r.deliveries}/${r.expected} delivered, ` +
           `${(r.perSecond / 1000).toFixed(1)}k deliveries/s (${(r.perSecond / offered).toFixed(2)}x the ${(offered / 1000).toFixed(0)}k/s offered), ` +
           `post-to-receipt p50 ${ms(r.p50)}, p99 ${ms(r.p99)}` +
-          (rate === 100 ? ' (target >= 100k/s, all accepted)' : ' (target p99 <= 100 ms)'),
+          ({ 100: ' (target >= 100k/s, all accepted)', 20: ' (target p99 <= 100 ms)' }[rate] ?? ' (headroom, no target)'),
       );
     }
   } finally {
