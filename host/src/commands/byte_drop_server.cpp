@@ -20,6 +20,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/random_hex.hpp"
+
 namespace murmika::commands {
 namespace {
 
@@ -34,16 +36,6 @@ constexpr std::size_t kReadStep = std::size_t{4} << 20;
 constexpr std::string_view kPathPrefix = "/bytes/";
 // Incoming bytes are handed over in pieces of at most this size.
 constexpr std::size_t kIncomingStep = std::size_t{1} << 20;
-
-std::string random_hex(std::size_t bytes) {
-    std::string raw(bytes, '\0');
-    randombytes_buf(raw.data(), bytes);
-    std::string hex(bytes * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()),
-                   raw.size());
-    hex.pop_back();
-    return hex;
-}
 
 bool is_incoming_id(std::string_view id) {
     return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {

@@ -1,8 +1,6 @@
 #include "transfer/multipart_form.hpp"
 
-#include <sodium.h>
-
-#include <array>
+#include "core/random_hex.hpp"
 
 namespace murmika::transfer {
 namespace {
@@ -40,11 +38,7 @@ std::string escape_disposition_value(std::string_view value) {
 }
 
 std::string random_boundary() {
-    std::array<unsigned char, 16> random{};
-    randombytes_buf(random.data(), random.size());
-    std::array<char, 33> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), random.data(), random.size());
-    return "----MurmikaFormBoundary" + std::string(hex.data());
+    return "----MurmikaFormBoundary" + random_hex(16);
 }
 
 }  // namespace
@@ -94,8 +88,6 @@ MultipartForm build_multipart_form(const std::map<std::string, std::string>& fie
                                    std::string_view file_name,
                                    std::span<const std::uint8_t> file_bytes,
                                    const std::optional<std::string>& file_type) {
-    static const bool sodium_ready = sodium_init() >= 0;
-    static_cast<void>(sodium_ready);  // randombytes works either way; init picks the best source
     const std::string boundary = random_boundary();
     MultipartForm form;
     form.content_type = "multipart/form-data; boundary=" + boundary;

@@ -1,14 +1,14 @@
 #include "transfer/part_file.hpp"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
+
+#include "core/random_hex.hpp"
 
 namespace murmika::transfer {
 namespace {
@@ -18,21 +18,11 @@ constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // the tail to wait for, instead of the whole file.
 constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
 
-std::string random_suffix() {
-    std::array<unsigned char, 6> random{};
-    randombytes_buf(random.data(), random.size());
-    std::array<char, 13> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), random.data(), random.size());
-    return hex.data();
-}
-
 }  // namespace
 
 Result<PartFile> PartFile::create(const std::filesystem::path& target) {
-    static const bool sodium_ready = sodium_init() >= 0;
-    static_cast<void>(sodium_ready);  // randombytes works either way; init picks the best source
     std::filesystem::path temporary = target;
-    temporary += ".murmika-" + random_suffix() + ".part";
+    temporary += ".murmika-" + random_hex(6) + ".part";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return fail("cannot create the file");
     return PartFile(fd, std::move(temporary), target);

@@ -13,6 +13,8 @@
 #include <set>
 #include <system_error>
 
+#include "core/random_hex.hpp"
+
 namespace murmika::updater {
 namespace {
 
@@ -29,14 +31,6 @@ struct ReaderCleanup {
 struct WriterCleanup {
     void operator()(archive* a) const { archive_write_free(a); }
 };
-
-std::string random_suffix() {
-    std::array<unsigned char, 6> random{};
-    randombytes_buf(random.data(), random.size());
-    std::array<char, 13> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), random.data(), random.size());
-    return hex.data();
-}
 
 // A relative path without "." or ".." parts, as tar members must be here.
 bool is_plain_relative(const fs::path& path) {
@@ -259,7 +253,7 @@ Result<Ok> install_update_archive(std::span<const std::byte> archive, const Inst
 
     // Staging beside the application keeps the swap on one file system.
     StagingFolder staging;
-    staging.path = parent / ("." + base + kStagingMarker + random_suffix());
+    staging.path = parent / ("." + base + kStagingMarker + random_hex(6));
     std::error_code error;
     if (!fs::create_directory(staging.path, error)) {
         staging.path.clear();
@@ -279,7 +273,7 @@ Result<Ok> install_update_archive(std::span<const std::byte> archive, const Inst
     if (exchanged) return Ok{};
     if (!exchanged.error().unsupported) return fail(exchanged.error().cause);
 
-    const fs::path previous = parent / ("." + base + kPreviousMarker + random_suffix());
+    const fs::path previous = parent / ("." + base + kPreviousMarker + random_hex(6));
     if (auto moved = swap.rename(app_dir, previous); !moved) return fail(moved.error());
     if (auto placed = swap.rename(*unpacked, app_dir); !placed) {
         if (auto restored = swap.rename(previous, app_dir); !restored) {
