@@ -4,6 +4,9 @@
 //                   [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
 //
+// The media server's secret may instead come from MURMIKA_LIVEKIT_SECRET in the environment: a
+// command line is readable by every local user, a process's environment only by its owner.
+//
 // Threading: one thread runs the network (Asio io_context) and every handler; the database is
 // used only from that thread, so no request ever waits for a lock and hub groups need none.
 // CPU-heavy steps (password hashing) run on a small worker pool and hand their result back.
@@ -15,6 +18,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -60,7 +64,8 @@ struct Options {
 void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
                  " [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]\n"
-                 "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n";
+                 "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
+                 "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment.\n";
 }
 
 bool parse_listen(std::string_view text, Options& options) {
@@ -123,6 +128,11 @@ std::optional<Options> parse_options(int argc, char** argv) {
             slot = std::string(*v);
         } else {
             return std::nullopt;
+        }
+    }
+    if (!options.media_server.secret) {
+        if (const char* secret = std::getenv("MURMIKA_LIVEKIT_SECRET"); secret && *secret) {
+            options.media_server.secret = std::string(secret);
         }
     }
     return options;
