@@ -99,6 +99,35 @@ test("an upload from the page reaches the storage server with the presigned form
   assert.deepEqual([...file.content], [37, 80, 68, 70, 0, 255]);
 });
 
+test("a picked file is uploaded as it is, through the channel when small and the byte drop when large", async () => {
+  // The client hands a picked file (a Blob) to the command without reading it into the page.
+  for (const size of [5, 3 * 1024 * 1024 + 7]) {
+    const key = `uploads/blob-${size}`;
+    const result = await host.page.evaluate(
+      ([url, key, size]) => {
+        const bytes = new Uint8Array(size);
+        for (let i = 0; i < size; i += 1) bytes[i] = (i * 7 + 3) & 255;
+        return window.__MURMIKA_SHELL__
+          .invoke("upload_presigned_post", {
+            url,
+            fields: { key },
+            fileName: "picked.pdf",
+            fileBytes: new File([bytes], "picked.pdf", { type: "application/pdf" }),
+          })
+          .then((value) => ({ ok: true, value }), (value) => ({ ok: false, value }));
+      },
+      [`${storageOrigin}/bucket`, key, size],
+    );
+    assert.deepEqual(result, { ok: true, value: null }, `${size} bytes`);
+    const upload = received.findLast((r) => r.url === "/bucket");
+    const parts = parseMultipart(upload.headers["content-type"], upload.body);
+    assert.equal(parts[0].content.toString(), key);
+    const content = parts.at(-1).content;
+    assert.equal(content.length, size);
+    assert.ok(content.every((byte, i) => byte === ((i * 7 + 3) & 255)), `${size} bytes arrive unchanged`);
+  }
+});
+
 test("upload refusals come back as the host's texts", async () => {
   const cases = [
     [`${storageOrigin}/too-large`, {}, "Dosya boyutu izin verilen sınırı aşıyor."],

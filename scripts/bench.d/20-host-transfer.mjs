@@ -51,12 +51,25 @@ function timeCurl(args) {
 const best = (values) => Math.min(...values);
 const host = await startHost({ env: { MURMIKA_SAVE_DIALOG_ANSWER: saved } });
 try {
-  // The page makes its own 50 MB (a file picked in the client arrives the same way).
-  await host.page.evaluate((size) => {
-    const bytes = new Uint8Array(size);
-    for (let at = 0; at < size; at += 65536) crypto.getRandomValues(bytes.subarray(at, at + 65536));
-    window.__benchBytes = bytes;
-  }, SIZE);
+  // The page picks the same file curl sends, through a file input, and hands it to the command
+  // as the client does: the picked file itself, never read into the page.
+  await host.page.evaluate(() => {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.id = "bench-file";
+    input.style.display = "none";
+    document.body.append(input);
+  });
+  // Straight through the protocol: Playwright refuses files over 50 MB to a browser it reached
+  // over CDP, although this one runs on the same machine and reads the path itself.
+  const cdp = await host.page.context().newCDPSession(host.page);
+  const { root } = await cdp.send("DOM.getDocument");
+  const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector: "#bench-file" });
+  await cdp.send("DOM.setFileInputFiles", { nodeId, files: [source] });
+  await cdp.detach();
+  await host.page.evaluate(() => {
+    window.__benchFile = document.getElementById("bench-file").files[0];
+  });
 
   const hostUpload = [];
   const hostDownload = [];
@@ -70,7 +83,7 @@ try {
           url,
           fields: { key: "bench/object", "Content-Type": "application/octet-stream" },
           fileName: "bench.bin",
-          fileBytes: window.__benchBytes,
+          fileBytes: window.__benchFile,
         });
         return performance.now() - started;
       }, `${origin}/bucket`),

@@ -53,8 +53,7 @@ export async function presignedUpload(session: UploadSession, file: Blob, fileNa
     return;
   }
   try {
-    const fileBytes = new Uint8Array(await file.arrayBuffer());
-    await uploadPresignedPostThroughHost({ url: session.uploadUrl, fields: session.fields ?? {}, fileName, fileBytes });
+    await uploadPresignedPostThroughHost({ url: session.uploadUrl, fields: session.fields ?? {}, fileName, fileBytes: file });
   } catch {
     throw new UploadError(STORAGE_UNREACHABLE_MESSAGE);
   }

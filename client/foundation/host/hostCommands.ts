@@ -39,7 +39,8 @@ export interface PresignedUpload {
   url: string;
   fields: Record<string, string>;
   fileName: string;
-  fileBytes: Uint8Array;
+  /** A picked file is passed as it is (a Blob): the host's bridge sends it without reading it first. */
+  fileBytes: Uint8Array | Blob;
 }
 
 /** Inside the host only; a plain browser posts the form itself (see the upload flow). */

@@ -61,11 +61,23 @@
     );
   }
 
+  // A byte argument is bytes in memory or a Blob (a picked file): a Blob is sent as it is, so a
+  // file never has to be read into the page first.
+  function byteLength(data) {
+    return data instanceof Blob ? data.size : data.length;
+  }
+
+  // Without a type: a typed body (a picked PDF) would make the post need a CORS preflight that
+  // the drop does not answer. Slicing a picked file copies nothing.
+  function asBlob(data) {
+    return data instanceof Blob ? data.slice(0, data.size, "") : new Blob([data]);
+  }
+
   // The engine's own encoder (a data: URL of a Blob) is many times faster than btoa over
   // character codes for large files.
-  function toBase64(bytes) {
+  function toBase64(data) {
     // An empty Blob's data: URL has no comma at all.
-    if (bytes.length === 0) return Promise.resolve("");
+    if (byteLength(data) === 0) return Promise.resolve("");
     return new Promise(function (resolve, reject) {
       const reader = new FileReader();
       reader.onload = function () {
@@ -75,12 +87,12 @@
       reader.onerror = function () {
         reject("the byte argument could not be read");
       };
-      reader.readAsDataURL(new Blob([bytes]));
+      reader.readAsDataURL(asBlob(data));
     });
   }
 
   function asBytes(key, value) {
-    if (value instanceof Uint8Array) return value;
+    if (value instanceof Uint8Array || value instanceof Blob) return value;
     if (value instanceof ArrayBuffer) return new Uint8Array(value);
     if (ArrayBuffer.isView(value) && value.BYTES_PER_ELEMENT === 1) {
       return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
@@ -100,7 +112,7 @@
     }).join("");
   }
 
-  function dropBytes(url, bytes) {
+  function dropBytes(url, data) {
     const id = randomId();
     const xhr = new XMLHttpRequest();
     xhr.open("POST", url + "/" + id);
@@ -113,14 +125,14 @@
       console.warn("[host] byte drop unreachable");
       hostObject.abandonBytes(id);
     };
-    xhr.send(new Blob([bytes]));
+    xhr.send(asBlob(data));
     return "~" + id;
   }
 
-  async function encodeBytes(bytes) {
+  async function encodeBytes(data) {
     const url = hostObject && hostObject.uploadUrl;
-    if (url && bytes.length >= DROP_THRESHOLD) return dropBytes(url, bytes);
-    return toBase64(bytes);
+    if (url && byteLength(data) >= DROP_THRESHOLD) return dropBytes(url, data);
+    return toBase64(data);
   }
 
   // Byte arguments cross beside the JSON arguments, never as a JSON number list.
