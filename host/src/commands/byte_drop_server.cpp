@@ -200,7 +200,8 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
         const auto ahead = buffer_.data();
         const std::size_t taken = std::min<std::uint64_t>(ahead.size(), length_);
         body_.resize(taken);
-        std::memcpy(body_.data(), ahead.data(), taken);
+        // An empty body may have no storage at all, and memcpy must not see a null pointer.
+        if (taken > 0) std::memcpy(body_.data(), ahead.data(), taken);
         buffer_.consume(ahead.size());
         read_body();
     }
@@ -225,7 +226,7 @@ class ByteDropServer::Connection : public std::enable_shared_from_this<Connectio
         const auto ahead = buffer_.data();
         const auto room = incoming_->room();
         const std::size_t taken = std::min(ahead.size(), room.size());
-        std::memcpy(room.data(), ahead.data(), taken);
+        if (taken > 0) std::memcpy(room.data(), ahead.data(), taken);
         incoming_->filled(taken);
         buffer_.consume(ahead.size());
         read_incoming();

@@ -71,6 +71,7 @@ bool PartFile::flush() {
 
 bool PartFile::write(std::span<const std::byte> bytes) {
     if (fd_ < 0) return false;
+    if (bytes.empty()) return true;
     if (buffered_ + bytes.size() > kWriteBlock && !flush()) return false;
     if (bytes.size() >= kWriteBlock) return write_through(bytes);
     if (buffer_.size() < kWriteBlock) buffer_.resize(kWriteBlock);
