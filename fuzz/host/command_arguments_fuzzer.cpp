@@ -18,12 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         arguments.object = nlohmann::json::object({{"value", std::move(parsed)}});
     }
-    const ArgumentReader reader("fuzz", arguments);
+    // Not const: byte arguments are taken out of the reader, each once.
+    ArgumentReader reader("fuzz", arguments);
     auto read_all = [&](const std::string& key) {
         (void)reader.text(key);
         (void)reader.boolean(key);
         (void)reader.text_map(key);
-        (void)reader.bytes(key);
+        (void)reader.take_bytes(key);
+        (void)reader.take_incoming(key);
     };
     for (const auto& [key, value] : arguments.object.items()) {
         read_all(key);
