@@ -8,7 +8,7 @@
 
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { api } from '../lib/accounts.mjs';
+import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
 import { startVoiceService } from '../lib/media.mjs';
 import { clientDist, login, waitForAsync } from '../lib/session.mjs';
 import { startVoiceHost } from '../lib/voiceHost.mjs';
@@ -32,9 +32,7 @@ before(async () => {
   const origin = voice.service.origin;
   ayse = await login(origin, 'ayse');
   mert = await login(origin, 'mert');
-  const servers = await api(origin, '/api/servers', { token: ayse.accessToken });
-  const channels = await api(origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
-  voiceChannelId = channels.body.find((channel) => channel.type === 'voice').id;
+  ({ channelId: voiceChannelId } = await demoVoiceChannel(origin, ayse.accessToken));
 
   host = await startVoiceHost(ayse, voiceChannelId, {
     settings: { voiceActivationMode: 'push-to-talk', pushToTalkShortcut: SHORTCUT },

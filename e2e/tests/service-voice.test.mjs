@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { HttpTransportType, HubConnectionBuilder, LogLevel } from '@microsoft/signalr';
 
 import { api } from '../lib/accounts.mjs';
+import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
 import { launchBrowser } from '../lib/browser.mjs';
 import { startVoiceService } from '../lib/media.mjs';
 import { startService } from '../lib/service.mjs';
@@ -23,14 +24,6 @@ async function signIn(origin, identifier) {
   const answer = await api(origin, '/api/auth/login', { method: 'POST', body: { identifier, password: 'murmika-demo' } });
   assert.equal(answer.status, 200);
   return answer.body;
-}
-
-async function demoVoiceChannel(origin, token) {
-  const servers = await api(origin, '/api/servers', { token });
-  const serverId = servers.body[0].id;
-  const channels = await api(origin, `/api/servers/${serverId}/channels`, { token });
-  const channel = channels.body.find((c) => c.type === 'voice');
-  return { serverId, channelId: channel.id };
 }
 
 /** A hub connection that records every "VoiceStateChanged" of a server it joined. */

@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api, registerUser } from '../lib/accounts.mjs';
+import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
 import { startVoiceService } from '../lib/media.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
 import { AUDIBLE, hears, openProbedClient, remoteAudioPeak } from '../lib/voiceProbe.mjs';
@@ -23,10 +24,7 @@ before(async () => {
   origin = voice.service.origin;
   ayse = await login(origin, 'ayse');
   mert = await login(origin, 'mert');
-  const servers = await api(origin, '/api/servers', { token: ayse.accessToken });
-  serverId = servers.body[0].id;
-  const channels = await api(origin, `/api/servers/${serverId}/channels`, { token: ayse.accessToken });
-  voiceChannelId = channels.body.find((channel) => channel.type === 'voice').id;
+  ({ serverId, channelId: voiceChannelId } = await demoVoiceChannel(origin, ayse.accessToken));
 });
 
 after(async () => {

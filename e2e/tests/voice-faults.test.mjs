@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api } from '../lib/accounts.mjs';
+import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
 import { freeTcpPort, newMediaKeys } from '../lib/media.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, login, openSignedIn } from '../lib/session.mjs';
@@ -27,14 +27,12 @@ after(async () => {
 describe('voice with the media server down', () => {
   it('shows the failure toast in bounded time, forgets the room and offers Join again', async () => {
     const ayse = await login(service.origin, 'ayse');
-    const servers = await api(service.origin, '/api/servers', { token: ayse.accessToken });
-    const channels = await api(service.origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
-    const voiceChannel = channels.body.find((channel) => channel.type === 'voice');
+    const { channelId: voiceChannelId } = await demoVoiceChannel(service.origin, ayse.accessToken);
 
     browser = await openSignedIn(service.origin, ayse, { args: fakeMediaFlags });
     const { page } = browser;
     const startedAt = Date.now();
-    await page.getByTestId(`channel-row-${voiceChannel.id}`).click();
+    await page.getByTestId(`channel-row-${voiceChannelId}`).click();
     await page.getByText('The voice channel could not be joined.').waitFor({ timeout: 25000 });
     assert.ok(Date.now() - startedAt < 25000);
     await page.getByTestId('voice-view').getByRole('button', { name: 'Join channel' }).waitFor();

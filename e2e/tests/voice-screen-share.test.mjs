@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api } from '../lib/accounts.mjs';
+import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
 import { startVoiceService } from '../lib/media.mjs';
 import { clientDist, login, waitForAsync } from '../lib/session.mjs';
 import { fakeMediaFlags, fakeScreenFlags, inboundVideoFramesDecoded, openProbedClient } from '../lib/voiceProbe.mjs';
@@ -22,9 +22,7 @@ before(async () => {
   origin = voice.service.origin;
   ayse = await login(origin, 'ayse');
   mert = await login(origin, 'mert');
-  const servers = await api(origin, '/api/servers', { token: ayse.accessToken });
-  const channels = await api(origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
-  voiceChannelId = channels.body.find((channel) => channel.type === 'voice').id;
+  ({ channelId: voiceChannelId } = await demoVoiceChannel(origin, ayse.accessToken));
 });
 
 after(async () => {

@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { api } from '../../e2e/lib/accounts.mjs';
+import { demoVoiceChannel } from '../../e2e/lib/demoCommunity.mjs';
 import { startVoiceService } from '../../e2e/lib/media.mjs';
 
 const rate = Number(process.env.BENCH_RATE ?? 300); // requests per second
@@ -18,9 +19,7 @@ try {
     body: { identifier: 'ayse', password: 'murmika-demo' },
   });
   const token = login.body.accessToken;
-  const servers = await api(stack.service.origin, '/api/servers', { token });
-  const channels = await api(stack.service.origin, `/api/servers/${servers.body[0].id}/channels`, { token });
-  const channelId = channels.body.find((c) => c.type === 'voice').id;
+  const { channelId } = await demoVoiceChannel(stack.service.origin, token);
 
   // wrk has no fixed-rate mode; a per-connection delay keeps the total near the target rate.
   const delayMs = Math.max(1, Math.round((8 * 1000) / rate));

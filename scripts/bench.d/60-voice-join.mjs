@@ -1,7 +1,7 @@
 // Two Chromium members with fake microphones: one stays in the voice channel, the other joins
 // and leaves ten times. Each join is timed inside the page, from the click on Join until the
 // staying member's playback element is attached and inbound audio packets have arrived.
-import { api } from '../../e2e/lib/accounts.mjs';
+import { demoVoiceChannel } from '../../e2e/lib/demoCommunity.mjs';
 import { startVoiceService } from '../../e2e/lib/media.mjs';
 import { clientDist, login, openSignedIn } from '../../e2e/lib/session.mjs';
 import { fakeMediaFlags, recordPeerConnections } from '../../e2e/lib/voiceProbe.mjs';
@@ -18,9 +18,7 @@ try {
   const origin = voice.service.origin;
   const ayse = await login(origin, 'ayse');
   const mert = await login(origin, 'mert');
-  const servers = await api(origin, '/api/servers', { token: ayse.accessToken });
-  const channels = await api(origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
-  const channelId = channels.body.find((channel) => channel.type === 'voice').id;
+  const { channelId } = await demoVoiceChannel(origin, ayse.accessToken);
 
   const stay = await openSignedIn(origin, mert, { args: fakeMediaFlags });
   browsers.push(stay);

@@ -2,7 +2,7 @@
 // default profile, 1080p at 30 fps, the other watches it in the share view. After a settling
 // period, CPU is sampled over a window from /proc for each browser's process tree and the media
 // server, next to what getStats reports for the video sent and decoded.
-import { api } from '../../e2e/lib/accounts.mjs';
+import { demoVoiceChannel } from '../../e2e/lib/demoCommunity.mjs';
 import { startVoiceService } from '../../e2e/lib/media.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../../e2e/lib/session.mjs';
 import { fakeMediaFlags, fakeScreenFlags, recordPeerConnections } from '../../e2e/lib/voiceProbe.mjs';
@@ -37,9 +37,7 @@ try {
   const origin = voice.service.origin;
   const ayse = await login(origin, 'ayse');
   const mert = await login(origin, 'mert');
-  const servers = await api(origin, '/api/servers', { token: ayse.accessToken });
-  const channels = await api(origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
-  const channelId = channels.body.find((channel) => channel.type === 'voice').id;
+  const { channelId } = await demoVoiceChannel(origin, ayse.accessToken);
 
   const joined = async (auth) => {
     const browser = await openSignedIn(origin, auth, { args: [...fakeMediaFlags, ...fakeScreenFlags] });

@@ -5,6 +5,7 @@
 // shared machine), JS heap (CDP), the browser's process tree memory (PSS) and CPU, and the media
 // server's CPU.
 import { api, registerUser } from '../../e2e/lib/accounts.mjs';
+import { demoVoiceChannel } from '../../e2e/lib/demoCommunity.mjs';
 import { startVoiceService } from '../../e2e/lib/media.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../../e2e/lib/session.mjs';
 import { fakeMediaFlags } from '../../e2e/lib/voiceProbe.mjs';
@@ -24,10 +25,7 @@ const clients = [];
 try {
   const origin = voice.service.origin;
   const ayse = await login(origin, 'ayse');
-  const servers = await api(origin, '/api/servers', { token: ayse.accessToken });
-  const serverId = servers.body[0].id;
-  const channels = await api(origin, `/api/servers/${serverId}/channels`, { token: ayse.accessToken });
-  const channelId = channels.body.find((channel) => channel.type === 'voice').id;
+  const { serverId, channelId } = await demoVoiceChannel(origin, ayse.accessToken);
   const invite = await api(origin, `/api/servers/${serverId}/invites`, {
     method: 'POST',
     token: ayse.accessToken,
