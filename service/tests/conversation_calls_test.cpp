@@ -11,6 +11,7 @@
 #include "http/router.hpp"
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
+#include "support/route_calls.hpp"
 #include "users/user_repository.hpp"
 #include "voice/conversation_call_routes.hpp"
 #include "voice/voice_rooms.hpp"
@@ -37,10 +38,7 @@ class RecordingRooms final : public voice::RoomControl {
     std::vector<std::string> calls;
 };
 
-struct Answer {
-    int status;
-    json body;
-};
+using test_support::Answer;
 
 // Three people: "me" and "other" are friends with a direct conversation and, with "third", a
 // group; "outsider" is in neither.
@@ -78,14 +76,7 @@ class ConversationCallsTest : public ::testing::Test {
 
     Answer call(const std::string& user, const std::string& method, const std::string& path,
                 const json& body = nullptr) {
-        http::Request r;
-        r.method = method;
-        r.path = path;
-        r.headers["x-user"] = user;
-        if (!body.is_null()) r.body = body.dump();
-        const auto response = router.dispatch(r);
-        return {response.status,
-                response.body.empty() ? json() : json::parse(response.body, nullptr, false)};
+        return test_support::call_route(router, user, method, path, body);
     }
 
     void befriend(const std::string& a, const std::string& b) {

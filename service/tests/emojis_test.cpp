@@ -12,6 +12,7 @@
 #include "servers/server_creation.hpp"
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
+#include "support/route_calls.hpp"
 #include "uploads/upload_service.hpp"
 #include "users/user_repository.hpp"
 
@@ -24,10 +25,7 @@ using test_support::RecordingEvents;
 
 constexpr const char* kBoundary = "EmojiForm";
 
-struct Answer {
-    int status;
-    json body;
-};
+using test_support::Answer;
 
 // Two servers: "Home" (owner, member) and "Other" (owner, member); the outsider is in neither.
 // The routes run through a real router, a real upload store and recorded events.
@@ -73,16 +71,7 @@ class EmojisTest : public ::testing::Test {
 
     Answer call(const std::string& method, const std::string& path, const std::string& user,
                 const json& body = nullptr) {
-        http::Request r;
-        r.method = method;
-        const auto query = path.find('?');
-        r.path = path.substr(0, query);
-        if (query != std::string::npos) r.query = http::parse_query(path.substr(query + 1));
-        r.headers["x-user"] = user;
-        if (!body.is_null()) r.body = body.dump();
-        const auto response = router.dispatch(r);
-        return {response.status,
-                response.body.empty() ? json() : json::parse(response.body, nullptr, false)};
+        return test_support::call_route(router, user, method, path, body);
     }
 
     // Asks for a session as `user` and posts the file; the object key, or "" when refused.

@@ -9,6 +9,7 @@
 #include "http/router.hpp"
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
+#include "support/route_calls.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -17,10 +18,7 @@ using namespace murmika;
 using nlohmann::json;
 using test_support::RecordingEvents;
 
-struct Answer {
-    int status;
-    json body;
-};
+using test_support::Answer;
 
 class FriendsTest : public ::testing::Test {
   public:  // the transition table's steps reach in
@@ -45,16 +43,7 @@ class FriendsTest : public ::testing::Test {
 
     Answer call(const std::string& user, const std::string& method, const std::string& path,
                 const json& body = nullptr) {
-        http::Request r;
-        r.method = method;
-        const auto q = path.find('?');
-        r.path = path.substr(0, q);
-        if (q != std::string::npos) r.query = http::parse_query(path.substr(q + 1));
-        r.headers["x-user"] = user;
-        if (!body.is_null()) r.body = body.dump();
-        const auto response = router.dispatch(r);
-        return {response.status,
-                response.body.empty() ? json() : json::parse(response.body, nullptr, false)};
+        return test_support::call_route(router, user, method, path, body);
     }
 
     std::string friendship_id() {

@@ -12,6 +12,7 @@
 #include "servers/server_creation.hpp"
 #include "store/ids.hpp"
 #include "store/migrations.hpp"
+#include "support/route_calls.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -19,10 +20,7 @@ namespace {
 using namespace murmika;
 using nlohmann::json;
 
-struct Answer {
-    int status;
-    json body;
-};
+using test_support::Answer;
 
 class DirectInviteTest : public ::testing::Test {
   public:  // the refusal table's set-ups reach in
@@ -57,14 +55,7 @@ class DirectInviteTest : public ::testing::Test {
 
     Answer call(const std::string& user, const std::string& method, const std::string& path,
                 const json& body = nullptr) {
-        http::Request r;
-        r.method = method;
-        r.path = path;
-        r.headers["x-user"] = user;
-        if (!body.is_null()) r.body = body.dump();
-        const auto response = router.dispatch(r);
-        return {response.status,
-                response.body.empty() ? json() : json::parse(response.body, nullptr, false)};
+        return test_support::call_route(router, user, method, path, body);
     }
 
     Answer invite(const std::string& caller, const json& body) {
