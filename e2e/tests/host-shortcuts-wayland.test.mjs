@@ -43,7 +43,6 @@ async function recordShortcutEvents(page) {
 
 describe("in a Wayland session", () => {
   let host;
-  let portal;
 
   before(async () => {
     host = await startHost({ env: { XDG_SESSION_TYPE: "wayland" } });
@@ -51,7 +50,6 @@ describe("in a Wayland session", () => {
   });
 
   after(async () => {
-    await portal?.stop();
     await host?.stop();
   });
 
