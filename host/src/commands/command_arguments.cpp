@@ -33,9 +33,18 @@ std::string describe_json_value(const nlohmann::json& value) {
     }
 }
 
+std::string argument_error(const std::string& command, const std::string& key,
+                           const std::string& reason) {
+    return "invalid args `" + key + "` for command `" + command + "`: " + reason;
+}
+
+std::string damaged_bytes_error(const std::string& key, const std::string& command) {
+    return argument_error(command, key, "invalid value: damaged byte data, expected u8");
+}
+
 Failure<std::string> ArgumentReader::refuse(const std::string& key,
                                             const std::string& reason) const {
-    return fail("invalid args `" + key + "` for command `" + command_ + "`: " + reason);
+    return fail(argument_error(command_, key, reason));
 }
 
 Result<const nlohmann::json*> ArgumentReader::present(const std::string& key,

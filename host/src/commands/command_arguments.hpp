@@ -52,4 +52,11 @@ class ArgumentReader {
 // How a JSON value is named in refusals, e.g. "integer `5`" or "null".
 std::string describe_json_value(const nlohmann::json& value);
 
+// The refusal of argument `key` of `command` for `reason`, as every argument error reads.
+std::string argument_error(const std::string& command, const std::string& key,
+                           const std::string& reason);
+
+// What the page is told when a byte argument cannot be read.
+std::string damaged_bytes_error(const std::string& key, const std::string& command);
+
 }  // namespace murmika::commands

@@ -49,11 +49,6 @@ constexpr std::chrono::seconds kIncomingStall(30);
 
 }  // namespace
 
-std::string damaged_bytes_error(const std::string& key, const std::string& command) {
-    return "invalid args `" + key + "` for command `" + command +
-           "`: invalid value: damaged byte data, expected u8";
-}
-
 CommandAnswer upload_presigned_post_streamed(CommandContext&, const std::string& url,
                                              const std::map<std::string, std::string>& fields,
                                              const std::string& file_name,

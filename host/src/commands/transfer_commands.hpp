@@ -25,7 +25,4 @@ CommandAnswer upload_presigned_post_streamed(CommandContext& context, const std:
                                              const std::string& file_name,
                                              const std::shared_ptr<IncomingBytes>& file_bytes);
 
-// What the page is told when a byte argument cannot be read.
-std::string damaged_bytes_error(const std::string& key, const std::string& command);
-
 }  // namespace murmika::commands

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 
 #include "app/capability_grants.hpp"
-#include "commands/transfer_commands.hpp"
+#include "commands/command_arguments.hpp"
 #include "platform/qt/byte_drop.hpp"
 #include "platform/qt/shell_operations.hpp"
 
