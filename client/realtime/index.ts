@@ -3,8 +3,8 @@
 import { registerSnapshotTargets } from '../account/api';
 import { logout, registerLogoutReset, registerRealtimeControl, useAuthStore } from '../account/session';
 import { isInsideHost, onTrayAction, syncTrayMenuState } from '../foundation/host';
-import { registerRootEffect } from '../shell/root/rootHooks';
-import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
+import { registerRootEffect } from '../foundation/app/rootHooks';
+import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
 import { applyChannelRosters, applyConversationRoster } from '../voice/voiceRosters';
 import { useVoiceStore } from '../voice/voiceStore';
 import { usePresenceStore } from './presence/presenceStore';

@@ -4,10 +4,10 @@
 import { registerVoiceLeave } from '../account/session';
 import { useServerStore } from '../chat/servers/serverStore';
 import { registerHubTargets } from '../realtime';
-import { registerSignedInEffect } from '../shell/root/rootHooks';
+import { registerSignedInEffect } from '../foundation/app/rootHooks';
 import { navigation } from '../shell/workspace/appNavigation';
-import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
-import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
+import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
+import { useWorkspaceStore } from '../foundation/app/workspaceStore';
 import { startPushToTalkService } from './pushToTalk/pushToTalk';
 import { readVoiceResumeRecord } from './session/resumeRecord';
 import { resumeVoiceSession } from './session/resumeVoice';

@@ -4,7 +4,7 @@ import { registerLogoutReset } from '../../account/session';
 import { sortConversations } from '../../account/records';
 import { registerHubTargets } from '../../realtime';
 import { navigation } from '../../shell/workspace/appNavigation';
-import { registerWorkspaceHooks } from '../../shell/workspace/workspaceStartup';
+import { registerWorkspaceHooks } from '../../account/workspace/workspaceStartup';
 import { useConversationStore } from '../conversations/conversationStore';
 import { openDirectConversation } from './friendsOperations';
 import { useFriendsStore } from './friendsStore';

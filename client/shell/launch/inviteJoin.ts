@@ -4,7 +4,7 @@ import { errorBody, errorMessage, inviteApi, serverApi } from '../../account/api
 import { useServerStore } from '../../chat/servers/serverStore';
 import { t } from '../../foundation/i18n';
 import { toast } from '../../ui/toasts/toastStore';
-import { openServer } from '../workspace/workspaceStartup';
+import { openServer } from '../../account/workspace/workspaceStartup';
 
 export async function joinInvite(code: string): Promise<void> {
   try {

@@ -7,7 +7,7 @@ import { useServerDialogsStore } from '../../chat/servers/views/settings/serverD
 import { useServerStore } from '../../chat/servers/serverStore';
 import { channel, server } from '../../chat/testing/communityFactory';
 import { navigation } from '../workspace/appNavigation';
-import { useWorkspaceStore } from '../workspace/workspaceStore';
+import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 import { useAddServerDialogStore } from './addServer/addServerDialogStore';
 import { badgeText, homeBadgeCount } from './homeBadge';
 import { serverInitials } from './serverInitials';

@@ -9,7 +9,7 @@ import { useI18n } from '../../foundation/i18n';
 import { ContextMenu, type MenuItem } from '../../ui/overlays/ContextMenu';
 import type { MenuPoint } from '../../ui/overlays/menuPlacement';
 import { navigation } from '../workspace/appNavigation';
-import { useWorkspaceStore } from '../workspace/workspaceStore';
+import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 import { useAddServerDialogStore } from './addServer/addServerDialogStore';
 import { badgeText, homeBadgeCount } from './homeBadge';
 import { ProductMark } from './ProductMark';

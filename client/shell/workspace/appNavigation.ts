@@ -4,7 +4,7 @@ import { useReadStateStore } from '../../chat/messages/readStateStore';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { joinServer } from '../../realtime';
 import { createNavigation } from './workspaceNavigation';
-import { useWorkspaceStore } from './workspaceStore';
+import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 
 export const navigation = createNavigation({
   workspace: useWorkspaceStore,

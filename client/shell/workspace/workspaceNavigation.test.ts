@@ -3,7 +3,7 @@ import { createReadStateStore } from '../../chat/messages/readStateStore';
 import { createServerStore } from '../../chat/servers/serverStore';
 import { channel, server } from '../../chat/testing/communityFactory';
 import { createNavigation, type Navigation, type NavigationDeps } from './workspaceNavigation';
-import { createWorkspaceStore } from './workspaceStore';
+import { createWorkspaceStore } from '../../foundation/app/workspaceStore';
 
 let workspace: ReturnType<typeof createWorkspaceStore>;
 let servers: ReturnType<typeof createServerStore>;

@@ -6,7 +6,7 @@ import type { ReadStateStore } from '../../chat/messages/readStateStore';
 import { refreshServer } from '../../chat/servers/serverStructure';
 import type { Channel } from '../../chat/servers/serverRecords';
 import type { ServerStore } from '../../chat/servers/serverStore';
-import type { WorkspaceStore } from './workspaceStore';
+import type { WorkspaceStore } from '../../foundation/app/workspaceStore';
 
 export interface NavigationDeps {
   workspace: StoreApi<WorkspaceStore>;
