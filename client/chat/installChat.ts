@@ -5,8 +5,8 @@
 import { loadServerSnapshot, registerSnapshotTargets } from '../account/api';
 import { registerLogoutReset } from '../account/session';
 import { registerHubTargets } from '../realtime';
-import { joinInvite } from '../shell/launch/inviteJoin';
-import { navigation } from '../shell/workspace/appNavigation';
+import { joinInvite } from './invites/inviteJoin';
+import { navigation } from './navigation/appNavigation';
 import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../foundation/app/workspaceStore';
 import { registerInviteJoiner } from './invites/inviteJoiner';

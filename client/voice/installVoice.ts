@@ -5,7 +5,7 @@ import { registerVoiceLeave } from '../account/session';
 import { useServerStore } from '../chat/servers/serverStore';
 import { registerHubTargets } from '../realtime';
 import { registerSignedInEffect } from '../foundation/app/rootHooks';
-import { navigation } from '../shell/workspace/appNavigation';
+import { navigation } from '../chat/navigation/appNavigation';
 import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../foundation/app/workspaceStore';
 import { startPushToTalkService } from './pushToTalk/pushToTalk';

@@ -3,7 +3,7 @@
 import { registerLogoutReset } from '../../account/session';
 import { sortConversations } from '../../account/records';
 import { registerHubTargets } from '../../realtime';
-import { navigation } from '../../shell/workspace/appNavigation';
+import { navigation } from '../navigation/appNavigation';
 import { registerWorkspaceHooks } from '../../account/workspace/workspaceStartup';
 import { useConversationStore } from '../conversations/conversationStore';
 import { openDirectConversation } from './friendsOperations';

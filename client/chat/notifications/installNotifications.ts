@@ -6,7 +6,7 @@ import { registerLogoutReset } from '../../account/session';
 import { bringWindowToFront, onNotificationAction } from '../../foundation/host';
 import { registerHubTargets } from '../../realtime';
 import { registerSignedInEffect } from '../../foundation/app/rootHooks';
-import { navigation } from '../../shell/workspace/appNavigation';
+import { navigation } from '../navigation/appNavigation';
 import { registerWorkspaceHooks } from '../../account/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 import { useConversationStore } from '../conversations/conversationStore';

@@ -8,7 +8,7 @@ import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
 import { ContextMenu, type MenuItem } from '../../ui/overlays/ContextMenu';
 import type { MenuPoint } from '../../ui/overlays/menuPlacement';
-import { navigation } from '../workspace/appNavigation';
+import { navigation } from '../../chat/navigation/appNavigation';
 import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 import { useAddServerDialogStore } from './addServer/addServerDialogStore';
 import { badgeText, homeBadgeCount } from './homeBadge';

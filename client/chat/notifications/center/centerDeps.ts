@@ -1,6 +1,6 @@
 // The session's stores and routes behind the notification centre.
 import { conversationApi, notificationApi } from '../../../account/api';
-import { navigation } from '../../../shell/workspace/appNavigation';
+import { navigation } from '../../navigation/appNavigation';
 import { useWorkspaceStore } from '../../../foundation/app/workspaceStore';
 import { useConversationStore } from '../../conversations/conversationStore';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';

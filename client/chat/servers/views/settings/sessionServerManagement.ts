@@ -2,7 +2,7 @@
 import { loadServerSnapshot, serverApi, uploadFile } from '../../../../account/api';
 import { leaveActiveVoice } from '../../../../account/session/sessionHooks';
 import { leaveServer } from '../../../../realtime';
-import { navigation } from '../../../../shell/workspace/appNavigation';
+import { navigation } from '../../../navigation/appNavigation';
 import { useWorkspaceStore } from '../../../../foundation/app/workspaceStore';
 import { useVoiceStore } from '../../../../voice/voiceStore';
 import { useServerStore } from '../../serverStore';
