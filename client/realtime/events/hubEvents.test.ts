@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ClientNotification } from '../../account/records/notifications';
 import { useVoiceStore } from '../../voice/voiceStore';
-import { voiceParticipantFromRecord } from '../../voice/voiceParticipant';
+import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
 import { useRealtimeStore } from '../realtimeStore';
 import { voiceRosterTarget } from '../targets/voiceRosterTarget';
 import { createIncomingTyping } from '../typing/incomingTyping';

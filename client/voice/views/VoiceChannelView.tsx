@@ -1,7 +1,7 @@
 // The voice stage of a voice channel: header with the live chip and Leave, the participants as
 // cards with speaking highlights, or the Join button when the user is elsewhere.
 import { useAuthStore } from '../../account/session';
-import type { Channel } from '../../chat/servers/serverRecords';
+import type { Channel } from '../../account/records';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';

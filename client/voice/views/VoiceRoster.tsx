@@ -7,7 +7,7 @@ import { mayDragParticipant } from '../../chat/members/voiceMove';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
-import type { VoiceParticipant } from '../voiceParticipant';
+import type { VoiceParticipant } from '../../account/records/voiceParticipant';
 import { LiveBadge } from './LiveBadge';
 import { useVoiceStore } from '../voiceStore';
 import { localMuteCheck, showsSpeaking, speakingFirst } from './rosterRules';

@@ -5,7 +5,7 @@ import { useAuthStore } from '../../account/session';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
 import type { ScreenShare, ScreenSharePreferences } from '../screenShareRecords';
-import { voiceParticipantFromRecord } from '../voiceParticipant';
+import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
 import { useVoiceStore } from '../voiceStore';
 import { LiveBadge } from './LiveBadge';
 import { ScreenShareDialog } from './ScreenShareDialog';
