@@ -3,7 +3,7 @@ import type { ClientNotification } from '../../account/records/notifications';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
 import { useRealtimeStore } from '../realtimeStore';
-import { voiceRosterTarget } from '../targets/voiceRosterTarget';
+import { voiceRosterTarget } from '../../voice/voiceRosterTarget';
 import { createIncomingTyping } from '../typing/incomingTyping';
 import type { HubEventContext } from './hubEventContext';
 import type { HubEventTargets, NotificationsTarget, ServerChannelRef } from './hubEventTargets';

@@ -2,9 +2,9 @@
 // notifications, the voice session) register their part when their module loads; until then
 // their events change nothing.
 import type { HubEventTargets } from '../events/hubEventTargets';
-import { channelMessagesTarget, conversationsTarget, readStateTarget } from './chatTargets';
+import { channelMessagesTarget, conversationsTarget, readStateTarget } from '../../chat/chatHubTargets';
 import { authTarget, noticeTarget } from './sessionTargets';
-import { voiceRosterTarget } from './voiceRosterTarget';
+import { voiceRosterTarget } from '../../voice/voiceRosterTarget';
 
 let registered: Partial<HubEventTargets> = {};
 let defaults: HubEventTargets | null = null;

@@ -1,6 +1,6 @@
 // The voice store as hub roster events see it.
-import { useVoiceStore } from '../../voice/voiceStore';
-import type { VoiceRosterTarget } from '../events/hubEventTargets';
+import { useVoiceStore } from './voiceStore';
+import type { VoiceRosterTarget } from '../realtime/events/hubEventTargets';
 
 export function voiceRosterTarget(store = useVoiceStore): VoiceRosterTarget {
   const state = () => store.getState();
