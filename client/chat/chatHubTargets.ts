@@ -1,10 +1,10 @@
-// The message, read-state and conversation stores as hub events see them.
+// The message, read-state and conversation stores as hub events see them; `installChat` registers them.
 import { useConversationStore } from './conversations/conversationStore';
 import { useChannelMessageStore } from './messages/channelMessageStore';
 import { holdsMessage } from './messages/messageList';
 import { useReadStateStore } from './messages/readStateStore';
 import type { ConversationSummary } from '../account/records';
-import type { ChannelMessagesTarget, ConversationsTarget, ReadStateTarget } from '../realtime/events/hubEventTargets';
+import type { ChannelMessagesTarget, ConversationsTarget, ReadStateTarget } from '../realtime';
 
 export function channelMessagesTarget(store = useChannelMessageStore): ChannelMessagesTarget {
   const state = () => store.getState();

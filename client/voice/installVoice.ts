@@ -1,7 +1,8 @@
 // Plugs voice into the rest of the client without loading the session: selecting a voice channel
 // joins it, sign-out leaves first, hub events reach the session, the workspace start-up resumes an
 // interrupted session, and the push-to-talk shortcut lives while the user is signed in. The session module itself arrives with the first join.
-import { registerVoiceLeave } from '../account/session';
+import { registerSnapshotTargets } from '../account/api';
+import { registerLogoutReset, registerVoiceLeave } from '../account/session';
 import { useServerStore } from '../chat/servers/serverStore';
 import { registerHubTargets } from '../realtime';
 import { registerSignedInEffect } from '../foundation/app/rootHooks';
@@ -18,6 +19,8 @@ import {
   refreshConversationVoiceParticipants,
   syncServerVoiceMuteState,
 } from './voiceActions';
+import { applyChannelRosters, applyConversationRoster } from './voiceRosters';
+import { voiceRosterTarget } from './voiceRosterTarget';
 import { useVoiceStore } from './voiceStore';
 
 /** Shows the conversation in the friends workspace and joins its call. */
@@ -37,7 +40,10 @@ export function installVoice(): void {
     joinVoiceChannel: (channelId) => void joinVoiceChannel(channelId),
     closeWatchedScreenShare: () => useVoiceStore.getState().setActiveScreenShare(null),
   });
+  registerLogoutReset('voice', () => useVoiceStore.getState().resetAll());
+  registerSnapshotTargets({ applyVoiceParticipants: (_serverId, lists) => applyChannelRosters(lists) });
   registerHubTargets({
+    voice: voiceRosterTarget(),
     voiceSession: {
       leaveVoice: leaveActiveVoiceSession,
       joinVoiceChannel,
@@ -47,6 +53,8 @@ export function installVoice(): void {
     },
   });
   registerWorkspaceHooks({
+    storeConversationVoiceParticipants: (conversationId, participants) =>
+      applyConversationRoster(conversationId, participants),
     resumeVoice: (loaded) =>
       resumeVoiceSession(readVoiceResumeRecord(), loaded, {
         openServer: (serverId) => navigation.openServer(serverId),
