@@ -3,12 +3,11 @@
 // interrupted session, and the push-to-talk shortcut lives while the user is signed in. The session module itself arrives with the first join.
 import { registerSnapshotTargets } from '../account/api';
 import { registerLogoutReset, registerVoiceLeave } from '../account/session';
-import { useServerStore } from '../chat/servers/serverStore';
 import { registerHubTargets } from '../realtime';
 import { registerSignedInEffect } from '../foundation/app/rootHooks';
-import { navigation } from '../chat/navigation/appNavigation';
 import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../foundation/app/workspaceStore';
+import { connectVoiceCommunity, voiceCommunity, type VoiceCommunity } from './voiceCommunity';
 import { startPushToTalkService } from './pushToTalk/pushToTalk';
 import { readVoiceResumeRecord } from './session/resumeRecord';
 import { resumeVoiceSession } from './session/resumeVoice';
@@ -32,7 +31,21 @@ function openConversationCall(conversationId: string): void {
   void joinConversationVoice(conversationId);
 }
 
-export function installVoice(): void {
+/** The moves voice asks of the workspace's navigation, which the chat area owns. */
+export interface VoiceNavigation {
+  openServer(serverId: string): Promise<void>;
+  selectChannel(channel: { id: string; type: 'voice' }): void;
+  register(hooks: { joinVoiceChannel(channelId: string): void; closeWatchedScreenShare(): void }): void;
+}
+
+/** What the client root hands voice: the community it reads and the navigation it moves through. */
+export interface VoiceInstallDeps {
+  community: VoiceCommunity;
+  navigation: VoiceNavigation;
+}
+
+export function installVoice({ community, navigation }: VoiceInstallDeps): void {
+  connectVoiceCommunity(community);
   registerVoiceLeave(leaveActiveVoiceSession);
   // The push-to-talk shortcut is registered for as long as the user is signed in.
   registerSignedInEffect('push-to-talk', startPushToTalkService);
@@ -59,7 +72,7 @@ export function installVoice(): void {
       resumeVoiceSession(readVoiceResumeRecord(), loaded, {
         openServer: (serverId) => navigation.openServer(serverId),
         voiceChannelIds: (serverId) =>
-          (useServerStore.getState().channels[serverId] ?? [])
+          (voiceCommunity().channels[serverId] ?? [])
             .filter((channel) => channel.type === 'voice')
             .map((channel) => channel.id),
         selectVoiceChannel: (channelId) => {
