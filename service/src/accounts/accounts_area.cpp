@@ -1,4 +1,4 @@
-// Sign-in, registration, token refresh and the web-to-desktop handoff (/api/auth/...).
+// Sign-in, registration, token refresh, sign-out and the web-to-desktop handoff (/api/auth/...).
 
 #include <algorithm>
 #include <cctype>
@@ -167,12 +167,18 @@ http::Response login(app::ServiceContext& context, LoginThrottle& throttle,
     });
 }
 
-http::Response refresh(app::ServiceContext& context, const http::Request& request) {
+// The refresh token a request names, as refresh and sign-out take it.
+std::string refresh_token_of(const http::Request& request) {
     const auto body = http::json_object_body(request);
-    const auto token = http::optional_string(body, "token").value_or("");
+    auto token = http::optional_string(body, "token").value_or("");
     if (token.empty()) {
         throw ApiError::bad_request("auth.credential_required", "The refresh token is required.");
     }
+    return token;
+}
+
+http::Response refresh(app::ServiceContext& context, const http::Request& request) {
+    const auto token = refresh_token_of(request);
     const auto rotation = context.session_tokens.rotate_refresh_token(token);
     if (!rotation) {
         throw ApiError::unauthorized("auth.refresh_token_invalid",
@@ -197,6 +203,13 @@ http::Response refresh(app::ServiceContext& context, const http::Request& reques
         {{"user", users::own_user_json(*user)},
          {"accessToken", context.access_tokens.issue(user->id, user->username)},
          {"refreshToken", rotation->refresh_token}});
+}
+
+// Ends the session the refresh token belongs to. The answer is the same whether the token was
+// current, replaced or unknown, so it tells a caller nothing about tokens it does not hold.
+http::Response logout(app::ServiceContext& context, const http::Request& request) {
+    context.session_tokens.revoke_family(refresh_token_of(request));
+    return http::Response::no_content();
 }
 
 http::Response exchange_handoff(app::ServiceContext& context, const http::Request& request) {
@@ -242,6 +255,7 @@ void install(app::ServiceContext& context) {
         [&context](http::Request& request) { return login(context, throttle, request); },
         http::Access::anyone);
     router.post("/api/auth/refresh", bind(refresh), http::Access::anyone);
+    router.post("/api/auth/logout", bind(logout), http::Access::anyone);
     router.post("/api/auth/handoff/exchange", bind(exchange_handoff), http::Access::anyone);
     router.post("/api/auth/handoff", bind(mint_handoff));
 }
