@@ -1,11 +1,31 @@
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { api, registerUser, requiredLegalDocuments } from '../lib/accounts.mjs';
 import { startService } from '../lib/service.mjs';
 
+// A sign-in sent from a chosen local address.
+function loginFrom(localAddress, identifier, password) {
+  const url = new URL('/api/auth/login', service.origin);
+  const body = JSON.stringify({ identifier, password });
+  return new Promise((resolve, reject) => {
+    const request = http.request(
+      url,
+      { method: 'POST', localAddress, headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) } },
+      (response) => {
+        response.resume();
+        response.on('end', () => resolve({ status: response.statusCode }));
+      },
+    );
+    request.on('error', reject);
+    request.end(body);
+  });
+}
+
+let service;
+
 describe('service accounts and sessions', () => {
-  let service;
   before(async () => {
     service = await startService();
   });
@@ -121,6 +141,19 @@ describe('service accounts and sessions', () => {
       const refused = await api(service.origin, '/api/auth/logout', { method: 'POST', body });
       assert.equal(refused.status, 400, name);
     }
+  });
+
+  test('sign-in guesses sent at once are throttled, and they lock nobody else out', async () => {
+    const { user, password } = await registerUser(service.origin);
+    const guesses = await Promise.all(
+      Array.from({ length: 50 }, () => api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier: user.username, password: 'wrong guess' } })),
+    );
+    const statuses = guesses.map((g) => g.status);
+    assert.equal(statuses.filter((s) => s === 401).length, 6, statuses.join());
+    assert.equal(statuses.filter((s) => s === 429).length, 44);
+    // The owner signs in from another address (any of 127/8 is this machine).
+    const owner = await loginFrom('127.0.0.2', user.username, password);
+    assert.equal(owner.status, 200);
   });
 
   test('handoff codes are minted for a signed-in user and work once', async () => {
