@@ -162,7 +162,7 @@ describe('friends and conversations', () => {
     const settings = a.getByRole('dialog', { name: 'Control center' });
     await settings.getByRole('button', { name: 'Profile' }).click();
     const blocked = settings.getByRole('region', { name: 'Blocked users' });
-    await blocked.getByText('1 people').waitFor();
+    await blocked.getByText('1 person').waitFor();
     await blocked.getByRole('button', { name: 'Remove block Bora' }).click();
     await a.getByText('User block removed').waitFor();
     await blocked.getByText('You have not blocked anyone yet.', { exact: false }).waitFor();
