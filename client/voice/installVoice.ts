@@ -8,6 +8,7 @@ import { registerSignedInEffect } from '../shell/root/rootHooks';
 import { navigation } from '../shell/workspace/appNavigation';
 import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
+import { ringConversationCall } from './callRing';
 import { startPushToTalkService } from './pushToTalk/pushToTalk';
 import { readVoiceResumeRecord } from './session/resumeRecord';
 import { resumeVoiceSession } from './session/resumeVoice';
@@ -44,6 +45,7 @@ export function installVoice(): void {
       applyServerMute: (serverId, isMuted) => void syncServerVoiceMuteState(serverId, isMuted),
       refreshConversationParticipants: refreshConversationVoiceParticipants,
       answerConversationCall: openConversationCall,
+      ringConversationCall: (conversationId, message, actions) => ringConversationCall(conversationId, message, actions),
     },
   });
   registerWorkspaceHooks({

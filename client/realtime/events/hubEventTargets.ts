@@ -112,6 +112,8 @@ export interface VoiceSessionTarget {
   refreshConversationParticipants(conversationId: string): Promise<void>;
   /** Answers a call invitation: shows the conversation and joins its call. */
   answerConversationCall(conversationId: string): void;
+  /** Shows a call invitation with its choices for as long as the call rings. */
+  ringConversationCall(conversationId: string, message: string, actions: NoticeAction[]): void;
 }
 
 /** The voice store's room lists and live session, as hub roster events change them. */
