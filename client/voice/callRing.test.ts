@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useToastStore } from '../ui/toasts/toastStore';
 import { RING_LIFETIME_MS, ringConversationCall } from './callRing';
-import { voiceParticipantFromRecord } from './voiceParticipant';
+import { voiceParticipantFromRecord } from '../account/records/voiceParticipant';
 import { useVoiceStore } from './voiceStore';
 
 const caller = voiceParticipantFromRecord({ userId: 'u2', displayName: 'Ada' });
