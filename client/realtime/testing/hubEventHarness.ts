@@ -77,6 +77,7 @@ function serversModel(channels: Record<string, ServerChannelRef[]>) {
       updateMemberMute: vi.fn(),
       updateMemberTextMute: vi.fn(),
       updateMemberTimeout: vi.fn(),
+      serverName: (serverId: string) => (serverId in channels ? `Server ${serverId}` : null),
       removeServer: vi.fn(),
     },
   };
