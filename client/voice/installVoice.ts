@@ -8,6 +8,7 @@ import { registerSignedInEffect } from '../foundation/app/rootHooks';
 import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
 import { useWorkspaceStore } from '../foundation/app/workspaceStore';
 import { connectVoiceCommunity, voiceCommunity, type VoiceCommunity } from './voiceCommunity';
+import { ringConversationCall } from './callRing';
 import { startPushToTalkService } from './pushToTalk/pushToTalk';
 import { readVoiceResumeRecord } from './session/resumeRecord';
 import { resumeVoiceSession } from './session/resumeVoice';
@@ -63,6 +64,7 @@ export function installVoice({ community, navigation }: VoiceInstallDeps): void 
       applyServerMute: (serverId, isMuted) => void syncServerVoiceMuteState(serverId, isMuted),
       refreshConversationParticipants: refreshConversationVoiceParticipants,
       answerConversationCall: openConversationCall,
+      ringConversationCall: (conversationId, message, actions) => ringConversationCall(conversationId, message, actions),
     },
   });
   registerWorkspaceHooks({
