@@ -13,6 +13,7 @@ import { registerInviteJoiner } from './invites/inviteJoiner';
 import { useConversationStore } from './conversations/conversationStore';
 import { installFriends } from './friends/installFriends';
 import { useChannelMessageStore } from './messages/channelMessageStore';
+import { installOutbox } from './outbox/installOutbox';
 import { useReadStateStore } from './messages/readStateStore';
 import { chatSnapshotTargets } from './servers/serverStructure';
 import { serversHubTarget } from './servers/serversHubTarget';
@@ -29,6 +30,7 @@ export function installChat(): void {
   // Invite cards in messages join through the same flow as invite links.
   registerInviteJoiner(joinInvite);
   installFriends();
+  installOutbox();
   registerLogoutReset('channelMessages', () => useChannelMessageStore.getState().reset());
   registerLogoutReset('conversations', () => useConversationStore.getState().reset());
   registerLogoutReset('readState', () => useReadStateStore.getState().reset());

@@ -23,6 +23,7 @@ import { channelActionScope } from '../../messageActions/channelActionScope';
 import { MessageActionDialogs } from '../../messageActions/views/MessageActionDialogs';
 import { MessageActionsContext, type MessageActionsValue } from '../../messageActions/views/MessageActionsContext';
 import { messageWindowPermissions } from '../../servers/permissions';
+import { OutboxRows } from '../../outbox/views/OutboxRows';
 
 const NO_MESSAGES: readonly ChannelMessage[] = [];
 
@@ -139,6 +140,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
     () => ({ kind: 'channel', currentUserId, highlightedId, markers }),
     [currentUserId, highlightedId, markers],
   );
+  const outboxTarget = useMemo(() => ({ kind: 'channel' as const, channelId }), [channelId]);
   const renderRow = useCallback(
     (message: ChannelMessage, index: number) => (
       <MessageRow message={message} state={rowState(messages, index, context)} kind="channel" mentions={mentions} />
@@ -168,6 +170,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
       onPosition={onPosition}
       onHighlightShown={onHighlightShown}
     />
+    <OutboxRows target={outboxTarget} mentions={mentions} />
     <MessageActionDialogs />
     </MessageActionsContext.Provider>
   );
