@@ -3,10 +3,11 @@
 import { registerSnapshotTargets } from '../account/api';
 import { logout, registerLogoutReset, registerRealtimeControl, useAuthStore } from '../account/session';
 import { isInsideHost, onTrayAction, syncTrayMenuState } from '../foundation/host';
-import { registerRootEffect } from '../shell/root/rootHooks';
+import { registerRootEffect, registerSignedInEffect } from '../shell/root/rootHooks';
 import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
 import { applyChannelRosters, applyConversationRoster } from '../voice/voiceRosters';
 import { useVoiceStore } from '../voice/voiceStore';
+import { watchBrowserNetwork } from './connection/networkWatch';
 import { usePresenceStore } from './presence/presenceStore';
 import { startTrayBridge } from './presence/trayBridge';
 import { hub, incomingTyping, presence } from './realtimeApp';
@@ -89,4 +90,13 @@ export function installRealtime(): void {
       applyConversationRoster(conversationId, participants),
   });
   registerRootEffect('tray-bridge', startTrayMirror);
+  registerSignedInEffect('browser-network', () =>
+    watchBrowserNetwork({
+      events: window,
+      isOnline: () => navigator.onLine,
+      hubStatus: () => useRealtimeStore.getState().status,
+      setBrowserOffline: (offline) => useRealtimeStore.getState().setBrowserOffline(offline),
+      restartHub: () => void restartSignalR(),
+    }),
+  );
 }
