@@ -74,8 +74,8 @@ class SendNonces : public ::testing::Test {
     }
 
     Answer send_direct(const std::string& user, const json& body) {
-        return test_support::call_route(
-            *router, user, "POST", "/api/conversations/" + conversation + "/messages", body);
+        return test_support::call_route(*router, user, "POST",
+                                        "/api/conversations/" + conversation + "/messages", body);
     }
 
     std::int64_t count(const char* sql) {
@@ -150,7 +150,8 @@ TEST_F(SendNonces, ConversationSendsAndCommandsAreDeduplicatedToo) {
     EXPECT_EQ(published("ConversationMessageCreated"), 1u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM conversation_messages"), 1);
 
-    const json command = {{"commandId", "murmika-bot.ping"}, {"rawInput", "/ping"}, {"nonce", "c-1"}};
+    const json command = {
+        {"commandId", "murmika-bot.ping"}, {"rawInput", "/ping"}, {"nonce", "c-1"}};
     const auto path = "/api/channels/" + channel + "/interactions/commands";
     EXPECT_EQ(test_support::call_route(*router, alice, "POST", path, command).status, 204);
     EXPECT_EQ(test_support::call_route(*router, alice, "POST", path, command).status, 204);

@@ -51,10 +51,10 @@ std::optional<nlohmann::json> replayed_record(store::Database& db, const Message
 
 std::optional<std::string> message_for_nonce(store::Database& db, const MessageTables& tables,
                                              const SendNonce& nonce) {
-    auto s = db.prepare(sql({"SELECT n.message_id FROM ", tables.nonces, " n JOIN ",
-                             tables.messages,
-                             " m ON m.id = n.message_id WHERE n.requester_id = ? AND "
-                             "n.scope_id = ? AND n.nonce = ? AND n.created_at >= ?"}));
+    auto s =
+        db.prepare(sql({"SELECT n.message_id FROM ", tables.nonces, " n JOIN ", tables.messages,
+                        " m ON m.id = n.message_id WHERE n.requester_id = ? AND "
+                        "n.scope_id = ? AND n.nonce = ? AND n.created_at >= ?"}));
     s.bind_all(nonce.requesterId, nonce.scopeId, nonce.nonce, cutoff());
     if (!s.step()) return std::nullopt;
     return s.text(0);
@@ -64,7 +64,9 @@ void remember_nonce(store::Database& db, const MessageTables& tables, const Send
                     const std::string& messageId) {
     // Pruning by age keeps the table to about a day of sends; it also frees this nonce when its
     // earlier use has expired.
-    db.prepare(sql({"DELETE FROM ", tables.nonces, " WHERE created_at < ?"})).bind_all(cutoff()).run();
+    db.prepare(sql({"DELETE FROM ", tables.nonces, " WHERE created_at < ?"}))
+        .bind_all(cutoff())
+        .run();
     db.prepare(sql({"DELETE FROM ", tables.nonces,
                     " WHERE requester_id = ? AND scope_id = ? AND nonce = ?"}))
         .bind_all(nonce.requesterId, nonce.scopeId, nonce.nonce)
