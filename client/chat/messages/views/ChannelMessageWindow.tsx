@@ -24,6 +24,7 @@ import { MessageActionDialogs } from '../../messageActions/views/MessageActionDi
 import { MessageActionsContext, type MessageActionsValue } from '../../messageActions/views/MessageActionsContext';
 import { messageWindowPermissions } from '../../servers/permissions';
 import { OutboxRows } from '../../outbox/views/OutboxRows';
+import { readStateTabs } from '../readStateSharing';
 
 const NO_MESSAGES: readonly ChannelMessage[] = [];
 
@@ -92,7 +93,10 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
         channelId,
         {
           updateReadState: messageApi.updateReadState,
-          applySnapshot: (snapshot) => useReadStateStore.getState().applySnapshot(snapshot),
+          applySnapshot: (snapshot) => {
+            useReadStateStore.getState().applySnapshot(snapshot);
+            readStateTabs.share(snapshot);
+          },
         },
         useReadStateStore.getState().lastReadMessageId[channelId] ?? null,
       ),
