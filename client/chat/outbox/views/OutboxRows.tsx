@@ -1,6 +1,6 @@
 // The outbox rows under a timeline: each message sent there and not stored yet, dimmed while it
 // is on its way, or marked "not sent" with the reason and Retry, Edit and Delete.
-import { memo } from 'react';
+import { memo, useLayoutEffect, useRef } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useI18n } from '../../../foundation/i18n';
 import type { MentionDisplay } from '../../messages/views/mentionDisplay';
@@ -52,9 +52,15 @@ export function OutboxRows({ target, mentions }: { target: OutboxTarget; mention
   const { t } = useI18n();
   const key = targetKeyOf(target);
   const entries = useOutboxStore(useShallow((state) => entriesOf(state, key)));
+  const list = useRef<HTMLOListElement>(null);
+  // The newest row is the one just written: it stays in view.
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (element) element.scrollTop = element.scrollHeight;
+  }, [entries.length]);
   if (entries.length === 0) return null;
   return (
-    <ol className="outbox" aria-label={t('chat.outbox.label')} data-testid="outbox">
+    <ol ref={list} className="outbox" aria-label={t('chat.outbox.label')} data-testid="outbox">
       {entries.map((entry) => (
         <OutboxRow key={entry.nonce} entry={entry} mentions={mentions} />
       ))}
