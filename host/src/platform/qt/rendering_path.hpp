@@ -2,19 +2,9 @@
 // Chooses how the window draws; called before the QApplication exists.
 #include <memory>
 
+#include "platform/qt/temporary_environment.hpp"
+
 namespace murmika::platform::qt {
-
-// Restores an environment variable to unset when it goes.
-class TemporaryEnvironmentVariable {
-  public:
-    TemporaryEnvironmentVariable(const char* name, const char* value);
-    ~TemporaryEnvironmentVariable();
-    TemporaryEnvironmentVariable(const TemporaryEnvironmentVariable&) = delete;
-    TemporaryEnvironmentVariable& operator=(const TemporaryEnvironmentVariable&) = delete;
-
-  private:
-    const char* name_;
-};
 
 // Without a GPU for the engine, the window draws through Qt Quick's software renderer and Qt
 // loads no OpenGL at all. The returned variable (possibly none) is read while the QApplication
