@@ -41,6 +41,11 @@ before(async () => {
   host = await startHost({
     program: path.join(appDir, "murmika"),
     wrapper: ["unshare", "-m", "--propagation", "private", "sh", "-c", HIDE_EVERYTHING_BUT_THE_FOLDER],
+    // Without the fake permission prompt, so that the microphone request reaches the host's grant.
+    env: {
+      QTWEBENGINE_CHROMIUM_FLAGS:
+        "--use-fake-device-for-media-stream --disable-gpu --disable-background-networking --disable-component-update",
+    },
   });
 });
 
