@@ -180,10 +180,11 @@ test("external links reach the URL opener normalised, as one argument", async ()
   }
   assert.equal(records().length, cases.length);
 
-  // The host names its web engine's files in its own environment while the engine starts; the
-  // browser it starts must not inherit them (a browser on another Qt would load this engine).
+  // The host names its web engine's files and its drawing path in its own environment while the
+  // engine starts; the browser it starts must not inherit them (a browser on another Qt would
+  // load this engine, or draw without OpenGL).
   for (const name of readdirSync(openerEnvDir)) {
     const environment = readFileSync(path.join(openerEnvDir, name), "utf8");
-    assert.doesNotMatch(environment, /^QTWEBENGINE(PROCESS|_RESOURCES|_LOCALES)_PATH=/m);
+    assert.doesNotMatch(environment, /^(QTWEBENGINE(PROCESS|_RESOURCES|_LOCALES)_PATH|QT_XCB_GL_INTEGRATION)=/m);
   }
 });

@@ -69,10 +69,12 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 int run_shell(int argc, char** argv) {
     // Start-up 1: components that must exist before the application object.
     register_document_scheme();
+    // Variables the engine reads while it starts; they go once the first page has loaded.
     auto engine_environment = std::make_shared<EngineEnvironment>(point_engine_at_loaded_runtime());
-    auto rendering_variable = choose_rendering_path(argc, argv);
+    if (auto rendering_variable = choose_rendering_path(argc, argv)) {
+        engine_environment->push_back(std::move(rendering_variable));
+    }
     QApplication application(argc, argv);
-    rendering_variable.reset();
     QApplication::setApplicationName(QStringLiteral("murmika"));
     QApplication::setApplicationDisplayName(qstring(app::kProductName));
     QApplication::setApplicationVersion(qstring(app::kVersion));
