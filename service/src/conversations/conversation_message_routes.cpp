@@ -173,7 +173,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
             }
             replyTo = target->id;
         }
-        const auto preview = messages::link_preview_from(body);
+        const auto preview = messages::link_preview_from(body, content, c.linkPreviews);
         const auto record = post_conversation_message(c, row, r.user_id, content, replyTo, preview);
         return Response::json(record, 201);
     });

@@ -1,5 +1,9 @@
 #include "link_previews/preview_cache.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 namespace murmika::link_previews {
 
 PreviewCache::PreviewCache(CacheLimits limits) : limits_(limits) {}
@@ -40,6 +44,40 @@ std::optional<Resolution> PreviewCache::find(const std::string& link, Clock::tim
         return std::nullopt;
     }
     return it->second.resolution;
+}
+
+std::optional<LinkPreview> PreviewCache::find_for_message(const std::string& url,
+                                                          std::string_view content,
+                                                          Clock::time_point now) {
+    std::vector<std::string> links{url};
+    auto [first, last] = links_by_url_.equal_range(url);
+    for (auto at = first; at != last; ++at) links.push_back(at->second);
+    for (const auto& link : links) {
+        if (!occurs_as_link(content, link)) continue;
+        auto found = find(link, now);
+        if (!found) continue;
+        if (auto* preview = std::get_if<LinkPreview>(&*found); preview && preview->url == url) {
+            return std::move(*preview);
+        }
+    }
+    return std::nullopt;
+}
+
+bool occurs_as_link(std::string_view content, std::string_view link) {
+    if (link.empty()) return false;
+    const auto ends_link = [](char c) {
+        return c == '<' || std::isspace(static_cast<unsigned char>(c));
+    };
+    for (auto at = content.find(link); at != std::string_view::npos;
+         at = content.find(link, at + 1)) {
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(content[at - 1]))) continue;
+        // What follows up to the end of the word may only be punctuation a link is cut before
+        // ("see https://example.org/a)."), never more of an address.
+        auto rest = content.substr(at + link.size());
+        rest = rest.substr(0, std::find_if(rest.begin(), rest.end(), ends_link) - rest.begin());
+        if (rest.find_first_not_of(".,!?;:)") == std::string_view::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace murmika::link_previews

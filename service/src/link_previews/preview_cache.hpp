@@ -35,6 +35,10 @@ class PreviewCache {
                Clock::time_point now = Clock::now());
     std::optional<Resolution> find(const std::string& link, Clock::time_point now = Clock::now());
 
+    // The preview of a link that occurs in `content` whose page is (or ended at) `url`.
+    std::optional<LinkPreview> find_for_message(const std::string& url, std::string_view content,
+                                                Clock::time_point now = Clock::now());
+
   private:
     struct Entry {
         Resolution resolution;
@@ -49,5 +53,9 @@ class PreviewCache {
     std::map<std::uint64_t, std::string> by_age_;           // oldest first
     std::uint64_t next_age_ = 0;
 };
+
+// True when `link` stands in `content` as a whole link: not glued to a word before it and not
+// followed by more address (only by the punctuation a link is cut before).
+bool occurs_as_link(std::string_view content, std::string_view link);
 
 }  // namespace murmika::link_previews

@@ -70,4 +70,10 @@ void PreviewResolver::fetch(const std::string& link) {
     }
 }
 
+std::optional<LinkPreview> PreviewResolver::preview_for_message(const std::string& url,
+                                                                std::string_view content) {
+    std::lock_guard lock(mutex_);
+    return cache_.find_for_message(url, content);
+}
+
 }  // namespace murmika::link_previews

@@ -51,6 +51,11 @@ class PreviewResolver {
     // a fetch thread.
     std::optional<Refusal> resolve(const std::string& user, const std::string& link, Done done);
 
+    // The preview the service resolved for a link of `content` whose page is `url`, if it is
+    // still kept.
+    std::optional<LinkPreview> preview_for_message(const std::string& url,
+                                                   std::string_view content);
+
   private:
     struct Waiter {
         std::string user;
