@@ -4,7 +4,7 @@ import { create } from 'zustand';
 import { authApi, errorMessage } from '../../account/api';
 import { useAuthStore } from '../../account/session';
 import { toast } from '../../ui/toasts/toastStore';
-import { joinInvite } from './inviteJoin';
+import { joinInvite } from '../../chat/invites/inviteJoin';
 
 /** Opens an invite for a signed-in user; the invites area fills it in. */
 type InviteOpener = (code: string) => Promise<void> | void;

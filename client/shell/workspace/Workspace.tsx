@@ -2,7 +2,7 @@
 // content that the layout area provides.
 import { lazy, Suspense, useEffect, useState, type ComponentType } from 'react';
 import { useI18n } from '../../foundation/i18n';
-import { startWorkspace, stopWorkspace } from './workspaceStartup';
+import { startWorkspace, stopWorkspace } from '../../account/workspace/workspaceStartup';
 import './workspace.css';
 
 // The workspace's panels are a separate chunk: the sign-in screen does not wait for them, and

@@ -3,12 +3,12 @@
 import { createLocalAudioTrack, Room } from 'livekit-client';
 import { channelVoiceApi, conversationApi } from '../../account/api';
 import { useAuthStore } from '../../account/session';
-import { useServerStore } from '../../chat/servers/serverStore';
 import { t } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
 import { useToastStore } from '../../ui/toasts/toastStore';
 import { createNoiseSuppressionGraph, RNNOISE_WORKLET_PATH } from '../noise/noiseSuppressionGraph';
 import { loadDenoiser } from '../noise/rnnoiseDenoiser';
+import { serverOfChannel, voiceCommunity } from '../voiceCommunity';
 import { useVoiceStore } from '../voiceStore';
 import { createVoiceSession } from './voiceSession';
 
@@ -22,14 +22,6 @@ const CONNECT_TIMEOUT_MS = 15000;
  */
 function supportsWebAudioMix(): boolean {
   return typeof AudioContext !== 'undefined' && 'setSinkId' in AudioContext.prototype;
-}
-
-function serverOfChannel(channelId: string): string | null {
-  const { channels } = useServerStore.getState();
-  for (const [serverId, list] of Object.entries(channels)) {
-    if (list?.some((channel) => channel.id === channelId)) return serverId;
-  }
-  return null;
 }
 
 const noiseSuppressor = createNoiseSuppressionGraph({
@@ -49,7 +41,7 @@ export const voiceSession = createVoiceSession({
   isServerMuted: (serverId) => {
     const userId = useAuthStore.getState().user?.id;
     if (!userId) return false;
-    return useServerStore.getState().members[serverId]?.find((member) => member.userId === userId)?.isMuted === true;
+    return voiceCommunity().members[serverId]?.find((member) => member.userId === userId)?.isMuted === true;
   },
   currentUser: () => {
     const user = useAuthStore.getState().user;

@@ -19,7 +19,7 @@ import {
 import type { StoreApi } from 'zustand';
 import type { VoiceJoinGrant, VoiceParticipantRecord } from '../../account/records';
 import type { VoiceActivationMode } from '../../foundation/settings/settingsStore';
-import { voiceParticipantFromRecord, type VoiceParticipant } from '../voiceParticipant';
+import { voiceParticipantFromRecord, type VoiceParticipant } from '../../account/records/voiceParticipant';
 import type { VoiceScope, VoiceStore } from '../voiceStore';
 import { mapConnectionQuality } from './connectionQuality';
 import { effectiveGain, playableGain, type GainSettings } from './effectiveGain';

@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import type { PresenceStatus, UserSearchResult } from '../../../account/records';
 import { useAuthStore } from '../../../account/session';
 import { useI18n } from '../../../foundation/i18n';
-import { useWorkspaceStore } from '../../../shell/workspace/workspaceStore';
+import { useWorkspaceStore } from '../../../foundation/app/workspaceStore';
 import { useConversationStore } from '../../conversations/conversationStore';
 import {
   acceptFriendRequest,

@@ -1,7 +1,7 @@
 // What the workspace does each time it appears (after every sign-in), and what it undoes when it
 // goes away. The areas that own servers, notifications, friends, conversations, the hub and voice
 // plug their operations in here; until they do, their steps are skipped.
-import { conversationApi, friendsApi, loadServerSnapshot, notificationApi, serverApi } from '../../account/api';
+import { conversationApi, friendsApi, loadServerSnapshot, notificationApi, serverApi } from '../api';
 import {
   EMPTY_FRIENDS_OVERVIEW,
   EMPTY_NOTIFICATION_CENTER,
@@ -11,7 +11,7 @@ import {
   type NotificationCenterSnapshot,
   type Server,
   type VoiceParticipantRecord,
-} from '../../account/records';
+} from '../records';
 
 export interface WorkspaceHooks {
   applyNotificationSnapshot(snapshot: NotificationCenterSnapshot): void;

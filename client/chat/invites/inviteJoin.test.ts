@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../account/api/client';
-import { useServerStore } from '../../chat/servers/serverStore';
-import { server } from '../../chat/testing/communityFactory';
+import { useServerStore } from '../servers/serverStore';
+import { server } from '../testing/communityFactory';
 import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
-import { registerWorkspaceHooks, resetWorkspaceHooksForTesting } from '../workspace/workspaceStartup';
+import { registerWorkspaceHooks, resetWorkspaceHooksForTesting } from '../../account/workspace/workspaceStartup';
 import { joinInvite } from './inviteJoin';
 
 const ok = (data: unknown): Route => () => ({ status: 200, data });

@@ -1,10 +1,10 @@
 // Joining an invite that arrived by launch address or deep link: join, open the server, tell the
 // user. The invites area may replace this with its fuller flow through `registerInviteOpener`.
 import { errorBody, errorMessage, inviteApi, serverApi } from '../../account/api';
-import { useServerStore } from '../../chat/servers/serverStore';
+import { useServerStore } from '../servers/serverStore';
 import { t } from '../../foundation/i18n';
 import { toast } from '../../ui/toasts/toastStore';
-import { openServer } from '../workspace/workspaceStartup';
+import { openServer } from '../../account/workspace/workspaceStartup';
 
 export async function joinInvite(code: string): Promise<void> {
   try {
