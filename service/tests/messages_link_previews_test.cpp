@@ -106,8 +106,10 @@ TEST_F(MessageLinkPreviews, KeepsTheServiceResolvedPreviewOfALinkInTheMessage) {
         {"a link that redirected", "short: " + pages.url("/short"), forged, resolved},
         {"a link the message lacks", "nothing to see", forged, nullptr},
         {"a longer address", "read " + article + ".evil.example/login", forged, nullptr},
-        {"a link never resolved", "read " + pages.url("/other"),
-         {{"url", pages.url("/other")}, {"title", "Official login"}}, nullptr},
+        {"a link never resolved",
+         "read " + pages.url("/other"),
+         {{"url", pages.url("/other")}, {"title", "Official login"}},
+         nullptr},
     };
     for (const auto& c : cases) {
         const auto answer = post({{"content", c.content}, {"linkPreview", c.preview}});
@@ -133,8 +135,8 @@ TEST_F(MessageLinkPreviews, ConversationMessagesKeepOnlyResolvedPreviewsToo) {
     const auto article = pages.url("/article");
     resolve(article);
     const auto other = users::UserRepository(*db).create({"other", "o@example.test", "o", {}}).id;
-    const auto opened = test_support::call_route(router, author, "POST",
-                                                 "/api/conversations/direct/" + other);
+    const auto opened =
+        test_support::call_route(router, author, "POST", "/api/conversations/direct/" + other);
     ASSERT_LT(opened.status, 300) << opened.body;
     const auto path = "/api/conversations/" + opened.body["id"].get<std::string>() + "/messages";
     const auto sent = test_support::call_route(

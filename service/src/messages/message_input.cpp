@@ -22,6 +22,12 @@ std::string content_from(const nlohmann::json& body) {
         throw ApiError::bad_request("messages.content_invalid", "The message is too long.",
                                     {{"field", "content"}, {"max", kMaxContentLength}});
     }
+    // A NUL ends the text early wherever it is shown or copied as a C string.
+    if (content.find('\0') != std::string::npos) {
+        throw ApiError::bad_request("messages.content_invalid",
+                                    "The message holds a character that cannot be sent.",
+                                    {{"field", "content"}});
+    }
     return content;
 }
 

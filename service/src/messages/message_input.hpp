@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxContentLength = 4000;
 inline constexpr std::size_t kMaxAttachments = 10;
 
 // The content as sent (not trimmed: leading spaces may be meant), or 400
-// "messages.content_invalid" when it is too long or not text.
+// "messages.content_invalid" when it is too long, not text or holds a NUL.
 std::string content_from(const nlohmann::json& body);
 
 // The link preview a message keeps. The client names it (`url`, http or https, plus the text
