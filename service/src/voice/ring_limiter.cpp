@@ -20,8 +20,7 @@ std::optional<std::chrono::seconds> RingLimiter::wait_before_ring(const std::str
     while (!times.empty() && times.front() <= now - limits_.window) times.pop_front();
     if (times.size() < limits_.rings) return std::nullopt;
     const auto left = times.front() + limits_.window - now;
-    return std::max(std::chrono::seconds(1),
-                    std::chrono::ceil<std::chrono::seconds>(left));
+    return std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(left));
 }
 
 void RingLimiter::rang(const std::string& caller, const std::string& conversation,
