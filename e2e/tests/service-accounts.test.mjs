@@ -196,7 +196,7 @@ describe('service accounts and sessions', () => {
     assert.equal(changed.body.displayName, 'Dee');
     assert.equal(changed.body.allowDirectMessagesFromNonFriends, false);
 
-    for (const body of [{ status: 'sleeping' }, { displayName: '   ' }, { allowDirectMessagesFromNonFriends: 'yes' }]) {
+    for (const body of [{ status: 'sleeping' }, { displayName: '   ' }, { displayName: '\u200b\u2060' }, { allowDirectMessagesFromNonFriends: 'yes' }]) {
       const refused = await api(service.origin, '/api/users/me', { method: 'PATCH', token: accessToken, body });
       assert.equal(refused.status, 400, JSON.stringify(body));
     }

@@ -68,6 +68,25 @@ TEST(AccessTokens, RefusesExpiredForgedAndMalformedTokens) {
     }
 }
 
+TEST(AccessTokens, RefusesTokensIssuedAheadOrLivingLongerThanTheLifetime) {
+    ASSERT_GE(sodium_init(), 0);
+    const auth::AccessTokens tokens(key_a, std::chrono::seconds(900));
+    const auth::AccessTokens century(key_a, std::chrono::hours(24 * 365 * 100));
+    const struct {
+        const char* name;
+        std::string token;
+        bool accepted;
+    } cases[] = {
+        {"issued now", tokens.issue_at("user-1", "alice", now), true},
+        {"issued within the clock skew", tokens.issue_at("user-1", "alice", now + 30), true},
+        {"issued an hour ahead", tokens.issue_at("user-1", "alice", now + 3600), false},
+        {"expiring in 100 years", century.issue_at("user-1", "alice", now), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tokens.verify(c.token, now).has_value(), c.accepted) << c.name;
+    }
+}
+
 TEST(Passwords, HashVerifiesOnlyTheSamePassword) {
     ASSERT_GE(sodium_init(), 0);
     const auto hash = auth::hash_password("correct horse");

@@ -430,11 +430,20 @@ class Session : public std::enable_shared_from_this<Session> {
                                        "The requested resource does not exist.");
         }
         if (request.method == "HEAD") head_only_ = true;
+        finish(std::move(response), origin, raw.version());
+    }
+
+    // Sends the answer, or first waits for the part of it that is made elsewhere.
+    void finish(Response response, const std::string& origin, unsigned version) {
         if (response.off_thread) {
-            finish_off_thread(std::move(response), origin, raw.version());
+            finish_off_thread(std::move(response), origin, version);
             return;
         }
-        answer(std::move(response), origin, raw.version());
+        if (response.deferred) {
+            finish_deferred(std::move(response), origin, version);
+            return;
+        }
+        answer(std::move(response), origin, version);
     }
 
     void answer(Response response, const std::string& origin, unsigned version) {
@@ -468,11 +477,7 @@ class Session : public std::enable_shared_from_this<Session> {
                         if (failure) std::rethrow_exception(failure);
                         return next();
                     });
-                    if (response.off_thread) {
-                        self->finish_off_thread(std::move(response), origin, version);
-                        return;
-                    }
-                    self->answer(std::move(response), origin, version);
+                    self->finish(std::move(response), origin, version);
                 });
             });
         if (!queued) {
@@ -481,6 +486,21 @@ class Session : public std::enable_shared_from_this<Session> {
             busy.headers.emplace_back("Retry-After", "1");
             answer(std::move(busy), origin, version);
         }
+    }
+
+    // A handler that answers later (Response::later): whatever thread completes it, the answer
+    // is written from this connection's thread, which meanwhile serves everyone else.
+    void finish_deferred(Response pending, std::string origin, unsigned version) {
+        const Responder responder([self = shared_from_this(), executor = stream_.get_executor(),
+                                   origin = std::move(origin), version](Response response) mutable {
+            // The connection moves into the posted step whole, so it is never released on the
+            // completing thread.
+            asio::post(executor, [self = std::move(self), response = std::move(response),
+                                  origin = std::move(origin), version]() mutable {
+                self->finish(std::move(response), origin, version);
+            });
+        });
+        Router::start_deferred(method_, path_, pending.deferred, responder);
     }
 
     template <typename Message>
