@@ -101,22 +101,24 @@ class CountedPlace {
 };
 
 // Holds one place under the connection cap for as long as a connection lives, whether it stays
-// HTTP or becomes a hub connection.
+// HTTP or becomes a hub connection. A hub connection ends on its lane (or wherever its last
+// holder lets go), so the place is given back on the listener's own thread.
 class ConnectionSlot {
   public:
-    explicit ConnectionSlot(std::shared_ptr<Listener::Impl> server);
+    ConnectionSlot(std::shared_ptr<Listener::Impl> server, asio::any_io_executor listener_thread);
     ~ConnectionSlot();
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
 
   private:
     std::weak_ptr<Listener::Impl> server_;
+    asio::any_io_executor listener_thread_;
 };
 
 }  // namespace
 
 struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
-    Impl(asio::io_context& io, ListenerOptions opts, const Router& r, hub::Hub& h,
+    Impl(asio::io_context& io, ListenerOptions opts, const Router& r, hub::Hub& h, hub::Lanes& l,
          const auth::Authenticator& a, work::WorkerPool& w)
         : acceptor(io),
           workers(w),
@@ -124,6 +126,7 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
           options(std::move(opts)),
           router(r),
           hub(h),
+          lanes(l),
           authenticator(a),
           cors(options.public_origin) {
         if (options.static_dir) static_files.emplace(*options.static_dir);
@@ -144,6 +147,7 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
     ListenerOptions options;
     const Router& router;
     hub::Hub& hub;
+    hub::Lanes& lanes;
     const auth::Authenticator& authenticator;
     CorsPolicy cors;
     std::optional<StaticFiles> static_files;
@@ -156,7 +160,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Session(tcp::socket socket, std::shared_ptr<Listener::Impl> server)
         : stream_(std::move(socket)),
           server_(std::move(server)),
-          slot_(std::make_shared<ConnectionSlot>(server_)) {
+          slot_(std::make_shared<ConnectionSlot>(server_, stream_.get_executor())) {
         beast::error_code ec;
         const auto remote = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_ = remote.address().to_string();
@@ -406,7 +410,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 auto grant = hub::authorize_upgrade(server_->hub, server_->authenticator, request);
                 log(101, 0);
                 hub::start_websocket_session(std::move(stream_), std::move(raw), server_->hub,
-                                             std::move(grant), slot_);
+                                             server_->lanes, std::move(grant), slot_);
             } catch (const ApiError& error) {
                 auto response =
                     Response::error(error.status(), error.code(), error.what(), error.metadata());
@@ -611,12 +615,16 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<std::uint64_t> drain_left_;  // body bytes still on their way, when announced
 };
 
-ConnectionSlot::ConnectionSlot(std::shared_ptr<Listener::Impl> server) : server_(server) {
+ConnectionSlot::ConnectionSlot(std::shared_ptr<Listener::Impl> server,
+                               asio::any_io_executor listener_thread)
+    : server_(server), listener_thread_(std::move(listener_thread)) {
     ++server->open_connections;
 }
 
 ConnectionSlot::~ConnectionSlot() {
-    if (const auto server = server_.lock()) server->connection_closed();
+    asio::post(listener_thread_, [server = server_] {
+        if (const auto alive = server.lock()) alive->connection_closed();
+    });
 }
 
 }  // namespace
@@ -658,9 +666,10 @@ void Listener::Impl::connection_closed() {
 }
 
 Listener::Listener(asio::io_context& io, ListenerOptions options, const Router& router,
-                   hub::Hub& hub, const auth::Authenticator& authenticator,
+                   hub::Hub& hub, hub::Lanes& lanes, const auth::Authenticator& authenticator,
                    work::WorkerPool& workers)
-    : impl_(std::make_shared<Impl>(io, std::move(options), router, hub, authenticator, workers)) {}
+    : impl_(std::make_shared<Impl>(io, std::move(options), router, hub, lanes, authenticator,
+                                   workers)) {}
 
 Listener::~Listener() {
     stop();
