@@ -3,6 +3,34 @@ import globals from 'globals';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 
+// The client's layers, lowest first (docs/client.md). A folder imports only from the layers below
+// it: the foundation knows nothing of the rest, the ui kit knows only the foundation, and so on up
+// to the shell, which composes everything. Areas above reach down; what a lower layer needs from a
+// higher one arrives by registration or injection. Only the entry (main.tsx) and test/ sit outside.
+const LAYERS = ['foundation', 'ui', 'account', 'realtime', 'voice', 'chat', 'shell'];
+
+const layerRules = LAYERS.slice(0, -1).map((layer, index) => {
+  const above = LAYERS.slice(index + 1);
+  return {
+    files: [`${layer}/**/*.{ts,tsx}`],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              // Only a path that climbs out to the client root and names a layer: "./shell" inside
+              // foundation/host is that folder's own module.
+              regex: `^(\\.\\./)+(${above.join('|')})(/|$)`,
+              message: `${layer}/ sits below ${above.join(', ')}: take what it needs by registration or injection.`,
+            },
+          ],
+        },
+      ],
+    },
+  };
+});
+
 export default tseslint.config(
   { ignores: ['dist/**', 'node_modules/**', 'public/**'] },
   js.configs.recommended,
@@ -20,6 +48,7 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },
+  ...layerRules,
   {
     files: ['*.config.{js,ts}'],
     languageOptions: { globals: { ...globals.node } },

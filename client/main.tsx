@@ -7,7 +7,9 @@ import { useAuthStore } from './account/session';
 import { ClientRoot } from './shell/root/ClientRoot';
 import { installRealtime } from './realtime';
 import { installChat } from './chat/installChat';
+import { navigation } from './chat/navigation/appNavigation';
 import { installNotifications } from './chat/notifications/installNotifications';
+import { useServerStore } from './chat/servers/serverStore';
 import { installVoice } from './voice/installVoice';
 
 // The bridge start-up runs beside the first render; a failure only disables desktop notifications.
@@ -20,7 +22,7 @@ installChat();
 // Notifications: the start-up snapshot, live hub events, mention badges and the home badge.
 installNotifications();
 // Voice: joins, leaves and resumes; the session and the media library load on the first join.
-installVoice();
+installVoice({ community: useServerStore, navigation });
 
 // A stored session shows the workspace on the first frame, without a network round trip.
 useAuthStore.getState().initFromStorage();

@@ -5,10 +5,11 @@
 import { loadServerSnapshot, registerSnapshotTargets } from '../account/api';
 import { registerLogoutReset } from '../account/session';
 import { registerHubTargets } from '../realtime';
-import { joinInvite } from '../shell/launch/inviteJoin';
-import { navigation } from '../shell/workspace/appNavigation';
-import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
-import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
+import { joinInvite } from './invites/inviteJoin';
+import { navigation } from './navigation/appNavigation';
+import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
+import { useWorkspaceStore } from '../foundation/app/workspaceStore';
+import { channelMessagesTarget, conversationsTarget, readStateTarget } from './chatHubTargets';
 import { registerInviteJoiner } from './invites/inviteJoiner';
 import { useConversationStore } from './conversations/conversationStore';
 import { installFriends } from './friends/installFriends';
@@ -20,7 +21,12 @@ import { useServerStore } from './servers/serverStore';
 
 export function installChat(): void {
   registerSnapshotTargets(chatSnapshotTargets(useServerStore, useReadStateStore));
-  registerHubTargets({ servers: serversHubTarget({ servers: useServerStore, loadServerSnapshot }) });
+  registerHubTargets({
+    servers: serversHubTarget({ servers: useServerStore, loadServerSnapshot }),
+    messages: channelMessagesTarget(),
+    readState: readStateTarget(),
+    conversations: conversationsTarget(),
+  });
   registerWorkspaceHooks({
     storeServers: (servers) => useServerStore.getState().setServers(servers),
     selectServer: (server) => navigation.showServer(server.id),

@@ -1,12 +1,9 @@
 // The real-time hub as the rest of the client uses it: connection operations, group
 // subscriptions, typing, presence, and the views that show them.
-import { registerSnapshotTargets } from '../account/api';
 import { logout, registerLogoutReset, registerRealtimeControl, useAuthStore } from '../account/session';
 import { isInsideHost, onTrayAction, syncTrayMenuState } from '../foundation/host';
-import { registerRootEffect } from '../shell/root/rootHooks';
-import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
-import { applyChannelRosters, applyConversationRoster } from '../voice/voiceRosters';
-import { useVoiceStore } from '../voice/voiceStore';
+import { registerRootEffect } from '../foundation/app/rootHooks';
+import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
 import { usePresenceStore } from './presence/presenceStore';
 import { startTrayBridge } from './presence/trayBridge';
 import { hub, incomingTyping, presence } from './realtimeApp';
@@ -68,8 +65,7 @@ function startTrayMirror(): () => void {
 
 /**
  * Plugs the hub into the session (sign-out and token refresh reach it), the workspace's start-up
- * and close, the stores it resets at sign-out, the voice rosters of server snapshots and
- * conversation calls, and the host's tray. Runs once, before the client root renders.
+ * and close, the stores it resets at sign-out, and the host's tray. Runs once, before the client root renders.
  */
 export function installRealtime(): void {
   registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR });
@@ -78,15 +74,11 @@ export function installRealtime(): void {
     useRealtimeStore.getState().reset();
   });
   registerLogoutReset('presence', () => usePresenceStore.getState().reset());
-  registerLogoutReset('voice', () => useVoiceStore.getState().resetAll());
-  registerSnapshotTargets({ applyVoiceParticipants: (_serverId, lists) => applyChannelRosters(lists) });
   registerWorkspaceHooks({
     startHub: startSignalR,
     stopHub: stopSignalR,
     // The server area replaces this with its own selection, which also joins the server's group.
     selectServer: (server) => void joinServer(server.id),
-    storeConversationVoiceParticipants: (conversationId, participants) =>
-      applyConversationRoster(conversationId, participants),
   });
   registerRootEffect('tray-bridge', startTrayMirror);
 }

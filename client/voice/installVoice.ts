@@ -1,13 +1,13 @@
 // Plugs voice into the rest of the client without loading the session: selecting a voice channel
 // joins it, sign-out leaves first, hub events reach the session, the workspace start-up resumes an
 // interrupted session, and the push-to-talk shortcut lives while the user is signed in. The session module itself arrives with the first join.
-import { registerVoiceLeave } from '../account/session';
-import { useServerStore } from '../chat/servers/serverStore';
+import { registerSnapshotTargets } from '../account/api';
+import { registerLogoutReset, registerVoiceLeave } from '../account/session';
 import { registerHubTargets } from '../realtime';
-import { registerSignedInEffect } from '../shell/root/rootHooks';
-import { navigation } from '../shell/workspace/appNavigation';
-import { registerWorkspaceHooks } from '../shell/workspace/workspaceStartup';
-import { useWorkspaceStore } from '../shell/workspace/workspaceStore';
+import { registerSignedInEffect } from '../foundation/app/rootHooks';
+import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
+import { useWorkspaceStore } from '../foundation/app/workspaceStore';
+import { connectVoiceCommunity, voiceCommunity, type VoiceCommunity } from './voiceCommunity';
 import { startPushToTalkService } from './pushToTalk/pushToTalk';
 import { readVoiceResumeRecord } from './session/resumeRecord';
 import { resumeVoiceSession } from './session/resumeVoice';
@@ -18,6 +18,8 @@ import {
   refreshConversationVoiceParticipants,
   syncServerVoiceMuteState,
 } from './voiceActions';
+import { applyChannelRosters, applyConversationRoster } from './voiceRosters';
+import { voiceRosterTarget } from './voiceRosterTarget';
 import { useVoiceStore } from './voiceStore';
 
 /** Shows the conversation in the friends workspace and joins its call. */
@@ -29,7 +31,21 @@ function openConversationCall(conversationId: string): void {
   void joinConversationVoice(conversationId);
 }
 
-export function installVoice(): void {
+/** The moves voice asks of the workspace's navigation, which the chat area owns. */
+export interface VoiceNavigation {
+  openServer(serverId: string): Promise<void>;
+  selectChannel(channel: { id: string; type: 'voice' }): void;
+  register(hooks: { joinVoiceChannel(channelId: string): void; closeWatchedScreenShare(): void }): void;
+}
+
+/** What the client root hands voice: the community it reads and the navigation it moves through. */
+export interface VoiceInstallDeps {
+  community: VoiceCommunity;
+  navigation: VoiceNavigation;
+}
+
+export function installVoice({ community, navigation }: VoiceInstallDeps): void {
+  connectVoiceCommunity(community);
   registerVoiceLeave(leaveActiveVoiceSession);
   // The push-to-talk shortcut is registered for as long as the user is signed in.
   registerSignedInEffect('push-to-talk', startPushToTalkService);
@@ -37,7 +53,10 @@ export function installVoice(): void {
     joinVoiceChannel: (channelId) => void joinVoiceChannel(channelId),
     closeWatchedScreenShare: () => useVoiceStore.getState().setActiveScreenShare(null),
   });
+  registerLogoutReset('voice', () => useVoiceStore.getState().resetAll());
+  registerSnapshotTargets({ applyVoiceParticipants: (_serverId, lists) => applyChannelRosters(lists) });
   registerHubTargets({
+    voice: voiceRosterTarget(),
     voiceSession: {
       leaveVoice: leaveActiveVoiceSession,
       joinVoiceChannel,
@@ -47,11 +66,13 @@ export function installVoice(): void {
     },
   });
   registerWorkspaceHooks({
+    storeConversationVoiceParticipants: (conversationId, participants) =>
+      applyConversationRoster(conversationId, participants),
     resumeVoice: (loaded) =>
       resumeVoiceSession(readVoiceResumeRecord(), loaded, {
         openServer: (serverId) => navigation.openServer(serverId),
         voiceChannelIds: (serverId) =>
-          (useServerStore.getState().channels[serverId] ?? [])
+          (voiceCommunity().channels[serverId] ?? [])
             .filter((channel) => channel.type === 'voice')
             .map((channel) => channel.id),
         selectVoiceChannel: (channelId) => {

@@ -1,9 +1,9 @@
 // The voice operations views and other areas call. Joining loads the session on first use; the
 // others act only on a loaded session, because without one no room is active.
-import { useServerStore } from '../chat/servers/serverStore';
 import { t } from '../foundation/i18n';
 import { useToastStore } from '../ui/toasts/toastStore';
 import { loadedVoiceSession, loadVoiceSession } from './session/loadVoiceSession';
+import { voiceCommunity } from './voiceCommunity';
 import { useVoiceStore } from './voiceStore';
 
 async function withLoadedSession(failureKey: string, run: (session: Awaited<ReturnType<typeof loadVoiceSession>>) => Promise<void>) {
@@ -56,7 +56,7 @@ export async function pingConversationVoice(conversationId: string): Promise<voi
  * read when it still exists, else the first text channel, else nothing.
  */
 export async function leaveVoiceChannelFromView(serverId: string): Promise<void> {
-  const servers = useServerStore.getState();
+  const servers = voiceCommunity();
   const channels = servers.channels[serverId] ?? [];
   const texts = channels.filter((channel) => channel.type === 'text');
   const previous = texts.find((channel) => channel.id === servers.activeTextChannelId);

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { voiceParticipantFromRecord } from './voiceParticipant';
+import { voiceParticipantFromRecord } from '../account/records/voiceParticipant';
 import { applyChannelRosters, applyConversationRoster } from './voiceRosters';
 import { useVoiceStore } from './voiceStore';
 

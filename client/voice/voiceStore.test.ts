@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { ScreenShare } from './screenShareRecords';
-import { voiceParticipantFromRecord, type VoiceParticipant } from './voiceParticipant';
+import { voiceParticipantFromRecord, type VoiceParticipant } from '../account/records/voiceParticipant';
 import { useVoiceStore } from './voiceStore';
 
 const person = (userId: string, displayName = userId.toUpperCase()): VoiceParticipant =>

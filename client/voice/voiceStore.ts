@@ -8,7 +8,7 @@ import {
   type ScreenShare,
   type ScreenSharePreferences,
 } from './screenShareRecords';
-import type { VoiceParticipant } from './voiceParticipant';
+import type { VoiceParticipant } from '../account/records/voiceParticipant';
 
 export type VoiceScope = 'channel' | 'conversation';
 export type ConnectionQuality = 'unknown' | 'excellent' | 'good' | 'poor' | 'lost';

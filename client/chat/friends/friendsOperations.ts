@@ -5,7 +5,7 @@ import { conversationApi, errorMessage, friendsApi } from '../../account/api';
 import type { ConversationMessage, ConversationSummary, UserSearchResult } from '../../account/records';
 import { t as translate } from '../../foundation/i18n';
 import { toast } from '../../ui/toasts/toastStore';
-import { useWorkspaceStore, type DirectContact } from '../../shell/workspace/workspaceStore';
+import { useWorkspaceStore, type DirectContact } from '../../foundation/app/workspaceStore';
 import { useConversationStore } from '../conversations/conversationStore';
 import { useFriendsStore } from './friendsStore';
 

@@ -3,8 +3,8 @@
 import { registerLogoutReset } from '../../account/session';
 import { sortConversations } from '../../account/records';
 import { registerHubTargets } from '../../realtime';
-import { navigation } from '../../shell/workspace/appNavigation';
-import { registerWorkspaceHooks } from '../../shell/workspace/workspaceStartup';
+import { navigation } from '../navigation/appNavigation';
+import { registerWorkspaceHooks } from '../../account/workspace/workspaceStartup';
 import { useConversationStore } from '../conversations/conversationStore';
 import { openDirectConversation } from './friendsOperations';
 import { useFriendsStore } from './friendsStore';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { inviteCodeFromText } from '../../shell/rail/addServer/inviteCodeText';
+import { inviteCodeFromText } from './inviteCodeText';
 import { inviteLifetime, inviteWebLink } from './inviteLinks';
 
 describe('invite links', () => {

@@ -3,7 +3,7 @@ import { conversationApi, friendsApi, serverApi } from '../../account/api';
 import type { ConversationSummary, FriendsOverview } from '../../account/records';
 import { setLocalePreference } from '../../foundation/i18n';
 import { useToastStore } from '../../ui/toasts/toastStore';
-import { useWorkspaceStore } from '../../shell/workspace/workspaceStore';
+import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 import { useConversationStore } from '../conversations/conversationStore';
 import { useFriendsStore } from '../friends/friendsStore';
 import { useServerStore } from '../servers/serverStore';

@@ -11,7 +11,7 @@ import type {
   User,
 } from '../../account/records';
 import type { ClientNotification } from '../../account/records/notifications';
-import type { VoiceParticipant } from '../../voice/voiceParticipant';
+import type { VoiceParticipant } from '../../account/records/voiceParticipant';
 
 /** New profile values of one user; `username` only when the event carried one. */
 export interface ProfilePatch {

@@ -1,5 +1,5 @@
 // Voice rooms: who joined or left which room, call invitations, and moves ordered by a moderator.
-import { voiceParticipantFromRecord } from '../../voice/voiceParticipant';
+import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
 import { asPayload, idField, textField, type Payload } from './hubPayloads';
 import { reloadConversationSummary } from './friendEvents';
 import type { HubEventHandler } from './hubEventContext';

@@ -1,23 +1,15 @@
-// Where each area plugs its store into the hub events. Areas built later (servers, friends,
-// notifications, the voice session) register their part when their module loads; until then
-// their events change nothing.
+// Where each area plugs its store into the hub events. The session and the toasts are built in;
+// the areas above the hub (messages, conversations, servers, friends, notifications, voice) register
+// their part when they are installed; until then their events change nothing.
 import type { HubEventTargets } from '../events/hubEventTargets';
-import { channelMessagesTarget, conversationsTarget, readStateTarget } from './chatTargets';
+import { idleVoiceRoster } from './idleVoiceRoster';
 import { authTarget, noticeTarget } from './sessionTargets';
-import { voiceRosterTarget } from './voiceRosterTarget';
 
 let registered: Partial<HubEventTargets> = {};
 let defaults: HubEventTargets | null = null;
 
 function builtIn(): HubEventTargets {
-  defaults ??= {
-    auth: authTarget(),
-    notices: noticeTarget(),
-    voice: voiceRosterTarget(),
-    messages: channelMessagesTarget(),
-    readState: readStateTarget(),
-    conversations: conversationsTarget(),
-  };
+  defaults ??= { auth: authTarget(), notices: noticeTarget(), voice: idleVoiceRoster };
   return defaults;
 }
 

@@ -1,5 +1,5 @@
 import { useI18n } from '../../foundation/i18n';
-import { useExternalLinkStore } from './externalLinkStore';
+import { useExternalLinkStore } from '../../chat/links/externalLinkStore';
 import '../../ui/overlays/dialog.css';
 
 export function ExternalLinkDialog() {

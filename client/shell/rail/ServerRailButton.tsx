@@ -3,7 +3,7 @@ import { useState } from 'react';
 import type { Server } from '../../chat/servers/serverRecords';
 import { useI18n } from '../../foundation/i18n';
 import type { MenuPoint } from '../../ui/overlays/menuPlacement';
-import { serverInitials } from './serverInitials';
+import { serverInitials } from '../../chat/servers/serverInitials';
 
 export interface ServerRailButtonProps {
   server: Server;

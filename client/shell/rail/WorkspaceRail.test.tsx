@@ -6,14 +6,14 @@ import { useReadStateStore } from '../../chat/messages/readStateStore';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { channel, server } from '../../chat/testing/communityFactory';
-import { navigation } from '../workspace/appNavigation';
-import { useWorkspaceStore } from '../workspace/workspaceStore';
+import { navigation } from '../../chat/navigation/appNavigation';
+import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 import { useAddServerDialogStore } from './addServer/addServerDialogStore';
 import { badgeText, homeBadgeCount } from './homeBadge';
-import { serverInitials } from './serverInitials';
+import { serverInitials } from '../../chat/servers/serverInitials';
 import { WorkspaceRail } from './WorkspaceRail';
 
-vi.mock('../workspace/appNavigation', () => ({
+vi.mock('../../chat/navigation/appNavigation', () => ({
   navigation: { openServer: vi.fn(async () => undefined), openHome: vi.fn() },
 }));
 

@@ -15,7 +15,7 @@ import { UpdateScreen } from '../update/UpdateScreen';
 import { listenForUpdaterProgress, useUpdateStore } from '../update/updateStore';
 import { Workspace } from '../workspace/Workspace';
 import { useHubStatus } from './hubStatus';
-import { runRootEffects, runSignedInEffects } from './rootHooks';
+import { runRootEffects, runSignedInEffects } from '../../foundation/app/rootHooks';
 import '../app.css';
 
 /** Releases a subscription that arrives after the view has gone. */

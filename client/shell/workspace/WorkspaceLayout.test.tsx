@@ -7,7 +7,7 @@ import { category, channel, member, server } from '../../chat/testing/communityF
 import { useVoiceStore } from '../../voice/voiceStore';
 import { useAddServerDialogStore } from '../rail/addServer/addServerDialogStore';
 import { WorkspaceLayout } from './WorkspaceLayout';
-import { useWorkspaceStore } from './workspaceStore';
+import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 
 // The areas' own views are stood in for: this suite checks which of them the layout shows.
 vi.mock('../../chat/servers/views/channels/ChannelPanel', () => ({

@@ -26,7 +26,7 @@ import { MemberPanel } from './members/MemberPanel';
 import { NoWorkspaceCard } from './NoWorkspaceCard';
 import { keepOneOverlay, overlayOf } from './oneOverlay';
 import { workspaceColumns, type CentreColumn, type LeftColumn, type RightColumn } from './workspaceColumns';
-import { useWorkspaceStore } from './workspaceStore';
+import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 import './workspaceLayout.css';
 
 // Settings are a separate chunk, fetched the first time the dialog opens.

@@ -1,6 +1,6 @@
 // What each column of the workspace shows, by mode and by whether a server is open. The views
 // only map these names to components, so the whole table reads (and is tested) in one place.
-import type { WorkspaceMode } from './workspaceStore';
+import type { WorkspaceMode } from '../../foundation/app/workspaceStore';
 
 export type LeftColumn = 'conversationList' | 'memberPanel' | 'memberPlaceholder';
 export type CentreColumn = 'conversationCentre' | 'serverCentre' | 'noWorkspace';

@@ -3,12 +3,12 @@
 import { createLocalAudioTrack, Room } from 'livekit-client';
 import { channelVoiceApi, conversationApi } from '../../account/api';
 import { useAuthStore } from '../../account/session';
-import { useServerStore } from '../../chat/servers/serverStore';
 import { t } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
 import { useToastStore } from '../../ui/toasts/toastStore';
 import { createNoiseSuppressionGraph, RNNOISE_WORKLET_PATH } from '../noise/noiseSuppressionGraph';
 import { loadDenoiser } from '../noise/rnnoiseDenoiser';
+import { serverOfChannel, voiceCommunity } from '../voiceCommunity';
 import { useVoiceStore } from '../voiceStore';
 import { createVoiceSession } from './voiceSession';
 
@@ -24,21 +24,14 @@ function supportsWebAudioMix(): boolean {
   return typeof AudioContext !== 'undefined' && 'setSinkId' in AudioContext.prototype;
 }
 
-function serverOfChannel(channelId: string): string | null {
-  const { channels } = useServerStore.getState();
-  for (const [serverId, list] of Object.entries(channels)) {
-    if (list?.some((channel) => channel.id === channelId)) return serverId;
-  }
-  return null;
-}
-
 const noiseSuppressor = createNoiseSuppressionGraph({
   enabled: () => useSettingsStore.getState().noiseSuppressionEnabled,
   loadDenoiser,
   createAudioContext: (options) => new AudioContext(options),
   createWorkletNode: (context, name, options) => new AudioWorkletNode(context, name, options),
-  // Resolved against the document, so the host's scheme and the service's static root both work.
-  workletUrl: new URL(RNNOISE_WORKLET_PATH, document.baseURI).href,
+  // From the build's root on the document's origin (the host's scheme or the service), so a
+  // document opened at a deeper address, such as a web invite link, finds it too.
+  workletUrl: new URL(`${import.meta.env.BASE_URL}${RNNOISE_WORKLET_PATH}`, document.baseURI).href,
   warn: (message, error) => console.warn(message, error),
 });
 
@@ -49,7 +42,7 @@ export const voiceSession = createVoiceSession({
   isServerMuted: (serverId) => {
     const userId = useAuthStore.getState().user?.id;
     if (!userId) return false;
-    return useServerStore.getState().members[serverId]?.find((member) => member.userId === userId)?.isMuted === true;
+    return voiceCommunity().members[serverId]?.find((member) => member.userId === userId)?.isMuted === true;
   },
   currentUser: () => {
     const user = useAuthStore.getState().user;

@@ -4,7 +4,7 @@
 import { Track, type Room } from 'livekit-client';
 import type { StoreApi } from 'zustand';
 import { screenShareCaptureOptions, screenSharePublishOptions } from '../screenShareProfile';
-import type { VoiceParticipant } from '../voiceParticipant';
+import type { VoiceParticipant } from '../../account/records/voiceParticipant';
 import type { VoiceStore } from '../voiceStore';
 import { screenSharesOf } from './screenShareList';
 

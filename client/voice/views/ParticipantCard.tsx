@@ -1,7 +1,7 @@
 // One person on the voice stage: avatar on their colour, name, state word and a short note.
 import { useAuthStore } from '../../account/session';
 import { useI18n } from '../../foundation/i18n';
-import type { VoiceParticipant } from '../voiceParticipant';
+import type { VoiceParticipant } from '../../account/records/voiceParticipant';
 import { LiveBadge } from './LiveBadge';
 import { avatarColour, showsSpeaking } from './rosterRules';
 

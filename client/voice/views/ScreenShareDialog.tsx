@@ -1,13 +1,13 @@
 // The broadcast centre: where the user is connected, what the share shows, the capture profile
 // and system audio, and the start, change-source and end actions. A profile change while live
 // restarts the share at once, which opens the source picker again.
-import { useServerStore } from '../../chat/servers/serverStore';
 import { useI18n } from '../../foundation/i18n';
 import { Dialog } from '../../ui/overlays/Dialog';
 import { isScreenShareSupported } from '../displayCapture';
 import type { ScreenSharePreferences, ScreenShareResolution } from '../screenShareRecords';
 import { screenShareProfileText } from '../screenShareProfile';
 import { restartScreenShare, startScreenShare, stopScreenShare } from '../voiceActions';
+import { useVoiceCommunity } from '../voiceCommunity';
 import { useVoiceStore } from '../voiceStore';
 import { useScreenShareDialogStore } from './screenShareDialogStore';
 import { shareAudioLineKey, shareVisibilityLine } from './shareStatus';
@@ -30,7 +30,7 @@ function OpenScreenShareDialog() {
   const starting = useVoiceStore((state) => state.screenShareStarting);
   const preferences = useVoiceStore((state) => state.screenSharePreferences);
   const ownShare = useVoiceStore((state) => state.screenShares.find((share) => share.isLocal) ?? null);
-  const channels = useServerStore((state) => (state.activeServerId ? state.channels[state.activeServerId] : undefined) ?? NO_CHANNELS);
+  const channels = useVoiceCommunity((state) => (state.activeServerId ? state.channels[state.activeServerId] : undefined) ?? NO_CHANNELS);
   const channel = channels.find((entry) => entry.id === activeChannelId) ?? null;
   const supported = isScreenShareSupported();
   const sharing = ownShare !== null;

@@ -2,7 +2,7 @@
 // controls to leave the stream or the channel. Focus enlarges the view over the whole window.
 import { useEffect, useRef, useState } from 'react';
 import { useAuthStore } from '../../account/session';
-import type { Channel } from '../../chat/servers/serverRecords';
+import type { Channel } from '../../account/records';
 import { useI18n } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
 import type { ScreenShare } from '../screenShareRecords';

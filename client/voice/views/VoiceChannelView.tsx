@@ -1,10 +1,10 @@
 // The voice stage of a voice channel: header with the live chip and Leave, the participants as
 // cards with speaking highlights, or the Join button when the user is elsewhere.
 import { useAuthStore } from '../../account/session';
-import type { Channel } from '../../chat/servers/serverRecords';
-import { useServerStore } from '../../chat/servers/serverStore';
+import type { Channel } from '../../account/records';
 import { useI18n } from '../../foundation/i18n';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
+import { useVoiceCommunity } from '../voiceCommunity';
 import { joinVoiceChannel, leaveVoiceChannelFromView } from '../voiceActions';
 import { useVoiceStore } from '../voiceStore';
 import { localMuteCheck } from './rosterRules';
@@ -24,7 +24,7 @@ export function VoiceChannelView({ serverId, channel, subtitle }: VoiceChannelVi
   const participants = useVoiceStore((state) => state.participants);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const localMuted = useSettingsStore((state) => state.localMutedUsersByServer);
-  const members = useServerStore((state) => state.members[serverId]);
+  const members = useVoiceCommunity((state) => state.members[serverId]);
   const isLocallyMuted = localMuteCheck(localMuted, serverId, userId);
   const chip = connecting ? 'voice.view.chipConnecting' : connected ? 'voice.view.chipConnected' : 'voice.view.chipReady';
 

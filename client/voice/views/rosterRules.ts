@@ -1,7 +1,7 @@
 // Who a voice channel shows and in which order: the connected channel shows the live room, others
 // their hub-fed list; people who are heard speaking come first. Muted or locally muted people are
 // never shown as speaking.
-import type { VoiceParticipant } from '../voiceParticipant';
+import type { VoiceParticipant } from '../../account/records/voiceParticipant';
 import type { VoiceState } from '../voiceStore';
 
 const NOBODY: readonly VoiceParticipant[] = [];

@@ -1,11 +1,12 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { createStore } from 'zustand';
 import type { Channel } from '../../account/records';
 import { useAuthStore } from '../../account/session';
-import { useServerStore } from '../../chat/servers/serverStore';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
 import type { ScreenShare, ScreenSharePreferences } from '../screenShareRecords';
-import { voiceParticipantFromRecord } from '../voiceParticipant';
+import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
+import { connectVoiceCommunity, type VoiceCommunityState } from '../voiceCommunity';
 import { useVoiceStore } from '../voiceStore';
 import { LiveBadge } from './LiveBadge';
 import { ScreenShareDialog } from './ScreenShareDialog';
@@ -42,7 +43,15 @@ beforeEach(() => {
   useScreenShareDialogStore.getState().close();
   useSettingsStore.setState({ localMutedUsersByServer: {}, memberVolumesByServer: {} });
   useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', avatarUrl: null } as never, isAuthenticated: true });
-  useServerStore.setState({ activeServerId: 's1', channels: { s1: [lounge] } });
+  connectVoiceCommunity(
+    createStore<VoiceCommunityState>()(() => ({
+      activeServerId: 's1',
+      activeTextChannelId: null,
+      channels: { s1: [lounge] },
+      members: {},
+      setActiveChannel: () => undefined,
+    })),
+  );
 });
 
 function inChannel({ canShareScreen = true, shares = [] as ScreenShare[] } = {}) {

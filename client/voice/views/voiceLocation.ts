@@ -1,6 +1,5 @@
 // Where the user's voice session is, as the user panel names it.
-import type { ConversationSummary, Server } from '../../account/records';
-import type { Channel } from '../../chat/servers/serverRecords';
+import type { Channel, ConversationSummary, Server } from '../../account/records';
 import type { VoiceState } from '../voiceStore';
 
 export interface VoiceLocation {

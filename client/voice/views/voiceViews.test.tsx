@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Channel, ConversationSummary, Server } from '../../account/records';
 import { useAuthStore } from '../../account/session';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
-import { voiceParticipantFromRecord, type VoiceParticipant } from '../voiceParticipant';
+import { voiceParticipantFromRecord, type VoiceParticipant } from '../../account/records/voiceParticipant';
 import { useVoiceStore } from '../voiceStore';
 import { voiceBadge } from './linkQuality';
 import { avatarColour, channelRoster, localMuteCheck, speakingFirst } from './rosterRules';

@@ -3,7 +3,7 @@
 // deafen, leave).
 import { useI18n } from '../../../foundation/i18n';
 import { UserVoiceControls } from '../../../voice/views/UserVoiceControls';
-import type { VoiceParticipant } from '../../../voice/voiceParticipant';
+import type { VoiceParticipant } from '../../../account/records/voiceParticipant';
 import { useVoiceStore } from '../../../voice/voiceStore';
 import type { ConversationSummary } from '../../../account/records';
 import { callConversation, joinConversationCall, leaveConversationCall } from '../conversationCalls';

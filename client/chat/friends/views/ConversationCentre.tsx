@@ -4,7 +4,7 @@ import { useState } from 'react';
 import type { ConversationSummary } from '../../../account/records';
 import { useAuthStore } from '../../../account/session';
 import { useI18n } from '../../../foundation/i18n';
-import { useWorkspaceStore, type DirectContact } from '../../../shell/workspace/workspaceStore';
+import { useWorkspaceStore, type DirectContact } from '../../../foundation/app/workspaceStore';
 import { TypingLine } from '../../composer/views/TypingLine';
 import { useConversationStore } from '../../conversations/conversationStore';
 import { ConversationMessageWindow } from '../../conversations/views/ConversationMessageWindow';

@@ -3,7 +3,7 @@
 import { useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import { sendConversationTyping } from '../../../realtime';
-import type { DirectContact } from '../../../shell/workspace/workspaceStore';
+import type { DirectContact } from '../../../foundation/app/workspaceStore';
 import type { ComposerState } from '../composerState';
 import { sendConversationMessage } from '../friendsOperations';
 

@@ -3,7 +3,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { sortConversations } from '../../../account/records';
 import { useAuthStore } from '../../../account/session';
 import { useI18n } from '../../../foundation/i18n';
-import { useWorkspaceStore } from '../../../shell/workspace/workspaceStore';
+import { useWorkspaceStore } from '../../../foundation/app/workspaceStore';
 import { useConversationStore } from '../../conversations/conversationStore';
 import { useNotificationStore } from '../../notifications/notificationStore';
 import { useServerStore } from '../../servers/serverStore';

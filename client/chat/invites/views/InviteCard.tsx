@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import type { InvitePreview } from '../../../account/records';
 import { formatNumber, useI18n } from '../../../foundation/i18n';
-import { serverInitials } from '../../../shell/rail/serverInitials';
+import { serverInitials } from '../../servers/serverInitials';
 import { useServerStore } from '../../servers/serverStore';
 import { joinInviteCode } from '../inviteJoiner';
 import { inviteCardJoinable, inviteCardStatus, type InviteCardStatus } from '../inviteMessages';

@@ -1,5 +1,5 @@
 // The preview of a link a message carries; opening it asks the user first, like any link.
-import { useExternalLinkStore, linkHost } from '../../../shell/links/externalLinkStore';
+import { useExternalLinkStore, linkHost } from '../../links/externalLinkStore';
 import type { LinkPreview } from '../messageRecords';
 
 export function LinkPreviewCard({ preview }: { preview: LinkPreview }) {

@@ -1,7 +1,7 @@
 // A message's text: plain text, mention pills (server channels only) and links that open only
 // after the user confirms leaving the app.
 import { memo, useMemo } from 'react';
-import { useExternalLinkStore } from '../../../shell/links/externalLinkStore';
+import { useExternalLinkStore } from '../../links/externalLinkStore';
 import { contentSegments } from '../contentSegments';
 import type { MentionDisplay } from './mentionDisplay';
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { useExternalLinkStore } from '../../../shell/links/externalLinkStore';
+import { useExternalLinkStore } from '../../links/externalLinkStore';
 import { at, channelMessage } from '../../testing/messageFactory';
 import type { RowState } from '../timeline/rowStates';
 import type { MentionDisplay } from './mentionDisplay';

@@ -3,7 +3,7 @@
 import type { StoreApi } from 'zustand';
 import type { ConversationSummary } from '../../../account/records';
 import type { ClientNotification } from '../../../account/records/notifications';
-import type { WorkspaceStore } from '../../../shell/workspace/workspaceStore';
+import type { WorkspaceStore } from '../../../foundation/app/workspaceStore';
 import type { ConversationStore } from '../../conversations/conversationStore';
 import type { ChannelMessageStore } from '../../messages/channelMessageStore';
 import type { Channel } from '../../servers/serverRecords';

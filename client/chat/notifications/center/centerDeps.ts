@@ -1,7 +1,7 @@
 // The session's stores and routes behind the notification centre.
 import { conversationApi, notificationApi } from '../../../account/api';
-import { navigation } from '../../../shell/workspace/appNavigation';
-import { useWorkspaceStore } from '../../../shell/workspace/workspaceStore';
+import { navigation } from '../../navigation/appNavigation';
+import { useWorkspaceStore } from '../../../foundation/app/workspaceStore';
 import { useConversationStore } from '../../conversations/conversationStore';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
 import { useServerStore } from '../../servers/serverStore';

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ConversationSummary } from '../../../account/records';
-import { createWorkspaceStore } from '../../../shell/workspace/workspaceStore';
+import { createWorkspaceStore } from '../../../foundation/app/workspaceStore';
 import { createConversationStore } from '../../conversations/conversationStore';
 import { createChannelMessageStore } from '../../messages/channelMessageStore';
 import { createServerStore } from '../../servers/serverStore';

@@ -3,7 +3,7 @@
 // mark it read; the channel or conversation view does that as usual.
 import type { StoreApi } from 'zustand';
 import type { ConversationSummary } from '../../../account/records';
-import type { WorkspaceStore } from '../../../shell/workspace/workspaceStore';
+import type { WorkspaceStore } from '../../../foundation/app/workspaceStore';
 import type { ConversationStore } from '../../conversations/conversationStore';
 import type { ChannelMessageStore } from '../../messages/channelMessageStore';
 import type { Channel, Server } from '../../servers/serverRecords';

@@ -4,12 +4,12 @@ import { api } from '../../../account/api/client';
 import { useServerStore } from '../../../chat/servers/serverStore';
 import { server } from '../../../chat/testing/communityFactory';
 import { fakeHttp, tokenExpiringIn, type Route } from '../../../test/fakeHttp';
-import { navigation } from '../../workspace/appNavigation';
+import { navigation } from '../../../chat/navigation/appNavigation';
 import { AddServerDialog } from './AddServerDialog';
 import { useAddServerDialogStore } from './addServerDialogStore';
-import { inviteCodeFromText } from './inviteCodeText';
+import { inviteCodeFromText } from '../../../chat/invites/inviteCodeText';
 
-vi.mock('../../workspace/appNavigation', () => ({
+vi.mock('../../../chat/navigation/appNavigation', () => ({
   navigation: { openServer: vi.fn(async () => undefined), openHome: vi.fn() },
 }));
 

@@ -2,8 +2,8 @@
 // and opens, so the user lands in it.
 import { inviteApi } from '../../../account/api';
 import { useServerStore } from '../../../chat/servers/serverStore';
-import { navigation } from '../../workspace/appNavigation';
-import { inviteCodeFromText } from './inviteCodeText';
+import { navigation } from '../../../chat/navigation/appNavigation';
+import { inviteCodeFromText } from '../../../chat/invites/inviteCodeText';
 
 /** Joins the code in `text`; rejects with the service's error when the join fails. */
 export async function joinServerFromText(text: string): Promise<void> {

@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAuthStore } from '../../../../account/session';
-import { navigation } from '../../../../shell/workspace/appNavigation';
-import { voiceParticipantFromRecord } from '../../../../voice/voiceParticipant';
+import { navigation } from '../../../navigation/appNavigation';
+import { voiceParticipantFromRecord } from '../../../../account/records/voiceParticipant';
 import { useVoiceStore } from '../../../../voice/voiceStore';
 import { useReadStateStore } from '../../../messages/readStateStore';
 import { category, channel, server } from '../../../testing/communityFactory';

@@ -5,7 +5,7 @@ import { useMemo, useRef, useState } from 'react';
 import { useAuthStore } from '../../../../account/session';
 import { useI18n } from '../../../../foundation/i18n';
 import { ContextMenu } from '../../../../ui/overlays/ContextMenu';
-import { navigation } from '../../../../shell/workspace/appNavigation';
+import { navigation } from '../../../navigation/appNavigation';
 import { channelEditing } from '../../channelEditing';
 import type { LayoutItem, LayoutTarget } from '../../channelLayout';
 import { hasServerPermission } from '../../permissions';

@@ -2,9 +2,9 @@
 // the people connected to it.
 import { useI18n } from '../../../../foundation/i18n';
 import { useVoiceStore } from '../../../../voice/voiceStore';
-import type { VoiceParticipant } from '../../../../voice/voiceParticipant';
+import type { VoiceParticipant } from '../../../../account/records/voiceParticipant';
 import { channelRoster } from '../../../../voice/views/rosterRules';
-import { VoiceRoster } from '../../../../voice/views/VoiceRoster';
+import { VoiceRoster } from './VoiceRoster';
 import { useReadStateStore } from '../../../messages/readStateStore';
 import { showsUnread } from '../../serverActions';
 import type { Channel } from '../../serverRecords';

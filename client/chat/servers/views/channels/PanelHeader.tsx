@@ -1,7 +1,7 @@
 // The top of the channel panel: the server's banner, icon (or initials), name and its menu, then
 // the toolbar with the add buttons for those who may create channels.
 import { useI18n } from '../../../../foundation/i18n';
-import { serverInitials } from '../../../../shell/rail/serverInitials';
+import { serverInitials } from '../../serverInitials';
 import type { Server } from '../../serverRecords';
 
 export interface PanelHeaderProps {

@@ -3,7 +3,7 @@ import { useRef, useState } from 'react';
 import { errorMessage } from '../../../../account/api';
 import { useAuthStore } from '../../../../account/session';
 import { formatDate, formatNumber, useI18n } from '../../../../foundation/i18n';
-import { serverInitials } from '../../../../shell/rail/serverInitials';
+import { serverInitials } from '../../serverInitials';
 import { toast } from '../../../../ui/toasts/toastStore';
 import { isServerOwner } from '../../serverActions';
 import type { Server } from '../../serverRecords';

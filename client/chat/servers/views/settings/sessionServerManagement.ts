@@ -2,8 +2,8 @@
 import { loadServerSnapshot, serverApi, uploadFile } from '../../../../account/api';
 import { leaveActiveVoice } from '../../../../account/session/sessionHooks';
 import { leaveServer } from '../../../../realtime';
-import { navigation } from '../../../../shell/workspace/appNavigation';
-import { useWorkspaceStore } from '../../../../shell/workspace/workspaceStore';
+import { navigation } from '../../../navigation/appNavigation';
+import { useWorkspaceStore } from '../../../../foundation/app/workspaceStore';
 import { useVoiceStore } from '../../../../voice/voiceStore';
 import { useServerStore } from '../../serverStore';
 import { createServerManagement } from './serverManagement';

@@ -1,10 +1,10 @@
-// The message, read-state and conversation stores as hub events see them.
-import { useConversationStore } from '../../chat/conversations/conversationStore';
-import { useChannelMessageStore } from '../../chat/messages/channelMessageStore';
-import { holdsMessage } from '../../chat/messages/messageList';
-import { useReadStateStore } from '../../chat/messages/readStateStore';
-import type { ConversationSummary } from '../../account/records';
-import type { ChannelMessagesTarget, ConversationsTarget, ReadStateTarget } from '../events/hubEventTargets';
+// The message, read-state and conversation stores as hub events see them; `installChat` registers them.
+import { useConversationStore } from './conversations/conversationStore';
+import { useChannelMessageStore } from './messages/channelMessageStore';
+import { holdsMessage } from './messages/messageList';
+import { useReadStateStore } from './messages/readStateStore';
+import type { ConversationSummary } from '../account/records';
+import type { ChannelMessagesTarget, ConversationsTarget, ReadStateTarget } from '../realtime';
 
 export function channelMessagesTarget(store = useChannelMessageStore): ChannelMessagesTarget {
   const state = () => store.getState();

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { api } from '../../account/api/client';
-import { registerSnapshotTargets } from '../../account/api/serverSnapshot';
+import { api } from '../api/client';
+import { registerSnapshotTargets } from '../api/serverSnapshot';
 import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
 import { registerWorkspaceHooks, resetWorkspaceHooksForTesting, startWorkspace } from './workspaceStartup';
 

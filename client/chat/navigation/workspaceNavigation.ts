@@ -2,11 +2,11 @@
 // Steps that belong to areas built elsewhere (voice, notifications, conversations, invites) are
 // registered by those areas; until then they do nothing.
 import type { StoreApi } from 'zustand';
-import type { ReadStateStore } from '../../chat/messages/readStateStore';
-import { refreshServer } from '../../chat/servers/serverStructure';
-import type { Channel } from '../../chat/servers/serverRecords';
-import type { ServerStore } from '../../chat/servers/serverStore';
-import type { WorkspaceStore } from './workspaceStore';
+import type { ReadStateStore } from '../messages/readStateStore';
+import { refreshServer } from '../servers/serverStructure';
+import type { Channel } from '../servers/serverRecords';
+import type { ServerStore } from '../servers/serverStore';
+import type { WorkspaceStore } from '../../foundation/app/workspaceStore';
 
 export interface NavigationDeps {
   workspace: StoreApi<WorkspaceStore>;

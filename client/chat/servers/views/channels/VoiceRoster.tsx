@@ -1,16 +1,16 @@
 // The people under a voice channel in the channel panel: the live room for the connected channel,
 // the hub-fed list for others; speaking people first, with their marks.
 import { useMemo } from 'react';
-import { useAuthStore } from '../../account/session';
-import { useParticipantDrag } from '../../chat/members/views/useParticipantDrag';
-import { mayDragParticipant } from '../../chat/members/voiceMove';
-import { useServerStore } from '../../chat/servers/serverStore';
-import { useI18n } from '../../foundation/i18n';
-import { useSettingsStore } from '../../foundation/settings/settingsStore';
-import type { VoiceParticipant } from '../voiceParticipant';
-import { LiveBadge } from './LiveBadge';
-import { useVoiceStore } from '../voiceStore';
-import { localMuteCheck, showsSpeaking, speakingFirst } from './rosterRules';
+import { useAuthStore } from '../../../../account/session';
+import { useParticipantDrag } from '../../../members/views/useParticipantDrag';
+import { mayDragParticipant } from '../../../members/voiceMove';
+import { useServerStore } from '../../serverStore';
+import { useI18n } from '../../../../foundation/i18n';
+import { useSettingsStore } from '../../../../foundation/settings/settingsStore';
+import type { VoiceParticipant } from '../../../../account/records/voiceParticipant';
+import { LiveBadge } from '../../../../voice/views/LiveBadge';
+import { useVoiceStore } from '../../../../voice/voiceStore';
+import { localMuteCheck, showsSpeaking, speakingFirst } from '../../../../voice/views/rosterRules';
 
 export function VoiceRoster({
   serverId,

@@ -1,7 +1,7 @@
 // What the workspace does each time it appears (after every sign-in), and what it undoes when it
 // goes away. The areas that own servers, notifications, friends, conversations, the hub and voice
 // plug their operations in here; until they do, their steps are skipped.
-import { conversationApi, friendsApi, loadServerSnapshot, notificationApi, serverApi } from '../../account/api';
+import { conversationApi, friendsApi, loadServerSnapshot, notificationApi, serverApi } from '../api';
 import {
   EMPTY_FRIENDS_OVERVIEW,
   EMPTY_NOTIFICATION_CENTER,
@@ -11,7 +11,7 @@ import {
   type NotificationCenterSnapshot,
   type Server,
   type VoiceParticipantRecord,
-} from '../../account/records';
+} from '../records';
 
 export interface WorkspaceHooks {
   applyNotificationSnapshot(snapshot: NotificationCenterSnapshot): void;
@@ -85,8 +85,25 @@ export async function openServer(server: Server): Promise<void> {
   if (firstText) hooks.selectChannel(firstText);
 }
 
+// The start-up load of the workspace now showing (settled when none runs). What opens a server
+// on its own, such as an invite arriving with the launch address, waits for it: else the server
+// list, read before the join, would replace the joined server, and the first server would be
+// opened over it.
+let runningStartup: Promise<void> = Promise.resolve();
+
+/** Resolves once the workspace's start-up load, when one runs, has ended. */
+export function workspaceStartupSettled(): Promise<void> {
+  return runningStartup;
+}
+
 /** Runs the start-up load; failures end it early but never throw. */
-export async function startWorkspace(): Promise<void> {
+export function startWorkspace(): Promise<void> {
+  const run = loadWorkspace();
+  runningStartup = run;
+  return run;
+}
+
+async function loadWorkspace(): Promise<void> {
   const serversRead = serverApi.getAll();
   const notificationsRead = notificationApi.getCenter().catch(() => EMPTY_NOTIFICATION_CENTER);
   const friendsRead = friendsApi.getOverview().catch(() => EMPTY_FRIENDS_OVERVIEW);

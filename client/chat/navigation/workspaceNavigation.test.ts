@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { createReadStateStore } from '../../chat/messages/readStateStore';
-import { createServerStore } from '../../chat/servers/serverStore';
-import { channel, server } from '../../chat/testing/communityFactory';
+import { createReadStateStore } from '../messages/readStateStore';
+import { createServerStore } from '../servers/serverStore';
+import { channel, server } from '../testing/communityFactory';
 import { createNavigation, type Navigation, type NavigationDeps } from './workspaceNavigation';
-import { createWorkspaceStore } from './workspaceStore';
+import { createWorkspaceStore } from '../../foundation/app/workspaceStore';
 
 let workspace: ReturnType<typeof createWorkspaceStore>;
 let servers: ReturnType<typeof createServerStore>;

@@ -2,12 +2,12 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { PERMISSION_NAMES, permissionDescriptionKey, permissionLabelKey } from '../../account/records/permissions';
-import { PRESENCE_STATUSES } from '../../account/records/presence';
-import en from './locales/en.json';
-import { hasTranslation } from './translate';
+import { PERMISSION_NAMES, permissionDescriptionKey, permissionLabelKey } from '../account/records/permissions';
+import { PRESENCE_STATUSES } from '../account/records/presence';
+import en from '../foundation/i18n/locales/en.json';
+import { hasTranslation } from '../foundation/i18n/translate';
 
-const CLIENT_ROOT = resolve(__dirname, '../..');
+const CLIENT_ROOT = resolve(__dirname, '..');
 const SKIPPED_FOLDERS = new Set(['node_modules', 'dist', 'public']);
 const AREAS = new Set(Object.keys(en).map((key) => key.split('.')[0]));
 

@@ -1,6 +1,6 @@
-// The voice store as hub roster events see it.
-import { useVoiceStore } from '../../voice/voiceStore';
-import type { VoiceRosterTarget } from '../events/hubEventTargets';
+// The voice store as hub roster events see it; `installVoice` registers it.
+import { useVoiceStore } from './voiceStore';
+import type { VoiceRosterTarget } from '../realtime';
 
 export function voiceRosterTarget(store = useVoiceStore): VoiceRosterTarget {
   const state = () => store.getState();

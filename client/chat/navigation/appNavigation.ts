@@ -1,10 +1,10 @@
 // The session's one navigation object, built on the session's stores and hub.
 import { loadServerSnapshot } from '../../account/api';
-import { useReadStateStore } from '../../chat/messages/readStateStore';
-import { useServerStore } from '../../chat/servers/serverStore';
+import { useReadStateStore } from '../messages/readStateStore';
+import { useServerStore } from '../servers/serverStore';
 import { joinServer } from '../../realtime';
 import { createNavigation } from './workspaceNavigation';
-import { useWorkspaceStore } from './workspaceStore';
+import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 
 export const navigation = createNavigation({
   workspace: useWorkspaceStore,
