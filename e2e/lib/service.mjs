@@ -15,16 +15,17 @@ const startTimeoutMs = 20000;
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
- *           port?: number, quiet?: boolean, descriptorLimit?: number,
+ *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           livekit?: { url: string, key: string, secret: string } }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
+ *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
  *   livekit: the media server for voice rooms (see media.mjs).
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean }) => Promise<void> }>}
  */
 export async function startService({
-  demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true, descriptorLimit, livekit,
+  demo = false, staticDir, publicOrigin, dataDir, port = 0, accessLog = false, descriptorLimit, livekit,
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
@@ -32,7 +33,7 @@ export async function startService({
   if (demo) args.push('--demo');
   if (staticDir) args.push('--static', staticDir);
   if (publicOrigin) args.push('--public-origin', publicOrigin);
-  if (quiet) args.push('--quiet');
+  if (accessLog) args.push('--access-log');
   if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
   const child = descriptorLimit
