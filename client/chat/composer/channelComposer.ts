@@ -4,8 +4,8 @@
 import { errorMessage, messageApi, presignedUpload, UploadError } from '../../account/api';
 import { toast } from '../../ui/toasts/toastStore';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
+import { mentionLabelsFrom } from '../servers/serverMentionLabels';
 import { queueMessage } from '../outbox/outboxOperations';
-import { memberLabel } from '../servers/serverRecords';
 import { useServerStore } from '../servers/serverStore';
 import { createComposerStore } from './composerStore';
 import type { MentionLabels } from './mentionTokens';
@@ -14,15 +14,7 @@ import type { MentionLabels } from './mentionTokens';
 export function activeServerMentionLabels(): MentionLabels {
   const state = useServerStore.getState();
   const serverId = state.activeServerId;
-  const members = serverId ? (state.members[serverId] ?? []) : [];
-  const roles = serverId ? (state.roles[serverId] ?? []) : [];
-  return {
-    userLabel: (userId) => {
-      const member = members.find((entry) => entry.userId === userId);
-      return member ? memberLabel(member) : null;
-    },
-    roleLabel: (roleId) => roles.find((role) => role.id === roleId)?.name ?? null,
-  };
+  return mentionLabelsFrom(serverId ? state.members[serverId] : undefined, serverId ? state.roles[serverId] : undefined);
 }
 
 export function createChannelComposer(focus: () => void) {

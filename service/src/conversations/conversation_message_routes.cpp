@@ -180,7 +180,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
             }
             replyTo = target->id;
         }
-        const auto preview = messages::link_preview_from(body);
+        const auto preview = messages::link_preview_from(body, content, c.linkPreviews);
         const auto record =
             post_conversation_message(c, row, r.user_id, content, replyTo, preview, nonce);
         return Response::json(record, 201);
@@ -248,6 +248,8 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
     router.put(base + "/{messageId}/reactions/me", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
+        // A reaction speaks to the other person like a message does; taking one back stays open.
+        require_may_write(c.db, row, r.user_id);
         const auto emoji = messages::emoji_from_body(r);
         if (emoji.is_custom()) require_usable_emoji(c.db, emoji.key, r.user_id);
         const bool added =

@@ -1,5 +1,6 @@
 #include "http/router.hpp"
 
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -150,8 +151,29 @@ Response Router::guarded(std::string_view method, std::string_view path,
     }
 }
 
+void Router::start_deferred(std::string_view method, std::string_view path,
+                            const std::function<void(Responder)>& start,
+                            const Responder& responder) {
+    bool started = false;
+    auto failure = guarded(method, path, [&] {
+        start(responder);
+        started = true;
+        return Response();
+    });
+    if (!started) responder.send(std::move(failure));
+}
+
 Response Router::settle(Response response, std::string_view method, std::string_view path) {
-    while (response.off_thread) {
+    while (response.off_thread || response.deferred) {
+        if (response.deferred) {
+            const auto start = std::move(response.deferred);
+            auto answer = std::make_shared<std::promise<Response>>();
+            auto arrived = answer->get_future();
+            start_deferred(method, path, start,
+                           Responder([answer](Response r) { answer->set_value(std::move(r)); }));
+            response = arrived.get();
+            continue;
+        }
         const auto work = std::move(response.off_thread);
         response = guarded(method, path, [&] { return work()(); });
     }

@@ -162,7 +162,7 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
             }
             message.replyToMessageId = target->id;
         }
-        message.linkPreview = link_preview_from(body);
+        message.linkPreview = link_preview_from(body, message.content, c.linkPreviews);
         message.attachments = attachments_from(c, body, r.user_id);
         if (http::trim(message.content).empty() && message.attachments.empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");

@@ -4,7 +4,7 @@ import { AxiosError, AxiosHeaders } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UploadError } from '../../../account/api';
 import { useAuthStore } from '../../../account/session';
-import { t } from '../../../foundation/i18n';
+import { formatDateTime, t } from '../../../foundation/i18n';
 import { useToastStore } from '../../../ui/toasts/toastStore';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
 import { installOutbox } from '../../outbox/installOutbox';
@@ -301,15 +301,16 @@ describe('who may write', () => {
     }
   });
 
+  const timeoutEnd = new Date(Date.now() + 3_600_000).toISOString();
   it.each([
-    ['without the send permission in the channel', { effectivePermissions: ['ViewChannel'] }],
-    ['while text-muted', { self: member(ME, { isTextMuted: true }) }],
-    ['while timed out', { self: member(ME, { timedOutUntil: new Date(Date.now() + 3_600_000).toISOString() }) }],
-  ])('the box and buttons are disabled %s', (_name, setup) => {
+    ['without the send permission in the channel', { effectivePermissions: ['ViewChannel'] }, t('errors.api.messages.send_blocked')],
+    ['while text-muted', { self: member(ME, { isTextMuted: true }) }, t('errors.api.messages.send_blocked')],
+    ['while timed out, saying until when', { self: member(ME, { timedOutUntil: timeoutEnd }) }, t('chat.timedOutUntil', { time: formatDateTime(timeoutEnd) })],
+  ])('the box and buttons are disabled %s', (_name, setup, placeholder) => {
     seedCommunity(setup);
     renderComposer();
     expect(box().disabled).toBe(true);
-    expect(box().placeholder).toBe(t('errors.api.messages.send_blocked'));
+    expect(box().placeholder).toBe(placeholder);
     expect((screen.getByRole('button', { name: t('chat.attachFile') }) as HTMLButtonElement).disabled).toBe(true);
   });
 
