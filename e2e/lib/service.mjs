@@ -15,10 +15,11 @@ const startTimeoutMs = 20000;
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
- *           port?: number, quiet?: boolean, descriptorLimit?: number,
+ *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
  *           livekit?: { url: string, key: string, secret: string } }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
+ *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
  *   allowPrivateLinkPreviews: link previews may fetch loopback pages (test pages);
  *   livekit: the media server for voice rooms (see media.mjs).
@@ -26,7 +27,7 @@ const startTimeoutMs = 20000;
  *                     stop: (options?: { keepData?: boolean }) => Promise<void> }>}
  */
 export async function startService({
-  demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true, descriptorLimit, livekit,
+  demo = false, staticDir, publicOrigin, dataDir, port = 0, accessLog = false, descriptorLimit, livekit,
   allowPrivateLinkPreviews = false,
 } = {}) {
   const ownDir = !dataDir;
@@ -35,7 +36,7 @@ export async function startService({
   if (demo) args.push('--demo');
   if (staticDir) args.push('--static', staticDir);
   if (publicOrigin) args.push('--public-origin', publicOrigin);
-  if (quiet) args.push('--quiet');
+  if (accessLog) args.push('--access-log');
   if (allowPrivateLinkPreviews) args.push('--allow-private-link-previews');
   if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 

@@ -116,13 +116,28 @@ describe('service out of file descriptors', () => {
   });
 });
 
+test('by default the terminal shows no line per request', async () => {
+  const service = await startService();
+  try {
+    const user = await registerUser(service.origin);
+    await api(service.origin, '/api/users/me', { token: user.accessToken });
+    await api(service.origin, '/api/no-such-route');
+    await api(service.origin, '/api/users/me');
+    // A line would be written once each answer has gone out.
+    await new Promise((resolve) => { setTimeout(resolve, 300); });
+    assert.doesNotMatch(service.output(), /"path"/);
+  } finally {
+    await service.stop();
+  }
+});
+
 describe('service hygiene', () => {
   let service;
   let owner;
   let server;
   let channel;
   before(async () => {
-    service = await startService({ quiet: false });
+    service = await startService({ accessLog: true });
     owner = await registerUser(service.origin);
     server = (await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Hygiene' } })).body;
     channel = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: owner.accessToken })).body.find((c) => c.type === 'text');

@@ -1,5 +1,6 @@
 // Three figures of the service under load, each with its baseline from the same run:
-// 1. GET /api/users/me while 20 clients sign in back to back, against the same GET idle;
+// 1. GET /api/users/me while 20 clients sign in back to back (each to their own account, then
+//    all guessing one account's password), against the same GET idle, with the service's memory;
 // 2. posts per second by one writer in servers of 3, 1,000 and 10,000 members, as ratios to 3;
 // 3. hub deliveries to 1,000 users with one connection each, at 100 and at 20 posts per second
 //    offered, with delivery latency from sending the post to its receipt, then at 200 for headroom.
@@ -76,32 +77,77 @@ async function timedGets(origin, token, count) {
   return times.sort((a, b) => a - b);
 }
 
-async function loginsFigure(origin) {
+// The service's resident memory now, in MB (0 when it cannot be read).
+function residentMb(pid) {
+  try {
+    const match = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return match ? Number(match[1]) / 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+// Times the probe's GETs while `signIn` runs in LOGINS loops at once; answers the figures with
+// the service's largest resident memory meanwhile.
+async function duringSignIns(service, probe, signIn) {
+  let running = true;
+  const counts = { 200: 0, 401: 0, 429: 0, 503: 0, other: 0 };
+  let peak = residentMb(service.pid);
+  const sampler = setInterval(() => {
+    peak = Math.max(peak, residentMb(service.pid));
+  }, 20);
+  const began = performance.now();
+  const loops = Array.from({ length: LOGINS }, async (_, i) => {
+    while (running) {
+      const answer = await signIn(i);
+      counts[answer.status in counts ? answer.status : 'other'] += 1;
+      // A client told to wait does not ask again at once.
+      if (answer.status === 429 || answer.status === 503) await sleep(50);
+    }
+  });
+  await sleep(300);
+  const busy = await timedGets(service.origin, probe.accessToken, PROBES);
+  running = false;
+  await Promise.all(loops);
+  clearInterval(sampler);
+  return { busy, seconds: (performance.now() - began) / 1000, counts, peak };
+}
+
+function describeAnswers(counts, seconds) {
+  return Object.entries(counts)
+    .filter(([, n]) => n > 0)
+    .map(([status, n]) => `${status}: ${(n / seconds).toFixed(1)}/s`)
+    .join(', ');
+}
+
+async function loginsFigure(service) {
+  const { origin } = service;
   const probe = await registerUser(origin);
   const signers = [];
   for (let i = 0; i < LOGINS; i += 1) signers.push(await registerUser(origin));
   await timedGets(origin, probe.accessToken, 20); // warm up
   const idle = await timedGets(origin, probe.accessToken, PROBES);
-  let running = true;
-  let logins = 0;
-  let refused = 0;
-  const loops = signers.map(async (user) => {
-    while (running) {
-      const answer = await api(origin, '/api/auth/login', { method: 'POST', body: { identifier: user.user.username, password: user.password } });
-      if (answer.status === 200) logins += 1;
-      else refused += 1;
-    }
-  });
-  await sleep(300);
-  const started = performance.now();
-  const busy = await timedGets(origin, probe.accessToken, PROBES);
-  const seconds = (performance.now() - started) / 1000;
-  running = false;
-  await Promise.all(loops);
-  console.log(`service GET /api/users/me idle (baseline): p50 ${ms(percentile(idle, 50))}, p99 ${ms(percentile(idle, 99))} over ${PROBES}`);
+  const idleMb = residentMb(service.pid);
   console.log(
-    `service GET /api/users/me during ${LOGINS} concurrent sign-ins: p50 ${ms(percentile(busy, 50))}, p99 ${ms(percentile(busy, 99))} ` +
-      `(target p99 <= 20 ms; ${(logins / seconds).toFixed(1)} sign-ins/s${refused ? `, ${refused} refused` : ''})`,
+    `service GET /api/users/me idle (baseline): p50 ${ms(percentile(idle, 50))}, p99 ${ms(percentile(idle, 99))} over ${PROBES}; ` +
+      `resident ${idleMb.toFixed(0)} MB`,
+  );
+  const own = await duringSignIns(service, probe, (i) =>
+    api(origin, '/api/auth/login', { method: 'POST', body: { identifier: signers[i].user.username, password: signers[i].password } }),
+  );
+  console.log(
+    `service GET /api/users/me during ${LOGINS} concurrent sign-ins: p50 ${ms(percentile(own.busy, 50))}, p99 ${ms(percentile(own.busy, 99))} ` +
+      `(target p99 <= 20 ms; ${describeAnswers(own.counts, own.seconds)}); resident at most ${own.peak.toFixed(0)} MB`,
+  );
+  // One account guessed at from 20 clients: the throttle's case.
+  const target = signers[0].user.username;
+  const guesses = await duringSignIns(service, probe, () =>
+    api(origin, '/api/auth/login', { method: 'POST', body: { identifier: target, password: 'wrong guess' } }),
+  );
+  console.log(
+    `service GET /api/users/me during ${LOGINS} concurrent wrong-password sign-ins for one account: ` +
+      `p50 ${ms(percentile(guesses.busy, 50))}, p99 ${ms(percentile(guesses.busy, 99))} ` +
+      `(target p99 <= 50 ms; ${describeAnswers(guesses.counts, guesses.seconds)}); resident at most ${guesses.peak.toFixed(0)} MB`,
   );
 }
 
@@ -260,7 +306,7 @@ for (const [name, figure] of [
   if (only && only !== name) continue;
   const service = await startService();
   try {
-    await figure(name === 'logins' ? service.origin : service);
+    await figure(service);
   } finally {
     await service.stop();
   }

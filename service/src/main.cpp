@@ -1,8 +1,10 @@
 // murmika-service: the local development service behind the desktop client.
 //
 //   murmika-service --listen 127.0.0.1:8787 --data-dir DIR [--public-origin URL]
-//                   [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]
+//                   [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
+//
+// The terminal shows warnings and errors only; `--access-log` adds one line per request.
 //
 // The media server's secret may instead come from MURMIKA_LIVEKIT_SECRET in the environment: a
 // command line is readable by every local user, a process's environment only by its owner.
@@ -58,14 +60,14 @@ struct Options {
     std::optional<std::string> public_origin;
     std::optional<fs::path> static_dir;
     bool demo = false;
-    bool quiet = false;
+    bool access_log = false;
     voice::MediaServerFlags media_server;
     bool allow_private_link_previews = false;
 };
 
 void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
-                 " [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]\n"
+                 " [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]\n"
                  "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
                  "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment.\n";
 }
@@ -117,8 +119,11 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.static_dir = fs::path(*v);
         } else if (arg == "--demo") {
             options.demo = true;
+        } else if (arg == "--access-log") {
+            options.access_log = true;
         } else if (arg == "--quiet") {
-            options.quiet = true;
+            // Older scripts ask for what is now the default.
+            options.access_log = false;
         } else if (arg == "--allow-private-link-previews") {
             options.allow_private_link_previews = true;
         } else if (arg == "--livekit-url" || arg == "--livekit-key" || arg == "--livekit-secret") {
@@ -178,7 +183,7 @@ int run(const Options& options) {
     listener_options.host = options.host;
     listener_options.port = options.port;
     listener_options.static_dir = options.static_dir;
-    listener_options.access_log = !options.quiet;
+    listener_options.access_log = options.access_log;
     http::Listener listener(io, listener_options, router, hub, authenticator, workers);
     listener.start();
     const auto host_text =

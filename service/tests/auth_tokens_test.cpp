@@ -117,7 +117,8 @@ TEST_F(SessionTokensTest, RefreshRotationRetiresTheOldToken) {
     EXPECT_EQ(rotated->user_id, user_id);
     EXPECT_NE(rotated->refresh_token, first);
     EXPECT_FALSE(sessions.rotate_refresh_token(first)) << "a used token must not work again";
-    EXPECT_TRUE(sessions.rotate_refresh_token(rotated->refresh_token));
+    EXPECT_FALSE(sessions.rotate_refresh_token(rotated->refresh_token))
+        << "using a replaced token again ends the session it belonged to";
 
     // Only hashes are stored.
     auto row = db->prepare("SELECT COUNT(*) FROM refresh_tokens WHERE token_hash = ?");

@@ -68,6 +68,7 @@ const std::vector<Row>& rows() {
         {"POST /api/auth/handoff", {401, 201, 201, 201, 201}},
         {"POST /api/auth/handoff/exchange", {400, 400, 400, 400, 400}},
         {"POST /api/auth/login", {400, 400, 400, 400, 400}},
+        {"POST /api/auth/logout", {400, 400, 400, 400, 400}},
         {"POST /api/auth/refresh", {400, 400, 400, 400, 400}},
         {"POST /api/auth/register", {400, 400, 400, 400, 400}},
         {"POST /api/channels/{channelId}/interactions/commands", {401, 404, 400, 400, 400}},

@@ -27,7 +27,7 @@ describe('dictionary tables', () => {
   });
 
   it('hold the whole key set', () => {
-    expect(Object.keys(en)).toHaveLength(1361);
+    expect(Object.keys(en)).toHaveLength(1362);
   });
 
   it.each(['en', 'tr'] as const)('%s holds non-empty text for every key with well-formed placeholders', (language) => {

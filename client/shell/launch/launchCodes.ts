@@ -19,9 +19,6 @@ export interface DeepLinkCodes {
   inviteCode: string | null;
 }
 
-/** Reads a deep link; the invites area may replace it with its full parser. */
-type DeepLinkParser = (url: string) => DeepLinkCodes | null;
-
 const presentOrNull = (value: string | null | undefined): string | null => {
   const trimmed = value?.trim() ?? '';
   return trimmed === '' ? null : trimmed;
@@ -40,7 +37,7 @@ function decodedPath(path: string): string {
  * without its leading slashes (so a code with a slash stays whole). Engines that parse the host of
  * a custom scheme into the path ("//invite/CODE") are read the same way.
  */
-function defaultDeepLinkParser(url: string): DeepLinkCodes | null {
+function parseDeepLink(url: string): DeepLinkCodes | null {
   try {
     const parsed = new URL(url);
     if (parsed.protocol !== 'murmika:') return null;
@@ -61,15 +58,9 @@ function defaultDeepLinkParser(url: string): DeepLinkCodes | null {
   }
 }
 
-let deepLinkParser: DeepLinkParser = defaultDeepLinkParser;
-
-export function registerDeepLinkParser(parser: DeepLinkParser): void {
-  deepLinkParser = parser;
-}
-
 export function firstDeepLinkCodes(urls: readonly string[]): DeepLinkCodes | null {
   for (const url of urls) {
-    const codes = deepLinkParser(url);
+    const codes = parseDeepLink(url);
     if (codes && (codes.handoffCode || codes.inviteCode)) return codes;
   }
   return null;

@@ -2,7 +2,8 @@
 
 // The HTTP/1.1 server: accepts connections on one address, reads requests within the size
 // limits, answers CORS preflights, hands /hubs/chat upgrades to the hub, routes everything else
-// through the router (or the static client build) and writes one access-log line per request.
+// through the router (or the static client build) and, when asked, writes one access-log line
+// per request.
 
 #include <cstdint>
 #include <filesystem>
@@ -32,7 +33,7 @@ struct ListenerOptions {
     std::uint16_t port = 0;  // 0: a free port is chosen
     std::string public_origin;
     std::optional<std::filesystem::path> static_dir;
-    bool access_log = true;
+    bool access_log = false;
 };
 
 class Listener {

@@ -20,15 +20,6 @@ bool DatabaseError::is_unique_violation() const {
     return code_ == SQLITE_CONSTRAINT_UNIQUE || code_ == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-    const int code =
-        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-    if (code != SQLITE_OK) {
-        release();
-        fail(db, code, "prepare");
-    }
-}
-
 Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* cache, std::string_view sql)
     : db_(db), stmt_(stmt), cache_(cache), sql_(sql) {}
 

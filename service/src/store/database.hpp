@@ -37,7 +37,6 @@ class DatabaseError : public std::runtime_error {
 
 class Statement {
   public:
-    Statement(sqlite3* db, std::string_view sql);
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement(Statement&& other) noexcept;

@@ -22,6 +22,7 @@ import { useServerStore } from '../../servers/serverStore';
 import { openProfile } from '../../profile/profileDialogStore';
 import { contactStatus, sharedServersOf, sortContacts } from '../contacts';
 import { useFriendsStore } from '../friendsStore';
+import { BusyButton } from './BusyButton';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import './friends.css';
 
@@ -106,45 +107,43 @@ function UserSearch() {
       case 'incoming':
         return (
           <>
-            <button
-              type="button"
-              className="button button--small"
-              disabled={Boolean(running)}
+            <BusyButton
+              running={running}
+              busy={running === 'accept'}
+              label={t('social.actions.accept')}
+              busyLabel={t('social.actions.accepting')}
               onClick={() => void run(result.userId, 'accept', () => acceptFriendRequest(result.friendshipId ?? '', result.userId))}
-            >
-              {running === 'accept' ? t('social.actions.accepting') : t('social.actions.accept')}
-            </button>
-            <button
-              type="button"
-              className="button button--small button--secondary"
-              disabled={Boolean(running)}
+            />
+            <BusyButton
+              running={running}
+              busy={running === 'reject'}
+              variant="secondary"
+              label={t('social.actions.reject')}
+              busyLabel={t('social.actions.rejecting')}
               onClick={() => void run(result.userId, 'reject', () => rejectFriendRequest(result.friendshipId ?? ''))}
-            >
-              {running === 'reject' ? t('social.actions.rejecting') : t('social.actions.reject')}
-            </button>
+            />
           </>
         );
       case 'outgoing':
         return (
-          <button
-            type="button"
-            className="button button--small button--secondary"
-            disabled={Boolean(running)}
+          <BusyButton
+            running={running}
+            busy={Boolean(running)}
+            variant="secondary"
+            label={t('social.actions.cancel')}
+            busyLabel={t('social.actions.cancelling')}
             onClick={() => void run(result.userId, 'cancel', () => cancelFriendRequest(result.friendshipId ?? ''))}
-          >
-            {running ? t('social.actions.cancelling') : t('social.actions.cancel')}
-          </button>
+          />
         );
       default:
         return (
-          <button
-            type="button"
-            className="button button--small"
-            disabled={Boolean(running)}
+          <BusyButton
+            running={running}
+            busy={Boolean(running)}
+            label={t('social.actions.sendRequest')}
+            busyLabel={t('social.actions.sendingRequest')}
             onClick={() => void run(result.userId, 'send', () => sendFriendRequest(result.userId))}
-          >
-            {running ? t('social.actions.sendingRequest') : t('social.actions.sendRequest')}
-          </button>
+          />
         );
     }
   };
@@ -204,24 +203,23 @@ function Requests() {
                   <StatusDot status={request.user.status} />
                   <span className="person-row__name">{request.user.displayName}</span>
                   <span className="person-row__actions">
-                    <button
-                      type="button"
-                      className="button button--small"
-                      disabled={Boolean(running)}
+                    <BusyButton
+                      running={running}
+                      busy={running === 'accept'}
+                      label={t('social.actions.accept')}
+                      busyLabel={t('social.actions.accepting')}
                       onClick={() =>
                         void run(request.friendshipId, 'accept', () => acceptFriendRequest(request.friendshipId, request.user.userId))
                       }
-                    >
-                      {running === 'accept' ? t('social.actions.accepting') : t('social.actions.accept')}
-                    </button>
-                    <button
-                      type="button"
-                      className="button button--small button--secondary"
-                      disabled={Boolean(running)}
+                    />
+                    <BusyButton
+                      running={running}
+                      busy={running === 'reject'}
+                      variant="secondary"
+                      label={t('social.actions.reject')}
+                      busyLabel={t('social.actions.rejecting')}
                       onClick={() => void run(request.friendshipId, 'reject', () => rejectFriendRequest(request.friendshipId))}
-                    >
-                      {running === 'reject' ? t('social.actions.rejecting') : t('social.actions.reject')}
-                    </button>
+                    />
                   </span>
                 </li>
               );
@@ -240,14 +238,14 @@ function Requests() {
                 <StatusDot status={request.user.status} />
                 <span className="person-row__name">{request.user.displayName}</span>
                 <span className="chip">{t('social.state.pending')}</span>
-                <button
-                  type="button"
-                  className="button button--small button--secondary"
-                  disabled={Boolean(busy[request.friendshipId])}
+                <BusyButton
+                  running={busy[request.friendshipId]}
+                  busy={Boolean(busy[request.friendshipId])}
+                  variant="secondary"
+                  label={t('social.actions.cancel')}
+                  busyLabel={t('social.actions.cancelling')}
                   onClick={() => void run(request.friendshipId, 'cancel', () => cancelFriendRequest(request.friendshipId))}
-                >
-                  {busy[request.friendshipId] ? t('social.actions.cancelling') : t('social.actions.cancel')}
-                </button>
+                />
               </li>
             ))}
           </ul>
@@ -285,24 +283,24 @@ function SelectedPerson() {
       <SharedServers userId={person.userId} isFriend={isFriend} />
       <div className="person-row__actions">
         {isFriend && (
-          <button
-            type="button"
-            className="button button--small button--secondary"
-            disabled={Boolean(running)}
+          <BusyButton
+            running={running}
+            busy={running === 'remove'}
+            variant="secondary"
+            label={t('social.actions.removeFriend')}
+            busyLabel={t('social.actions.removingFriend')}
             onClick={() => void run(person.userId, 'remove', () => removeFriend(person.userId))}
-          >
-            {running === 'remove' ? t('social.actions.removingFriend') : t('social.actions.removeFriend')}
-          </button>
+          />
         )}
         {!isBlocked && (
-          <button
-            type="button"
-            className="button button--small button--danger"
-            disabled={Boolean(running)}
+          <BusyButton
+            running={running}
+            busy={running === 'block'}
+            variant="danger"
+            label={t('social.actions.block')}
+            busyLabel={t('social.actions.blocking')}
             onClick={() => void run(person.userId, 'block', () => blockUser(person.userId, person.displayName))}
-          >
-            {running === 'block' ? t('social.actions.blocking') : t('social.actions.block')}
-          </button>
+          />
         )}
       </div>
     </section>
