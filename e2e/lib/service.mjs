@@ -24,7 +24,7 @@ const startTimeoutMs = 20000;
  *   allowPrivateLinkPreviews: link previews may fetch loopback pages (test pages);
  *   livekit: the media server for voice rooms (see media.mjs).
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
- *                     stop: (options?: { keepData?: boolean }) => Promise<void> }>}
+ *                     stop: (options?: { keepData?: boolean, signal?: string }) => Promise<void> }>}
  */
 export async function startService({
   demo = false, staticDir, publicOrigin, dataDir, port = 0, accessLog = false, descriptorLimit, livekit,
@@ -75,12 +75,13 @@ export async function startService({
     dataDir: dir,
     pid: child.pid,
     output: () => stdout + stderr,
-    async stop({ keepData = false } = {}) {
+    /** `signal: 'SIGKILL'` ends it as a crash would, without a clean shutdown. */
+    async stop({ keepData = false, signal = 'SIGTERM' } = {}) {
       if (stopped) return;
       stopped = true;
       if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
-        child.kill('SIGTERM');
+        child.kill(signal);
         const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
         await exited;
         clearTimeout(timer);

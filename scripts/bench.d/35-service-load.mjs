@@ -6,17 +6,12 @@
 //    offered, with delivery latency from sending the post to its receipt, then at 200 for headroom.
 // Members are written straight into the service's database (hashing 10,000 passwords through
 // the API would take minutes); their access tokens are signed with the data directory's key.
-import { createHmac, randomUUID } from 'node:crypto';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { api, registerUser } from '../../e2e/lib/accounts.mjs';
 import { startService } from '../../e2e/lib/service.mjs';
-
-const WebSocket = createRequire(new URL('../../e2e/package.json', import.meta.url))('ws');
+import { accessKey, addMembers, connectHub, createServer, ms, percentile, sleep, tokenFor } from './benchCommunity.mjs';
 
 const LOGINS = Number(process.env.BENCH_LOGINS ?? 20);
 const PROBES = Number(process.env.BENCH_PROBES ?? 300);
@@ -24,47 +19,6 @@ const POST_SECONDS = Number(process.env.BENCH_POST_SECONDS ?? 4);
 const SIZES = (process.env.BENCH_SIZES ?? '3,1000,10000').split(',').map(Number);
 const HUB_USERS = Number(process.env.BENCH_HUB_USERS ?? 1000);
 const HUB_SECONDS = Number(process.env.BENCH_HUB_SECONDS ?? 3);
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const percentile = (sorted, p) => (sorted.length === 0 ? NaN : sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]);
-const ms = (value) => `${value.toFixed(1)} ms`;
-
-function sqlite(dataDir, statements) {
-  execFileSync('sqlite3', [path.join(dataDir, 'murmika.db')], { input: `PRAGMA busy_timeout = 5000;\n${statements}`, maxBuffer: 1 << 26 });
-}
-
-function b64url(data) {
-  return Buffer.from(data).toString('base64url');
-}
-
-function tokenFor(key, userId, name) {
-  const now = Math.floor(Date.now() / 1000);
-  const input = `${b64url('{"alg":"HS256","typ":"JWT"}')}.${b64url(JSON.stringify({ sub: userId, name, iat: now, exp: now + 900, jti: randomUUID() }))}`;
-  return `${input}.${createHmac('sha256', key).update(input).digest('base64url')}`;
-}
-
-// Adds `count` users and makes them members of the server; answers their ids.
-function addMembers(dataDir, serverId, count, prefix) {
-  if (count <= 0) return [];
-  sqlite(
-    dataDir,
-    `BEGIN;
-     WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ${count})
-     INSERT INTO users(id, username, email, display_name, created_at)
-       SELECT '${prefix}-' || i, '${prefix}' || i, '${prefix}' || i || '@example.test', 'Member ' || i, '2026-01-01T00:00:00Z' FROM n;
-     INSERT INTO server_members(server_id, user_id, joined_at)
-       SELECT '${serverId}', id, '2026-01-01T00:00:00Z' FROM users WHERE id LIKE '${prefix}-%';
-     COMMIT;`,
-  );
-  return Array.from({ length: count }, (_, i) => `${prefix}-${i}`);
-}
-
-async function createServer(origin, owner, name) {
-  const created = await api(origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name } });
-  if (created.status !== 201) throw new Error(`server: ${created.status}`);
-  const channels = await api(origin, `/api/servers/${created.body.id}/channels`, { token: owner.accessToken });
-  return { id: created.body.id, channel: channels.body.find((c) => c.type === 'text').id };
-}
 
 async function timedGets(origin, token, count) {
   const times = [];
@@ -183,32 +137,6 @@ async function postsFigure(service) {
   }
 }
 
-async function connectHub(origin, token, serverId, channelId) {
-  const negotiate = await api(origin, '/hubs/chat/negotiate?negotiateVersion=1', { method: 'POST', token });
-  const url = `${origin.replace('http', 'ws')}/hubs/chat?id=${encodeURIComponent(negotiate.body.connectionToken)}&access_token=${encodeURIComponent(token)}`;
-  const socket = new WebSocket(url, { perMessageDeflate: false });
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve);
-    socket.once('error', reject);
-  });
-  const ready = new Promise((resolve) => {
-    let completions = 0;
-    socket.on('message', function onMessage(data) {
-      const text = String(data);
-      completions += (text.match(/"type":3/g) ?? []).length;
-      if (completions >= 2) {
-        socket.off('message', onMessage);
-        resolve();
-      }
-    });
-  });
-  socket.send('{"protocol":"json","version":1}\x1e');
-  socket.send(`{"type":1,"invocationId":"1","target":"JoinServer","arguments":["${serverId}"]}\x1e`);
-  socket.send(`{"type":1,"invocationId":"2","target":"JoinChannel","arguments":["${channelId}"]}\x1e`);
-  await ready;
-  return socket;
-}
-
 // Offers posts at a fixed rate without waiting for answers; every client records when each
 // post's marker arrives.
 async function offer(origin, token, channelId, sockets, rate, seconds) {
@@ -270,7 +198,7 @@ async function hubFigure(service) {
   const owner = await registerUser(service.origin);
   const server = await createServer(service.origin, owner, 'Fan-out');
   const ids = addMembers(service.dataDir, server.id, HUB_USERS, 'h');
-  const key = readFileSync(path.join(service.dataDir, 'secrets', 'access-token.key'));
+  const key = accessKey(service.dataDir);
   const sockets = [];
   try {
     const started = performance.now();

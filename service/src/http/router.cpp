@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/api_error.hpp"
+#include "http/storage_full.hpp"
 
 namespace murmika::http {
 namespace {
@@ -139,9 +140,13 @@ Response Router::guarded(std::string_view method, std::string_view path,
         // Reading a field of the wrong type anywhere in a handler is the caller's mistake.
         return Response::error(400, "common.request_invalid", "The request body is not valid.");
     } catch (const std::exception& error) {
-        const nlohmann::json line = {
-            {"level", "error"}, {"method", method}, {"path", path}, {"error", error.what()}};
+        const bool full = is_storage_full(error);
+        const nlohmann::json line = {{"level", full ? "warning" : "error"},
+                                     {"method", method},
+                                     {"path", path},
+                                     {"error", error.what()}};
         std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        if (full) return Response::error(kStorageFullStatus, kStorageFullCode, kStorageFullMessage);
         return Response::error(500, "common.unexpected", "An unexpected error occurred.");
     }
 }

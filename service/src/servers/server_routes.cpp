@@ -86,7 +86,8 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
         c.db.prepare("DELETE FROM servers WHERE id = ?").bind_all(access.server.id).run();
         // Every member hears of it, also those not watching the server right now.
         for (const auto& userId : members) {
-            c.events.to_user(userId, "ServerRemoved", {{"serverId", access.server.id}});
+            c.events.to_user(userId, "ServerRemoved",
+                             {{"serverId", access.server.id}, {"reason", "deleted"}});
             c.events.remove_from_server(userId, access.server.id, channelIds);
         }
         return Response::no_content();

@@ -28,7 +28,7 @@ constexpr const char* avatar_purpose = "avatar";
 class UsersArea {
   public:
     explicit UsersArea(app::ServiceContext& context)
-        : context_(context), presence_(context.db, context.hub) {}
+        : context_(context), presence_(context.db, context.hub, context.io) {}
 
     void install() {
         presence_.attach();
