@@ -19,7 +19,8 @@ class Authenticator;
 }
 namespace murmika::hub {
 class Hub;
-}
+class Lanes;
+}  // namespace murmika::hub
 namespace murmika::work {
 class WorkerPool;
 }
@@ -38,9 +39,11 @@ struct ListenerOptions {
 
 class Listener {
   public:
-    // Answers that a handler computes off the network thread run on `workers`.
+    // Answers that a handler computes off the network thread run on `workers`; hub connections
+    // move to `lanes` once upgraded.
     Listener(boost::asio::io_context& io, ListenerOptions options, const Router& router,
-             hub::Hub& hub, const auth::Authenticator& authenticator, work::WorkerPool& workers);
+             hub::Hub& hub, hub::Lanes& lanes, const auth::Authenticator& authenticator,
+             work::WorkerPool& workers);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
