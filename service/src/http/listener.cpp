@@ -147,6 +147,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   private:
     void read_header() {
+        version_ = http_1_1;
         parser_.emplace();
         parser_->header_limit(limits::header_bytes);
         // No limit while reading the header (the parser would refuse a large Content-Length
@@ -170,14 +171,13 @@ class Session : public std::enable_shared_from_this<Session> {
             body_left(parser_->content_length()));
     }
 
-    // Answers before the body has been read (`body_left`: its bytes not yet parsed, when
+    // Answers before the body has been read (`left`: its bytes not yet parsed, when
     // announced). The client is still sending; the rest is read and dropped so it sees the
     // answer instead of a reset connection. The answer itself keeps the connection open: HTTP
     // clients that are still writing treat a closing answer as a failed request.
-    void refuse_body(Response response, std::uint64_t body_left) {
+    void refuse_body(Response response, std::uint64_t left) {
         drain_after_reply_ = true;
-        if (body_left != unannounced)
-            drain_left_ = body_left > buffer_.size() ? body_left - buffer_.size() : 0;
+        if (left != unannounced) drain_left_ = left > buffer_.size() ? left - buffer_.size() : 0;
         buffer_.consume(buffer_.size());
         write(std::move(response));
     }
