@@ -91,10 +91,11 @@ release-serve:
 	bash scripts/release serve
 
 lint:
-	cd client && npm run --silent lint
+	cd client && npm run --silent lint && npm run --silent lint:scripts
 	clang-format --dry-run --Werror $$(git ls-files 'host/*.cpp' 'host/*.hpp' 'service/*.cpp' 'service/*.hpp')
 
 format:
+	cd client && npm run --silent format
 	clang-format -i $$(git ls-files 'host/*.cpp' 'host/*.hpp' 'service/*.cpp' 'service/*.hpp')
 
 clean:

@@ -66,6 +66,21 @@ test("the window shows the embedded client with the policy meta first in its hea
   assert.deepEqual(await invoke(page, "window.title"), { ok: true, value: "Murmika" });
 });
 
+test("the window runs on the packed Qt 6.11 engine with the web APIs the client relies on", async () => {
+  const engine = await host.page.evaluate(() => ({
+    userAgent: navigator.userAgent,
+    apis: {
+      "AudioContext.setSinkId": typeof AudioContext.prototype.setSinkId,
+      "AbortSignal.timeout": typeof AbortSignal.timeout,
+      "AbortSignal.any": typeof AbortSignal.any,
+      "Promise.withResolvers": typeof Promise.withResolvers,
+      "Element.checkVisibility": typeof Element.prototype.checkVisibility,
+    },
+  }));
+  assert.match(engine.userAgent, /QtWebEngine\/6\.11\.\d+ Chrome\/140\./);
+  for (const [api, type] of Object.entries(engine.apis)) assert.equal(type, "function", api);
+});
+
 test("every client file is served with the build's exact bytes and its type", async () => {
   const files = distFiles().filter((f) => f !== "/index.html");
   assert.ok(files.length > 0, "client/dist has files besides index.html");

@@ -148,9 +148,12 @@ describe('service accounts and sessions', () => {
     const guesses = await Promise.all(
       Array.from({ length: 50 }, () => api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier: user.username, password: 'wrong guess' } })),
     );
+    // Six are checked (the allowance and the one that earns the first wait); only a burst spread
+    // over more than that second could let one more through.
     const statuses = guesses.map((g) => g.status);
-    assert.equal(statuses.filter((s) => s === 401).length, 6, statuses.join());
-    assert.equal(statuses.filter((s) => s === 429).length, 44);
+    const checked = statuses.filter((s) => s === 401).length;
+    assert.ok(checked >= 6 && checked <= 7, statuses.join());
+    assert.equal(statuses.filter((s) => s === 429).length, 50 - checked);
     // The owner signs in from another address (any of 127/8 is this machine).
     const owner = await loginFrom('127.0.0.2', user.username, password);
     assert.equal(owner.status, 200);
@@ -196,7 +199,7 @@ describe('service accounts and sessions', () => {
     assert.equal(changed.body.displayName, 'Dee');
     assert.equal(changed.body.allowDirectMessagesFromNonFriends, false);
 
-    for (const body of [{ status: 'sleeping' }, { displayName: '   ' }, { allowDirectMessagesFromNonFriends: 'yes' }]) {
+    for (const body of [{ status: 'sleeping' }, { displayName: '   ' }, { displayName: '\u200b\u2060' }, { allowDirectMessagesFromNonFriends: 'yes' }]) {
       const refused = await api(service.origin, '/api/users/me', { method: 'PATCH', token: accessToken, body });
       assert.equal(refused.status, 400, JSON.stringify(body));
     }

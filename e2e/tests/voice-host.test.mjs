@@ -4,8 +4,8 @@
 // inbound packets and decoded energy on each side.
 //
 // The host talks to the API origin it was built with (MURMIKA_API_ORIGIN, by default
-// http://127.0.0.1:8787), so the service is started on that port. Qt 6.4's engine is Chrome 102:
-// the page is driven with in-page clicks rather than Playwright's actionability checks.
+// http://127.0.0.1:8787), so the service is started on that port. The page is driven with in-page
+// clicks rather than Playwright's actionability checks.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';

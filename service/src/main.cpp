@@ -39,6 +39,8 @@
 #include "hub/hub.hpp"
 #include "hub/hub_endpoint.hpp"
 #include "hub/lanes.hpp"
+#include "link_previews/address_policy.hpp"
+#include "link_previews/preview_resolver.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
 #include "uploads/upload_service.hpp"
@@ -201,8 +203,11 @@ int run(const Options& options) {
                                    public_origin);
     const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
                                     options.allow_private_link_previews};
-    app::ServiceContext context{config,  *db,           router,         hub,
-                                uploads, access_tokens, session_tokens, &io};
+    // Declared after the event loop it answers through, so its threads end first.
+    link_previews::PreviewResolver previews(
+        link_previews::address_policy(options.allow_private_link_previews));
+    app::ServiceContext context{config,         *db, router,   hub, uploads, access_tokens,
+                                session_tokens, &io, &previews};
     hub::add_hub_routes(router, hub);
     uploads.add_routes(router);
     app::install_areas(context);

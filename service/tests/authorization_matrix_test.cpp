@@ -25,6 +25,7 @@
 #include "http/router.hpp"
 #include "hub/hub.hpp"
 #include "hub/hub_endpoint.hpp"
+#include "link_previews/preview_resolver.hpp"
 #include "servers/server_creation.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
@@ -232,7 +233,9 @@ class AuthorizationMatrix : public ::testing::Test {
               authenticator(*db, access_tokens),
               uploads(*db, dir / "objects", std::string(32, 'u'), "http://127.0.0.1:1"),
               config{dir, "http://127.0.0.1:1", std::nullopt, false},
-              context{config, *db, router, hub, uploads, access_tokens, session_tokens, &io} {
+              previews(link_previews::address_policy(false)),
+              context{config,         *db, router,   hub, uploads, access_tokens,
+                      session_tokens, &io, &previews} {
             store::apply_migrations(*db);
             router.set_authenticator([this](const http::Request& request) {
                 return authenticator.authenticate(request);
@@ -413,6 +416,7 @@ class AuthorizationMatrix : public ::testing::Test {
         hub::Hub hub;
         uploads::UploadService uploads;
         app::ServiceConfig config;
+        link_previews::PreviewResolver previews;
         app::ServiceContext context;
         servers::CreatedServer home;
         std::array<std::string, caller_count> users;

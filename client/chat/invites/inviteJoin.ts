@@ -1,5 +1,5 @@
 // Joining an invite that arrived by launch address or deep link: join, open the server, tell the
-// user. The invites area may replace this with its fuller flow through `registerInviteOpener`.
+// user. Invite cards in messages join through the same flow (`installChat` registers it).
 import { errorBody, errorMessage, inviteApi, serverApi } from '../../account/api';
 import { useServerStore } from '../servers/serverStore';
 import { t } from '../../foundation/i18n';

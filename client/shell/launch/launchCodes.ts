@@ -6,14 +6,6 @@ import { useAuthStore } from '../../account/session';
 import { toast } from '../../ui/toasts/toastStore';
 import { joinInvite } from '../../chat/invites/inviteJoin';
 
-/** Opens an invite for a signed-in user; the invites area fills it in. */
-type InviteOpener = (code: string) => Promise<void> | void;
-let inviteOpener: InviteOpener = joinInvite;
-
-export function registerInviteOpener(opener: InviteOpener): void {
-  inviteOpener = opener;
-}
-
 export interface DeepLinkCodes {
   handoffCode: string | null;
   inviteCode: string | null;
@@ -83,7 +75,7 @@ export async function openInvite(code: string): Promise<void> {
   if (handledInviteCodes.has(code)) return;
   handledInviteCodes.add(code);
   try {
-    await inviteOpener(code);
+    await joinInvite(code);
   } catch {
     handledInviteCodes.delete(code);
   }

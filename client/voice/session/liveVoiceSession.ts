@@ -18,7 +18,8 @@ const CONNECT_TIMEOUT_MS = 15000;
 
 /**
  * Web-audio mixing gives per-person gain above 100 %, but output-device switching then needs
- * AudioContext.setSinkId (missing in the host's engine): use it only where that exists.
+ * AudioContext.setSinkId (Chrome 110 and later; the host's engine has it): use it only where that
+ * exists, so an older engine keeps output switching at gains capped to 100 %.
  */
 function supportsWebAudioMix(): boolean {
   return typeof AudioContext !== 'undefined' && 'setSinkId' in AudioContext.prototype;

@@ -350,8 +350,17 @@ class Session : public std::enable_shared_from_this<Session> {
                                        "The requested resource does not exist.");
         }
         if (request.method == "HEAD") head_only_ = true;
+        finish(std::move(response), origin);
+    }
+
+    // Sends the answer, or first waits for the part of it that is made elsewhere.
+    void finish(Response response, const std::string& origin) {
         if (response.off_thread) {
             finish_off_thread(std::move(response), origin);
+            return;
+        }
+        if (response.deferred) {
+            finish_deferred(std::move(response), origin);
             return;
         }
         answer(std::move(response), origin);
@@ -387,11 +396,7 @@ class Session : public std::enable_shared_from_this<Session> {
                         if (failure) std::rethrow_exception(failure);
                         return next();
                     });
-                    if (response.off_thread) {
-                        self->finish_off_thread(std::move(response), origin);
-                        return;
-                    }
-                    self->answer(std::move(response), origin);
+                    self->finish(std::move(response), origin);
                 });
             });
         if (!queued) {
@@ -400,6 +405,21 @@ class Session : public std::enable_shared_from_this<Session> {
             busy.headers.emplace_back("Retry-After", "1");
             answer(std::move(busy), origin);
         }
+    }
+
+    // A handler that answers later (Response::later): whatever thread completes it, the answer
+    // is written from this connection's thread, which meanwhile serves everyone else.
+    void finish_deferred(Response pending, std::string origin) {
+        const Responder responder([self = shared_from_this(), executor = stream_.get_executor(),
+                                   origin = std::move(origin)](Response response) mutable {
+            // The connection moves into the posted step whole, so it is never released on the
+            // completing thread.
+            asio::post(executor, [self = std::move(self), response = std::move(response),
+                                  origin = std::move(origin)]() mutable {
+                self->finish(std::move(response), origin);
+            });
+        });
+        Router::start_deferred(method_, path_, pending.deferred, responder);
     }
 
     void write(Response response) {

@@ -16,6 +16,10 @@ void check(sqlite3* db, int code, std::string_view what) {
 
 }  // namespace
 
+bool DatabaseError::is_storage_full() const {
+    return (code_ & 0xff) == SQLITE_FULL;
+}
+
 bool DatabaseError::is_unique_violation() const {
     return code_ == SQLITE_CONSTRAINT_UNIQUE || code_ == SQLITE_CONSTRAINT_PRIMARYKEY;
 }

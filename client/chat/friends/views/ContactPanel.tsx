@@ -24,6 +24,7 @@ import { contactStatus, sharedServersOf, sortContacts } from '../contacts';
 import { useFriendsStore } from '../friendsStore';
 import { BusyButton } from './BusyButton';
 import { GroupPickerDialog } from './GroupPickerDialog';
+import { RequestButtons } from './RequestButtons';
 import './friends.css';
 
 /** One action per person at a time; the running one shows its busy text. */
@@ -106,23 +107,11 @@ function UserSearch() {
         return <span className="chip">{t('social.state.blocked')}</span>;
       case 'incoming':
         return (
-          <>
-            <BusyButton
-              running={running}
-              busy={running === 'accept'}
-              label={t('social.actions.accept')}
-              busyLabel={t('social.actions.accepting')}
-              onClick={() => void run(result.userId, 'accept', () => acceptFriendRequest(result.friendshipId ?? '', result.userId))}
-            />
-            <BusyButton
-              running={running}
-              busy={running === 'reject'}
-              variant="secondary"
-              label={t('social.actions.reject')}
-              busyLabel={t('social.actions.rejecting')}
-              onClick={() => void run(result.userId, 'reject', () => rejectFriendRequest(result.friendshipId ?? ''))}
-            />
-          </>
+          <RequestButtons
+            running={running}
+            onAccept={() => void run(result.userId, 'accept', () => acceptFriendRequest(result.friendshipId ?? '', result.userId))}
+            onReject={() => void run(result.userId, 'reject', () => rejectFriendRequest(result.friendshipId ?? ''))}
+          />
         );
       case 'outgoing':
         return (
@@ -203,22 +192,12 @@ function Requests() {
                   <StatusDot status={request.user.status} />
                   <span className="person-row__name">{request.user.displayName}</span>
                   <span className="person-row__actions">
-                    <BusyButton
+                    <RequestButtons
                       running={running}
-                      busy={running === 'accept'}
-                      label={t('social.actions.accept')}
-                      busyLabel={t('social.actions.accepting')}
-                      onClick={() =>
+                      onAccept={() =>
                         void run(request.friendshipId, 'accept', () => acceptFriendRequest(request.friendshipId, request.user.userId))
                       }
-                    />
-                    <BusyButton
-                      running={running}
-                      busy={running === 'reject'}
-                      variant="secondary"
-                      label={t('social.actions.reject')}
-                      busyLabel={t('social.actions.rejecting')}
-                      onClick={() => void run(request.friendshipId, 'reject', () => rejectFriendRequest(request.friendshipId))}
+                      onReject={() => void run(request.friendshipId, 'reject', () => rejectFriendRequest(request.friendshipId))}
                     />
                   </span>
                 </li>
