@@ -55,19 +55,19 @@ void register_bot_routes(http::Router& router, servers::CommunityContext& c) {
         if (nonce && messages::message_for_nonce(c.db, messages::kChannelMessages, *nonce)) {
             return Response::no_content();  // answered already
         }
-        const auto commandId = http::optional_string(body, "commandId");
-        if (!commandId || commandId->empty()) {
+        const auto command_id = http::optional_string(body, "commandId");
+        if (!command_id || command_id->empty()) {
             throw ApiError::bad_request("messages.command_selection_required", "Choose a command.");
         }
-        const auto rawInput = http::optional_string(body, "rawInput").value_or("");
-        if (rawInput.size() > kMaxRawInput) {
+        const auto raw_input = http::optional_string(body, "rawInput").value_or("");
+        if (raw_input.size() > kMaxRawInput) {
             throw ApiError::bad_request("messages.command_format_invalid",
                                         "The command is too long.");
         }
         const auto bot = bot_in_server(c.db, access.channel.serverId);
         const auto& commands = demo_bot_commands();
         const auto command = std::find_if(commands.begin(), commands.end(),
-                                          [&](const BotCommand& x) { return x.id == *commandId; });
+                                          [&](const BotCommand& x) { return x.id == *command_id; });
         if (!bot || command == commands.end()) {
             throw ApiError::not_found("messages.command_target_not_found", "Unknown command.");
         }
@@ -76,7 +76,7 @@ void register_bot_routes(http::Router& router, servers::CommunityContext& c) {
         const auto invoker = name.step() ? name.text(0) : std::string();
         messages::NewMessage answer;
         answer.authorId = *bot;
-        answer.content = answer_command(*command, rawInput, invoker);
+        answer.content = answer_command(*command, raw_input, invoker);
         answer.nonce = nonce;
         messages::post_message(c, access.channel, answer);
         return Response::no_content();
