@@ -57,7 +57,7 @@ Layout read_layout(const nlohmann::json& body) {
 }
 
 void apply_layout(store::Database& db, const std::string& serverId, const Layout& layout) {
-    const auto notFound = [] {
+    const auto not_found = [] {
         return ApiError::not_found("channels.channel_not_found",
                                    "A channel or category was not found.");
     };
@@ -65,11 +65,11 @@ void apply_layout(store::Database& db, const std::string& serverId, const Layout
         "SELECT 1 FROM server_categories WHERE id = ? AND server_id = ?";
     constexpr const char* kChannelOf = "SELECT 1 FROM channels WHERE id = ? AND server_id = ?";
     for (const auto& c : layout.categories) {
-        if (!belongs(db, kCategoryOf, c.id, serverId)) throw notFound();
+        if (!belongs(db, kCategoryOf, c.id, serverId)) throw not_found();
     }
     for (const auto& c : layout.channels) {
-        if (!belongs(db, kChannelOf, c.id, serverId)) throw notFound();
-        if (c.categoryId && !belongs(db, kCategoryOf, *c.categoryId, serverId)) throw notFound();
+        if (!belongs(db, kChannelOf, c.id, serverId)) throw not_found();
+        if (c.categoryId && !belongs(db, kCategoryOf, *c.categoryId, serverId)) throw not_found();
     }
     store::Transaction tx(db);
     for (const auto& c : layout.categories) {

@@ -16,7 +16,7 @@ using permissions::PermissionSet;
 namespace {
 
 struct Rule {
-    std::string targetType;
+    std::string target_type;
     std::optional<std::string> roleId;
     std::optional<std::string> userId;
     PermissionSet allow;
@@ -56,9 +56,9 @@ bool exists(store::Database& db, const char* sql, const std::string& a, const st
 }
 
 permissions::PermissionOverride as_override(const Rule& rule) {
-    const auto target = rule.targetType == "Role"     ? permissions::OverrideTarget::Role
-                        : rule.targetType == "Member" ? permissions::OverrideTarget::Member
-                                                      : permissions::OverrideTarget::Everyone;
+    const auto target = rule.target_type == "Role"     ? permissions::OverrideTarget::Role
+                        : rule.target_type == "Member" ? permissions::OverrideTarget::Member
+                                                       : permissions::OverrideTarget::Everyone;
     return {target, rule.roleId.value_or(""), rule.userId.value_or(""), rule.allow, rule.deny};
 }
 
@@ -98,9 +98,9 @@ void replace_overrides(store::Database& db, const std::string& serverId,
         if (type == item.end() || !type->is_string()) invalid("targetType");
         Rule rule{type->get<std::string>(), std::nullopt, std::nullopt,
                   names_field(item, "allowPermissions"), names_field(item, "denyPermissions")};
-        if (rule.targetType == "Everyone") {
+        if (rule.target_type == "Everyone") {
             // nothing to resolve
-        } else if (rule.targetType == "Role") {
+        } else if (rule.target_type == "Role") {
             rule.roleId = id_field(item, "targetRoleId");
             if (!rule.roleId) invalid("targetRoleId");
             if (!exists(
@@ -109,7 +109,7 @@ void replace_overrides(store::Database& db, const std::string& serverId,
                     *rule.roleId, serverId)) {
                 throw ApiError::not_found("roles.role_not_found", "Role not found.");
             }
-        } else if (rule.targetType == "Member") {
+        } else if (rule.target_type == "Member") {
             rule.userId = id_field(item, "targetUserId");
             if (!rule.userId) invalid("targetUserId");
             if (!exists(db, "SELECT 1 FROM server_members WHERE user_id = ? AND server_id = ?",
@@ -120,7 +120,7 @@ void replace_overrides(store::Database& db, const std::string& serverId,
             invalid("targetType");
         }
         const auto key =
-            rule.targetType + ":" + rule.roleId.value_or("") + rule.userId.value_or("");
+            rule.target_type + ":" + rule.roleId.value_or("") + rule.userId.value_or("");
         if (!targets.insert(key).second) invalid("overrides");
         rules.push_back(std::move(rule));
     }
@@ -143,7 +143,7 @@ void replace_overrides(store::Database& db, const std::string& serverId,
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "target_role_id, target_user_id, allow_bits, deny_bits, position) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind_all(store::new_id(), serverId, scopeKind, scopeId, rule.targetType, rule.roleId,
+            .bind_all(store::new_id(), serverId, scopeKind, scopeId, rule.target_type, rule.roleId,
                       rule.userId, static_cast<std::int64_t>(rule.allow.bits()),
                       static_cast<std::int64_t>(rule.deny.bits()), position++)
             .run();
