@@ -118,7 +118,7 @@ void require_usable_emoji(store::Database& db, const std::string& emojiId,
 
 json post_conversation_message(CommunityContext& c, const ConversationRow& row,
                                const std::string& authorId, const std::string& content,
-                               const std::optional<std::string>& replyTo,
+                               const std::optional<std::string>& reply_to,
                                const std::optional<json>& preview,
                                const std::optional<messages::SendNonce>& nonce) {
     const auto id = store::new_id();
@@ -128,7 +128,7 @@ json post_conversation_message(CommunityContext& c, const ConversationRow& row,
         c.db.prepare(
                 "INSERT INTO conversation_messages(id, conversation_id, author_id, content, "
                 "created_at, reply_to_id, link_preview, nonce) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind_all(id, row.id, authorId, content, now, replyTo,
+            .bind_all(id, row.id, authorId, content, now, reply_to,
                       preview ? std::optional(preview->dump()) : std::optional<std::string>(),
                       nonce ? std::optional(nonce->nonce) : std::optional<std::string>())
             .run();
@@ -171,18 +171,18 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         if (http::trim(content).empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
         }
-        std::optional<std::string> replyTo;
+        std::optional<std::string> reply_to;
         if (const auto reply = http::optional_string(body, "replyToMessageId")) {
             const auto target = messages::find_message(c.db, kConversationMessages, row.id, *reply);
             if (!target || target->isDeleted) {
                 throw ApiError::not_found("messages.reply_target_not_found",
                                           "The replied message was not found.");
             }
-            replyTo = target->id;
+            reply_to = target->id;
         }
         const auto preview = messages::link_preview_from(body, content, c.linkPreviews);
         const auto record =
-            post_conversation_message(c, row, r.user_id, content, replyTo, preview, nonce);
+            post_conversation_message(c, row, r.user_id, content, reply_to, preview, nonce);
         return Response::json(record, 201);
     });
 

@@ -40,7 +40,7 @@ std::variant<DirectConversation, DirectRefusal> open_direct_conversation(
 // may write there, and that the nonce, when given, is not a replay.
 nlohmann::json post_conversation_message(
     servers::CommunityContext& c, const ConversationRow& row, const std::string& authorId,
-    const std::string& content, const std::optional<std::string>& replyTo = std::nullopt,
+    const std::string& content, const std::optional<std::string>& reply_to = std::nullopt,
     const std::optional<nlohmann::json>& preview = std::nullopt,
     const std::optional<messages::SendNonce>& nonce = std::nullopt);
 
