@@ -15,13 +15,13 @@ EmojiRow read_row(const store::Statement& s) {
 
 // Rows of other servers the user belongs to; the server's name follows the emoji columns.
 nlohmann::json external_emojis(store::Database& db, const std::string& userId,
-                               const std::string& exceptServerId) {
+                               const std::string& except_server_id) {
     auto s = db.prepare(std::string("SELECT ") + kColumns +
                         ", s.name FROM server_emojis e JOIN servers s ON s.id = e.server_id "
                         "JOIN server_members m ON m.server_id = e.server_id AND m.user_id = ? "
                         "WHERE e.server_id <> ? "
                         "ORDER BY s.name COLLATE NOCASE, s.id, e.name COLLATE NOCASE");
-    s.bind_all(userId, exceptServerId);
+    s.bind_all(userId, except_server_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) list.push_back(emoji_record(read_row(s), s.text(6)));
     return list;
@@ -52,14 +52,14 @@ std::int64_t emoji_count(store::Database& db, const std::string& serverId) {
 }
 
 nlohmann::json emoji_record(const EmojiRow& emoji,
-                            const std::optional<std::string>& sourceServerName) {
+                            const std::optional<std::string>& source_server_name) {
     return {{"id", emoji.id},
             {"name", emoji.name},
-            {"imageUrl", emoji.imageUrl},
-            {"isAnimated", emoji.isAnimated},
-            {"isExternal", sourceServerName.has_value()},
+            {"imageUrl", emoji.image_url},
+            {"isAnimated", emoji.is_animated},
+            {"isExternal", source_server_name.has_value()},
             {"sourceServerName",
-             sourceServerName ? nlohmann::json(*sourceServerName) : nlohmann::json(nullptr)}};
+             source_server_name ? nlohmann::json(*source_server_name) : nlohmann::json(nullptr)}};
 }
 
 nlohmann::json server_emoji_list(store::Database& db, const servers::MemberAccess& access) {

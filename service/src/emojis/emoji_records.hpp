@@ -19,8 +19,8 @@ struct EmojiRow {
     std::string serverId;
     std::string name;
     std::string objectKey;
-    std::string imageUrl;
-    bool isAnimated = false;
+    std::string image_url;
+    bool is_animated = false;
 };
 
 std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emojiId);
@@ -33,7 +33,7 @@ std::int64_t emoji_count(store::Database& db, const std::string& serverId);
 
 // sourceServerName present marks the record external.
 nlohmann::json emoji_record(const EmojiRow& emoji,
-                            const std::optional<std::string>& sourceServerName = std::nullopt);
+                            const std::optional<std::string>& source_server_name = std::nullopt);
 
 // What a member sees in a server: its own emoji by name, then (with UseExternalEmoji) the emoji
 // of the member's other servers, by server name and emoji name.

@@ -135,19 +135,19 @@ void register_emoji_routes(http::Router& router, CommunityContext& c) {
         const auto objectKey = http::required_string(body, "objectKey");
         require_room_for_one_more(c, access.server.id);
         const auto object = take_image(c, r, objectKey);
-        const bool isGif = object.content_type.rfind("image/gif", 0) == 0;
+        const bool is_gif = object.content_type.rfind("image/gif", 0) == 0;
         const EmojiRow emoji{store::new_id(),
                              access.server.id,
                              name,
                              objectKey,
                              uploads_of(c).public_url(objectKey),
-                             http::optional_bool(body, "isAnimated").value_or(isGif)};
+                             http::optional_bool(body, "isAnimated").value_or(is_gif)};
         try {
             c.db.prepare(
                     "INSERT INTO server_emojis(id, server_id, name, object_key, image_url, "
                     "is_animated, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                .bind_all(emoji.id, emoji.serverId, emoji.name, emoji.objectKey, emoji.imageUrl,
-                          emoji.isAnimated, r.user_id, store::now_timestamp())
+                .bind_all(emoji.id, emoji.serverId, emoji.name, emoji.objectKey, emoji.image_url,
+                          emoji.is_animated, r.user_id, store::now_timestamp())
                 .run();
         } catch (const store::DatabaseError& e) {
             if (e.is_unique_violation()) throw name_taken();
