@@ -141,21 +141,21 @@ void accept(CommunityContext& c, const Friendship& f) {
     c.db.prepare("UPDATE friendships SET status = 'accepted', accepted_at = ? WHERE id = ?")
         .bind_all(store::now_timestamp(), f.id)
         .run();
-    const auto name = display_name_of(c.db, f.addresseeId);
+    const auto name = display_name_of(c.db, f.addressee_id);
     notifications::NewNotification n;
     n.userId = f.requesterId;
     n.type = "friend_request_accepted";
     n.title = name + " accepted your friend request";
-    n.actorId = f.addresseeId;
+    n.actorId = f.addressee_id;
     n.friendshipId = f.id;
     notifications::notify(c, n);
-    tell_both(c, f.requesterId, f.addresseeId, f.id);
+    tell_both(c, f.requesterId, f.addressee_id, f.id);
 }
 
 // A pending request the caller may answer (as addressee) or withdraw (as requester).
-Friendship require_request(CommunityContext& c, const Request& r, bool asRequester) {
+Friendship require_request(CommunityContext& c, const Request& r, bool as_requester) {
     const auto f = find_friendship(c.db, r.param("friendshipId"));
-    const auto& party = f ? (asRequester ? f->requesterId : f->addresseeId) : r.user_id;
+    const auto& party = f ? (as_requester ? f->requesterId : f->addressee_id) : r.user_id;
     if (!f || f->status != "pending" || party != r.user_id) {
         throw ApiError::not_found("friends.request_not_found", "Friend request not found.");
     }
@@ -214,10 +214,10 @@ Response send_request(CommunityContext& c, const Request& r) {
 void drop_friendship(CommunityContext& c, const Friendship& f) {
     c.db.prepare("DELETE FROM friendships WHERE id = ?").bind_all(f.id).run();
     if (f.status == "accepted") {
-        c.events.to_user(f.requesterId, "FriendshipRemoved", {{"userId", f.addresseeId}});
-        c.events.to_user(f.addresseeId, "FriendshipRemoved", {{"userId", f.requesterId}});
+        c.events.to_user(f.requesterId, "FriendshipRemoved", {{"userId", f.addressee_id}});
+        c.events.to_user(f.addressee_id, "FriendshipRemoved", {{"userId", f.requesterId}});
     } else {
-        tell_both(c, f.requesterId, f.addresseeId, f.id);
+        tell_both(c, f.requesterId, f.addressee_id, f.id);
     }
 }
 
@@ -278,7 +278,7 @@ void register_friend_routes(http::Router& router, CommunityContext& c) {
         c.db.prepare("UPDATE friendships SET status = 'rejected' WHERE id = ?")
             .bind_all(f.id)
             .run();
-        tell_both(c, f.requesterId, f.addresseeId, f.id);
+        tell_both(c, f.requesterId, f.addressee_id, f.id);
         return Response::no_content();
     });
 
@@ -341,7 +341,7 @@ void register_profile_routes(http::Router& router, CommunityContext& c) {
         const bool isBot = s.boolean(5);
         const bool self = person.id == r.user_id;
         const auto f = self ? std::nullopt : friendship_between(c.db, r.user_id, person.id);
-        const bool isFriend = f && f->status == "accepted";
+        const bool is_friend = f && f->status == "accepted";
 
         json servers = json::array();
         auto m = c.db.prepare(
@@ -375,8 +375,8 @@ void register_profile_routes(http::Router& router, CommunityContext& c) {
              {"status", person.status},
              {"isBot", isBot},
              {"isCurrentUser", self},
-             {"isFriend", isFriend},
-             {"friendsSince", isFriend ? nullable(f->acceptedAt) : json(nullptr)},
+             {"isFriend", is_friend},
+             {"friendsSince", is_friend ? nullable(f->accepted_at) : json(nullptr)},
              {"directConversationId",
               self ? json(nullptr)
                    : nullable(conversations::direct_conversation_id(c.db, r.user_id, person.id))},

@@ -53,8 +53,8 @@ void install(app::ServiceContext& service) {
     users::presence_audience().on_change([&db = service.db, &hub = service.hub](
                                              const std::string& userId, const std::string& status) {
         const nlohmann::json payload = {{"userId", userId}, {"status", status}};
-        for (const auto& friendId : friend_ids(db, userId)) {
-            hub.publish(hub::groups::user(friendId), "FriendPresenceChanged", payload);
+        for (const auto& friend_id : friend_ids(db, userId)) {
+            hub.publish(hub::groups::user(friend_id), "FriendPresenceChanged", payload);
         }
     });
 }

@@ -14,13 +14,13 @@ namespace murmika::friends {
 struct Friendship {
     std::string id;
     std::string requesterId;
-    std::string addresseeId;
+    std::string addressee_id;
     std::string status;  // "pending", "accepted", "rejected"
     std::string createdAt;
-    std::optional<std::string> acceptedAt;
+    std::optional<std::string> accepted_at;
 
     std::string other_than(const std::string& userId) const {
-        return userId == requesterId ? addresseeId : requesterId;
+        return userId == requesterId ? addressee_id : requesterId;
     }
 };
 
