@@ -54,11 +54,11 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
             expiresAt =
                 store::iso_timestamp(std::chrono::system_clock::now() + std::chrono::hours(hours));
         }
-        const auto maxUses = http::optional_integer(body, "maxUses");
-        if (maxUses && (*maxUses < 1 || *maxUses > kMaxUses)) {
+        const auto max_uses = http::optional_integer(body, "maxUses");
+        if (max_uses && (*max_uses < 1 || *max_uses > kMaxUses)) {
             throw ApiError::bad_request("invites.max_uses_invalid", "The use limit is not valid.");
         }
-        const auto invite = insert_invite(c.db, access.server.id, r.user_id, expiresAt, maxUses);
+        const auto invite = insert_invite(c.db, access.server.id, r.user_id, expiresAt, max_uses);
         return Response::json(invite_record(invite), 201);
     });
 
@@ -92,8 +92,8 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
                                {"serverIconUrl", servers::optional_json(server->iconUrl)},
                                {"memberCount", servers::member_count(c.db, server->id)},
                                {"expiresAt", servers::optional_json(invite.expiresAt)},
-                               {"maxUses", optional_integer(invite.maxUses)},
-                               {"useCount", invite.useCount}});
+                               {"maxUses", optional_integer(invite.max_uses)},
+                               {"useCount", invite.use_count}});
     });
 
     router.post("/api/invites/{code}/join", [&c](Request& r) {
