@@ -10,7 +10,7 @@ namespace murmika::members {
 // Position in the member directory: the last listed member's sort name and id.
 struct DirectoryPosition {
     std::string serverId;
-    std::string sortName;
+    std::string sort_name;
     std::string userId;
     bool operator==(const DirectoryPosition&) const = default;
 };

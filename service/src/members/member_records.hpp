@@ -16,7 +16,7 @@ std::vector<nlohmann::json> member_records(store::Database& db, const std::strin
 
 // One page of the directory after the given position (sort name, user id), at most `limit`.
 struct DirectoryRow {
-    std::string sortName;
+    std::string sort_name;
     nlohmann::json record;
 };
 std::vector<DirectoryRow> directory_rows(

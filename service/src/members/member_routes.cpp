@@ -58,7 +58,7 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
                 throw ApiError::bad_request("moderation.member_list_cursor_invalid",
                                             "The member list cursor is not valid.");
             }
-            after = std::make_pair(position->sortName, position->userId);
+            after = std::make_pair(position->sort_name, position->userId);
         }
         // One extra row tells whether another page follows.
         auto rows = directory_rows(c.db, access.server.id, after, limit + 1);
@@ -68,7 +68,7 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
         for (const auto& row : rows) page["members"].push_back(row.record);
         if (more) {
             page["nextCursor"] =
-                c.cursors.encode({access.server.id, rows.back().sortName,
+                c.cursors.encode({access.server.id, rows.back().sort_name,
                                   rows.back().record["userId"].get<std::string>()});
         }
         return Response::json(page);

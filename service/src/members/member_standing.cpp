@@ -8,8 +8,8 @@ namespace {
 
 struct Standing {
     bool found = false;
-    bool isMuted = false;
-    bool isTextMuted = false;
+    bool is_muted = false;
+    bool is_text_muted = false;
     bool timedOut = false;
 };
 
@@ -38,7 +38,7 @@ bool is_timed_out(store::Database& db, const std::string& serverId, const std::s
 }
 
 bool is_server_muted(store::Database& db, const std::string& serverId, const std::string& userId) {
-    return standing_of(db, serverId, userId).isMuted;
+    return standing_of(db, serverId, userId).is_muted;
 }
 
 void require_may_write(store::Database& db, const std::string& serverId,
@@ -48,7 +48,7 @@ void require_may_write(store::Database& db, const std::string& serverId,
         throw http::ApiError::forbidden("messages.operation_forbidden",
                                         "You do not have permission to do this.");
     }
-    if (standing.isTextMuted || standing.timedOut) {
+    if (standing.is_text_muted || standing.timedOut) {
         throw http::ApiError::forbidden("messages.send_blocked",
                                         "You cannot send messages here right now.");
     }

@@ -12,7 +12,7 @@ namespace murmika::members {
 
 struct ModerationEntry {
     std::string serverId;
-    std::string actionType;  // "timeout", "timeout_cleared", "ban", "ban_lifted", "kick", ...
+    std::string action_type;  // "timeout", "timeout_cleared", "ban", "ban_lifted", "kick", ...
     std::string actorId;
     std::string targetId;
     std::optional<std::string> reason;

@@ -216,10 +216,10 @@ void register_moderation_routes(http::Router& router, CommunityContext& c) {
         if (!end) duration_invalid();
         const auto reason = reason_from(body);
         const auto& serverId = actor.server.id;
-        const auto endText = store::iso_timestamp(*end);
+        const auto end_text = store::iso_timestamp(*end);
         store::Transaction tx(c.db);
         record_moderation(c.db, {serverId, "timeout", actor.userId, target.userId, reason});
-        set_timeout(c, serverId, target.userId, endText);
+        set_timeout(c, serverId, target.userId, end_text);
         tx.commit();
         return Response::no_content();
     });
