@@ -21,7 +21,7 @@ std::vector<std::string> ids_beside(store::Database& db, const MessageTables& ta
                                     const std::string& scopeId, std::int64_t seq, bool older,
                                     std::int64_t limit) {
     auto s = db.prepare(std::string("SELECT id FROM ") + tables.messages + " WHERE " +
-                        tables.scopeColumn + " = ? AND is_deleted = 0 AND seq " +
+                        tables.scope_column + " = ? AND is_deleted = 0 AND seq " +
                         (older ? "< ? ORDER BY seq DESC" : "> ? ORDER BY seq") + " LIMIT ?");
     s.bind_all(scopeId, seq, limit);
     std::vector<std::string> ids;
@@ -47,18 +47,18 @@ nlohmann::json history_page(store::Database& db, const MessageTables& tables,
                             const std::string& scopeId, const http::Request& r) {
     const auto limit =
         std::max<std::int64_t>(1, count_query(r, "limit", kDefaultPageSize, kMaxPageSize));
-    std::int64_t beforeSeq = INT64_MAX;
+    std::int64_t before_seq = INT64_MAX;
     if (const auto before = r.query_value("before"); before && !before->empty()) {
         const auto anchor = find_message(db, tables, scopeId, *before);
         if (!anchor) message_not_found();
-        beforeSeq = anchor->seq;
+        before_seq = anchor->seq;
     }
-    auto ids = ids_beside(db, tables, scopeId, beforeSeq, true, limit + 1);
-    const bool hasMore = static_cast<std::int64_t>(ids.size()) > limit;
-    if (hasMore) ids.pop_back();
+    auto ids = ids_beside(db, tables, scopeId, before_seq, true, limit + 1);
+    const bool has_more = static_cast<std::int64_t>(ids.size()) > limit;
+    if (has_more) ids.pop_back();
     std::reverse(ids.begin(), ids.end());
     return {{"messages", records_of(db, tables, ids, r.user_id)},
-            {"hasMore", hasMore},
+            {"hasMore", has_more},
             {"oldestId", ids.empty() ? nlohmann::json(nullptr) : nlohmann::json(ids.front())}};
 }
 
@@ -70,15 +70,15 @@ nlohmann::json context_page(store::Database& db, const MessageTables& tables,
     const auto before = count_query(r, "before", kDefaultContextSize, kMaxPageSize);
     const auto after = count_query(r, "after", kDefaultContextSize, kMaxPageSize);
     auto ids = ids_beside(db, tables, scopeId, target->seq, true, before + 1);
-    const bool hasOlder = static_cast<std::int64_t>(ids.size()) > before;
-    if (hasOlder) ids.pop_back();
+    const bool has_older = static_cast<std::int64_t>(ids.size()) > before;
+    if (has_older) ids.pop_back();
     std::reverse(ids.begin(), ids.end());
     ids.push_back(target->id);
     for (auto& id : ids_beside(db, tables, scopeId, target->seq, false, after)) {
         ids.push_back(std::move(id));
     }
     return {{"messages", records_of(db, tables, ids, r.user_id)},
-            {"hasOlder", hasOlder},
+            {"hasOlder", has_older},
             {"messageId", target->id}};
 }
 

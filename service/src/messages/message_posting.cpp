@@ -35,14 +35,14 @@ std::set<std::string> members_with_roles(store::Database& db, const std::string&
 void notify_receivers(servers::CommunityContext& c, const servers::ChannelRow& channel,
                       const std::string& messageId, const NewMessage& message) {
     const auto mentions = parse_mentions(message.content);
-    std::optional<std::string> repliedAuthor;
-    if (message.replyToMessageId) {
+    std::optional<std::string> replied_author;
+    if (message.reply_to_message_id) {
         auto s = c.db.prepare("SELECT author_id FROM channel_messages WHERE id = ?");
-        s.bind_all(*message.replyToMessageId);
-        if (s.step()) repliedAuthor = s.text(0);
+        s.bind_all(*message.reply_to_message_id);
+        if (s.step()) replied_author = s.text(0);
     }
-    const auto roleTagged = members_with_roles(c.db, channel.serverId, mentions.roleIds);
-    if (mentions.userIds.empty() && roleTagged.empty() && !repliedAuthor) return;
+    const auto role_tagged = members_with_roles(c.db, channel.serverId, mentions.roleIds);
+    if (mentions.userIds.empty() && role_tagged.empty() && !replied_author) return;
 
     const auto author = display_name_of(c.db, message.authorId);
     const auto body = message.content.empty() ? std::string() : preview_text(message.content);
@@ -56,10 +56,10 @@ void notify_receivers(servers::CommunityContext& c, const servers::ChannelRow& c
         if (viewer.mentionsEnabled && mentions.userIds.contains(viewer.userId)) {
             type = "user_tagged";
             title = author + " mentioned you in #" + channel.name;
-        } else if (viewer.mentionsEnabled && roleTagged.contains(viewer.userId)) {
+        } else if (viewer.mentionsEnabled && role_tagged.contains(viewer.userId)) {
             type = "role_tagged";
             title = author + " mentioned your role in #" + channel.name;
-        } else if (repliedAuthor == viewer.userId) {
+        } else if (replied_author == viewer.userId) {
             type = "reply_received";
             title = author + " replied to you in #" + channel.name;
         } else {
@@ -82,9 +82,9 @@ nlohmann::json post_message(servers::CommunityContext& c, const servers::Channel
                 "reply_to_id, link_preview, nonce) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
             .bind_all(
                 id, channel.id, message.authorId, message.content, store::now_timestamp(),
-                message.replyToMessageId,
-                message.linkPreview ? std::optional(message.linkPreview->dump())
-                                    : std::optional<std::string>(),
+                message.reply_to_message_id,
+                message.link_preview ? std::optional(message.link_preview->dump())
+                                     : std::optional<std::string>(),
                 message.nonce ? std::optional(message.nonce->nonce) : std::optional<std::string>())
             .run();
         if (message.nonce) remember_nonce(c.db, kChannelMessages, *message.nonce, id);
@@ -93,8 +93,8 @@ nlohmann::json post_message(servers::CommunityContext& c, const servers::Channel
             c.db.prepare(
                     "INSERT INTO message_attachments(id, message_id, object_key, file_name, "
                     "content_type, size_bytes, url, position) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                .bind_all(store::new_id(), id, a.objectKey, a.fileName, a.contentType, a.sizeBytes,
-                          a.url, position++)
+                .bind_all(store::new_id(), id, a.objectKey, a.file_name, a.contentType,
+                          a.size_bytes, a.url, position++)
                 .run();
         }
         tx.commit();

@@ -16,13 +16,13 @@ namespace murmika::messages {
 
 // Where one kind of message lives. The names are fixed here, never taken from a request.
 struct MessageTables {
-    const char* messages;     // seq, id, <scope>, author_id, content, created_at, edited_at, ...
-    const char* reactions;    // message_id, user_id, emoji_key, kind, created_seq
-    const char* reports;      // id, message_id, reporter_id, reason, created_at
-    const char* nonces;       // requester_id, scope_id, nonce, message_id, created_at
-    const char* scopeColumn;  // "channel_id" or "conversation_id"
-    const char* scopeField;   // the record's field: "channelId" or "conversationId"
-    bool channelScoped;       // attachments, pins and server-relative custom emoji
+    const char* messages;      // seq, id, <scope>, author_id, content, created_at, edited_at, ...
+    const char* reactions;     // message_id, user_id, emoji_key, kind, created_seq
+    const char* reports;       // id, message_id, reporter_id, reason, created_at
+    const char* nonces;        // requester_id, scope_id, nonce, message_id, created_at
+    const char* scope_column;  // "channel_id" or "conversation_id"
+    const char* scope_field;   // the record's field: "channelId" or "conversationId"
+    bool channel_scoped;       // attachments, pins and server-relative custom emoji
 };
 inline constexpr MessageTables kChannelMessages{"channel_messages",
                                                 "message_reactions",
@@ -57,12 +57,12 @@ std::optional<MessageRow> find_message(store::Database& db, const MessageTables&
 
 // Records of the given message ids, in the given order.
 std::vector<nlohmann::json> message_records(store::Database& db,
-                                            const std::vector<std::string>& messageIds,
+                                            const std::vector<std::string>& message_ids,
                                             const std::string& viewerId);
 nlohmann::json message_record(store::Database& db, const std::string& messageId,
                               const std::string& viewerId);
 std::vector<nlohmann::json> message_records(store::Database& db, const MessageTables& tables,
-                                            const std::vector<std::string>& messageIds,
+                                            const std::vector<std::string>& message_ids,
                                             const std::string& viewerId);
 nlohmann::json message_record(store::Database& db, const MessageTables& tables,
                               const std::string& messageId, const std::string& viewerId);

@@ -160,9 +160,9 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
                 throw ApiError::not_found("messages.reply_target_not_found",
                                           "The replied message was not found.");
             }
-            message.replyToMessageId = target->id;
+            message.reply_to_message_id = target->id;
         }
-        message.linkPreview = link_preview_from(body, message.content, c.linkPreviews);
+        message.link_preview = link_preview_from(body, message.content, c.linkPreviews);
         message.attachments = attachments_from(c, body, r.user_id);
         if (http::trim(message.content).empty() && message.attachments.empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
@@ -178,13 +178,13 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         require_may_write(c.db, access);
         const auto body = http::json_object_body(r);
         const auto content = content_from(body);
-        bool hasAttachments = false;
+        bool has_attachments = false;
         {
             auto s = c.db.prepare("SELECT 1 FROM message_attachments WHERE message_id = ?");
             s.bind_all(message.id);
-            hasAttachments = s.step();
+            has_attachments = s.step();
         }
-        if (http::trim(content).empty() && !hasAttachments) {
+        if (http::trim(content).empty() && !has_attachments) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
         }
         const bool suppress = http::optional_bool(body, "suppressLinkPreview").value_or(false);
@@ -205,12 +205,12 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         if (message.authorId != r.user_id && !access.has(Permission::ManageMessages)) forbidden();
         // Kept as a deleted row so replies can still say what they answered. Its files go: a
         // link handed out earlier must not outlive the message.
-        std::vector<std::string> objectKeys;
+        std::vector<std::string> object_keys;
         {
             auto s =
                 c.db.prepare("SELECT object_key FROM message_attachments WHERE message_id = ?");
             s.bind_all(message.id);
-            while (s.step()) objectKeys.push_back(s.text(0));
+            while (s.step()) object_keys.push_back(s.text(0));
         }
         store::Transaction tx(c.db);
         c.db.prepare("DELETE FROM message_attachments WHERE message_id = ?")
@@ -226,7 +226,7 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
             .run();
         tx.commit();
         if (c.uploads) {
-            for (const auto& key : objectKeys) c.uploads->remove(key);
+            for (const auto& key : object_keys) c.uploads->remove(key);
         }
         publish_to_viewers(c, access.channel, "MessageDeleted",
                            {{"channelId", access.channel.id}, {"messageId", message.id}});

@@ -17,29 +17,29 @@ namespace {
 // posted since the member joined counts.
 nlohmann::json read_state(store::Database& db, const std::string& channelId,
                           const std::string& serverId, const std::string& userId) {
-    std::int64_t lastSeq = 0;
-    std::optional<std::string> lastId;
-    std::optional<std::string> lastAt;
+    std::int64_t last_seq = 0;
+    std::optional<std::string> last_id;
+    std::optional<std::string> last_at;
     auto stored = db.prepare(
         "SELECT last_read_seq, last_read_message_id, last_read_at FROM channel_read_states "
         "WHERE channel_id = ? AND user_id = ?");
     stored.bind_all(channelId, userId);
     if (stored.step()) {
-        lastSeq = stored.integer(0);
-        lastId = stored.optional_text(1);
-        lastAt = stored.optional_text(2);
+        last_seq = stored.integer(0);
+        last_id = stored.optional_text(1);
+        last_at = stored.optional_text(2);
     } else {
         auto joined = db.prepare(
             "SELECT COALESCE(MAX(m.seq), 0) FROM channel_messages m, server_members sm "
             "WHERE m.channel_id = ? AND sm.server_id = ? AND sm.user_id = ? AND m.created_at <= "
             "sm.joined_at");
         joined.bind_all(channelId, serverId, userId);
-        if (joined.step()) lastSeq = joined.integer(0);
+        if (joined.step()) last_seq = joined.integer(0);
     }
     auto unread = db.prepare(
         "SELECT COUNT(*), MIN(seq) FROM channel_messages WHERE channel_id = ? AND seq > ? AND "
         "is_deleted = 0 AND author_id <> ?");
-    unread.bind_all(channelId, lastSeq, userId);
+    unread.bind_all(channelId, last_seq, userId);
     unread.step();
     const auto count = unread.integer(0);
     nlohmann::json state{
@@ -47,8 +47,8 @@ nlohmann::json read_state(store::Database& db, const std::string& channelId,
         {"unreadCount", count},
         {"firstUnreadAt", nullptr},
         {"firstUnreadMessageId", nullptr},
-        {"lastReadAt", lastAt ? nlohmann::json(*lastAt) : nlohmann::json(nullptr)},
-        {"lastReadMessageId", lastId ? nlohmann::json(*lastId) : nlohmann::json(nullptr)}};
+        {"lastReadAt", last_at ? nlohmann::json(*last_at) : nlohmann::json(nullptr)},
+        {"lastReadMessageId", last_id ? nlohmann::json(*last_id) : nlohmann::json(nullptr)}};
     // The newest message this count has seen: a client that also counts live messages adds
     // only those created after it, so a message is never counted twice or missed around a reload.
     auto latest = db.prepare(
