@@ -64,19 +64,19 @@ void register_notification_routes(http::Router& router, servers::CommunityContex
     router.post("/api/notifications/read", [&c](Request& r) {
         const auto body = http::json_object_body(r);
         const auto now = store::now_timestamp();
-        const auto markAll = http::optional_bool(body, "markAll").value_or(false);
+        const auto mark_all = http::optional_bool(body, "markAll").value_or(false);
         const auto channelId = http::optional_string(body, "channelId");
         const auto conversationId = http::optional_string(body, "conversationId");
-        const bool hasIds = body.contains("notificationIds") && !body["notificationIds"].is_null();
-        const int chosen = int{markAll} + int{channelId.has_value()} +
-                           int{conversationId.has_value()} + int{hasIds};
+        const bool has_ids = body.contains("notificationIds") && !body["notificationIds"].is_null();
+        const int chosen = int{mark_all} + int{channelId.has_value()} +
+                           int{conversationId.has_value()} + int{has_ids};
         if (chosen != 1) {
             throw ApiError::bad_request("common.request_invalid",
                                         "Name exactly one set of notifications to mark read.");
         }
         constexpr const char* kUpdate =
             "UPDATE notifications SET is_read = 1, read_at = ? WHERE user_id = ? AND is_read = 0 ";
-        if (markAll) {
+        if (mark_all) {
             c.db.prepare(kUpdate).bind_all(now, r.user_id).run();
         } else if (channelId) {
             c.db.prepare(std::string(kUpdate) + "AND channel_id = ?")
