@@ -12,17 +12,17 @@ bool holds_role(const MemberGrant& member, const std::string& roleId) {
 
 void apply_level(const MemberGrant& member, const std::vector<PermissionOverride>& overrides,
                  PermissionSet& perms) {
-    PermissionSet roleAllow;
-    PermissionSet roleDeny;
+    PermissionSet role_allow;
+    PermissionSet role_deny;
     for (const auto& o : overrides) {
         if (o.target == OverrideTarget::Everyone) {
             perms.remove(o.deny).add(o.allow);
         } else if (o.target == OverrideTarget::Role && holds_role(member, o.roleId)) {
-            roleAllow.add(o.allow);
-            roleDeny.add(o.deny);
+            role_allow.add(o.allow);
+            role_deny.add(o.deny);
         }
     }
-    perms.remove(roleDeny).add(roleAllow);
+    perms.remove(role_deny).add(role_allow);
     for (const auto& o : overrides) {
         if (o.target == OverrideTarget::Member && o.userId == member.userId) {
             perms.remove(o.deny).add(o.allow);
@@ -41,12 +41,12 @@ PermissionSet server_permissions(const MemberGrant& member) {
 }
 
 PermissionSet channel_permissions(const MemberGrant& member,
-                                  const std::vector<PermissionOverride>& categoryOverrides,
-                                  const std::vector<PermissionOverride>& channelOverrides) {
+                                  const std::vector<PermissionOverride>& category_overrides,
+                                  const std::vector<PermissionOverride>& channel_overrides) {
     PermissionSet perms = server_permissions(member);
     if (perms.has(Permission::Administrator)) return perms;
-    apply_level(member, categoryOverrides, perms);
-    apply_level(member, channelOverrides, perms);
+    apply_level(member, category_overrides, perms);
+    apply_level(member, channel_overrides, perms);
     return perms;
 }
 

@@ -41,7 +41,7 @@ PermissionSet server_permissions(const MemberGrant& member);
 // the member's own rule; within each step deny is removed before allow is added, so an allow at
 // the same step wins. Owner and Administrator hold all regardless of overrides.
 PermissionSet channel_permissions(const MemberGrant& member,
-                                  const std::vector<PermissionOverride>& categoryOverrides,
-                                  const std::vector<PermissionOverride>& channelOverrides);
+                                  const std::vector<PermissionOverride>& category_overrides,
+                                  const std::vector<PermissionOverride>& channel_overrides);
 
 }  // namespace murmika::permissions
