@@ -29,12 +29,12 @@ constexpr std::size_t kMaxRoleNameLength = 64;
 struct RoleRow {
     std::string id;
     std::string name;
-    std::optional<std::string> colorHex;
+    std::optional<std::string> color_hex;
     PermissionSet permissions;
     std::int64_t position = 0;
-    bool displaySeparately = false;
+    bool display_separately = false;
     bool mentionable = false;
-    bool isSystemDefault = false;
+    bool is_system_default = false;
 };
 
 constexpr const char* kRoleColumns =
@@ -51,12 +51,12 @@ RoleRow read_role(store::Statement& s) {
 nlohmann::json role_record(const RoleRow& r) {
     return {{"id", r.id},
             {"name", r.name},
-            {"colorHex", servers::optional_json(r.colorHex)},
+            {"colorHex", servers::optional_json(r.color_hex)},
             {"permissions", r.permissions.names()},
             {"position", r.position},
-            {"displaySeparately", r.displaySeparately},
+            {"displaySeparately", r.display_separately},
             {"mentionable", r.mentionable},
-            {"isSystemDefault", r.isSystemDefault}};
+            {"isSystemDefault", r.is_system_default}};
 }
 
 std::vector<RoleRow> roles_of(store::Database& db, const std::string& serverId) {
@@ -85,7 +85,7 @@ RoleRow require_role(store::Database& db, const std::string& serverId, const std
 void require_may_edit(const MemberAccess& access, const RoleRow& role) {
     if (access.is_owner()) return;
     if (!access.has(Permission::ManageRoles)) forbidden();
-    if (role.isSystemDefault ? access.rank <= 0 : role.position >= access.rank) forbidden();
+    if (role.is_system_default ? access.rank <= 0 : role.position >= access.rank) forbidden();
 }
 
 void roles_changed(CommunityContext& c, const std::string& serverId) {
@@ -150,7 +150,7 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
             role.permissions = *set;
         }
         // The default role keeps its name, colour and switches; only its permissions change.
-        if (!role.isSystemDefault) {
+        if (!role.is_system_default) {
             if (const auto name = http::optional_string(body, "name")) {
                 auto valid = servers::valid_name(*name, kMaxRoleNameLength);
                 if (!valid) {
@@ -165,19 +165,19 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
                     throw ApiError::bad_request("roles.color_invalid", "The colour is not valid.",
                                                 {{"field", "colorHex"}});
                 }
-                role.colorHex =
+                role.color_hex =
                     color && !color->empty() ? std::optional<std::string>(*color) : std::nullopt;
             }
             if (const auto v = http::optional_bool(body, "displaySeparately"))
-                role.displaySeparately = *v;
+                role.display_separately = *v;
             if (const auto v = http::optional_bool(body, "mentionable")) role.mentionable = *v;
         }
         c.db.prepare(
                 "UPDATE roles SET name = ?, color_hex = ?, permissions = ?, display_separately = "
                 "?, "
                 "mentionable = ? WHERE id = ?")
-            .bind_all(role.name, role.colorHex, static_cast<std::int64_t>(role.permissions.bits()),
-                      role.displaySeparately, role.mentionable, role.id)
+            .bind_all(role.name, role.color_hex, static_cast<std::int64_t>(role.permissions.bits()),
+                      role.display_separately, role.mentionable, role.id)
             .run();
         roles_changed(c, access.server.id);
         return Response::json(role_record(role));
@@ -186,7 +186,7 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
     router.del("/api/servers/{serverId}/roles/{roleId}", [&c](Request& r) {
         const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
         const auto role = require_role(c.db, access.server.id, r.param("roleId"));
-        if (role.isSystemDefault) {
+        if (role.is_system_default) {
             throw ApiError::bad_request("roles.default_role_protected",
                                         "The default role cannot be deleted.");
         }
@@ -213,7 +213,7 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
         const auto wanted = http::string_list(http::json_object_body(r), "roleIds");
         std::vector<RoleRow> current;
         for (auto& role : roles_of(c.db, access.server.id)) {
-            if (!role.isSystemDefault) current.push_back(std::move(role));
+            if (!role.is_system_default) current.push_back(std::move(role));
         }
         // The list must name every non-default role exactly once, top to bottom.
         std::set<std::string> named(wanted.begin(), wanted.end());
