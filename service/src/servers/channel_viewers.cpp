@@ -18,13 +18,13 @@ ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& chann
     base.bind_all(server->id);
     if (base.step()) defaultRole = PermissionSet(static_cast<std::uint64_t>(base.integer(0)));
 
-    std::unordered_map<std::string, std::vector<permissions::MemberGrant::Role>> rolesOf;
+    std::unordered_map<std::string, std::vector<permissions::MemberGrant::Role>> roles_of;
     auto roles = db.prepare(
         "SELECT m.user_id, r.id, r.permissions FROM member_roles m JOIN roles r ON r.id = "
         "m.role_id WHERE m.server_id = ? AND r.is_system_default = 0");
     roles.bind_all(server->id);
     while (roles.step()) {
-        rolesOf[roles.text(0)].push_back(
+        roles_of[roles.text(0)].push_back(
             {roles.text(1), PermissionSet(static_cast<std::uint64_t>(roles.integer(2)))});
     }
 
@@ -38,11 +38,11 @@ ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& chann
     permissions::MemberGrant grant;
     grant.defaultRole = defaultRole;
     while (members.step()) {
-        ++out.memberCount;
+        ++out.member_count;
         grant.userId = members.text(0);
         grant.isOwner = grant.userId == server->ownerId;
         grant.roles.clear();
-        if (const auto found = rolesOf.find(grant.userId); found != rolesOf.end()) {
+        if (const auto found = roles_of.find(grant.userId); found != roles_of.end()) {
             grant.roles = found->second;
         }
         const auto perms = permissions::channel_permissions(grant, category, own);

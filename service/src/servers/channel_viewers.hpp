@@ -28,9 +28,9 @@ struct Viewer {
 
 struct ChannelViewers {
     std::vector<Viewer> viewers;
-    std::int64_t memberCount = 0;
+    std::int64_t member_count = 0;
     // Every member sees the channel: the server's group is the audience.
-    bool everyone() const { return static_cast<std::int64_t>(viewers.size()) == memberCount; }
+    bool everyone() const { return static_cast<std::int64_t>(viewers.size()) == member_count; }
 };
 
 // Computes the viewers afresh.

@@ -18,7 +18,7 @@ struct ServerRow {
     std::string name;
     std::string ownerId;
     std::optional<std::string> iconUrl;
-    std::optional<std::string> backgroundUrl;
+    std::optional<std::string> background_url;
     std::string createdAt;
 };
 

@@ -15,7 +15,7 @@ nlohmann::json server_record(store::Database& db, const MemberAccess& access) {
             {"name", s.name},
             {"ownerId", s.ownerId},
             {"iconUrl", optional_json(s.iconUrl)},
-            {"backgroundUrl", optional_json(s.backgroundUrl)},
+            {"backgroundUrl", optional_json(s.background_url)},
             {"memberCount", member_count(db, s.id)},
             {"createdAt", s.createdAt},
             {"currentUserPermissions", access.serverPermissions.names()}};

@@ -40,9 +40,9 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
             "WHERE m.user_id = ? ORDER BY m.joined_at, s.id");
         ids.bind_all(r.user_id);
         nlohmann::json list = nlohmann::json::array();
-        std::vector<std::string> serverIds;
-        while (ids.step()) serverIds.push_back(ids.text(0));
-        for (const auto& id : serverIds) {
+        std::vector<std::string> server_ids;
+        while (ids.step()) server_ids.push_back(ids.text(0));
+        for (const auto& id : server_ids) {
             list.push_back(server_record(c.db, require_member(c.db, id, r.user_id)));
         }
         return Response::json(list);
