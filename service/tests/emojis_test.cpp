@@ -181,9 +181,9 @@ TEST_F(EmojisTest, CreatedEmojiHasAPublicImageAndAUniqueValidName) {
     EXPECT_EQ(create(home.serverId, owner, "again", key).status, 400);
     EXPECT_EQ(create(home.serverId, owner, "ghost", "no-such-key").status, 400);
     set_default_role(home.serverId, {Permission::ViewChannel, Permission::ManageCustomEmoji});
-    const auto membersKey = upload(home.serverId, member);
-    ASSERT_FALSE(membersKey.empty());
-    EXPECT_EQ(create(home.serverId, owner, "stolen", membersKey).status, 400);
+    const auto members_key = upload(home.serverId, member);
+    ASSERT_FALSE(members_key.empty());
+    EXPECT_EQ(create(home.serverId, owner, "stolen", members_key).status, 400);
 
     struct NameCase {
         std::string name;
@@ -204,8 +204,8 @@ TEST_F(EmojisTest, CreatedEmojiHasAPublicImageAndAUniqueValidName) {
                   c.status)
             << "name: " << c.name;
     }
-    const auto secondId = create_ok(home.serverId, "second");
-    EXPECT_EQ(call("PATCH", "/api/servers/" + home.serverId + "/emojis/" + secondId, owner,
+    const auto second_id = create_ok(home.serverId, "second");
+    EXPECT_EQ(call("PATCH", "/api/servers/" + home.serverId + "/emojis/" + second_id, owner,
                    {{"name", "Party"}})
                   .status,
               409);
@@ -219,10 +219,10 @@ TEST_F(EmojisTest, OnlyPngGifAndWebpImagesAreAccepted) {
     EXPECT_FALSE(upload(home.serverId, owner, "image/webp").empty());
     EXPECT_TRUE(upload(home.serverId, owner, "image/jpeg").empty());
     EXPECT_TRUE(upload(home.serverId, owner, "image/svg+xml").empty());
-    const auto tooLarge =
+    const auto too_large =
         call("POST", "/api/servers/" + home.serverId + "/emojis/upload-session", owner,
              {{"fileName", "big.png"}, {"contentType", "image/png"}, {"size", 10 * 1024 * 1024}});
-    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_EQ(too_large.status, 413);
 }
 
 TEST_F(EmojisTest, ListsMarkEmojiFromOtherServersAsExternal) {
@@ -231,13 +231,13 @@ TEST_F(EmojisTest, ListsMarkEmojiFromOtherServersAsExternal) {
     const auto lonely = servers::create_server(*db, owner, "Lonely");
     create_ok(lonely.serverId, "not_for_member");
 
-    const auto homeList = call("GET", "/api/servers/" + home.serverId + "/emojis", member).body;
-    ASSERT_EQ(homeList.size(), 2u) << homeList;
-    EXPECT_EQ(homeList[0]["name"], "home_one");
-    EXPECT_EQ(homeList[0]["isExternal"], false);
-    EXPECT_EQ(homeList[1]["name"], "other_one");
-    EXPECT_EQ(homeList[1]["isExternal"], true);
-    EXPECT_EQ(homeList[1]["sourceServerName"], "Other");
+    const auto home_list = call("GET", "/api/servers/" + home.serverId + "/emojis", member).body;
+    ASSERT_EQ(home_list.size(), 2u) << home_list;
+    EXPECT_EQ(home_list[0]["name"], "home_one");
+    EXPECT_EQ(home_list[0]["isExternal"], false);
+    EXPECT_EQ(home_list[1]["name"], "other_one");
+    EXPECT_EQ(home_list[1]["isExternal"], true);
+    EXPECT_EQ(home_list[1]["sourceServerName"], "Other");
 
     // Without UseExternalEmoji the server offers only its own.
     set_default_role(home.serverId, {Permission::ViewChannel});
@@ -267,9 +267,9 @@ TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
     EXPECT_EQ(reaction["customEmoji"]["isExternal"], false);
     EXPECT_EQ(reaction["reactedByCurrentUser"], true);
 
-    const auto externalAdded = react(member, "PUT", external);
-    ASSERT_EQ(externalAdded.status, 200) << externalAdded.body;
-    EXPECT_EQ(externalAdded.body["reactions"][1]["customEmoji"]["sourceServerName"], "Other");
+    const auto external_added = react(member, "PUT", external);
+    ASSERT_EQ(external_added.status, 200) << external_added.body;
+    EXPECT_EQ(external_added.body["reactions"][1]["customEmoji"]["sourceServerName"], "Other");
 
     struct Case {
         std::string user, emojiId;

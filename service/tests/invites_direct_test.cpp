@@ -109,13 +109,13 @@ TEST_F(DirectInviteTest, DeliversA24HourInviteIntoTheDirectConversation) {
 TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
     struct Case {
         std::string name;
-        std::function<void(DirectInviteTest&)> setUp;
+        std::function<void(DirectInviteTest&)> set_up;
         std::function<json(DirectInviteTest&)> body;
         std::function<std::string(DirectInviteTest&)> caller;
         int status;
         std::string code;
     };
-    const auto ownerCalls = [](DirectInviteTest& t) { return t.owner; };
+    const auto owner_calls = [](DirectInviteTest& t) { return t.owner; };
     const auto target = [](std::string DirectInviteTest::*who) {
         return [who](DirectInviteTest& t) { return json{{"targetUserId", t.*who}}; };
     };
@@ -123,19 +123,19 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
         {"no target",
          {},
          [](DirectInviteTest&) { return json::object(); },
-         ownerCalls,
+         owner_calls,
          400,
          "invites.target_user_invalid"},
         {"oneself",
          {},
          target(&DirectInviteTest::owner),
-         ownerCalls,
+         owner_calls,
          400,
          "invites.target_user_invalid"},
         {"a bot",
          {},
          target(&DirectInviteTest::bot),
-         ownerCalls,
+         owner_calls,
          400,
          "invites.target_user_invalid"},
         {"an unknown user",
@@ -143,13 +143,13 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
          [](DirectInviteTest&) {
              return json{{"targetUserId", "nobody"}};
          },
-         ownerCalls,
+         owner_calls,
          404,
          "invites.target_user_not_found"},
         {"a member already",
          {},
          target(&DirectInviteTest::member),
-         ownerCalls,
+         owner_calls,
          409,
          "invites.target_already_member"},
         {"a user banned from the server",
@@ -161,14 +161,14 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
                  .bind_all(t.server, t.guest, t.owner)
                  .run();
          },
-         target(&DirectInviteTest::guest), ownerCalls, 400, "invites.target_user_invalid"},
+         target(&DirectInviteTest::guest), owner_calls, 400, "invites.target_user_invalid"},
         {"a target who blocked the sender",
          [](DirectInviteTest& t) {
              ASSERT_EQ(
                  t.call(t.guest, "POST", "/api/friends/blocks", {{"targetUserId", t.owner}}).status,
                  200);
          },
-         target(&DirectInviteTest::guest), ownerCalls, 403, "invites.direct_message_blocked"},
+         target(&DirectInviteTest::guest), owner_calls, 403, "invites.direct_message_blocked"},
         {"a blocked existing conversation",
          [](DirectInviteTest& t) {
              ASSERT_EQ(t.call(t.owner, "POST", "/api/conversations/direct/" + t.guest).status, 201);
@@ -176,10 +176,10 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
                  t.call(t.owner, "POST", "/api/friends/blocks", {{"targetUserId", t.guest}}).status,
                  200);
          },
-         target(&DirectInviteTest::guest), ownerCalls, 403, "invites.direct_message_blocked"},
+         target(&DirectInviteTest::guest), owner_calls, 403, "invites.direct_message_blocked"},
         {"a stranger who takes messages from friends only",
          [](DirectInviteTest& t) { users::UserRepository(*t.db).set_allow_dms(t.guest, false); },
-         target(&DirectInviteTest::guest), ownerCalls, 403, "invites.direct_message_disabled"},
+         target(&DirectInviteTest::guest), owner_calls, 403, "invites.direct_message_disabled"},
         {"a caller outside the server",
          {},
          target(&DirectInviteTest::member),
@@ -199,7 +199,7 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
         populate(std::to_string(i));
-        if (c.setUp) c.setUp(*this);
+        if (c.set_up) c.set_up(*this);
         const auto answer = invite(c.caller(*this), c.body(*this));
         EXPECT_EQ(answer.status, c.status) << answer.body;
         EXPECT_EQ(answer.body.value("code", ""), c.code);

@@ -174,9 +174,9 @@ TEST_F(SendNonces, ReplayAfterARestartStillAnswersTheFirstMessage) {
 TEST_F(SendNonces, ANonceOlderThanADayNamesANewSend) {
     const auto first = send(alice, {{"content", "yesterday"}, {"nonce", "old"}});
     ASSERT_EQ(first.status, 201) << first.body;
-    const auto dayAgo = store::iso_timestamp(std::chrono::system_clock::now() -
-                                             std::chrono::hours(24) - std::chrono::minutes(1));
-    db->prepare("UPDATE channel_message_nonces SET created_at = ?").bind_all(dayAgo).run();
+    const auto day_ago = store::iso_timestamp(std::chrono::system_clock::now() -
+                                              std::chrono::hours(24) - std::chrono::minutes(1));
+    db->prepare("UPDATE channel_message_nonces SET created_at = ?").bind_all(day_ago).run();
     const auto again = send(alice, {{"content", "today"}, {"nonce", "old"}});
     ASSERT_EQ(again.status, 201) << again.body;
     EXPECT_NE(again.body["id"], first.body["id"]);

@@ -132,17 +132,17 @@ TEST_F(ServerAccess, NewChannelsAndCategoriesGoLastInTheirLevel) {
         return statement.integer(0);
     };
     // A new server has the text and voice categories at 0 and 1.
-    const auto topLevelChannel =
+    const auto top_level_channel =
         servers::add_channel(*db, created.serverId, std::nullopt, "news", "text", std::nullopt);
     const auto category = servers::add_category(*db, created.serverId, "Projects");
-    const auto inCategory =
+    const auto in_category =
         servers::add_channel(*db, created.serverId, category, "design", "text", std::nullopt);
-    const auto secondInCategory =
+    const auto second_in_category =
         servers::add_channel(*db, created.serverId, category, "Pairing", "voice", std::nullopt);
-    EXPECT_EQ(position_of("channels", topLevelChannel), 2);
+    EXPECT_EQ(position_of("channels", top_level_channel), 2);
     EXPECT_EQ(position_of("server_categories", category), 3);
-    EXPECT_EQ(position_of("channels", inCategory), 0);
-    EXPECT_EQ(position_of("channels", secondInCategory), 1);
+    EXPECT_EQ(position_of("channels", in_category), 0);
+    EXPECT_EQ(position_of("channels", second_in_category), 1);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ struct Change {
     std::function<void(World&)> before;      // state the cache is warmed in
     std::function<void(World&)> change;      // the change under test
     std::function<std::string(World&)> who;  // whose visibility the change decides
-    bool seesAfter;
+    bool sees_after;
 };
 
 class ViewerCacheInvalidation : public ::testing::TestWithParam<Change> {};
@@ -103,13 +103,13 @@ TEST_P(ViewerCacheInvalidation, CacheFollowsEveryChangeThatDecidesVisibility) {
     servers::ChannelViewerCache cache;
     const auto warmed = ids_of(cache.of(*w.db, w.channel(channelId))->viewers);
     const auto who = c.who(w);
-    EXPECT_NE(warmed.contains(who), c.seesAfter) << "the case must change visibility";
+    EXPECT_NE(warmed.contains(who), c.sees_after) << "the case must change visibility";
 
     c.change(w);
     const auto row = w.channel(channelId);
     const auto cached = ids_of(cache.of(*w.db, row)->viewers);
     EXPECT_EQ(cached, ids_of(servers::load_channel_viewers(*w.db, row).viewers));
-    EXPECT_EQ(cached.contains(who), c.seesAfter);
+    EXPECT_EQ(cached.contains(who), c.sees_after);
 }
 
 const auto member = [](World& w) { return w.member; };

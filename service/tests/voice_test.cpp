@@ -61,7 +61,7 @@ class VoiceTest : public ::testing::Test {
         outsider = add_user("outsider", "Outsider");
         created = servers::create_server(*db, owner, "Home");
         servers::add_member(*db, created.serverId, member);
-        voiceChannel = created.voiceChannelId;
+        voice_channel = created.voiceChannelId;
         context = std::make_unique<servers::CommunityContext>(
             servers::CommunityContext{*db, events, nullptr});
         rooms = std::make_unique<voice::VoiceRooms>(*context, kMedia, &media);
@@ -76,7 +76,7 @@ class VoiceTest : public ::testing::Test {
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "target_user_id, allow_bits, deny_bits, position) VALUES (?, ?, 'channel', ?, "
               "'Member', ?, 0, ?, 0)")
-            .bind_all(store::new_id(), created.serverId, voiceChannel, userId,
+            .bind_all(store::new_id(), created.serverId, voice_channel, userId,
                       static_cast<std::int64_t>(permissions::PermissionSet{p}.bits()))
             .run();
     }
@@ -132,13 +132,13 @@ class VoiceTest : public ::testing::Test {
     RecordingRooms media;
     std::unique_ptr<servers::CommunityContext> context;
     std::unique_ptr<voice::VoiceRooms> rooms;
-    std::string owner, member, outsider, voiceChannel;
+    std::string owner, member, outsider, voice_channel;
     servers::CreatedServer created;
 };
 
 TEST_F(VoiceTest, JoinGrantIsAMediaTokenForThatUserAndRoom) {
     json grant;
-    ASSERT_EQ(join(member, voiceChannel, &grant), "");
+    ASSERT_EQ(join(member, voice_channel, &grant), "");
     EXPECT_EQ(grant["url"], kMedia.url);
     EXPECT_EQ(grant["canPublishMicrophone"], true);
     EXPECT_EQ(grant["participants"], json::array());
@@ -152,7 +152,7 @@ TEST_F(VoiceTest, JoinGrantIsAMediaTokenForThatUserAndRoom) {
     EXPECT_GT(claims["exp"].get<std::int64_t>(), kNow);
     EXPECT_LE(claims["exp"].get<std::int64_t>(), kNow + 10 * 60);
     EXPECT_EQ(claims["video"],
-              (json{{"room", "channel-" + voiceChannel},
+              (json{{"room", "channel-" + voice_channel},
                     {"roomJoin", true},
                     {"canPublish", true},
                     {"canSubscribe", true},
@@ -197,7 +197,7 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
         SetUp();
         c.arrange();
         const auto user = c.user == "owner" ? owner : c.user == "member" ? member : outsider;
-        const auto channel = c.channel.empty()     ? voiceChannel
+        const auto channel = c.channel.empty()     ? voice_channel
                              : c.channel == "text" ? created.generalChannelId
                                                    : c.channel;
         json grant;
@@ -219,7 +219,7 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
 TEST_F(VoiceTest, WithoutAMediaServerVoiceRoutesRefuseClearly) {
     voice::VoiceRooms off(*context, std::nullopt, nullptr);
     try {
-        off.join(voiceChannel, member, kNow);
+        off.join(voice_channel, member, kNow);
         FAIL() << "joined without a media server";
     } catch (const http::ApiError& e) {
         EXPECT_EQ(e.status(), 503);
@@ -269,33 +269,33 @@ TEST_F(VoiceTest, WebhooksCountOnlyWhenSignedForThatBody) {
 
 TEST_F(VoiceTest, RosterShowsConnectedPeopleAndDropsLeaversAndVanishedClients) {
     json grant;
-    ASSERT_EQ(join(member, voiceChannel, &grant), "");
+    ASSERT_EQ(join(member, voice_channel, &grant), "");
     // Admitted but not yet connected: nobody sees a ghost.
-    EXPECT_TRUE(roster(voiceChannel).empty());
-    media_event("participant_joined", voiceChannel, member, "PA_1");
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{member});
+    EXPECT_TRUE(roster(voice_channel).empty());
+    media_event("participant_joined", voice_channel, member, "PA_1");
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
     EXPECT_EQ(announced(), std::vector<std::string>{"joined " + member});
 
-    ASSERT_EQ(join(owner, voiceChannel, &grant), "");
+    ASSERT_EQ(join(owner, voice_channel, &grant), "");
     EXPECT_EQ(grant["participants"][0]["userId"], member);
     EXPECT_EQ(grant["participants"][0]["displayName"], "Member Name");
-    media_event("participant_joined", voiceChannel, owner, "PA_2");
+    media_event("participant_joined", voice_channel, owner, "PA_2");
     announced();
 
     // The owner leaves through the route: announced, and the media session is ended too.
-    rooms->leave(voiceChannel, owner);
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{member});
+    rooms->leave(voice_channel, owner);
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + owner});
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + owner);
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + owner);
 
     // The member's client vanishes: the media server reports the session gone.
-    media_event("participant_left", voiceChannel, member, "PA_1");
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    media_event("participant_left", voice_channel, member, "PA_1");
+    EXPECT_TRUE(roster(voice_channel).empty());
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
 }
 
 TEST_F(VoiceTest, AdmissionsNeverUsedExpire) {
-    ASSERT_EQ(join(member, voiceChannel), "");
+    ASSERT_EQ(join(member, voice_channel), "");
     const auto start = std::chrono::steady_clock::now();
     rooms->sweep(start);
     EXPECT_NE(rooms->rosters().find(member), nullptr);
@@ -305,10 +305,10 @@ TEST_F(VoiceTest, AdmissionsNeverUsedExpire) {
 }
 
 TEST_F(VoiceTest, ClientsGoneFromTheHubLeaveUnlessTheyReconnect) {
-    ASSERT_EQ(join(member, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_1");
-    ASSERT_EQ(join(owner, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, owner, "PA_2");
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_1");
+    ASSERT_EQ(join(owner, voice_channel), "");
+    media_event("participant_joined", voice_channel, owner, "PA_2");
     announced();
     const auto start = std::chrono::steady_clock::now();
     const auto later = start + voice::VoiceRooms::hub_absence_grace + std::chrono::seconds(1);
@@ -316,49 +316,49 @@ TEST_F(VoiceTest, ClientsGoneFromTheHubLeaveUnlessTheyReconnect) {
     rooms->user_offline(owner, start);   // a short network drop
     rooms->user_online(owner);
     rooms->sweep(start + std::chrono::seconds(1));
-    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{member, owner}));
+    EXPECT_EQ(roster(voice_channel), (std::vector<std::string>{member, owner}));
     rooms->sweep(later);
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{owner});
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{owner});
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + member);
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + member);
 }
 
 TEST_F(VoiceTest, NewestClientOfTheSameUserWinsWithOneRosterEntry) {
-    ASSERT_EQ(join(member, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_old");
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_old");
     // A second client joins the same room; the media server replaces the older session, whose
     // departure arrives after the newer one's arrival.
-    ASSERT_EQ(join(member, voiceChannel), "");
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{member});
-    media_event("participant_joined", voiceChannel, member, "PA_new");
-    media_event("participant_left", voiceChannel, member, "PA_old");
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{member});
+    ASSERT_EQ(join(member, voice_channel), "");
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
+    media_event("participant_joined", voice_channel, member, "PA_new");
+    media_event("participant_left", voice_channel, member, "PA_old");
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
     EXPECT_EQ(announced(), std::vector<std::string>{"joined " + member});
-    media_event("participant_left", voiceChannel, member, "PA_new");
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    media_event("participant_left", voice_channel, member, "PA_new");
+    EXPECT_TRUE(roster(voice_channel).empty());
 }
 
 TEST_F(VoiceTest, JoiningAnotherRoomLeavesTheFirst) {
     const auto second =
         servers::add_channel(*db, created.serverId, std::nullopt, "Second", "voice", std::nullopt);
-    ASSERT_EQ(join(member, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_1");
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_1");
     announced();
     ASSERT_EQ(join(member, second), "");
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + member);
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + member);
+    EXPECT_TRUE(roster(voice_channel).empty());
 }
 
 TEST_F(VoiceTest, LosingAccessEndsTheSessionAndLosingSpeakStopsPublishing) {
-    ASSERT_EQ(join(member, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_1");
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_1");
     announced();
     const auto now = std::chrono::steady_clock::now();
 
     deny_on_voice(member, Permission::Speak);
     rooms->sweep(now);
-    EXPECT_EQ(media.calls.back(), "publish channel-" + voiceChannel + " " + member + " off");
+    EXPECT_EQ(media.calls.back(), "publish channel-" + voice_channel + " " + member + " off");
     const auto calls = media.calls.size();
     rooms->sweep(now);  // told once, not on every sweep
     EXPECT_EQ(media.calls.size(), calls);
@@ -367,33 +367,33 @@ TEST_F(VoiceTest, LosingAccessEndsTheSessionAndLosingSpeakStopsPublishing) {
     db->prepare("DELETE FROM permission_overrides WHERE target_user_id = ?").bind_all(member).run();
     deny_on_voice(member, Permission::Stream);
     rooms->sweep(now);
-    EXPECT_EQ(media.calls.back(), "publish channel-" + voiceChannel + " " + member + " on");
+    EXPECT_EQ(media.calls.back(), "publish channel-" + voice_channel + " " + member + " on");
 
     // Leaving the server: out of the room within a sweep.
     db->prepare("DELETE FROM server_members WHERE user_id = ?").bind_all(member).run();
     rooms->sweep(now);
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + member);
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + member);
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    EXPECT_TRUE(roster(voice_channel).empty());
 }
 
 TEST_F(VoiceTest, RostersAreRebuiltFromTheMediaServerAfterARestart) {
     // A fresh service knows nobody; the media server still holds two people and a stranger whose
     // token outlived their membership.
     media.listing = std::vector<voice::MediaRoom>{
-        {"channel-" + voiceChannel,
+        {"channel-" + voice_channel,
          {{member, "PA_1", "Member Name"}, {owner, "PA_2", "Owner Name"}, {outsider, "PA_3", ""}}},
         {"someone-elses-room", {{member, "PA_9", ""}}}};
     rooms->reconcile();
-    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{member, owner}));
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + outsider);
+    EXPECT_EQ(roster(voice_channel), (std::vector<std::string>{member, owner}));
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + outsider);
 
     // A later listing without the member (a webhook was missed) drops them.
     announced();
-    media.listing =
-        std::vector<voice::MediaRoom>{{"channel-" + voiceChannel, {{owner, "PA_2", "Owner Name"}}}};
+    media.listing = std::vector<voice::MediaRoom>{
+        {"channel-" + voice_channel, {{owner, "PA_2", "Owner Name"}}}};
     rooms->reconcile();
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{owner});
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{owner});
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
 }
 
