@@ -56,11 +56,11 @@ class EmojisTest : public ::testing::Test {
         });
         emojis::register_emoji_routes(router, *context);
         messages::register_reaction_routes(router, *context);
-        messageId = "m1";
+        message_id = "m1";
         db->prepare(
               "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at) "
               "VALUES (?, ?, ?, 'hi', '2026-01-01T00:00:00Z')")
-            .bind_all(messageId, home.generalChannelId, owner)
+            .bind_all(message_id, home.general_channel_id, owner)
             .run();
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -100,9 +100,9 @@ class EmojisTest : public ::testing::Test {
     }
 
     Answer create(const std::string& serverId, const std::string& user, const std::string& name,
-                  const std::string& objectKey) {
+                  const std::string& object_key) {
         return call("POST", "/api/servers/" + serverId + "/emojis", user,
-                    {{"name", name}, {"objectKey", objectKey}, {"isAnimated", false}});
+                    {{"name", name}, {"objectKey", object_key}, {"isAnimated", false}});
     }
 
     std::string create_ok(const std::string& serverId, const std::string& name) {
@@ -111,11 +111,11 @@ class EmojisTest : public ::testing::Test {
         return answer.body.value("id", "");
     }
 
-    Answer react(const std::string& user, const std::string& method, const std::string& emojiId) {
-        return call(
-            method,
-            "/api/channels/" + home.generalChannelId + "/messages/" + messageId + "/reactions/me",
-            user, {{"customEmojiId", emojiId}});
+    Answer react(const std::string& user, const std::string& method, const std::string& emoji_id) {
+        return call(method,
+                    "/api/channels/" + home.general_channel_id + "/messages/" + message_id +
+                        "/reactions/me",
+                    user, {{"customEmojiId", emoji_id}});
     }
 
     void set_default_role(const std::string& serverId, permissions::PermissionSet perms) {
@@ -127,7 +127,7 @@ class EmojisTest : public ::testing::Test {
 
     std::filesystem::path dir;
     std::unique_ptr<store::Database> db;
-    std::string owner, member, outsider, messageId;
+    std::string owner, member, outsider, message_id;
     servers::CreatedServer home, other;
     std::unique_ptr<uploads::UploadService> uploads;
     RecordingEvents events;
@@ -138,7 +138,7 @@ class EmojisTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(EmojisTest, OnlyManagersChangeEmojiAndOutsidersLearnNothing) {
-    const auto emojiId = create_ok(home.serverId, "party");
+    const auto emoji_id = create_ok(home.serverId, "party");
     const auto base = "/api/servers/" + home.serverId + "/emojis";
     const json session = {{"fileName", "a.png"}, {"contentType", "image/png"}, {"size", 4}};
     struct Case {
@@ -151,10 +151,10 @@ TEST_F(EmojisTest, OnlyManagersChangeEmojiAndOutsidersLearnNothing) {
         {"POST", base + "/upload-session", member, session, 403},
         {"POST", base + "/upload-session", outsider, session, 404},
         {"POST", base, member, {{"name", "x"}, {"objectKey", "k"}}, 403},
-        {"PATCH", base + "/" + emojiId, member, {{"name", "renamed"}}, 403},
-        {"PATCH", base + "/" + emojiId, outsider, {{"name", "renamed"}}, 404},
-        {"DELETE", base + "/" + emojiId, member, nullptr, 403},
-        {"DELETE", "/api/servers/" + other.serverId + "/emojis/" + emojiId, owner, nullptr, 404},
+        {"PATCH", base + "/" + emoji_id, member, {{"name", "renamed"}}, 403},
+        {"PATCH", base + "/" + emoji_id, outsider, {{"name", "renamed"}}, 404},
+        {"DELETE", base + "/" + emoji_id, member, nullptr, 403},
+        {"DELETE", "/api/servers/" + other.serverId + "/emojis/" + emoji_id, owner, nullptr, 404},
         {"GET", base, member, nullptr, 200},
     };
     for (const auto& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(EmojisTest, OnlyManagersChangeEmojiAndOutsidersLearnNothing) {
 
     // A role with ManageCustomEmoji lets the member manage.
     set_default_role(home.serverId, {Permission::ViewChannel, Permission::ManageCustomEmoji});
-    EXPECT_EQ(call("PATCH", base + "/" + emojiId, member, {{"name", "renamed"}}).status, 200);
+    EXPECT_EQ(call("PATCH", base + "/" + emoji_id, member, {{"name", "renamed"}}).status, 200);
     EXPECT_EQ(call("GET", base, member).body[0]["name"], "renamed");
 }
 
@@ -272,7 +272,7 @@ TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
     EXPECT_EQ(external_added.body["reactions"][1]["customEmoji"]["sourceServerName"], "Other");
 
     struct Case {
-        std::string user, emojiId;
+        std::string user, emoji_id;
         int status;
     };
     const std::vector<Case> refused = {
@@ -282,7 +282,7 @@ TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
         {member, "", 400},
     };
     for (const auto& c : refused) {
-        EXPECT_EQ(react(c.user, "PUT", c.emojiId).status, c.status) << c.emojiId;
+        EXPECT_EQ(react(c.user, "PUT", c.emoji_id).status, c.status) << c.emoji_id;
     }
     // External emoji need UseExternalEmoji in the channel; removing needs nothing.
     set_default_role(home.serverId, {Permission::ViewChannel, Permission::AddReactions,
@@ -292,8 +292,8 @@ TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
     EXPECT_EQ(react(member, "PUT", own).status, 200);
 
     const auto details = call("GET",
-                              "/api/channels/" + home.generalChannelId + "/messages/" + messageId +
-                                  "/reactions/details?customEmojiId=" + own,
+                              "/api/channels/" + home.general_channel_id + "/messages/" +
+                                  message_id + "/reactions/details?customEmojiId=" + own,
                               owner);
     ASSERT_EQ(details.status, 200) << details.body;
     ASSERT_EQ(details.body["reactions"].size(), 1u);
@@ -301,21 +301,21 @@ TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
 }
 
 TEST_F(EmojisTest, DeletingAnEmojiTakesItsReactionsAndImageAlong) {
-    const auto emojiId = create_ok(home.serverId, "gone");
-    ASSERT_EQ(react(member, "PUT", emojiId).status, 200);
-    ASSERT_EQ(
-        call("PUT",
-             "/api/channels/" + home.generalChannelId + "/messages/" + messageId + "/reactions/me",
-             member, {{"unicodeEmoji", "🎉"}})
-            .status,
-        200);
+    const auto emoji_id = create_ok(home.serverId, "gone");
+    ASSERT_EQ(react(member, "PUT", emoji_id).status, 200);
+    ASSERT_EQ(call("PUT",
+                   "/api/channels/" + home.general_channel_id + "/messages/" + message_id +
+                       "/reactions/me",
+                   member, {{"unicodeEmoji", "🎉"}})
+                  .status,
+              200);
     auto row = db->prepare("SELECT object_key FROM server_emojis WHERE id = ?");
-    row.bind_all(emojiId);
+    row.bind_all(emoji_id);
     ASSERT_TRUE(row.step());
     const auto key = row.text(0);
     events.sent.clear();
 
-    EXPECT_EQ(call("DELETE", "/api/servers/" + home.serverId + "/emojis/" + emojiId, owner).status,
+    EXPECT_EQ(call("DELETE", "/api/servers/" + home.serverId + "/emojis/" + emoji_id, owner).status,
               204);
     EXPECT_EQ(call("GET", "/api/servers/" + home.serverId + "/emojis", owner).body, json::array());
     EXPECT_FALSE(uploads->find(key).has_value());
@@ -324,5 +324,5 @@ TEST_F(EmojisTest, DeletingAnEmojiTakesItsReactionsAndImageAlong) {
     EXPECT_EQ(update.event, "MessageReactionUpdated");
     ASSERT_EQ(update.payload["reactions"].size(), 1u);
     EXPECT_EQ(update.payload["reactions"][0]["unicodeEmoji"], "🎉");
-    EXPECT_EQ(react(member, "PUT", emojiId).status, 404);
+    EXPECT_EQ(react(member, "PUT", emoji_id).status, 404);
 }

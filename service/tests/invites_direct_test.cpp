@@ -47,9 +47,9 @@ class DirectInviteTest : public ::testing::Test {
         servers::add_member(*db, server, member);
     }
 
-    std::string add_user(const std::string& name, bool isBot = false) {
+    std::string add_user(const std::string& name, bool is_bot = false) {
         users::NewUser user{name, name + "@example.test", name, {}};
-        user.is_bot = isBot;
+        user.is_bot = is_bot;
         return users::UserRepository(*db).create(user).id;
     }
 
@@ -82,10 +82,10 @@ TEST_F(DirectInviteTest, DeliversA24HourInviteIntoTheDirectConversation) {
     const auto code = sent.body["invite"]["code"].get<std::string>();
     const auto conversationId = sent.body["conversationId"].get<std::string>();
     EXPECT_TRUE(sent.body["invite"]["maxUses"].is_null());
-    const auto expiresAt = sent.body["invite"]["expiresAt"].get<std::string>();
+    const auto expires_at = sent.body["invite"]["expiresAt"].get<std::string>();
     const auto now = std::chrono::system_clock::now();
-    EXPECT_GT(expiresAt, store::iso_timestamp(now + std::chrono::hours(23)));
-    EXPECT_LE(expiresAt, store::iso_timestamp(now + std::chrono::hours(25)));
+    EXPECT_GT(expires_at, store::iso_timestamp(now + std::chrono::hours(23)));
+    EXPECT_LE(expires_at, store::iso_timestamp(now + std::chrono::hours(25)));
 
     // The guest reads the invite as a message from the owner and joins with its code.
     const auto page = call(guest, "GET", "/api/conversations/" + conversationId + "/messages");

@@ -209,10 +209,10 @@ TEST_F(Moderation, ParsesTimesWithOffsetsAndRejectsImpossibleDates) {
 }
 
 TEST_F(Moderation, ATimeoutBlocksEveryWritePathUntilCleared) {
-    const auto channel = "/api/channels/" + home.generalChannelId + "/messages";
+    const auto channel = "/api/channels/" + home.general_channel_id + "/messages";
     const auto posted = call("POST", channel, "member", {{"content", "before"}});
     ASSERT_EQ(posted.status, 201) << posted.body.dump();
-    const std::string messageId = posted.body["id"];
+    const std::string message_id = posted.body["id"];
     ASSERT_EQ(call("PUT", member_path("member") + "/timeout", "mod",
                    {{"durationMinutes", 30}, {"reason", "  cool down  "}})
                   .status,
@@ -225,8 +225,8 @@ TEST_F(Moderation, ATimeoutBlocksEveryWritePathUntilCleared) {
     };
     const std::vector<Write> writes = {
         {"send", "POST", channel, {{"content", "hello"}}},
-        {"edit", "PATCH", channel + "/" + messageId, {{"content", "edited"}}},
-        {"react", "PUT", channel + "/" + messageId + "/reactions/me", {{"unicodeEmoji", "👍"}}},
+        {"edit", "PATCH", channel + "/" + message_id, {{"content", "edited"}}},
+        {"react", "PUT", channel + "/" + message_id + "/reactions/me", {{"unicodeEmoji", "👍"}}},
         {"upload",
          "POST",
          channel + "/attachments/upload-session",
@@ -298,8 +298,8 @@ TEST_F(Moderation, EachEventReachesTheUsersItConcerns) {
         std::function<void()> act;
         std::vector<std::pair<std::string, std::string>> expected;  // audience, event
     };
-    voice[users["member"]] = home.voiceChannelId;
-    const auto other = servers::add_channel(*db, home.serverId, home.voiceCategoryId, "Other",
+    voice[users["member"]] = home.voice_channel_id;
+    const auto other = servers::add_channel(*db, home.serverId, home.voice_category_id, "Other",
                                             "voice", std::nullopt);
     const std::vector<Case> cases = {
         {"mute",
@@ -353,14 +353,14 @@ TEST_F(Moderation, MovesNeedAVoiceChannelAndAMemberInVoice) {
     const auto move = [&](const char* actor, const char* target, const std::string& channel) {
         return call("PUT", member_path(target) + "/voice-channel", actor, {{"channelId", channel}});
     };
-    const auto other = servers::add_channel(*db, home.serverId, home.voiceCategoryId, "Other",
+    const auto other = servers::add_channel(*db, home.serverId, home.voice_category_id, "Other",
                                             "voice", std::nullopt);
     EXPECT_EQ(move("mod", "member", other).code(), "moderation.move_target_member_not_in_voice");
-    voice[users["member"]] = home.voiceChannelId;
-    voice[users["mod"]] = home.voiceChannelId;
-    EXPECT_EQ(move("mod", "member", home.generalChannelId).code(),
+    voice[users["member"]] = home.voice_channel_id;
+    voice[users["mod"]] = home.voice_channel_id;
+    EXPECT_EQ(move("mod", "member", home.general_channel_id).code(),
               "moderation.move_target_channel_invalid");
-    EXPECT_EQ(move("mod", "member", home.voiceChannelId).code(),
+    EXPECT_EQ(move("mod", "member", home.voice_channel_id).code(),
               "moderation.move_target_channel_invalid");
     EXPECT_EQ(move("mod", "member", "missing").code(), "moderation.move_target_channel_not_found");
     EXPECT_EQ(move("member2", "member", other).code(), "messages.operation_forbidden");

@@ -36,7 +36,7 @@ class SendNonces : public ::testing::Test {
         alice = repo.create({"alice", "alice@example.test", "Alice", {}}).id;
         bob = repo.create({"bob", "bob@example.test", "Bob", {}}).id;
         const auto server = servers::create_server(*db, alice, "Home");
-        channel = server.generalChannelId;
+        channel = server.general_channel_id;
         servers::add_member(*db, server.serverId, bob);
         servers::add_member(*db, server.serverId, bots::ensure_bot_user(*db));
         const auto direct = conversations::open_direct_conversation(*context, alice, bob);

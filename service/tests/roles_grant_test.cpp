@@ -63,7 +63,7 @@ class GrantRules : public ::testing::TestWithParam<Case> {
         const auto admins = add_role("Admins", 4, {Permission::Administrator});
         give(users["manager"], managers);
         give(users["admin"], admins);
-        ids["secret"] = servers::add_channel(*db, created.serverId, created.textCategoryId,
+        ids["secret"] = servers::add_channel(*db, created.serverId, created.text_category_id,
                                              "secret", "text", std::nullopt);
         db->prepare(
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
@@ -72,9 +72,9 @@ class GrantRules : public ::testing::TestWithParam<Case> {
                       static_cast<std::int64_t>(PermissionSet{Permission::ViewChannel}.bits()))
             .run();
         ids["server"] = created.serverId;
-        ids["everyone"] = created.defaultRoleId;
-        ids["general"] = created.generalChannelId;
-        ids["category"] = created.textCategoryId;
+        ids["everyone"] = created.default_role_id;
+        ids["general"] = created.general_channel_id;
+        ids["category"] = created.text_category_id;
         ids["manager"] = users["manager"];
         ids["member"] = users["member"];
         ids["managers"] = managers;
@@ -102,16 +102,16 @@ class GrantRules : public ::testing::TestWithParam<Case> {
         return id;
     }
 
-    void give(const std::string& userId, const std::string& roleId) {
+    void give(const std::string& userId, const std::string& role_id) {
         db->prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
-            .bind_all(created.serverId, userId, roleId)
+            .bind_all(created.serverId, userId, role_id)
             .run();
     }
 
     // The default role's permission names, the tail of a JSON list: `"A","B"]`.
     std::string everyone_permissions() {
         auto s = db->prepare("SELECT permissions FROM roles WHERE id = ?");
-        s.bind_all(created.defaultRoleId);
+        s.bind_all(created.default_role_id);
         s.step();
         const auto names = PermissionSet(static_cast<std::uint64_t>(s.integer(0))).names();
         EXPECT_FALSE(names.empty());
@@ -246,8 +246,8 @@ class PruningEvents final : public servers::CommunityEvents {
     void remove_from_server(const std::string&, const std::string&,
                             const std::vector<std::string>&) override {}
     void remove_from_channels(const std::string& userId,
-                              const std::vector<std::string>& channelIds) override {
-        for (const auto& id : channelIds) removed.insert(userId + "@" + id);
+                              const std::vector<std::string>& channel_ids) override {
+        for (const auto& id : channel_ids) removed.insert(userId + "@" + id);
     }
     std::set<std::string> removed;
 };
@@ -263,14 +263,14 @@ TEST_F(GroupPruning, HidingAChannelTakesItsViewersOutOfItsGroup) {
     channels::register_channel_routes(own, ctx);
     http::Request r;
     r.method = "PUT";
-    r.path = "/api/servers/" + created.serverId + "/channels/" + created.generalChannelId +
+    r.path = "/api/servers/" + created.serverId + "/channels/" + created.general_channel_id +
              "/permissions";
     r.body = R"({"overrides":[{"targetType":"Everyone","denyPermissions":["ViewChannel"]}]})";
     r.headers["x-user"] = users["owner"];
     ASSERT_EQ(own.dispatch(r).status, 204);
-    EXPECT_TRUE(pruning.removed.contains(users["member"] + "@" + created.generalChannelId));
-    EXPECT_FALSE(pruning.removed.contains(users["admin"] + "@" + created.generalChannelId));
-    EXPECT_FALSE(pruning.removed.contains(users["owner"] + "@" + created.generalChannelId));
+    EXPECT_TRUE(pruning.removed.contains(users["member"] + "@" + created.general_channel_id));
+    EXPECT_FALSE(pruning.removed.contains(users["admin"] + "@" + created.general_channel_id));
+    EXPECT_FALSE(pruning.removed.contains(users["owner"] + "@" + created.general_channel_id));
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ TEST_F(ServerAccess, MembershipDecidesAndOutsidersLearnNothing) {
 }
 
 TEST_F(ServerAccess, ChannelOverridesHideChannelsFromMembersAndAudiences) {
-    deny_everyone(created.generalChannelId, Permission::ViewChannel);
-    const auto channel = created.generalChannelId;
+    deny_everyone(created.general_channel_id, Permission::ViewChannel);
+    const auto channel = created.general_channel_id;
     EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, member, {}); }), 404);
     EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, outsider, {}); }), 404);
     EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, owner, {}); }), 200);
@@ -95,16 +95,16 @@ TEST_F(ServerAccess, ChannelOverridesHideChannelsFromMembersAndAudiences) {
 TEST_F(ServerAccess, LayoutWithAForeignIdChangesNothing) {
     const auto other = servers::create_server(*db, outsider, "Other");
     channels::Layout layout;
-    layout.channels.push_back({created.generalChannelId, std::nullopt, 5});
-    layout.channels.push_back({other.generalChannelId, created.textCategoryId, 0});
+    layout.channels.push_back({created.general_channel_id, std::nullopt, 5});
+    layout.channels.push_back({other.general_channel_id, created.text_category_id, 0});
     EXPECT_EQ(status_of([&] { channels::apply_layout(*db, created.serverId, layout); }), 404);
-    EXPECT_EQ(servers::find_channel(*db, created.generalChannelId)->categoryId,
-              created.textCategoryId);
+    EXPECT_EQ(servers::find_channel(*db, created.general_channel_id)->category_id,
+              created.text_category_id);
 
     layout.channels.pop_back();
     channels::apply_layout(*db, created.serverId, layout);
-    const auto moved = servers::find_channel(*db, created.generalChannelId);
-    EXPECT_EQ(moved->categoryId, std::nullopt);
+    const auto moved = servers::find_channel(*db, created.general_channel_id);
+    EXPECT_EQ(moved->category_id, std::nullopt);
     EXPECT_EQ(moved->position, 5);
 }
 

@@ -68,9 +68,9 @@ struct World {
         return id;
     }
 
-    void assign(const std::string& userId, const std::string& roleId) {
+    void assign(const std::string& userId, const std::string& role_id) {
         db->prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
-            .bind_all(server.serverId, userId, roleId)
+            .bind_all(server.serverId, userId, role_id)
             .run();
     }
 
@@ -98,7 +98,7 @@ TEST_P(ViewerCacheInvalidation, CacheFollowsEveryChangeThatDecidesVisibility) {
     const auto& c = GetParam();
     World w;
     const auto channelId =
-        std::string(c.channel) == "secret" ? w.secret : w.server.generalChannelId;
+        std::string(c.channel) == "secret" ? w.secret : w.server.general_channel_id;
     if (c.before) c.before(w);
     servers::ChannelViewerCache cache;
     const auto warmed = ids_of(cache.of(*w.db, w.channel(channelId))->viewers);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                [](World& w) {
                    w.db->prepare("UPDATE roles SET permissions = ? WHERE id = ?")
                        .bind_all(bits(PermissionSet{Permission::SendMessages}),
-                                 w.server.defaultRoleId)
+                                 w.server.default_role_id)
                        .run();
                },
                member, false},
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"ChannelOverrideAdded", "general", nullptr,
                [](World& w) {
                    channels::replace_overrides(*w.db, w.server.serverId, "channel",
-                                               w.server.generalChannelId, PermissionSet::all(),
+                                               w.server.general_channel_id, PermissionSet::all(),
                                                {{"overrides",
                                                  {{{"targetType", "Member"},
                                                    {"targetUserId", w.member},
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"ChannelMovedIntoCategoryWithItsRules", "general", nullptr,
                [](World& w) {
                    channels::Layout layout;
-                   layout.channels.push_back({w.server.generalChannelId, w.hidden, 1});
+                   layout.channels.push_back({w.server.general_channel_id, w.hidden, 1});
                    channels::apply_layout(*w.db, w.server.serverId, layout);
                },
                member, false},
@@ -203,10 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ViewerCache, MentionSwitchReachesTheCachedViewer) {
     World w;
     servers::ChannelViewerCache cache;
-    const auto general = w.channel(w.server.generalChannelId);
+    const auto general = w.channel(w.server.general_channel_id);
     const auto find = [&](const std::string& userId) {
         for (const auto& v : cache.of(*w.db, general)->viewers)
-            if (v.userId == userId) return v.mentionsEnabled;
+            if (v.userId == userId) return v.mentions_enabled;
         ADD_FAILURE() << "not a viewer";
         return false;
     };
@@ -220,7 +220,7 @@ TEST(ViewerCache, MentionSwitchReachesTheCachedViewer) {
 TEST(ViewerCache, UnrelatedChangesKeepTheSameResult) {
     World w;
     servers::ChannelViewerCache cache;
-    const auto general = w.channel(w.server.generalChannelId);
+    const auto general = w.channel(w.server.general_channel_id);
     const auto first = cache.of(*w.db, general);
     w.db->prepare("UPDATE roles SET name = 'Crew' WHERE id = ?").bind_all(w.staff).run();
     w.db->prepare("UPDATE server_members SET nickname = 'm' WHERE user_id = ?")

@@ -61,7 +61,7 @@ class VoiceTest : public ::testing::Test {
         outsider = add_user("outsider", "Outsider");
         created = servers::create_server(*db, owner, "Home");
         servers::add_member(*db, created.serverId, member);
-        voice_channel = created.voiceChannelId;
+        voice_channel = created.voice_channel_id;
         context = std::make_unique<servers::CommunityContext>(
             servers::CommunityContext{*db, events, nullptr});
         rooms = std::make_unique<voice::VoiceRooms>(*context, kMedia, &media);
@@ -198,7 +198,7 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
         c.arrange();
         const auto user = c.user == "owner" ? owner : c.user == "member" ? member : outsider;
         const auto channel = c.channel.empty()     ? voice_channel
-                             : c.channel == "text" ? created.generalChannelId
+                             : c.channel == "text" ? created.general_channel_id
                                                    : c.channel;
         json grant;
         EXPECT_EQ(join(user, channel, &grant), c.refusal) << c.name;

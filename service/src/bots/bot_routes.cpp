@@ -75,7 +75,7 @@ void register_bot_routes(http::Router& router, servers::CommunityContext& c) {
         name.bind_all(r.user_id);
         const auto invoker = name.step() ? name.text(0) : std::string();
         messages::NewMessage answer;
-        answer.authorId = *bot;
+        answer.author_id = *bot;
         answer.content = answer_command(*command, raw_input, invoker);
         answer.nonce = nonce;
         messages::post_message(c, access.channel, answer);

@@ -49,7 +49,7 @@ Layout read_layout(const nlohmann::json& body) {
                            item["position"].get<std::int64_t>()};
         if (const auto cat = item.find("categoryId"); cat != item.end() && !cat->is_null()) {
             if (!cat->is_string()) invalid("channels");
-            p.categoryId = cat->get<std::string>();
+            p.category_id = cat->get<std::string>();
         }
         layout.channels.push_back(std::move(p));
     }
@@ -69,7 +69,7 @@ void apply_layout(store::Database& db, const std::string& serverId, const Layout
     }
     for (const auto& c : layout.channels) {
         if (!belongs(db, kChannelOf, c.id, serverId)) throw not_found();
-        if (c.categoryId && !belongs(db, kCategoryOf, *c.categoryId, serverId)) throw not_found();
+        if (c.category_id && !belongs(db, kCategoryOf, *c.category_id, serverId)) throw not_found();
     }
     store::Transaction tx(db);
     for (const auto& c : layout.categories) {
@@ -79,7 +79,7 @@ void apply_layout(store::Database& db, const std::string& serverId, const Layout
     }
     for (const auto& c : layout.channels) {
         db.prepare("UPDATE channels SET position = ?, category_id = ? WHERE id = ?")
-            .bind_all(c.position, c.categoryId, c.id)
+            .bind_all(c.position, c.category_id, c.id)
             .run();
     }
     tx.commit();

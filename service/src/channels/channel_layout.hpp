@@ -17,7 +17,7 @@ struct CategoryPlacement {
 };
 struct ChannelPlacement {
     std::string id;
-    std::optional<std::string> categoryId;
+    std::optional<std::string> category_id;
     std::int64_t position = 0;
 };
 struct Layout {

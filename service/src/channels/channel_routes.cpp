@@ -28,18 +28,18 @@ struct CategoryRow {
 };
 
 std::optional<CategoryRow> find_category(store::Database& db, const std::string& serverId,
-                                         const std::string& categoryId) {
+                                         const std::string& category_id) {
     auto s = db.prepare(
         "SELECT id, server_id, name, position FROM server_categories WHERE id = ? AND server_id = "
         "?");
-    s.bind_all(categoryId, serverId);
+    s.bind_all(category_id, serverId);
     if (!s.step()) return std::nullopt;
     return CategoryRow{s.text(0), s.text(1), s.text(2), s.integer(3)};
 }
 
 CategoryRow require_category(store::Database& db, const std::string& serverId,
-                             const std::string& categoryId) {
-    auto row = find_category(db, serverId, categoryId);
+                             const std::string& category_id) {
+    auto row = find_category(db, serverId, category_id);
     if (!row) throw ApiError::not_found("channels.category_not_found", "Category not found.");
     return std::move(*row);
 }
@@ -127,9 +127,10 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::bad_request("voice.channel_type_invalid", "Unknown channel type.",
                                         {{"field", "type"}});
         }
-        const auto categoryId = http::optional_string(body, "categoryId");
-        if (categoryId) require_category(c.db, access.server.id, *categoryId);
-        const auto id = servers::add_channel(c.db, access.server.id, categoryId, name, type, topic);
+        const auto category_id = http::optional_string(body, "categoryId");
+        if (category_id) require_category(c.db, access.server.id, *category_id);
+        const auto id =
+            servers::add_channel(c.db, access.server.id, category_id, name, type, topic);
         const auto channel = servers::find_channel(c.db, id);
         layout_changed(c, access.server.id);
         return Response::json(

@@ -17,7 +17,7 @@ namespace {
 
 struct Rule {
     std::string target_type;
-    std::optional<std::string> roleId;
+    std::optional<std::string> role_id;
     std::optional<std::string> userId;
     PermissionSet allow;
     PermissionSet deny;
@@ -59,17 +59,17 @@ permissions::PermissionOverride as_override(const Rule& rule) {
     const auto target = rule.target_type == "Role"     ? permissions::OverrideTarget::Role
                         : rule.target_type == "Member" ? permissions::OverrideTarget::Member
                                                        : permissions::OverrideTarget::Everyone;
-    return {target, rule.roleId.value_or(""), rule.userId.value_or(""), rule.allow, rule.deny};
+    return {target, rule.role_id.value_or(""), rule.userId.value_or(""), rule.allow, rule.deny};
 }
 
 }  // namespace
 
-nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
-                             const std::string& scopeId) {
+nlohmann::json override_list(store::Database& db, const std::string& scope_kind,
+                             const std::string& scope_id) {
     auto s = db.prepare(
         "SELECT id, target_type, target_role_id, target_user_id, allow_bits, deny_bits "
         "FROM permission_overrides WHERE scope_kind = ? AND scope_id = ? ORDER BY position");
-    s.bind_all(scopeKind, scopeId);
+    s.bind_all(scope_kind, scope_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {
         const auto role = s.optional_text(2);
@@ -86,8 +86,8 @@ nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
 }
 
 void replace_overrides(store::Database& db, const std::string& serverId,
-                       const std::string& scopeKind, const std::string& scopeId, PermissionSet held,
-                       const nlohmann::json& body) {
+                       const std::string& scope_kind, const std::string& scope_id,
+                       PermissionSet held, const nlohmann::json& body) {
     const auto it = body.find("overrides");
     if (it == body.end() || !it->is_array()) invalid("overrides");
     std::vector<Rule> rules;
@@ -101,12 +101,12 @@ void replace_overrides(store::Database& db, const std::string& serverId,
         if (rule.target_type == "Everyone") {
             // nothing to resolve
         } else if (rule.target_type == "Role") {
-            rule.roleId = id_field(item, "targetRoleId");
-            if (!rule.roleId) invalid("targetRoleId");
+            rule.role_id = id_field(item, "targetRoleId");
+            if (!rule.role_id) invalid("targetRoleId");
             if (!exists(
                     db,
                     "SELECT 1 FROM roles WHERE id = ? AND server_id = ? AND is_system_default = 0",
-                    *rule.roleId, serverId)) {
+                    *rule.role_id, serverId)) {
                 throw ApiError::not_found("roles.role_not_found", "Role not found.");
             }
         } else if (rule.target_type == "Member") {
@@ -120,14 +120,15 @@ void replace_overrides(store::Database& db, const std::string& serverId,
             invalid("targetType");
         }
         const auto key =
-            rule.target_type + ":" + rule.roleId.value_or("") + rule.userId.value_or("");
+            rule.target_type + ":" + rule.role_id.value_or("") + rule.userId.value_or("");
         if (!targets.insert(key).second) invalid("overrides");
         rules.push_back(std::move(rule));
     }
 
     std::vector<permissions::PermissionOverride> next;
     for (const auto& rule : rules) next.push_back(as_override(rule));
-    if (!permissions::overrides_beyond(held, servers::load_overrides(db, scopeKind, scopeId), next)
+    if (!permissions::overrides_beyond(held, servers::load_overrides(db, scope_kind, scope_id),
+                                       next)
              .empty()) {
         throw ApiError::forbidden("messages.operation_forbidden",
                                   "You do not have permission to do this.");
@@ -135,7 +136,7 @@ void replace_overrides(store::Database& db, const std::string& serverId,
 
     store::Transaction tx(db);
     db.prepare("DELETE FROM permission_overrides WHERE scope_kind = ? AND scope_id = ?")
-        .bind_all(scopeKind, scopeId)
+        .bind_all(scope_kind, scope_id)
         .run();
     std::int64_t position = 0;
     for (const auto& rule : rules) {
@@ -143,8 +144,8 @@ void replace_overrides(store::Database& db, const std::string& serverId,
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "target_role_id, target_user_id, allow_bits, deny_bits, position) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind_all(store::new_id(), serverId, scopeKind, scopeId, rule.target_type, rule.roleId,
-                      rule.userId, static_cast<std::int64_t>(rule.allow.bits()),
+            .bind_all(store::new_id(), serverId, scope_kind, scope_id, rule.target_type,
+                      rule.role_id, rule.userId, static_cast<std::int64_t>(rule.allow.bits()),
                       static_cast<std::int64_t>(rule.deny.bits()), position++)
             .run();
     }

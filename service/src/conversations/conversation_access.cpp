@@ -57,7 +57,7 @@ std::optional<std::string> direct_conversation_id(store::Database& db, const std
 }
 
 nlohmann::json summary_record(store::Database& db, const std::string& conversationId,
-                              const std::string& viewerId) {
+                              const std::string& viewer_id) {
     auto s = db.prepare(
         "SELECT id, type, name, owner_id, updated_at, last_message_at FROM conversations "
         "WHERE id = ?");
@@ -84,7 +84,7 @@ nlohmann::json summary_record(store::Database& db, const std::string& conversati
         "ORDER BY seq DESC LIMIT 1");
     l.bind_all(conversationId);
     if (l.step()) {
-        last = messages::message_record(db, messages::kConversationMessages, l.text(0), viewerId);
+        last = messages::message_record(db, messages::kConversationMessages, l.text(0), viewer_id);
     }
     return {{"id", s.text(0)},
             {"type", s.text(1)},

@@ -16,7 +16,7 @@ struct ConversationRow {
     std::string id;
     std::string type;  // "direct" or "group"
     std::optional<std::string> name;
-    std::optional<std::string> ownerId;
+    std::optional<std::string> owner_id;
     bool is_group() const { return type == "group"; }
 };
 
@@ -35,7 +35,7 @@ std::optional<std::string> direct_conversation_id(store::Database& db, const std
                                                   const std::string& b);
 
 nlohmann::json summary_record(store::Database& db, const std::string& conversationId,
-                              const std::string& viewerId);
+                              const std::string& viewer_id);
 
 // The caller's conversations, most recent activity first.
 nlohmann::json summary_list(store::Database& db, const std::string& userId);

@@ -28,9 +28,9 @@ using servers::CommunityContext;
 namespace {
 
 MessageRow require_message(store::Database& db, const std::string& conversationId,
-                           const std::string& messageId) {
-    auto row = messages::find_message(db, kConversationMessages, conversationId, messageId);
-    if (!row || row->isDeleted)
+                           const std::string& message_id) {
+    auto row = messages::find_message(db, kConversationMessages, conversationId, message_id);
+    if (!row || row->is_deleted)
         throw ApiError::not_found("messages.message_not_found", "Message not found.");
     return std::move(*row);
 }
@@ -72,7 +72,7 @@ void publish_to_each_member(CommunityContext& c, const std::string& conversation
 }
 
 void notify_members(CommunityContext& c, const ConversationRow& row, const std::string& author,
-                    const std::string& messageId, const std::string& content) {
+                    const std::string& message_id, const std::string& content) {
     const auto name = display_name_of(c.db, author);
     const auto title = row.is_group() && row.name ? name + " in " + *row.name
                        : row.is_group()           ? name + " in a group conversation"
@@ -84,7 +84,7 @@ void notify_members(CommunityContext& c, const ConversationRow& row, const std::
         n.type = "conversation_message_received";
         n.title = title;
         n.body = messages::preview_text(content);
-        n.messageId = messageId;
+        n.message_id = message_id;
         n.actorId = author;
         n.conversationId = row.id;
         notifications::notify(c, n);
@@ -92,32 +92,32 @@ void notify_members(CommunityContext& c, const ConversationRow& row, const std::
 }
 
 Response reactions_changed(CommunityContext& c, const std::string& conversationId,
-                           const std::string& messageId, const std::string& callerId) {
+                           const std::string& message_id, const std::string& callerId) {
     publish_to_each_member(
         c, conversationId, "ConversationMessageReactionUpdated", [&](const std::string& user) {
             return json{{"conversationId", conversationId},
-                        {"messageId", messageId},
+                        {"messageId", message_id},
                         {"reactions",
-                         messages::reaction_list(c.db, kConversationMessages, messageId, user)}};
+                         messages::reaction_list(c.db, kConversationMessages, message_id, user)}};
         });
-    return Response::json(
-        {{"reactions", messages::reaction_list(c.db, kConversationMessages, messageId, callerId)}});
+    return Response::json({{"reactions", messages::reaction_list(c.db, kConversationMessages,
+                                                                 message_id, callerId)}});
 }
 
 // A custom emoji may be used in conversations when it belongs to one of the caller's servers.
-void require_usable_emoji(store::Database& db, const std::string& emojiId,
+void require_usable_emoji(store::Database& db, const std::string& emoji_id,
                           const std::string& userId) {
     auto s = db.prepare(
         "SELECT 1 FROM server_emojis e JOIN server_members m ON m.server_id = e.server_id "
         "WHERE e.id = ? AND m.user_id = ?");
-    s.bind_all(emojiId, userId);
+    s.bind_all(emoji_id, userId);
     if (!s.step()) throw ApiError::not_found("messages.emoji_not_found", "Emoji not found.");
 }
 
 }  // namespace
 
 json post_conversation_message(CommunityContext& c, const ConversationRow& row,
-                               const std::string& authorId, const std::string& content,
+                               const std::string& author_id, const std::string& content,
                                const std::optional<std::string>& reply_to,
                                const std::optional<json>& preview,
                                const std::optional<messages::SendNonce>& nonce) {
@@ -128,7 +128,7 @@ json post_conversation_message(CommunityContext& c, const ConversationRow& row,
         c.db.prepare(
                 "INSERT INTO conversation_messages(id, conversation_id, author_id, content, "
                 "created_at, reply_to_id, link_preview, nonce) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind_all(id, row.id, authorId, content, now, reply_to,
+            .bind_all(id, row.id, author_id, content, now, reply_to,
                       preview ? std::optional(preview->dump()) : std::optional<std::string>(),
                       nonce ? std::optional(nonce->nonce) : std::optional<std::string>())
             .run();
@@ -138,10 +138,10 @@ json post_conversation_message(CommunityContext& c, const ConversationRow& row,
             .run();
         tx.commit();
     }
-    const auto record = messages::message_record(c.db, kConversationMessages, id, authorId);
+    const auto record = messages::message_record(c.db, kConversationMessages, id, author_id);
     c.events.to_conversation(row.id, "ConversationMessageCreated", record);
     announce_summary(c, row.id);
-    notify_members(c, row, authorId, id, content);
+    notify_members(c, row, author_id, id, content);
     return record;
 }
 
@@ -174,13 +174,13 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         std::optional<std::string> reply_to;
         if (const auto reply = http::optional_string(body, "replyToMessageId")) {
             const auto target = messages::find_message(c.db, kConversationMessages, row.id, *reply);
-            if (!target || target->isDeleted) {
+            if (!target || target->is_deleted) {
                 throw ApiError::not_found("messages.reply_target_not_found",
                                           "The replied message was not found.");
             }
             reply_to = target->id;
         }
-        const auto preview = messages::link_preview_from(body, content, c.linkPreviews);
+        const auto preview = messages::link_preview_from(body, content, c.preview_resolver);
         const auto record =
             post_conversation_message(c, row, r.user_id, content, reply_to, preview, nonce);
         return Response::json(record, 201);
@@ -189,7 +189,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
     router.patch(base + "/{messageId}", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
-        if (message.authorId != r.user_id) forbidden();
+        if (message.author_id != r.user_id) forbidden();
         require_may_write(c.db, row, r.user_id);
         const auto body = http::json_object_body(r);
         const auto nonce = messages::send_nonce_from(body, r.user_id, row.id);
@@ -219,7 +219,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
         // Authors delete their own; a group's owner keeps the group tidy.
-        if (message.authorId != r.user_id && !(row.is_group() && row.ownerId == r.user_id)) {
+        if (message.author_id != r.user_id && !(row.is_group() && row.owner_id == r.user_id)) {
             forbidden();
         }
         store::Transaction tx(c.db);
@@ -254,15 +254,15 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         if (emoji.is_custom()) require_usable_emoji(c.db, emoji.key, r.user_id);
         const bool added =
             messages::add_reaction(c.db, kConversationMessages, message.id, r.user_id, emoji);
-        if (added && message.authorId != r.user_id &&
-            is_conversation_member(c.db, row.id, message.authorId) &&
-            !friends::has_blocked(c.db, message.authorId, r.user_id)) {
+        if (added && message.author_id != r.user_id &&
+            is_conversation_member(c.db, row.id, message.author_id) &&
+            !friends::has_blocked(c.db, message.author_id, r.user_id)) {
             notifications::NewNotification n;
-            n.userId = message.authorId;
+            n.userId = message.author_id;
             n.type = "conversation_message_reacted";
             n.title = display_name_of(c.db, r.user_id) + " reacted to your message";
             n.body = messages::preview_text(message.content);
-            n.messageId = message.id;
+            n.message_id = message.id;
             n.actorId = r.user_id;
             n.conversationId = row.id;
             notifications::notify(c, n);
@@ -281,7 +281,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
     router.del(base + "/{messageId}/reactions", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
-        if (!(row.is_group() && row.ownerId == r.user_id)) forbidden();
+        if (!(row.is_group() && row.owner_id == r.user_id)) forbidden();
         messages::clear_reactions(c.db, kConversationMessages, message.id);
         reactions_changed(c, row.id, message.id, r.user_id);
         return Response::no_content();

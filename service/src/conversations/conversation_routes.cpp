@@ -193,7 +193,7 @@ void register_conversation_routes(http::Router& router, CommunityContext& c) {
 
     router.post("/api/conversations/{conversationId}/members", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
-        if (row.is_group() && row.ownerId != r.user_id) {
+        if (row.is_group() && row.owner_id != r.user_id) {
             throw ApiError::forbidden("messages.operation_forbidden",
                                       "Only the group's owner can add people.");
         }
@@ -240,7 +240,7 @@ void register_conversation_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::bad_request("conversations.not_group",
                                         "Only group conversations have a name.");
         }
-        if (row.ownerId != r.user_id) {
+        if (row.owner_id != r.user_id) {
             throw ApiError::forbidden("messages.operation_forbidden",
                                       "Only the group's owner can rename it.");
         }

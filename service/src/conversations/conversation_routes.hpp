@@ -39,7 +39,7 @@ std::variant<DirectConversation, DirectRefusal> open_direct_conversation(
 // them; answers the message record as the author sees it. The caller has checked that the author
 // may write there, and that the nonce, when given, is not a replay.
 nlohmann::json post_conversation_message(
-    servers::CommunityContext& c, const ConversationRow& row, const std::string& authorId,
+    servers::CommunityContext& c, const ConversationRow& row, const std::string& author_id,
     const std::string& content, const std::optional<std::string>& reply_to = std::nullopt,
     const std::optional<nlohmann::json>& preview = std::nullopt,
     const std::optional<messages::SendNonce>& nonce = std::nullopt);

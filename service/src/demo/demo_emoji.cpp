@@ -30,10 +30,10 @@ constexpr unsigned char kSmilePng[] = {
 
 // Stores the image through the same presigned form a client would post, so the demo emoji is
 // served like any uploaded one.
-std::string store_image(app::ServiceContext& service, const std::string& ownerId) {
+std::string store_image(app::ServiceContext& service, const std::string& owner_id) {
     const std::string image(reinterpret_cast<const char*>(kSmilePng), sizeof kSmilePng);
     const auto session = service.uploads.create_session(
-        ownerId, {"smile.png", "image/png", static_cast<std::int64_t>(image.size())},
+        owner_id, {"smile.png", "image/png", static_cast<std::int64_t>(image.size())},
         uploads::UploadRules::image(emojis::kEmojiUploadPurpose, emojis::kMaxEmojiImageBytes));
     constexpr const char* boundary = "MurmikaDemoEmoji";
     std::string body;
@@ -59,14 +59,14 @@ std::string store_image(app::ServiceContext& service, const std::string& ownerId
 }  // namespace
 
 std::string add_demo_emoji(app::ServiceContext& service, const std::string& serverId,
-                           const std::string& ownerId) {
-    const auto objectKey = store_image(service, ownerId);
+                           const std::string& owner_id) {
+    const auto object_key = store_image(service, owner_id);
     const auto id = store::new_id();
     service.db
         .prepare(
             "INSERT INTO server_emojis(id, server_id, name, object_key, image_url, is_animated, "
             "created_by, created_at) VALUES (?, ?, 'murmika_smile', ?, ?, 0, ?, ?)")
-        .bind_all(id, serverId, objectKey, service.uploads.public_url(objectKey), ownerId,
+        .bind_all(id, serverId, object_key, service.uploads.public_url(object_key), owner_id,
                   store::now_timestamp())
         .run();
     return id;

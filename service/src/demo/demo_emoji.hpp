@@ -10,6 +10,6 @@ namespace murmika::demo {
 
 // Returns the emoji's id.
 std::string add_demo_emoji(app::ServiceContext& service, const std::string& serverId,
-                           const std::string& ownerId);
+                           const std::string& owner_id);
 
 }  // namespace murmika::demo

@@ -44,30 +44,30 @@ std::string add_role(store::Database& db, const std::string& serverId, const std
 }
 
 void give_role(store::Database& db, const std::string& serverId, const std::string& userId,
-               const std::string& roleId) {
+               const std::string& role_id) {
     db.prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
-        .bind_all(serverId, userId, roleId)
+        .bind_all(serverId, userId, role_id)
         .run();
 }
 
-std::string say(store::Database& db, const std::string& channelId, const std::string& authorId,
+std::string say(store::Database& db, const std::string& channelId, const std::string& author_id,
                 const std::string& content) {
     const auto id = store::new_id();
     db.prepare(
           "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at) "
           "VALUES (?, ?, ?, ?, ?)")
-        .bind_all(id, channelId, authorId, content, store::now_timestamp())
+        .bind_all(id, channelId, author_id, content, store::now_timestamp())
         .run();
     return id;
 }
 
-void react(store::Database& db, const std::string& messageId, const std::string& userId,
+void react(store::Database& db, const std::string& message_id, const std::string& userId,
            const std::string& key, const char* kind) {
     db.prepare(
           "INSERT INTO message_reactions(message_id, user_id, emoji_key, kind, created_seq) "
           "VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(created_seq), 0) + 1 FROM "
           "message_reactions))")
-        .bind_all(messageId, userId, key, kind)
+        .bind_all(message_id, userId, key, kind)
         .run();
 }
 
@@ -107,10 +107,10 @@ std::vector<app::DemoAccount> seed(app::ServiceContext& service) {
 
     say(db, announcements, ayse, "Welcome to Murmika Lounge! 🎉");
     const auto hello =
-        say(db, created.generalChannelId, ayse, "Hi everyone, this is the general channel.");
-    say(db, created.generalChannelId, mert, "Merhaba! Glad to be here, <@" + ayse + ">.");
-    say(db, created.generalChannelId, ayse, "Try the bot: type /roll or /ping.");
-    say(db, created.generalChannelId, bot, "Pong! 🏓 I answer /ping, /roll and /echo.");
+        say(db, created.general_channel_id, ayse, "Hi everyone, this is the general channel.");
+    say(db, created.general_channel_id, mert, "Merhaba! Glad to be here, <@" + ayse + ">.");
+    say(db, created.general_channel_id, ayse, "Try the bot: type /roll or /ping.");
+    say(db, created.general_channel_id, bot, "Pong! 🏓 I answer /ping, /roll and /echo.");
     say(db, design, mert, "First sketches of the new sidebar are up.");
     tx.commit();
 

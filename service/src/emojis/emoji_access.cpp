@@ -5,8 +5,8 @@
 namespace murmika::emojis {
 
 EmojiRow require_reactable_emoji(store::Database& db, const servers::ChannelAccess& access,
-                                 const std::string& emojiId) {
-    auto emoji = find_emoji(db, emojiId);
+                                 const std::string& emoji_id) {
+    auto emoji = find_emoji(db, emoji_id);
     if (emoji && emoji->serverId == access.channel.serverId) return std::move(*emoji);
     if (!emoji || !servers::is_member(db, emoji->serverId, access.member.userId)) {
         throw http::ApiError::not_found("messages.emoji_not_found", "The emoji was not found.");

@@ -29,16 +29,16 @@ nlohmann::json external_emojis(store::Database& db, const std::string& userId,
 
 }  // namespace
 
-std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emojiId) {
+std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emoji_id) {
     auto s = db.prepare(std::string("SELECT ") + kColumns + " FROM server_emojis e WHERE e.id = ?");
-    s.bind_all(emojiId);
+    s.bind_all(emoji_id);
     if (!s.step()) return std::nullopt;
     return read_row(s);
 }
 
 EmojiRow require_server_emoji(store::Database& db, const std::string& serverId,
-                              const std::string& emojiId) {
-    auto emoji = find_emoji(db, emojiId);
+                              const std::string& emoji_id) {
+    auto emoji = find_emoji(db, emoji_id);
     if (!emoji || emoji->serverId != serverId) {
         throw http::ApiError::not_found("moderation.emoji_not_found", "The emoji was not found.");
     }

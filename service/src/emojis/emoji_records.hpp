@@ -18,16 +18,16 @@ struct EmojiRow {
     std::string id;
     std::string serverId;
     std::string name;
-    std::string objectKey;
+    std::string object_key;
     std::string image_url;
     bool is_animated = false;
 };
 
-std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emojiId);
+std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emoji_id);
 
 // An emoji of this server, or 404 "moderation.emoji_not_found".
 EmojiRow require_server_emoji(store::Database& db, const std::string& serverId,
-                              const std::string& emojiId);
+                              const std::string& emoji_id);
 
 std::int64_t emoji_count(store::Database& db, const std::string& serverId);
 

@@ -64,8 +64,8 @@ std::string display_name_of(store::Database& db, const std::string& userId) {
 
 // Both sides reload their overview; the conversation id lets the client refresh that summary.
 void tell_both(CommunityContext& c, const std::string& a, const std::string& b,
-               const std::string& friendshipId) {
-    json payload = {{"friendshipId", friendshipId}};
+               const std::string& friendship_id) {
+    json payload = {{"friendshipId", friendship_id}};
     if (const auto direct = conversations::direct_conversation_id(c.db, a, b)) {
         payload["directConversationId"] = *direct;
     }
@@ -143,19 +143,19 @@ void accept(CommunityContext& c, const Friendship& f) {
         .run();
     const auto name = display_name_of(c.db, f.addressee_id);
     notifications::NewNotification n;
-    n.userId = f.requesterId;
+    n.userId = f.requester_id;
     n.type = "friend_request_accepted";
     n.title = name + " accepted your friend request";
     n.actorId = f.addressee_id;
-    n.friendshipId = f.id;
+    n.friendship_id = f.id;
     notifications::notify(c, n);
-    tell_both(c, f.requesterId, f.addressee_id, f.id);
+    tell_both(c, f.requester_id, f.addressee_id, f.id);
 }
 
 // A pending request the caller may answer (as addressee) or withdraw (as requester).
 Friendship require_request(CommunityContext& c, const Request& r, bool as_requester) {
     const auto f = find_friendship(c.db, r.param("friendshipId"));
-    const auto& party = f ? (as_requester ? f->requesterId : f->addressee_id) : r.user_id;
+    const auto& party = f ? (as_requester ? f->requester_id : f->addressee_id) : r.user_id;
     if (!f || f->status != "pending" || party != r.user_id) {
         throw ApiError::not_found("friends.request_not_found", "Friend request not found.");
     }
@@ -164,12 +164,12 @@ Friendship require_request(CommunityContext& c, const Request& r, bool as_reques
 
 Response send_request(CommunityContext& c, const Request& r) {
     const auto body = http::json_object_body(r);
-    const auto targetId = http::required_string(body, "targetUserId");
-    if (targetId == r.user_id) {
+    const auto target_id = http::required_string(body, "targetUserId");
+    if (target_id == r.user_id) {
         throw ApiError::bad_request("friends.request_self",
                                     "You cannot send a friend request to yourself.");
     }
-    const auto target = require_person(c.db, targetId);
+    const auto target = require_person(c.db, target_id);
     if (has_blocked(c.db, r.user_id, target.id)) {
         throw ApiError::conflict("friends.user_blocked", "Unblock this user first.");
     }
@@ -182,7 +182,7 @@ Response send_request(CommunityContext& c, const Request& r) {
         throw ApiError::conflict("friends.already_friends", "You are already friends.");
     }
     if (existing && existing->status == "pending") {
-        if (existing->requesterId == r.user_id) {
+        if (existing->requester_id == r.user_id) {
             throw ApiError::conflict("friends.request_exists", "The request is already pending.");
         }
         // They asked first: asking back is a yes.
@@ -205,7 +205,7 @@ Response send_request(CommunityContext& c, const Request& r) {
     n.type = "friend_request_received";
     n.title = display_name_of(c.db, r.user_id) + " sent you a friend request";
     n.actorId = r.user_id;
-    n.friendshipId = id;
+    n.friendship_id = id;
     notifications::notify(c, n);
     tell_both(c, r.user_id, target.id, id);
     return Response::json({{"friendshipId", id}, {"status", "pending"}}, 201);
@@ -214,10 +214,10 @@ Response send_request(CommunityContext& c, const Request& r) {
 void drop_friendship(CommunityContext& c, const Friendship& f) {
     c.db.prepare("DELETE FROM friendships WHERE id = ?").bind_all(f.id).run();
     if (f.status == "accepted") {
-        c.events.to_user(f.requesterId, "FriendshipRemoved", {{"userId", f.addressee_id}});
-        c.events.to_user(f.addressee_id, "FriendshipRemoved", {{"userId", f.requesterId}});
+        c.events.to_user(f.requester_id, "FriendshipRemoved", {{"userId", f.addressee_id}});
+        c.events.to_user(f.addressee_id, "FriendshipRemoved", {{"userId", f.requester_id}});
     } else {
-        tell_both(c, f.requesterId, f.addressee_id, f.id);
+        tell_both(c, f.requester_id, f.addressee_id, f.id);
     }
 }
 
@@ -278,7 +278,7 @@ void register_friend_routes(http::Router& router, CommunityContext& c) {
         c.db.prepare("UPDATE friendships SET status = 'rejected' WHERE id = ?")
             .bind_all(f.id)
             .run();
-        tell_both(c, f.requesterId, f.addressee_id, f.id);
+        tell_both(c, f.requester_id, f.addressee_id, f.id);
         return Response::no_content();
     });
 
@@ -298,11 +298,11 @@ void register_friend_routes(http::Router& router, CommunityContext& c) {
 
     router.post("/api/friends/blocks", [&c](Request& r) {
         const auto body = http::json_object_body(r);
-        const auto targetId = http::required_string(body, "targetUserId");
-        if (targetId == r.user_id) {
+        const auto target_id = http::required_string(body, "targetUserId");
+        if (target_id == r.user_id) {
             throw ApiError::bad_request("friends.block_self", "You cannot block yourself.");
         }
-        const auto target = require_person(c.db, targetId);
+        const auto target = require_person(c.db, target_id);
         store::Transaction tx(c.db);
         c.db.prepare(
                 "INSERT OR IGNORE INTO user_blocks(blocker_id, blocked_id, created_at) "
@@ -338,7 +338,7 @@ void register_profile_routes(http::Router& router, CommunityContext& c) {
         s.bind_all(r.param("userId"));
         if (!s.step()) throw ApiError::not_found("users.not_found", "No such user.");
         const auto person = read_person(s);
-        const bool isBot = s.boolean(5);
+        const bool is_bot = s.boolean(5);
         const bool self = person.id == r.user_id;
         const auto f = self ? std::nullopt : friendship_between(c.db, r.user_id, person.id);
         const bool is_friend = f && f->status == "accepted";
@@ -373,7 +373,7 @@ void register_profile_routes(http::Router& router, CommunityContext& c) {
              {"displayName", person.displayName},
              {"avatarUrl", nullable(person.avatarUrl)},
              {"status", person.status},
-             {"isBot", isBot},
+             {"isBot", is_bot},
              {"isCurrentUser", self},
              {"isFriend", is_friend},
              {"friendsSince", is_friend ? nullable(f->accepted_at) : json(nullptr)},

@@ -53,8 +53,8 @@ std::string relationship_state(store::Database& db, const std::string& viewer,
     const auto f = friendship_between(db, viewer, target);
     if (!f) return "none";
     if (f->status == "accepted") return "friends";
-    if (f->status == "pending") return f->requesterId == viewer ? "outgoing" : "incoming";
-    return f->requesterId == viewer ? "rejected" : "none";
+    if (f->status == "pending") return f->requester_id == viewer ? "outgoing" : "incoming";
+    return f->requester_id == viewer ? "rejected" : "none";
 }
 
 std::vector<std::string> friend_ids(store::Database& db, const std::string& userId) {

@@ -13,14 +13,14 @@ namespace murmika::friends {
 
 struct Friendship {
     std::string id;
-    std::string requesterId;
+    std::string requester_id;
     std::string addressee_id;
     std::string status;  // "pending", "accepted", "rejected"
-    std::string createdAt;
+    std::string created_at;
     std::optional<std::string> accepted_at;
 
     std::string other_than(const std::string& userId) const {
-        return userId == requesterId ? addressee_id : requesterId;
+        return userId == requester_id ? addressee_id : requester_id;
     }
 };
 

@@ -56,13 +56,14 @@ std::vector<InviteRow> server_invites(store::Database& db, const std::string& se
 }
 
 InviteRow insert_invite(store::Database& db, const std::string& serverId,
-                        const std::string& creator_id, const std::optional<std::string>& expiresAt,
+                        const std::string& creator_id, const std::optional<std::string>& expires_at,
                         const std::optional<std::int64_t>& max_uses) {
     const auto id = store::new_id();
     auto insert = db.prepare(
         "INSERT INTO server_invites(id, code, server_id, creator_id, created_at, expires_at, "
         "max_uses) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    insert.bind_all(id, new_invite_code(), serverId, creator_id, store::now_timestamp(), expiresAt);
+    insert.bind_all(id, new_invite_code(), serverId, creator_id, store::now_timestamp(),
+                    expires_at);
     if (max_uses) {
         insert.bind(7, *max_uses);
     } else {
@@ -76,14 +77,14 @@ nlohmann::json invite_record(const InviteRow& i) {
     return {{"id", i.id},
             {"code", i.code},
             {"creatorDisplayName", i.creator_name},
-            {"createdAt", i.createdAt},
-            {"expiresAt", servers::optional_json(i.expiresAt)},
+            {"createdAt", i.created_at},
+            {"expiresAt", servers::optional_json(i.expires_at)},
             {"maxUses", optional_integer(i.max_uses)},
             {"useCount", i.use_count}};
 }
 
 bool expired(const InviteRow& i) {
-    return i.expiresAt && *i.expiresAt <= store::now_timestamp();
+    return i.expires_at && *i.expires_at <= store::now_timestamp();
 }
 
 bool used_up(const InviteRow& i) {

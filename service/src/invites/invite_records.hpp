@@ -18,8 +18,8 @@ struct InviteRow {
     std::string code;
     std::string serverId;
     std::string creator_name;
-    std::string createdAt;
-    std::optional<std::string> expiresAt;
+    std::string created_at;
+    std::optional<std::string> expires_at;
     std::optional<std::int64_t> max_uses;
     std::int64_t use_count = 0;
 };
@@ -31,7 +31,7 @@ std::vector<InviteRow> server_invites(store::Database& db, const std::string& se
 
 // A new invite with a fresh code; no expiry and no use limit when they are absent.
 InviteRow insert_invite(store::Database& db, const std::string& serverId,
-                        const std::string& creator_id, const std::optional<std::string>& expiresAt,
+                        const std::string& creator_id, const std::optional<std::string>& expires_at,
                         const std::optional<std::int64_t>& max_uses);
 
 nlohmann::json invite_record(const InviteRow& invite);

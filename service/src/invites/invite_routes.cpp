@@ -45,20 +45,20 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
         servers::require_permission(access, Permission::CreateInvites);
         const auto body = http::json_object_body(r);
         const bool unlimited = http::optional_bool(body, "isUnlimited").value_or(false);
-        std::optional<std::string> expiresAt;
+        std::optional<std::string> expires_at;
         if (!unlimited) {
             const auto hours = http::optional_integer(body, "expiresInHours").value_or(24);
             if (hours < 1 || hours > kMaxExpiryHours) {
                 throw ApiError::bad_request("invites.expiry_invalid", "The expiry is not valid.");
             }
-            expiresAt =
+            expires_at =
                 store::iso_timestamp(std::chrono::system_clock::now() + std::chrono::hours(hours));
         }
         const auto max_uses = http::optional_integer(body, "maxUses");
         if (max_uses && (*max_uses < 1 || *max_uses > kMaxUses)) {
             throw ApiError::bad_request("invites.max_uses_invalid", "The use limit is not valid.");
         }
-        const auto invite = insert_invite(c.db, access.server.id, r.user_id, expiresAt, max_uses);
+        const auto invite = insert_invite(c.db, access.server.id, r.user_id, expires_at, max_uses);
         return Response::json(invite_record(invite), 201);
     });
 
@@ -89,9 +89,9 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
         if (!server) throw ApiError::not_found("invites.server_not_found", "Server not found.");
         return Response::json({{"serverId", server->id},
                                {"serverName", server->name},
-                               {"serverIconUrl", servers::optional_json(server->iconUrl)},
+                               {"serverIconUrl", servers::optional_json(server->icon_url)},
                                {"memberCount", servers::member_count(c.db, server->id)},
-                               {"expiresAt", servers::optional_json(invite.expiresAt)},
+                               {"expiresAt", servers::optional_json(invite.expires_at)},
                                {"maxUses", optional_integer(invite.max_uses)},
                                {"useCount", invite.use_count}});
     });

@@ -40,14 +40,14 @@ std::vector<std::string> role_ids_of(store::Database& db, const std::string& ser
     return out;
 }
 
-nlohmann::json read_member(store::Statement& s, const std::vector<std::string>& roleIds) {
+nlohmann::json read_member(store::Statement& s, const std::vector<std::string>& role_ids) {
     return {{"userId", s.text(0)},
             {"username", s.text(1)},
             {"displayName", s.text(2)},
             {"nickname", nullable(s.optional_text(3))},
             {"avatarUrl", nullable(s.optional_text(4))},
             {"status", s.text(5)},
-            {"roleIds", roleIds},
+            {"roleIds", role_ids},
             {"isMuted", s.boolean(6)},
             {"isTextMuted", s.boolean(7)},
             {"timedOutUntil", nullable(s.optional_text(8))},

@@ -112,7 +112,7 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
             for (const auto& id : next) {
                 if (current.contains(id)) continue;
                 if (positions[id] >= access.rank) forbidden();
-                if (!permissions::granted_beyond(access.serverPermissions, {}, grants[id]).empty())
+                if (!permissions::granted_beyond(access.server_permissions, {}, grants[id]).empty())
                     forbidden();
             }
             for (const auto& id : current) {

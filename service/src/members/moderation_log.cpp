@@ -15,8 +15,8 @@ void record_moderation(store::Database& db, const ModerationEntry& entry) {
     db.prepare(
           "INSERT INTO moderation_logs(id, server_id, action_type, actor_id, target_id, reason, "
           "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(store::new_id(), entry.serverId, entry.action_type, entry.actorId, entry.targetId,
-                  entry.reason, store::now_timestamp())
+        .bind_all(store::new_id(), entry.serverId, entry.action_type, entry.actorId,
+                  entry.target_id, entry.reason, store::now_timestamp())
         .run();
 }
 

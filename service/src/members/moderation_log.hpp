@@ -14,7 +14,7 @@ struct ModerationEntry {
     std::string serverId;
     std::string action_type;  // "timeout", "timeout_cleared", "ban", "ban_lifted", "kick", ...
     std::string actorId;
-    std::string targetId;
+    std::string target_id;
     std::optional<std::string> reason;
 };
 

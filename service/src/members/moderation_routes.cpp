@@ -115,7 +115,7 @@ void ban(CommunityContext& c, const MemberAccess& actor, const std::string& user
     if (!actor.has(Permission::BanMembers) && !actor.is_owner()) forbidden();
     // Someone who already left can still be banned, so the ban meets them at the next invite;
     // as a non-member they hold no rank.
-    ModerationTarget target{userId, userId == actor.server.ownerId, 0};
+    ModerationTarget target{userId, userId == actor.server.owner_id, 0};
     const auto member = servers::load_member(c.db, actor.server, userId);
     if (member) {
         target = target_of(*member);

@@ -11,7 +11,7 @@ bool may_moderate(const servers::MemberAccess& actor, const ModerationTarget& ta
     const bool self = target.userId == actor.userId;
     if (self) return permission == Permission::MoveMembers && actor.has(Permission::MoveMembers);
     if (actor.is_owner()) return true;
-    return actor.has(permission) && !target.isOwner && target.rank < actor.rank;
+    return actor.has(permission) && !target.is_owner && target.rank < actor.rank;
 }
 
 namespace {

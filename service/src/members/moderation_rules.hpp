@@ -17,7 +17,7 @@ namespace murmika::members {
 // The member (or former member) a moderation action is aimed at.
 struct ModerationTarget {
     std::string userId;
-    bool isOwner = false;
+    bool is_owner = false;
     std::int64_t rank = 0;
 };
 

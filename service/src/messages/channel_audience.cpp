@@ -13,10 +13,10 @@ void publish_to_viewers(servers::CommunityContext& c, const servers::ChannelRow&
         c.events.to_server(channel.serverId, event, payload);
         return;
     }
-    std::vector<std::string> userIds;
-    userIds.reserve(audience->viewers.size());
-    for (const auto& viewer : audience->viewers) userIds.push_back(viewer.userId);
-    c.events.to_users(userIds, event, payload);
+    std::vector<std::string> user_ids;
+    user_ids.reserve(audience->viewers.size());
+    for (const auto& viewer : audience->viewers) user_ids.push_back(viewer.userId);
+    c.events.to_users(user_ids, event, payload);
 }
 
 void publish_to_each_viewer(servers::CommunityContext& c, const servers::ChannelRow& channel,

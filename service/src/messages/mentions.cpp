@@ -26,7 +26,7 @@ Mentions parse_mentions(std::string_view content) {
         if (end < content.size() && content[end] == '>' && end > start &&
             end - start <= kMaxIdLength) {
             std::string id(content.substr(start, end - start));
-            (is_role ? found.roleIds : found.userIds).insert(std::move(id));
+            (is_role ? found.role_ids : found.user_ids).insert(std::move(id));
             pos = end + 1;
         } else {
             pos += 2;

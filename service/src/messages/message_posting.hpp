@@ -15,15 +15,15 @@
 namespace murmika::messages {
 
 struct AttachmentToStore {
-    std::string objectKey;
+    std::string object_key;
     std::string file_name;
-    std::string contentType;
+    std::string content_type;
     std::int64_t size_bytes = 0;
     std::string url;
 };
 
 struct NewMessage {
-    std::string authorId;
+    std::string author_id;
     std::string content;
     std::optional<std::string> reply_to_message_id;  // already checked to be in the channel
     std::vector<AttachmentToStore> attachments;

@@ -15,11 +15,11 @@ std::string sql(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
-nlohmann::json attachments_of(store::Database& db, const std::string& messageId) {
+nlohmann::json attachments_of(store::Database& db, const std::string& message_id) {
     auto s = db.prepare(
         "SELECT id, file_name, content_type, size_bytes, url FROM message_attachments "
         "WHERE message_id = ? ORDER BY position");
-    s.bind_all(messageId);
+    s.bind_all(message_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {
         const auto type = s.text(2);
@@ -53,36 +53,36 @@ nlohmann::json reply_of(store::Database& db, const MessageTables& tables,
 }  // namespace
 
 std::optional<MessageRow> find_message(store::Database& db, const MessageTables& tables,
-                                       const std::string& scopeId, const std::string& messageId) {
+                                       const std::string& scope_id, const std::string& message_id) {
     auto s = db.prepare(sql({"SELECT seq, id, ", tables.scope_column,
                              ", author_id, content, created_at, is_deleted FROM ", tables.messages,
                              " WHERE id = ? AND ", tables.scope_column, " = ?"}));
-    s.bind_all(messageId, scopeId);
+    s.bind_all(message_id, scope_id);
     if (!s.step()) return std::nullopt;
     return MessageRow{s.integer(0), s.text(1), s.text(2),   s.text(3),
                       s.text(4),    s.text(5), s.boolean(6)};
 }
 
 std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
-                                       const std::string& messageId) {
-    return find_message(db, kChannelMessages, channelId, messageId);
+                                       const std::string& message_id) {
+    return find_message(db, kChannelMessages, channelId, message_id);
 }
 
-std::set<std::string> reactors_of(store::Database& db, const std::string& messageId) {
+std::set<std::string> reactors_of(store::Database& db, const std::string& message_id) {
     std::set<std::string> users;
     auto s = db.prepare("SELECT DISTINCT user_id FROM message_reactions WHERE message_id = ?");
-    s.bind_all(messageId);
+    s.bind_all(message_id);
     while (s.step()) users.insert(s.text(0));
     return users;
 }
 
-nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
-                             const std::string& viewerId) {
-    return reaction_list(db, kChannelMessages, messageId, viewerId);
+nlohmann::json reaction_list(store::Database& db, const std::string& message_id,
+                             const std::string& viewer_id) {
+    return reaction_list(db, kChannelMessages, message_id, viewer_id);
 }
 
 nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
-                             const std::string& messageId, const std::string& viewerId) {
+                             const std::string& message_id, const std::string& viewer_id) {
     // Custom reactions carry their emoji, marked external when it comes from another server
     // than the message's; a reaction whose emoji is gone is not shown.
     const std::string external = tables.channel_scoped ? "e.server_id <> ch.server_id" : "1";
@@ -97,7 +97,7 @@ nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
          "LEFT JOIN servers src ON src.id = e.server_id "
          "WHERE r.message_id = ? AND (r.kind = 'unicode' OR e.id IS NOT NULL) "
          "GROUP BY r.emoji_key, r.kind ORDER BY first"}));
-    s.bind_all(viewerId, messageId);
+    s.bind_all(viewer_id, message_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {
         const auto key = s.text(0);
@@ -120,7 +120,7 @@ nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
 }
 
 nlohmann::json message_record(store::Database& db, const MessageTables& tables,
-                              const std::string& messageId, const std::string& viewerId) {
+                              const std::string& message_id, const std::string& viewer_id) {
     const char* pinned = tables.channel_scoped ? "m.pinned_at" : "NULL";
     auto s =
         db.prepare(sql({"SELECT m.id, m.", tables.scope_column,
@@ -128,7 +128,7 @@ nlohmann::json message_record(store::Database& db, const MessageTables& tables,
                         "m.content, m.created_at, m.edited_at, m.is_deleted, ",
                         pinned, ", m.reply_to_id, m.link_preview, m.nonce FROM ", tables.messages,
                         " m JOIN users u ON u.id = m.author_id WHERE m.id = ?"}));
-    s.bind_all(messageId);
+    s.bind_all(message_id);
     if (!s.step()) return nullptr;
     const bool deleted = s.boolean(9);
     nlohmann::json preview = nullptr;
@@ -149,33 +149,33 @@ nlohmann::json message_record(store::Database& db, const MessageTables& tables,
         {"isDeleted", deleted},
         {"replyTo", reply_of(db, tables, s.optional_text(11))},
         {"attachments", deleted || !tables.channel_scoped ? nlohmann::json::array()
-                                                          : attachments_of(db, messageId)},
+                                                          : attachments_of(db, message_id)},
         {"reactions",
-         deleted ? nlohmann::json::array() : reaction_list(db, tables, messageId, viewerId)},
+         deleted ? nlohmann::json::array() : reaction_list(db, tables, message_id, viewer_id)},
         {"linkPreview", preview},
         {"nonce", nullable(s.optional_text(13))}};
     if (tables.channel_scoped) record["pinnedAt"] = nullable(s.optional_text(10));
     return record;
 }
 
-nlohmann::json message_record(store::Database& db, const std::string& messageId,
-                              const std::string& viewerId) {
-    return message_record(db, kChannelMessages, messageId, viewerId);
+nlohmann::json message_record(store::Database& db, const std::string& message_id,
+                              const std::string& viewer_id) {
+    return message_record(db, kChannelMessages, message_id, viewer_id);
 }
 
 std::vector<nlohmann::json> message_records(store::Database& db, const MessageTables& tables,
                                             const std::vector<std::string>& message_ids,
-                                            const std::string& viewerId) {
+                                            const std::string& viewer_id) {
     std::vector<nlohmann::json> out;
     out.reserve(message_ids.size());
-    for (const auto& id : message_ids) out.push_back(message_record(db, tables, id, viewerId));
+    for (const auto& id : message_ids) out.push_back(message_record(db, tables, id, viewer_id));
     return out;
 }
 
 std::vector<nlohmann::json> message_records(store::Database& db,
                                             const std::vector<std::string>& message_ids,
-                                            const std::string& viewerId) {
-    return message_records(db, kChannelMessages, message_ids, viewerId);
+                                            const std::string& viewer_id) {
+    return message_records(db, kChannelMessages, message_ids, viewer_id);
 }
 
 }  // namespace murmika::messages

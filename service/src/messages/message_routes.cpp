@@ -28,9 +28,9 @@ namespace {
 constexpr const char* kAttachmentPurpose = "message-attachment";
 
 MessageRow require_message(store::Database& db, const std::string& channelId,
-                           const std::string& messageId) {
-    auto row = find_message(db, channelId, messageId);
-    if (!row || row->isDeleted)
+                           const std::string& message_id) {
+    auto row = find_message(db, channelId, message_id);
+    if (!row || row->is_deleted)
         throw ApiError::not_found("messages.message_not_found", "Message not found.");
     return std::move(*row);
 }
@@ -103,7 +103,7 @@ std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohm
     // An object already attached to a message cannot be attached again.
     for (const auto& a : out) {
         auto s = c.db.prepare("SELECT 1 FROM message_attachments WHERE object_key = ?");
-        s.bind_all(a.objectKey);
+        s.bind_all(a.object_key);
         if (s.step())
             throw ApiError::bad_request("messages.attachment_duplicate",
                                         "The file is already attached.");
@@ -113,11 +113,11 @@ std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohm
 
 // Each viewer gets the record with their own reaction flags.
 void publish_updated(CommunityContext& c, const servers::ChannelRow& channel,
-                     const std::string& messageId) {
+                     const std::string& message_id) {
     publish_to_each_viewer(
         c, channel, "MessageUpdated",
-        [&](const std::string& userId) { return message_record(c.db, messageId, userId); },
-        reactors_of(c.db, messageId));
+        [&](const std::string& userId) { return message_record(c.db, message_id, userId); },
+        reactors_of(c.db, message_id));
 }
 
 }  // namespace
@@ -152,17 +152,17 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         if (auto first = replayed_record(c.db, kChannelMessages, message.nonce)) {
             return Response::json(*first);
         }
-        message.authorId = r.user_id;
+        message.author_id = r.user_id;
         message.content = content_from(body);
         if (const auto reply = http::optional_string(body, "replyToMessageId")) {
             const auto target = find_message(c.db, access.channel.id, *reply);
-            if (!target || target->isDeleted) {
+            if (!target || target->is_deleted) {
                 throw ApiError::not_found("messages.reply_target_not_found",
                                           "The replied message was not found.");
             }
             message.reply_to_message_id = target->id;
         }
-        message.link_preview = link_preview_from(body, message.content, c.linkPreviews);
+        message.link_preview = link_preview_from(body, message.content, c.preview_resolver);
         message.attachments = attachments_from(c, body, r.user_id);
         if (http::trim(message.content).empty() && message.attachments.empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
@@ -174,7 +174,7 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
-        if (message.authorId != r.user_id) forbidden();
+        if (message.author_id != r.user_id) forbidden();
         require_may_write(c.db, access);
         const auto body = http::json_object_body(r);
         const auto content = content_from(body);
@@ -202,7 +202,7 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
-        if (message.authorId != r.user_id && !access.has(Permission::ManageMessages)) forbidden();
+        if (message.author_id != r.user_id && !access.has(Permission::ManageMessages)) forbidden();
         // Kept as a deleted row so replies can still say what they answered. Its files go: a
         // link handed out earlier must not outlive the message.
         std::vector<std::string> object_keys;

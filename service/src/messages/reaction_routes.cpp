@@ -24,24 +24,24 @@ using servers::CommunityContext;
 namespace {
 
 MessageRow require_message(store::Database& db, const std::string& channelId,
-                           const std::string& messageId) {
-    auto row = find_message(db, channelId, messageId);
-    if (!row || row->isDeleted)
+                           const std::string& message_id) {
+    auto row = find_message(db, channelId, message_id);
+    if (!row || row->is_deleted)
         throw ApiError::not_found("messages.message_not_found", "Message not found.");
     return std::move(*row);
 }
 
 Response changed(CommunityContext& c, const servers::ChannelRow& channel,
-                 const std::string& messageId, const std::string& callerId) {
+                 const std::string& message_id, const std::string& callerId) {
     publish_to_each_viewer(
         c, channel, "MessageReactionUpdated",
         [&](const std::string& userId) {
             return nlohmann::json{{"channelId", channel.id},
-                                  {"messageId", messageId},
-                                  {"reactions", reaction_list(c.db, messageId, userId)}};
+                                  {"messageId", message_id},
+                                  {"reactions", reaction_list(c.db, message_id, userId)}};
         },
-        reactors_of(c.db, messageId));
-    return Response::json({{"reactions", reaction_list(c.db, messageId, callerId)}});
+        reactors_of(c.db, message_id));
+    return Response::json({{"reactions", reaction_list(c.db, message_id, callerId)}});
 }
 
 }  // namespace
@@ -60,13 +60,13 @@ void register_reaction_routes(http::Router& router, CommunityContext& c) {
             shown = ":" + emojis::require_reactable_emoji(c.db, access, emoji.key).name + ":";
         }
         const bool added = add_reaction(c.db, kChannelMessages, message.id, r.user_id, emoji);
-        if (added && message.authorId != r.user_id &&
-            servers::is_member(c.db, access.channel.serverId, message.authorId)) {
+        if (added && message.author_id != r.user_id &&
+            servers::is_member(c.db, access.channel.serverId, message.author_id)) {
             auto s = c.db.prepare("SELECT display_name FROM users WHERE id = ?");
             s.bind_all(r.user_id);
             const auto name = s.step() ? s.text(0) : std::string();
             notifications::notify(
-                c, {message.authorId, "message_reacted",
+                c, {message.author_id, "message_reacted",
                     name + " reacted " + shown + " to your message", preview_text(message.content),
                     access.channel.serverId, access.channel.id, message.id, r.user_id});
         }

@@ -95,9 +95,9 @@ void register_read_state_routes(http::Router& router, servers::CommunityContext&
     router.put("/api/channels/{channelId}/read-state", [&c](Request& r) {
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
-        const auto messageId =
+        const auto message_id =
             http::required_string(http::json_object_body(r), "lastReadMessageId");
-        const auto message = find_message(c.db, access.channel.id, messageId);
+        const auto message = find_message(c.db, access.channel.id, message_id);
         if (!message) throw ApiError::not_found("messages.message_not_found", "Message not found.");
         // The position only moves forward: a late acknowledgement never marks newer reads unread.
         c.db.prepare(

@@ -63,13 +63,13 @@ void register_search_routes(http::Router& router, servers::CommunityContext& c) 
             before_seq = anchor->seq;
         }
         const auto author = r.query_value("authorId");
-        const std::optional<std::string> authorId =
+        const std::optional<std::string> author_id =
             author && !author->empty() ? author : std::nullopt;
         auto s = c.db.prepare(
             "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "
             "AND content LIKE ? ESCAPE '\\' AND (? IS NULL OR author_id = ?) "
             "ORDER BY seq DESC LIMIT ?");
-        s.bind_all(access.channel.id, before_seq, like_pattern(query), authorId, authorId,
+        s.bind_all(access.channel.id, before_seq, like_pattern(query), author_id, author_id,
                    limit + 1);
         std::vector<std::string> ids;
         while (s.step()) ids.push_back(s.text(0));

@@ -56,7 +56,7 @@ void notify(servers::CommunityContext& c, const NewNotification& n) {
             "channel_id, message_id, actor_id, conversation_id, friendship_id) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bind_all(id, n.userId, n.type, n.title, n.body, store::now_timestamp(), n.serverId,
-                  n.channelId, n.messageId, n.actorId, n.conversationId, n.friendshipId)
+                  n.channelId, n.message_id, n.actorId, n.conversationId, n.friendship_id)
         .run();
     auto s = c.db.prepare(std::string(kSelect) + "WHERE n.id = ?");
     s.bind_all(id);

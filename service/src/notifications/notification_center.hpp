@@ -18,10 +18,10 @@ struct NewNotification {
     std::string body;
     std::optional<std::string> serverId;
     std::optional<std::string> channelId;
-    std::optional<std::string> messageId;
+    std::optional<std::string> message_id;
     std::optional<std::string> actorId;
     std::optional<std::string> conversationId = {};  // messageId then names its message
-    std::optional<std::string> friendshipId = {};
+    std::optional<std::string> friendship_id = {};
 };
 
 // Stores it and pushes "NotificationCreated" and "NotificationCountsUpdated" to the receiver.

@@ -5,9 +5,9 @@
 namespace murmika::permissions {
 namespace {
 
-bool holds_role(const MemberGrant& member, const std::string& roleId) {
+bool holds_role(const MemberGrant& member, const std::string& role_id) {
     return std::any_of(member.roles.begin(), member.roles.end(),
-                       [&](const MemberGrant::Role& r) { return r.id == roleId; });
+                       [&](const MemberGrant::Role& r) { return r.id == role_id; });
 }
 
 void apply_level(const MemberGrant& member, const std::vector<PermissionOverride>& overrides,
@@ -17,7 +17,7 @@ void apply_level(const MemberGrant& member, const std::vector<PermissionOverride
     for (const auto& o : overrides) {
         if (o.target == OverrideTarget::Everyone) {
             perms.remove(o.deny).add(o.allow);
-        } else if (o.target == OverrideTarget::Role && holds_role(member, o.roleId)) {
+        } else if (o.target == OverrideTarget::Role && holds_role(member, o.role_id)) {
             role_allow.add(o.allow);
             role_deny.add(o.deny);
         }
@@ -33,8 +33,8 @@ void apply_level(const MemberGrant& member, const std::vector<PermissionOverride
 }  // namespace
 
 PermissionSet server_permissions(const MemberGrant& member) {
-    if (member.isOwner) return PermissionSet::all();
-    PermissionSet perms = member.defaultRole;
+    if (member.is_owner) return PermissionSet::all();
+    PermissionSet perms = member.default_role;
     for (const auto& role : member.roles) perms.add(role.permissions);
     if (perms.has(Permission::Administrator)) return PermissionSet::all();
     return perms;

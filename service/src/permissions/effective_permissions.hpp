@@ -12,8 +12,8 @@ enum class OverrideTarget { Everyone, Role, Member };
 // One allow/deny rule on a category or channel.
 struct PermissionOverride {
     OverrideTarget target = OverrideTarget::Everyone;
-    std::string roleId;  // set when target is Role
-    std::string userId;  // set when target is Member
+    std::string role_id;  // set when target is Role
+    std::string userId;   // set when target is Member
     PermissionSet allow;
     PermissionSet deny;
 };
@@ -21,9 +21,9 @@ struct PermissionOverride {
 // What the computation needs to know about one member of one server.
 struct MemberGrant {
     std::string userId;
-    bool isOwner = false;
+    bool is_owner = false;
     // Permissions of the server's default role, which every member holds.
-    PermissionSet defaultRole;
+    PermissionSet default_role;
     // The member's other roles: id and permissions.
     struct Role {
         std::string id;

@@ -12,7 +12,7 @@ std::string target_key(const PermissionOverride& o) {
         case OverrideTarget::Everyone:
             return "everyone";
         case OverrideTarget::Role:
-            return "role:" + o.roleId;
+            return "role:" + o.role_id;
         case OverrideTarget::Member:
             return "member:" + o.userId;
     }

@@ -68,9 +68,9 @@ std::vector<RoleRow> roles_of(store::Database& db, const std::string& serverId) 
     return out;
 }
 
-RoleRow require_role(store::Database& db, const std::string& serverId, const std::string& roleId) {
+RoleRow require_role(store::Database& db, const std::string& serverId, const std::string& role_id) {
     auto s = db.prepare(std::string(kRoleColumns) + "WHERE id = ? AND server_id = ?");
-    s.bind_all(roleId, serverId);
+    s.bind_all(role_id, serverId);
     if (!s.step()) throw ApiError::not_found("roles.role_not_found", "Role not found.");
     return read_role(s);
 }
@@ -144,7 +144,7 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
                                             {{"field", "permissions"}});
             }
             // Only permissions one holds may be handed out (owner and Administrators hold all).
-            if (!permissions::granted_beyond(access.serverPermissions, role.permissions, *set)
+            if (!permissions::granted_beyond(access.server_permissions, role.permissions, *set)
                      .empty())
                 forbidden();
             role.permissions = *set;

@@ -12,11 +12,11 @@ ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& chann
     const auto server = find_server(db, channel.serverId);
     if (!server) return out;
 
-    PermissionSet defaultRole;
+    PermissionSet default_role;
     auto base =
         db.prepare("SELECT permissions FROM roles WHERE server_id = ? AND is_system_default = 1");
     base.bind_all(server->id);
-    if (base.step()) defaultRole = PermissionSet(static_cast<std::uint64_t>(base.integer(0)));
+    if (base.step()) default_role = PermissionSet(static_cast<std::uint64_t>(base.integer(0)));
 
     std::unordered_map<std::string, std::vector<permissions::MemberGrant::Role>> roles_of;
     auto roles = db.prepare(
@@ -29,18 +29,18 @@ ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& chann
     }
 
     std::vector<permissions::PermissionOverride> category;
-    if (channel.categoryId) category = load_overrides(db, "category", *channel.categoryId);
+    if (channel.category_id) category = load_overrides(db, "category", *channel.category_id);
     const auto own = load_overrides(db, "channel", channel.id);
 
     auto members =
         db.prepare("SELECT user_id, mentions_enabled FROM server_members WHERE server_id = ?");
     members.bind_all(server->id);
     permissions::MemberGrant grant;
-    grant.defaultRole = defaultRole;
+    grant.default_role = default_role;
     while (members.step()) {
         ++out.member_count;
         grant.userId = members.text(0);
-        grant.isOwner = grant.userId == server->ownerId;
+        grant.is_owner = grant.userId == server->owner_id;
         grant.roles.clear();
         if (const auto found = roles_of.find(grant.userId); found != roles_of.end()) {
             grant.roles = found->second;
@@ -67,12 +67,12 @@ std::shared_ptr<const ChannelViewers> ChannelViewerCache::of(store::Database& db
     // reuse (or poison) the entry of the row after it.
     if (found != entries_.end() && found->second.epoch == epoch &&
         found->second.serverId == channel.serverId &&
-        found->second.categoryId == channel.categoryId) {
+        found->second.category_id == channel.category_id) {
         return found->second.viewers;
     }
     auto viewers = std::make_shared<const ChannelViewers>(load_channel_viewers(db, channel));
     if (entries_.size() >= max_entries && found == entries_.end()) entries_.clear();
-    entries_[channel.id] = {channel.serverId, channel.categoryId, epoch, viewers};
+    entries_[channel.id] = {channel.serverId, channel.category_id, epoch, viewers};
     return viewers;
 }
 

@@ -23,7 +23,7 @@ namespace murmika::servers {
 struct Viewer {
     std::string userId;
     permissions::PermissionSet permissions;
-    bool mentionsEnabled = true;
+    bool mentions_enabled = true;
 };
 
 struct ChannelViewers {
@@ -48,7 +48,7 @@ class ChannelViewerCache {
   private:
     struct Entry {
         std::string serverId;
-        std::optional<std::string> categoryId;
+        std::optional<std::string> category_id;
         std::int64_t epoch = 0;
         std::shared_ptr<const ChannelViewers> viewers;
     };

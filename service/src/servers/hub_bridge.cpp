@@ -27,25 +27,25 @@ void HubCommunityEvents::to_conversation(const std::string& conversationId, std:
     hub_.publish(hub::groups::conversation(conversationId), event, payload);
 }
 
-void HubCommunityEvents::to_users(const std::vector<std::string>& userIds, std::string_view event,
+void HubCommunityEvents::to_users(const std::vector<std::string>& user_ids, std::string_view event,
                                   const nlohmann::json& payload) {
     std::vector<std::string> groups;
-    groups.reserve(userIds.size());
-    for (const auto& userId : userIds) groups.push_back(hub::groups::user(userId));
+    groups.reserve(user_ids.size());
+    for (const auto& userId : user_ids) groups.push_back(hub::groups::user(userId));
     hub_.publish_to_groups(groups, event, payload);
 }
 
 void HubCommunityEvents::remove_from_server(const std::string& userId, const std::string& serverId,
-                                            const std::vector<std::string>& channelIds) {
+                                            const std::vector<std::string>& channel_ids) {
     hub_.remove_user_from_group(userId, hub::groups::server(serverId));
-    for (const auto& channelId : channelIds) {
+    for (const auto& channelId : channel_ids) {
         hub_.remove_user_from_group(userId, hub::groups::channel(channelId));
     }
 }
 
 void HubCommunityEvents::remove_from_channels(const std::string& userId,
-                                              const std::vector<std::string>& channelIds) {
-    for (const auto& channelId : channelIds) {
+                                              const std::vector<std::string>& channel_ids) {
+    for (const auto& channelId : channel_ids) {
         hub_.remove_user_from_group(userId, hub::groups::channel(channelId));
     }
 }

@@ -18,14 +18,14 @@ class HubCommunityEvents final : public CommunityEvents {
                     const nlohmann::json& payload) override;
     void to_user(const std::string& userId, std::string_view event,
                  const nlohmann::json& payload) override;
-    void to_users(const std::vector<std::string>& userIds, std::string_view event,
+    void to_users(const std::vector<std::string>& user_ids, std::string_view event,
                   const nlohmann::json& payload) override;
     void remove_from_server(const std::string& userId, const std::string& serverId,
-                            const std::vector<std::string>& channelIds) override;
+                            const std::vector<std::string>& channel_ids) override;
     void to_conversation(const std::string& conversationId, std::string_view event,
                          const nlohmann::json& payload) override;
     void remove_from_channels(const std::string& userId,
-                              const std::vector<std::string>& channelIds) override;
+                              const std::vector<std::string>& channel_ids) override;
 
   private:
     hub::Hub& hub_;

@@ -47,13 +47,13 @@ std::optional<MemberAccess> load_member(store::Database& db, const ServerRow& se
     access.server = server;
     access.userId = userId;
     access.grant.userId = userId;
-    access.grant.isOwner = server.ownerId == userId;
+    access.grant.is_owner = server.owner_id == userId;
 
     auto base =
         db.prepare("SELECT permissions FROM roles WHERE server_id = ? AND is_system_default = 1");
     base.bind_all(server.id);
     if (base.step())
-        access.grant.defaultRole = PermissionSet(static_cast<std::uint64_t>(base.integer(0)));
+        access.grant.default_role = PermissionSet(static_cast<std::uint64_t>(base.integer(0)));
 
     auto roles = db.prepare(
         "SELECT r.id, r.permissions, r.position FROM member_roles m JOIN roles r ON r.id = "
@@ -65,7 +65,7 @@ std::optional<MemberAccess> load_member(store::Database& db, const ServerRow& se
             {roles.text(0), PermissionSet(static_cast<std::uint64_t>(roles.integer(1)))});
         access.rank = std::max(access.rank, roles.integer(2));
     }
-    access.serverPermissions = permissions::server_permissions(access.grant);
+    access.server_permissions = permissions::server_permissions(access.grant);
     return access;
 }
 
@@ -88,20 +88,20 @@ void require_permission(const MemberAccess& access, Permission p) {
 }
 
 std::vector<permissions::PermissionOverride> load_overrides(store::Database& db,
-                                                            const std::string& scopeKind,
-                                                            const std::string& scopeId) {
+                                                            const std::string& scope_kind,
+                                                            const std::string& scope_id) {
     std::vector<permissions::PermissionOverride> out;
     auto s = db.prepare(
         "SELECT target_type, target_role_id, target_user_id, allow_bits, deny_bits "
         "FROM permission_overrides WHERE scope_kind = ? AND scope_id = ? ORDER BY position");
-    s.bind_all(scopeKind, scopeId);
+    s.bind_all(scope_kind, scope_id);
     while (s.step()) {
         permissions::PermissionOverride o;
         const auto type = s.text(0);
         o.target = type == "Role"     ? permissions::OverrideTarget::Role
                    : type == "Member" ? permissions::OverrideTarget::Member
                                       : permissions::OverrideTarget::Everyone;
-        o.roleId = s.optional_text(1).value_or("");
+        o.role_id = s.optional_text(1).value_or("");
         o.userId = s.optional_text(2).value_or("");
         o.allow = PermissionSet(static_cast<std::uint64_t>(s.integer(3)));
         o.deny = PermissionSet(static_cast<std::uint64_t>(s.integer(4)));
@@ -112,18 +112,18 @@ std::vector<permissions::PermissionOverride> load_overrides(store::Database& db,
 
 PermissionSet channel_permissions(store::Database& db, const MemberAccess& access,
                                   const ChannelRow& channel) {
-    if (access.serverPermissions.has(Permission::Administrator)) return PermissionSet::all();
+    if (access.server_permissions.has(Permission::Administrator)) return PermissionSet::all();
     std::vector<permissions::PermissionOverride> category;
-    if (channel.categoryId) category = load_overrides(db, "category", *channel.categoryId);
+    if (channel.category_id) category = load_overrides(db, "category", *channel.category_id);
     const auto own = load_overrides(db, "channel", channel.id);
     return permissions::channel_permissions(access.grant, category, own);
 }
 
 PermissionSet category_permissions(store::Database& db, const MemberAccess& access,
-                                   const std::string& categoryId) {
-    if (access.serverPermissions.has(Permission::Administrator)) return PermissionSet::all();
+                                   const std::string& category_id) {
+    if (access.server_permissions.has(Permission::Administrator)) return PermissionSet::all();
     return permissions::channel_permissions(access.grant,
-                                            load_overrides(db, "category", categoryId), {});
+                                            load_overrides(db, "category", category_id), {});
 }
 
 ChannelRow require_channel_in(store::Database& db, const std::string& serverId,

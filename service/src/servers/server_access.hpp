@@ -16,16 +16,16 @@ namespace murmika::servers {
 struct ServerRow {
     std::string id;
     std::string name;
-    std::string ownerId;
-    std::optional<std::string> iconUrl;
+    std::string owner_id;
+    std::optional<std::string> icon_url;
     std::optional<std::string> background_url;
-    std::string createdAt;
+    std::string created_at;
 };
 
 struct ChannelRow {
     std::string id;
     std::string serverId;
-    std::optional<std::string> categoryId;
+    std::optional<std::string> category_id;
     std::string name;
     std::string type;  // "text" or "voice"
     std::optional<std::string> topic;
@@ -37,12 +37,12 @@ struct MemberAccess {
     ServerRow server;
     std::string userId;
     permissions::MemberGrant grant;
-    permissions::PermissionSet serverPermissions;
+    permissions::PermissionSet server_permissions;
     // Highest position among the member's non-default roles; 0 without any.
     std::int64_t rank = 0;
 
-    bool is_owner() const { return grant.isOwner; }
-    bool has(permissions::Permission p) const { return serverPermissions.has(p); }
+    bool is_owner() const { return grant.is_owner; }
+    bool has(permissions::Permission p) const { return server_permissions.has(p); }
     bool outranks(std::int64_t position) const { return is_owner() || position < rank; }
 };
 
@@ -64,7 +64,7 @@ permissions::PermissionSet channel_permissions(store::Database& db, const Member
 
 // Permissions in a category: server permissions after the category's own overrides.
 permissions::PermissionSet category_permissions(store::Database& db, const MemberAccess& access,
-                                                const std::string& categoryId);
+                                                const std::string& category_id);
 
 // A channel of the given server, or 404 "channels.channel_not_found".
 ChannelRow require_channel_in(store::Database& db, const std::string& serverId,
@@ -88,7 +88,7 @@ std::optional<MemberAccess> load_member(store::Database& db, const ServerRow& se
                                         const std::string& userId);
 
 std::vector<permissions::PermissionOverride> load_overrides(store::Database& db,
-                                                            const std::string& scopeKind,
-                                                            const std::string& scopeId);
+                                                            const std::string& scope_kind,
+                                                            const std::string& scope_id);
 
 }  // namespace murmika::servers

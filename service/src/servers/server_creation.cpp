@@ -44,10 +44,10 @@ std::string add_category(store::Database& db, const std::string& serverId,
 }
 
 std::string add_channel(store::Database& db, const std::string& serverId,
-                        const std::optional<std::string>& categoryId, const std::string& name,
+                        const std::optional<std::string>& category_id, const std::string& name,
                         const std::string& type, const std::optional<std::string>& topic) {
     const auto id = store::new_id();
-    if (!categoryId) {
+    if (!category_id) {
         db.prepare(std::string("INSERT INTO channels(id, server_id, category_id, name, type, "
                                "topic, position) VALUES (?2, ?1, NULL, ?3, ?4, ?5, ") +
                    kNextTopLevelPosition + ")")
@@ -59,33 +59,33 @@ std::string add_channel(store::Database& db, const std::string& serverId,
           "INSERT INTO channels(id, server_id, category_id, name, type, topic, position) "
           "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(position) + 1, 0) FROM channels "
           "WHERE server_id = ? AND category_id = ?))")
-        .bind_all(id, serverId, categoryId, name, type, topic, serverId, categoryId)
+        .bind_all(id, serverId, category_id, name, type, topic, serverId, category_id)
         .run();
     return id;
 }
 
-CreatedServer create_server(store::Database& db, const std::string& ownerId,
+CreatedServer create_server(store::Database& db, const std::string& owner_id,
                             const std::string& name) {
     store::Transaction tx(db);
     CreatedServer created;
     created.serverId = store::new_id();
     db.prepare("INSERT INTO servers(id, name, owner_id, created_at) VALUES (?, ?, ?, ?)")
-        .bind_all(created.serverId, name, ownerId, store::now_timestamp())
+        .bind_all(created.serverId, name, owner_id, store::now_timestamp())
         .run();
-    created.defaultRoleId = store::new_id();
+    created.default_role_id = store::new_id();
     db.prepare(
           "INSERT INTO roles(id, server_id, name, color_hex, permissions, position, "
           "is_system_default) VALUES (?, ?, '@everyone', NULL, ?, 0, 1)")
-        .bind_all(created.defaultRoleId, created.serverId,
+        .bind_all(created.default_role_id, created.serverId,
                   static_cast<std::int64_t>(kDefaultRolePermissions.bits()))
         .run();
-    add_member(db, created.serverId, ownerId);
-    created.textCategoryId = add_category(db, created.serverId, "Text Channels");
-    created.voiceCategoryId = add_category(db, created.serverId, "Voice Channels");
-    created.generalChannelId =
-        add_channel(db, created.serverId, created.textCategoryId, "general", "text", std::nullopt);
-    created.voiceChannelId = add_channel(db, created.serverId, created.voiceCategoryId, "General",
-                                         "voice", std::nullopt);
+    add_member(db, created.serverId, owner_id);
+    created.text_category_id = add_category(db, created.serverId, "Text Channels");
+    created.voice_category_id = add_category(db, created.serverId, "Voice Channels");
+    created.general_channel_id = add_channel(db, created.serverId, created.text_category_id,
+                                             "general", "text", std::nullopt);
+    created.voice_channel_id = add_channel(db, created.serverId, created.voice_category_id,
+                                           "General", "voice", std::nullopt);
     tx.commit();
     return created;
 }

@@ -8,16 +8,16 @@ namespace murmika::servers {
 
 struct CreatedServer {
     std::string serverId;
-    std::string defaultRoleId;
-    std::string textCategoryId;
-    std::string voiceCategoryId;
-    std::string generalChannelId;
-    std::string voiceChannelId;
+    std::string default_role_id;
+    std::string text_category_id;
+    std::string voice_category_id;
+    std::string general_channel_id;
+    std::string voice_channel_id;
 };
 
 // A new server owned by `ownerId` with the default role every member holds, a text category
 // with "general" and a voice category with "General". One transaction: all or nothing.
-CreatedServer create_server(store::Database& db, const std::string& ownerId,
+CreatedServer create_server(store::Database& db, const std::string& owner_id,
                             const std::string& name);
 
 // Adds a member (no roles beyond the default one). Does nothing if already a member.
@@ -25,7 +25,7 @@ void add_member(store::Database& db, const std::string& serverId, const std::str
 
 std::string add_category(store::Database& db, const std::string& serverId, const std::string& name);
 std::string add_channel(store::Database& db, const std::string& serverId,
-                        const std::optional<std::string>& categoryId, const std::string& name,
+                        const std::optional<std::string>& category_id, const std::string& name,
                         const std::string& type, const std::optional<std::string>& topic);
 
 }  // namespace murmika::servers

@@ -13,12 +13,12 @@ nlohmann::json server_record(store::Database& db, const MemberAccess& access) {
     const ServerRow& s = access.server;
     return {{"id", s.id},
             {"name", s.name},
-            {"ownerId", s.ownerId},
-            {"iconUrl", optional_json(s.iconUrl)},
+            {"ownerId", s.owner_id},
+            {"iconUrl", optional_json(s.icon_url)},
             {"backgroundUrl", optional_json(s.background_url)},
             {"memberCount", member_count(db, s.id)},
-            {"createdAt", s.createdAt},
-            {"currentUserPermissions", access.serverPermissions.names()}};
+            {"createdAt", s.created_at},
+            {"currentUserPermissions", access.server_permissions.names()}};
 }
 
 nlohmann::json channel_record(const ChannelRow& c, const permissions::PermissionSet& perms) {
@@ -28,7 +28,7 @@ nlohmann::json channel_record(const ChannelRow& c, const permissions::Permission
             {"name", c.name},
             {"type", c.type},
             {"topic", optional_json(c.topic)},
-            {"categoryId", optional_json(c.categoryId)},
+            {"categoryId", optional_json(c.category_id)},
             {"position", c.position},
             {"effectivePermissions", names},
             {"currentUserPermissions", names}};

@@ -78,7 +78,7 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::forbidden("messages.operation_forbidden",
                                       "Only the owner can delete the server.");
         }
-        const auto channelIds = channel_ids_of(c.db, access.server.id);
+        const auto channel_ids = channel_ids_of(c.db, access.server.id);
         std::vector<std::string> members;
         auto s = c.db.prepare("SELECT user_id FROM server_members WHERE server_id = ?");
         s.bind_all(access.server.id);
@@ -88,7 +88,7 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
         for (const auto& userId : members) {
             c.events.to_user(userId, "ServerRemoved",
                              {{"serverId", access.server.id}, {"reason", "deleted"}});
-            c.events.remove_from_server(userId, access.server.id, channelIds);
+            c.events.remove_from_server(userId, access.server.id, channel_ids);
         }
         return Response::no_content();
     });
