@@ -85,7 +85,8 @@ describe('voice rosters', () => {
     h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: ME });
     expect(h.targets.notices.info).not.toHaveBeenCalled();
     h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: 'u2', actorDisplayName: '  ', conversationName: ' Team ' });
-    expect(h.targets.notices.info).toHaveBeenCalledWith(
+    expect(h.targets.voiceSession.ringConversationCall).toHaveBeenCalledWith(
+      'd1',
       'signalr.voicePingInvite {"actor":"common.unknown","label":"Team"}',
       expect.any(Array),
     );
@@ -96,7 +97,7 @@ describe('voice rosters', () => {
   it('offers to join or decline a call invitation, unless the user is in that call already', () => {
     const h = setup();
     h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: 'u2', actorDisplayName: 'Ada' });
-    const actions = h.targets.notices.info.mock.calls[0][1] as { label: string; run(): void }[];
+    const actions = h.targets.voiceSession.ringConversationCall.mock.calls[0][2] as { label: string; run(): void }[];
     expect(actions.map((action) => action.label)).toEqual(['social.actions.join', 'social.actions.decline']);
     actions[1].run();
     expect(h.targets.voiceSession.answerConversationCall).not.toHaveBeenCalled();

@@ -132,7 +132,7 @@ describe('channel composer between two members', () => {
       { name: 'table.csv', mimeType: 'text/csv', buffer: Buffer.from('a,b\n1,2\n') },
     ]);
     const rows = ayse.page.getByTestId('composer-attachment');
-    assert.equal(await rows.count(), 3);
+    await waitForAsync(async () => (await rows.count()) === 3, 'three attachment rows');
     await composer(ayse).pressSequentially('üç dosya');
     await ayse.page.getByTestId('composer-send').click();
 

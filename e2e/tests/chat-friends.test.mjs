@@ -69,6 +69,9 @@ describe('friends and conversations', () => {
     await a.getByRole('region', { name: 'Sent requests' }).getByText('There are no pending requests you sent.').waitFor();
     await a.getByRole('region', { name: 'Friends' }).getByRole('button', { name: 'Bora' }).waitFor();
     await b.getByRole('region', { name: 'Friends' }).getByRole('button', { name: 'Ada' }).waitFor();
+    // The search row that sent the request now offers what a friend gets.
+    await result.getByRole('button', { name: 'Start message' }).waitFor();
+    assert.equal(await result.getByRole('button', { name: 'Cancel' }).count(), 0);
     // The full profile reads the live relationship: a friend, with the actions of one.
     await result.getByRole('button', { name: 'Bora' }).click();
     const profile = a.getByRole('dialog', { name: 'Bora' });
@@ -162,7 +165,7 @@ describe('friends and conversations', () => {
     const settings = a.getByRole('dialog', { name: 'Control center' });
     await settings.getByRole('button', { name: 'Profile' }).click();
     const blocked = settings.getByRole('region', { name: 'Blocked users' });
-    await blocked.getByText('1 people').waitFor();
+    await blocked.getByText('1 person').waitFor();
     await blocked.getByRole('button', { name: 'Remove block Bora' }).click();
     await a.getByText('User block removed').waitFor();
     await blocked.getByText('You have not blocked anyone yet.', { exact: false }).waitFor();

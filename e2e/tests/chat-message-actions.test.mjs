@@ -113,7 +113,7 @@ describe('message actions between two members', () => {
     const panel = ayse.page.getByRole('complementary', { name: 'Search results' });
     await panel.getByText('Type at least 3 characters.').waitFor();
     await box.fill('zebra');
-    await panel.getByText('1 results').waitFor({ timeout: 10000 });
+    await panel.getByText('1 result').waitFor({ timeout: 10000 });
     await panel.getByRole('button', { name: /the zebra protocol is ready/ }).click();
     const row = ayse.page.getByTestId(`message-${target.id}`);
     await waitForAsync(async () => (await row.getAttribute('aria-current')) === 'true', 'the found message highlighted');

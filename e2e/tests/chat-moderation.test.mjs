@@ -1,13 +1,13 @@
 // Members and moderation in two browsers against the local service: the owner gives a member a
 // separately shown role in the popout and both member lists regroup; a timeout locks the member's
 // composer until it is cleared from the Logs tab; a kick drops the server from the member's rail
-// at once; a banned member's invite is refused; the Logs tab lists every action.
+// at once and tells them which server it was; a banned member's invite is refused; the Logs tab lists every action.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api, registerUser } from '../lib/accounts.mjs';
 import { startService } from '../lib/service.mjs';
-import { clientDist, login as loginAt, openSignedIn as openAt } from '../lib/session.mjs';
+import { clientDist, login as loginAt, openSignedIn as openAt, waitForAsync } from '../lib/session.mjs';
 
 let service;
 
@@ -123,6 +123,7 @@ describe('members and moderation', () => {
     await confirm.getByRole('button', { name: 'Remove from server' }).click();
     await ownerClient.page.getByText('Deniz Troll was removed from the server').waitFor();
     await memberClient.page.getByTestId(`rail-server-${serverId}`).waitFor({ state: 'detached' });
+    await memberClient.page.getByText('You were removed from Moderated Club').waitFor();
     await memberCard(ownerClient).waitFor({ state: 'detached' });
   });
 
@@ -154,9 +155,15 @@ describe('members and moderation', () => {
   it('the log lists the actions, newest first', async () => {
     const logs = await openSettingsTab('Logs');
     const entries = logs.getByTestId('moderation-log-entry');
-    await entries.first().waitFor();
-    const actions = (await entries.locator('strong').allTextContents()).map((text) => text.trim());
-    assert.deepEqual(actions, ['Ban lifted', 'Ban', 'Kicked', 'Timeout cleared', 'Timeout']);
+    // The tab shows the list from its last visit while the fresh one loads: wait for the fresh one.
+    const expected = ['Ban lifted', 'Ban', 'Kicked', 'Timeout cleared', 'Timeout'];
+    let actions = [];
+    await waitForAsync(async () => {
+      const settled = (await logs.getByRole('list', { name: 'Logs', exact: true }).getAttribute('aria-busy').catch(() => null)) === 'false';
+      actions = (await entries.locator('strong').allTextContents()).map((text) => text.trim());
+      return settled && actions.length === expected.length;
+    }, 'the fresh log').catch((error) => assert.fail(`${error.message}; last seen: ${actions.join(', ')}`));
+    assert.deepEqual(actions, expected);
     assert.match(await entries.last().textContent(), /Ayşe Yılmaz -> Deniz Troll.*cool down/);
   });
 });

@@ -129,7 +129,7 @@ describe('server settings', () => {
 
       const rows = dialog.locator('[data-testid^="role-row-"]');
       const names = async () => (await rows.allTextContents()).map((text) => text.trim());
-      assert.deepEqual((await names()).slice(0, 2), ['Crew', 'Helpers']);
+      await waitForAsync(async () => (await names()).slice(0, 2).join() === 'Crew,Helpers', 'the role list in rank order');
       const helpers = dialog.getByRole('button', { name: 'Helpers' });
       const crew = dialog.getByRole('button', { name: 'Crew' });
       await crew.scrollIntoViewIfNeeded();

@@ -336,7 +336,13 @@ TEST_F(Moderation, EachEventReachesTheUsersItConcerns) {
         events.sent.clear();
         c.act();
         std::vector<std::pair<std::string, std::string>> got;
-        for (const auto& s : events.sent) got.emplace_back(s.audience, s.event);
+        for (const auto& s : events.sent) {
+            got.emplace_back(s.audience, s.event);
+            // The removed member's client names why the server went away.
+            if (s.event == "ServerRemoved") {
+                EXPECT_EQ(s.payload.value("reason", ""), "kicked");
+            }
+        }
         EXPECT_EQ(got, c.expected) << c.name;
     }
     EXPECT_EQ(events.removed, (std::vector<std::string>{users["member"] + "@" + home.serverId,

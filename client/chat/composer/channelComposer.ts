@@ -1,10 +1,11 @@
 // A channel composer wired to the session: the active server's members, roles and commands, the
-// channel message store's reply targets, the account layer's message API and presigned upload,
-// and the toast queue.
+// channel message store's reply targets, the outbox for messages, the account layer's commands
+// and presigned upload, and the toast queue.
 import { errorMessage, messageApi, presignedUpload, UploadError } from '../../account/api';
 import { toast } from '../../ui/toasts/toastStore';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
-import { memberLabel } from '../servers/serverRecords';
+import { mentionLabelsFrom } from '../servers/serverMentionLabels';
+import { queueMessage } from '../outbox/outboxOperations';
 import { useServerStore } from '../servers/serverStore';
 import { createComposerStore } from './composerStore';
 import type { MentionLabels } from './mentionTokens';
@@ -13,20 +14,13 @@ import type { MentionLabels } from './mentionTokens';
 export function activeServerMentionLabels(): MentionLabels {
   const state = useServerStore.getState();
   const serverId = state.activeServerId;
-  const members = serverId ? (state.members[serverId] ?? []) : [];
-  const roles = serverId ? (state.roles[serverId] ?? []) : [];
-  return {
-    userLabel: (userId) => {
-      const member = members.find((entry) => entry.userId === userId);
-      return member ? memberLabel(member) : null;
-    },
-    roleLabel: (roleId) => roles.find((role) => role.id === roleId)?.name ?? null,
-  };
+  return mentionLabelsFrom(serverId ? state.members[serverId] : undefined, serverId ? state.roles[serverId] : undefined);
 }
 
 export function createChannelComposer(focus: () => void) {
   return createComposerStore<File>({
     api: messageApi,
+    queue: (channelId, body) => void queueMessage({ target: { kind: 'channel', channelId }, ...body }),
     uploader: {
       createAttachmentUploadSession: messageApi.createAttachmentUploadSession,
       uploadPresigned: (session, file) => presignedUpload(session, file, file.name),

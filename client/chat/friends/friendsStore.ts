@@ -10,6 +10,7 @@ import type {
   UserSearchResult,
 } from '../../account/records';
 import { EMPTY_FRIENDS_OVERVIEW } from '../../account/records';
+import { reconcileSearchResults } from './searchRelationships';
 
 export interface ProfilePatch {
   displayName: string;
@@ -72,15 +73,16 @@ export function createFriendsStore() {
   return create<FriendsStore>()((set) => ({
     ...initialState(),
     applyOverview: (overview) =>
-      set({
+      set((state) => ({
         friends: overview.friends,
         incomingRequests: overview.incomingRequests,
         outgoingRequests: overview.outgoingRequests,
         blockedUsers: overview.blockedUsers,
         blockedByUsers: overview.blockedByUsers,
+        searchResults: reconcileSearchResults(state.searchResults, overview),
         overviewLoaded: true,
         overviewLoading: false,
-      }),
+      })),
     setOverviewLoading: (loading) => set({ overviewLoading: loading }),
     updateFriendStatus: (userId, status) =>
       set((state) => ({
@@ -95,7 +97,11 @@ export function createFriendsStore() {
         blockedByUsers: state.blockedByUsers.map((user: BlockedUser) => patchPerson(user, userId, patch)),
         searchResults: state.searchResults.map((result) => patchPerson(result, userId, patch)),
       })),
-    removeFriend: (userId) => set((state) => ({ friends: state.friends.filter((friend) => friend.userId !== userId) })),
+    removeFriend: (userId) =>
+      set((state) => {
+        const friends = state.friends.filter((friend) => friend.userId !== userId);
+        return { friends, searchResults: reconcileSearchResults(state.searchResults, { ...state, friends }) };
+      }),
     setSearchQuery: (query) => set({ searchQuery: query }),
     setSearchResults: (results) => set({ searchResults: results }),
     setSearchLoading: (loading) => set({ searchLoading: loading }),

@@ -1,4 +1,6 @@
-// The server settings' moderation views: the ban list and the moderation log of each server.
+// The server settings' moderation views: the ban list and the moderation log of each server. A
+// list is reloaded whenever its tab opens or an action changed it; only the newest load's answer
+// is kept, so a slower earlier answer never puts an older list back on screen.
 import { create } from 'zustand';
 import type { Ban, ModerationLogEntry } from '../../account/records';
 
@@ -26,24 +28,32 @@ export type ModerationStore = ModerationLists & ModerationOperations;
 
 export function createModerationStore(api: ModerationApi, now: () => Date = () => new Date()) {
   return create<ModerationStore>()((set, get) => {
+    /** The newest load of each list, by its loading flag. */
+    const newest = new Map<string, number>();
+    let loads = 0;
+
     async function fetchInto<K extends 'bans' | 'logs'>(
       key: K,
       serverId: string,
       fetch: () => Promise<ModerationLists[K][string]>,
     ): Promise<void> {
       const flag = `${key}:${serverId}`;
+      const mine = ++loads;
+      newest.set(flag, mine);
       set((state) => ({ loading: new Set(state.loading).add(flag) }));
-      const done = () =>
-        set((state) => {
-          const loading = new Set(state.loading);
-          loading.delete(flag);
-          return { loading };
-        });
+      const current = () => newest.get(flag) === mine;
       try {
         const list = await fetch();
-        set((state) => ({ [key]: { ...state[key], [serverId]: list } }) as Partial<ModerationStore>);
+        if (current()) set((state) => ({ [key]: { ...state[key], [serverId]: list } }) as Partial<ModerationStore>);
       } finally {
-        done();
+        if (current()) {
+          newest.delete(flag);
+          set((state) => {
+            const loading = new Set(state.loading);
+            loading.delete(flag);
+            return { loading };
+          });
+        }
       }
     }
 

@@ -36,6 +36,22 @@ describe('read acknowledgement', () => {
     expect(updateReadState).toHaveBeenCalledTimes(2);
   });
 
+  it('sends the newest remaining message once when the marked one was deleted', async () => {
+    // The service keeps its marker on the deleted m2 and answers with it; a looping client is cut
+    // off after a few rounds so the test fails instead of spinning.
+    const updateReadState = vi.fn((): Promise<ChannelReadState> =>
+      updateReadState.mock.calls.length < 5 ? Promise.resolve(snapshot('m2')) : new Promise(() => undefined),
+    );
+    const ack = new ReadAcknowledger('c1', { updateReadState, applySnapshot: vi.fn() }, 'm2');
+    ack.update({ lastMessageId: 'm1', atBottom: true });
+    await settle();
+    await settle();
+    expect(updateReadState.mock.calls).toEqual([['c1', 'm1']]);
+    ack.update({ lastMessageId: 'm1', atBottom: true });
+    await settle();
+    expect(updateReadState).toHaveBeenCalledTimes(1);
+  });
+
   it.each([
     ['not at the end', { lastMessageId: 'm1', atBottom: false }],
     ['an empty channel', { lastMessageId: null, atBottom: true }],

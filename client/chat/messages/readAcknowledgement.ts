@@ -1,6 +1,8 @@
 // Tells the service how far the user has read a channel: once the window is at its end, the last
 // loaded message is acknowledged. One request per message id is in flight at a time; when it ends
-// and newer messages arrived meanwhile, the next one follows.
+// and newer messages arrived meanwhile, the next one follows. Each id is sent once: the service's
+// answer may name a later marker (its position never moves back, and the message it names may have
+// been deleted since), which is no reason to send the same id again.
 import type { ChannelReadState } from './messageRecords';
 
 export interface ReadAcknowledgementDeps {
@@ -46,7 +48,7 @@ export class ReadAcknowledger {
     this.deps.updateReadState(this.channelId, lastMessageId).then(
       (snapshot) => {
         if (!this.disposed) this.deps.applySnapshot(snapshot);
-        this.acknowledgedId = snapshot.lastReadMessageId || lastMessageId;
+        this.acknowledgedId = lastMessageId;
         this.inFlightId = null;
         this.acknowledge();
       },

@@ -1,8 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import en from './locales/en.json';
 import tr from './locales/tr.json';
+import { pluralBase } from './plurals';
 
 const tables = { en, tr } as Record<'en' | 'tr', Record<string, unknown>>;
+const englishText = en as Record<string, string>;
+/** The keys the Parts name; plural forms of them stand beside them in English only. */
+const baseKeys = (table: object) => Object.keys(table).filter((key) => pluralBase(key) === null);
+const pluralForms = Object.keys(en).filter((key) => pluralBase(key) !== null);
 
 function placeholders(text: string): string[] {
   return [...new Set([...text.matchAll(/\{([A-Za-z0-9_]+)[}?]/g)].map((match) => match[1]))].sort();
@@ -21,13 +26,29 @@ function bracesBalanced(text: string): boolean {
 
 describe('dictionary tables', () => {
   it('hold exactly the same keys', () => {
-    const missingInTurkish = Object.keys(en).filter((key) => !(key in tr));
+    const missingInTurkish = baseKeys(en).filter((key) => !(key in tr));
     const missingInEnglish = Object.keys(tr).filter((key) => !(key in en));
     expect({ missingInTurkish, missingInEnglish }).toEqual({ missingInTurkish: [], missingInEnglish: [] });
   });
 
   it('hold the whole key set', () => {
-    expect(Object.keys(en)).toHaveLength(1359);
+    expect(baseKeys(en)).toHaveLength(1376);
+  });
+
+  it('give English plural forms in pairs beside their key, with its placeholders; Turkish needs none', () => {
+    const faulty = pluralForms.filter((form) => {
+      const base = pluralBase(form) ?? '';
+      const pair = [`${base}_one`, `${base}_other`];
+      return (
+        !(base in en) ||
+        !pair.every((key) => key in en) ||
+        placeholders(englishText[form]).join() !== placeholders(englishText[base]).join() ||
+        !englishText[form].includes('{count}')
+      );
+    });
+    expect(pluralForms.length).toBeGreaterThan(0);
+    expect(faulty).toEqual([]);
+    expect(Object.keys(tr).filter((key) => pluralBase(key) !== null)).toEqual([]);
   });
 
   it.each(['en', 'tr'] as const)('%s holds non-empty text for every key with well-formed placeholders', (language) => {
@@ -38,7 +59,7 @@ describe('dictionary tables', () => {
   });
 
   it('uses the same placeholders in both languages', () => {
-    const mismatched = Object.keys(en).filter(
+    const mismatched = baseKeys(en).filter(
       (key) => placeholders(en[key as keyof typeof en]).join() !== placeholders(tr[key as keyof typeof tr]).join(),
     );
     expect(mismatched).toEqual([]);

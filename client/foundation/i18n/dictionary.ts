@@ -65,6 +65,16 @@ export function lookupEntry(language: Language, key: string): string | undefined
   return table?.[key];
 }
 
+/**
+ * The entry of `key`, in the form `formKey` when the table that holds `key` has that form: a
+ * form never comes from another language's table than the text it stands for.
+ */
+export function lookupEntryForm(language: Language, key: string, formKey: string): string | undefined {
+  const table = tablesFor(language).find((candidate) => Object.hasOwn(candidate, key));
+  if (!table) return undefined;
+  return Object.hasOwn(table, formKey) ? table[formKey] : table[key];
+}
+
 /** Whether a loaded table has an entry for `key`. */
 export function hasEntry(key: string): boolean {
   return Object.values(dictionaries).some((table) => Object.hasOwn(table, key));

@@ -31,6 +31,12 @@ describe('translate', () => {
     expect(translate('tr', 'errors.api.unknown_code', { count: 2 })).toBe('errors.api.unknown_code');
   });
 
+  it('takes a plural form only from the table that holds the text', () => {
+    withoutEnglish('common.membersCount', () => {
+      expect(translate('en', 'common.membersCount', { count: 1 })).toBe('1 üye');
+    });
+  });
+
   it('does not treat inherited object members as entries', () => {
     expect(translate('en', 'toString')).toBe('toString');
     expect(translate('en', '__proto__')).toBe('__proto__');
@@ -40,6 +46,15 @@ describe('translate', () => {
     ['en', 'common.membersCount', {}, '0 members'],
     ['tr', 'common.membersCount', {}, '0 üye'],
     ['en', 'common.membersCount', { count: 7 }, '7 members'],
+    ['en', 'common.membersCount', { count: 1 }, '1 member'],
+    ['tr', 'common.membersCount', { count: 1 }, '1 üye'],
+    ['en', 'chat.search.resultsCount', { count: 1 }, '1 result'],
+    ['en', 'chat.pins.count', { count: 1 }, '1 pinned message'],
+    ['en', 'common.peopleCount', { count: 1 }, '1 person'],
+    ['en', 'social.inbox.subtitle', { count: 1, activeCount: 1 }, '1 conversation • 1 with active voice'],
+    ['en', 'social.inbox.subtitle', { count: 2 }, '2 conversations • 0 with active voice'],
+    ['en', 'chat.search.resultsCount', { count: '1' }, '1 result'],
+    ['en', 'common.membersCount', { count: 'many' }, 'many members'],
     ['en', 'typing.many', {}, '0 people are typing...'],
     ['en', 'typing.one', {}, ' is typing...'],
     ['en', 'notifications.headline.tag', {}, 'Someone mentioned you'],

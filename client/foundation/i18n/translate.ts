@@ -1,7 +1,8 @@
 // Dictionary lookup: the language's entry, else the Turkish entry, else the key itself, filled
 // with parameters and with readable defaults for the ones a caller left out.
-import { hasEntry, lookupEntry } from './dictionary';
+import { hasEntry, lookupEntry, lookupEntryForm } from './dictionary';
 import { platformLanguage, resolveLocale, type Language } from './language';
+import { pluralCategory, pluralKey } from './plurals';
 import { getLocalePreference } from './preference';
 import { fillTemplate, type TranslationParams } from './template';
 
@@ -28,7 +29,8 @@ function missingParameter(language: Language, key: string) {
 }
 
 export function translate(language: Language, key: string, params?: TranslationParams): string {
-  const entry = lookupEntry(language, key);
+  const category = pluralCategory(language, params);
+  const entry = category === null ? lookupEntry(language, key) : lookupEntryForm(language, key, pluralKey(key, category));
   if (entry === undefined) return key;
   return fillTemplate(entry, params, missingParameter(language, key));
 }

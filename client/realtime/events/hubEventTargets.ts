@@ -76,6 +76,8 @@ export interface ServersTarget {
   updateMemberMute(serverId: string, userId: string, isMuted: boolean): void;
   updateMemberTextMute(serverId: string, userId: string, isTextMuted: boolean): void;
   updateMemberTimeout(serverId: string, userId: string, timedOutUntil: string | null): void;
+  /** The name of a server the user holds, or null when it is not (or no longer) held. */
+  serverName(serverId: string): string | null;
   /** Drops the server and everything held for it; clears the active selection when it was active. */
   removeServer(serverId: string): void;
 }
@@ -112,6 +114,8 @@ export interface VoiceSessionTarget {
   refreshConversationParticipants(conversationId: string): Promise<void>;
   /** Answers a call invitation: shows the conversation and joins its call. */
   answerConversationCall(conversationId: string): void;
+  /** Shows a call invitation with its choices for as long as the call rings. */
+  ringConversationCall(conversationId: string, message: string, actions: NoticeAction[]): void;
 }
 
 /** The voice store's room lists and live session, as hub roster events change them. */

@@ -152,6 +152,24 @@ describe('server events', () => {
     expect(h.subscriptions.leaveServer).toHaveBeenCalledTimes(drops ? 1 : 0);
   });
 
+  it.each([
+    ['a removal', 'ServerRemoved', { serverId: 's1', reason: 'kicked' }, 'signalr.serverRemovedNotice {"server":"Server s1"}'],
+    ['a removal from an older service', 'ServerRemoved', { serverId: 's1' }, 'signalr.serverRemovedNotice {"server":"Server s1"}'],
+    ['a deletion', 'ServerRemoved', { serverId: 's1', reason: 'deleted' }, 'signalr.serverDeletedNotice {"server":"Server s1"}'],
+    ['a ban', 'ServerBanStateChanged', { serverId: 's1', userId: ME, isActive: true }, 'signalr.serverBannedNotice {"server":"Server s1"}'],
+  ])('names the server lost by %s', (_name, event, payload, notice) => {
+    const h = setup();
+    h.emit(event, payload);
+    expect(h.servers.target.removeServer).toHaveBeenCalledWith('s1');
+    expect(h.targets.notices.info).toHaveBeenCalledWith(notice);
+  });
+
+  it('says nothing about a server no longer held (left or deleted here)', () => {
+    const h = setup();
+    h.emit('ServerRemoved', { serverId: 'gone', reason: 'deleted' });
+    expect(h.targets.notices.info).not.toHaveBeenCalled();
+  });
+
   it('moves to the first text channel when the open one vanished in a refresh', async () => {
     const h = setup();
     h.servers.selection.channel = 'gone';

@@ -34,9 +34,23 @@ export const onServerChanged: HubEventHandler = (context, payload) => {
   if (serverId) void refreshServer(context, serverId);
 };
 
-/** The user is no longer in the server: leave its voice room and groups, forget everything held. */
-export function dropServer(context: HubEventContext, serverId: string): void {
-  const { servers, voice, voiceSession } = context.targets();
+/** Why the user lost a server, as the notice tells it. */
+export type ServerLoss = 'removed' | 'banned' | 'deleted';
+
+const LOSS_NOTICES: Record<ServerLoss, string> = {
+  removed: 'signalr.serverRemovedNotice',
+  banned: 'signalr.serverBannedNotice',
+  deleted: 'signalr.serverDeletedNotice',
+};
+
+/**
+ * The user is no longer in the server: leave its voice room and groups, forget everything held,
+ * and say so, naming the server. A server already gone from the list (the user left or deleted it
+ * here) vanishes without a word.
+ */
+export function dropServer(context: HubEventContext, serverId: string, loss: ServerLoss = 'removed'): void {
+  const { servers, voice, voiceSession, notices } = context.targets();
+  const name = servers?.serverName(serverId) ?? null;
   const channelIds = new Set((servers?.channelsOf(serverId) ?? []).map((channel) => channel.id));
   const voiceChannelId = voice.activeScope() === 'channel' ? voice.activeChannelId() : null;
   if (voiceChannelId !== null && channelIds.has(voiceChannelId) && voiceSession) {
@@ -47,12 +61,13 @@ export function dropServer(context: HubEventContext, serverId: string): void {
   }
   void context.subscriptions.leaveServer(serverId);
   servers?.removeServer(serverId);
+  if (name !== null) notices.info(context.translate(LOSS_NOTICES[loss], { server: name }));
 }
 
 export const onServerRemoved: HubEventHandler = (context, payload) => {
   const event = asPayload(payload);
   const serverId = event && idField(event, 'serverId');
-  if (serverId) dropServer(context, serverId);
+  if (serverId) dropServer(context, serverId, textField(event, 'reason') === 'deleted' ? 'deleted' : 'removed');
 };
 
 export const onServerBanStateChanged: HubEventHandler = (context, payload) => {
@@ -62,7 +77,7 @@ export const onServerBanStateChanged: HubEventHandler = (context, payload) => {
   const userId = idField(event, 'userId');
   if (!serverId || event.isActive !== true || userId === null) return;
   if (userId !== context.targets().auth.currentUserId()) return;
-  dropServer(context, serverId);
+  dropServer(context, serverId, 'banned');
 };
 
 export const onPlatformAccessRevoked: HubEventHandler = (context) => {

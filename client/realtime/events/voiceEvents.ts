@@ -76,7 +76,7 @@ export const onConversationVoicePingReceived: HubEventHandler = (context, payloa
     return;
   }
   // Declining only puts the invitation away; the caller is not told.
-  targets.notices.info(message, [
+  session.ringConversationCall(conversationId, message, [
     { label: context.translate('social.actions.join'), run: () => session.answerConversationCall(conversationId) },
     { label: context.translate('social.actions.decline'), run: () => undefined },
   ]);

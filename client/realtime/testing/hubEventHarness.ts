@@ -77,6 +77,7 @@ function serversModel(channels: Record<string, ServerChannelRef[]>) {
       updateMemberMute: vi.fn(),
       updateMemberTextMute: vi.fn(),
       updateMemberTimeout: vi.fn(),
+      serverName: (serverId: string) => (serverId in channels ? `Server ${serverId}` : null),
       removeServer: vi.fn(),
     },
   };
@@ -130,6 +131,7 @@ export function setup(voice: VoiceRosterTarget = idleVoiceRoster) {
       applyServerMute: vi.fn(),
       refreshConversationParticipants: vi.fn(async () => undefined),
       answerConversationCall: vi.fn(),
+      ringConversationCall: vi.fn(),
     },
   } satisfies HubEventTargets;
   const reloads = {

@@ -30,8 +30,9 @@ const noiseSuppressor = createNoiseSuppressionGraph({
   loadDenoiser,
   createAudioContext: (options) => new AudioContext(options),
   createWorkletNode: (context, name, options) => new AudioWorkletNode(context, name, options),
-  // Resolved against the document, so the host's scheme and the service's static root both work.
-  workletUrl: new URL(RNNOISE_WORKLET_PATH, document.baseURI).href,
+  // From the build's root on the document's origin (the host's scheme or the service), so a
+  // document opened at a deeper address, such as a web invite link, finds it too.
+  workletUrl: new URL(`${import.meta.env.BASE_URL}${RNNOISE_WORKLET_PATH}`, document.baseURI).href,
   warn: (message, error) => console.warn(message, error),
 });
 

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -10,6 +11,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -66,11 +68,26 @@ std::string loggable_path(const std::string& path) {
            (slash == std::string::npos ? std::string() : rest.substr(slash));
 }
 
-// Descriptors kept free for the database, files being served or stored, and the log.
+// Descriptors kept free for the database, files being served or stored, the log, and the
+// refusals answered beyond the cap.
 constexpr std::size_t reserved_descriptors = 64;
+// Connections beyond the cap are still accepted, answered 503 at once and closed; only this many
+// at a time, so a flood pauses accepting instead of eating the reserve.
+constexpr std::size_t max_refusing = 16;
 // Upload bodies streamed at once; each holds a file open and a slice of the disk's bandwidth.
 constexpr std::size_t max_active_uploads = 8;
 constexpr auto max_accept_backoff = std::chrono::milliseconds(1000);
+
+// Descriptors the process holds already (database, event loops of the lanes, logs).
+std::size_t descriptors_in_use() {
+    std::error_code ec;
+    std::size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        ++count;
+    }
+    return count;
+}
 
 // Connections stay below the process's descriptor limit (raised to its hard limit first), so
 // running out of descriptors cannot stall accepting or break what is already open.
@@ -82,10 +99,18 @@ std::size_t connection_cap() {
         raised.rlim_cur = limit.rlim_max;
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
-    const auto available = limit.rlim_cur == RLIM_INFINITY ? rlim_t{65536} : limit.rlim_cur;
-    return available > 2 * reserved_descriptors
-               ? static_cast<std::size_t>(available) - reserved_descriptors
-               : static_cast<std::size_t>(available) / 2;
+    const auto limit_count = limit.rlim_cur == RLIM_INFINITY ? rlim_t{65536} : limit.rlim_cur;
+    const auto in_use = descriptors_in_use();
+    const auto available =
+        limit_count > in_use ? static_cast<std::size_t>(limit_count) - in_use : std::size_t{0};
+    return available > 2 * reserved_descriptors ? available - reserved_descriptors
+                                                : std::max<std::size_t>(available / 2, 2);
+}
+
+// Hub connections last for hours; an eighth of the places (at least 1) stays for HTTP, so
+// signing in, loading a page or posting still works when the hub is full.
+std::size_t hub_cap(std::size_t connections) {
+    return connections - std::max<std::size_t>(connections / 8, 1);
 }
 
 // One of a limited number of places (uploads in progress), held while it lives.
@@ -101,22 +126,27 @@ class CountedPlace {
 };
 
 // Holds one place under the connection cap for as long as a connection lives, whether it stays
-// HTTP or becomes a hub connection.
+// HTTP or becomes a hub connection. A hub connection ends on its lane (or wherever its last
+// holder lets go), so the place is given back on the listener's own thread.
 class ConnectionSlot {
   public:
-    explicit ConnectionSlot(std::shared_ptr<Listener::Impl> server);
+    ConnectionSlot(std::shared_ptr<Listener::Impl> server, asio::any_io_executor listener_thread);
     ~ConnectionSlot();
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+    // The connection became a hub connection: it counts under the hub's share too.
+    void hold_hub_place();
 
   private:
     std::weak_ptr<Listener::Impl> server_;
+    asio::any_io_executor listener_thread_;
+    bool hub_ = false;
 };
 
 }  // namespace
 
 struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
-    Impl(asio::io_context& io, ListenerOptions opts, const Router& r, hub::Hub& h,
+    Impl(asio::io_context& io, ListenerOptions opts, const Router& r, hub::Hub& h, hub::Lanes& l,
          const auth::Authenticator& a, work::WorkerPool& w)
         : acceptor(io),
           workers(w),
@@ -124,6 +154,7 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
           options(std::move(opts)),
           router(r),
           hub(h),
+          lanes(l),
           authenticator(a),
           cors(options.public_origin) {
         if (options.static_dir) static_files.emplace(*options.static_dir);
@@ -132,18 +163,24 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
     void accept();
     void retry_accept_later();
     void connection_closed();
+    void refuse(tcp::socket socket);
+    void refusal_done();
 
     tcp::acceptor acceptor;
     work::WorkerPool& workers;
     asio::steady_timer accept_retry;
     std::chrono::milliseconds accept_backoff{0};
-    bool accept_paused = false;  // at the connection cap; resumed when one closes
+    bool accept_paused = false;  // refusing as many as it may; resumed when one ends
     std::size_t open_connections = 0;
     std::size_t max_connections = connection_cap();
+    std::size_t open_hub_connections = 0;
+    std::size_t max_hub_connections = hub_cap(max_connections);
+    std::size_t refusing = 0;
     std::size_t active_uploads = 0;
     ListenerOptions options;
     const Router& router;
     hub::Hub& hub;
+    hub::Lanes& lanes;
     const auth::Authenticator& authenticator;
     CorsPolicy cors;
     std::optional<StaticFiles> static_files;
@@ -156,7 +193,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Session(tcp::socket socket, std::shared_ptr<Listener::Impl> server)
         : stream_(std::move(socket)),
           server_(std::move(server)),
-          slot_(std::make_shared<ConnectionSlot>(server_)) {
+          slot_(std::make_shared<ConnectionSlot>(server_, stream_.get_executor())) {
         beast::error_code ec;
         const auto remote = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_ = remote.address().to_string();
@@ -402,11 +439,19 @@ class Session : public std::enable_shared_from_this<Session> {
         }
 
         if (request.path == hub::hub_path && beast::websocket::is_upgrade(raw)) {
+            if (server_->open_hub_connections >= server_->max_hub_connections) {
+                auto busy = Response::error(503, "common.service_busy",
+                                            "Too many live connections. Try again shortly.");
+                busy.headers.emplace_back("Retry-After", "5");
+                write(std::move(busy), raw.version());
+                return;
+            }
             try {
                 auto grant = hub::authorize_upgrade(server_->hub, server_->authenticator, request);
                 log(101, 0);
+                slot_->hold_hub_place();
                 hub::start_websocket_session(std::move(stream_), std::move(raw), server_->hub,
-                                             std::move(grant), slot_);
+                                             server_->lanes, std::move(grant), slot_);
             } catch (const ApiError& error) {
                 auto response =
                     Response::error(error.status(), error.code(), error.what(), error.metadata());
@@ -430,11 +475,20 @@ class Session : public std::enable_shared_from_this<Session> {
                                        "The requested resource does not exist.");
         }
         if (request.method == "HEAD") head_only_ = true;
+        finish(std::move(response), origin, raw.version());
+    }
+
+    // Sends the answer, or first waits for the part of it that is made elsewhere.
+    void finish(Response response, const std::string& origin, unsigned version) {
         if (response.off_thread) {
-            finish_off_thread(std::move(response), origin, raw.version());
+            finish_off_thread(std::move(response), origin, version);
             return;
         }
-        answer(std::move(response), origin, raw.version());
+        if (response.deferred) {
+            finish_deferred(std::move(response), origin, version);
+            return;
+        }
+        answer(std::move(response), origin, version);
     }
 
     void answer(Response response, const std::string& origin, unsigned version) {
@@ -468,11 +522,7 @@ class Session : public std::enable_shared_from_this<Session> {
                         if (failure) std::rethrow_exception(failure);
                         return next();
                     });
-                    if (response.off_thread) {
-                        self->finish_off_thread(std::move(response), origin, version);
-                        return;
-                    }
-                    self->answer(std::move(response), origin, version);
+                    self->finish(std::move(response), origin, version);
                 });
             });
         if (!queued) {
@@ -481,6 +531,21 @@ class Session : public std::enable_shared_from_this<Session> {
             busy.headers.emplace_back("Retry-After", "1");
             answer(std::move(busy), origin, version);
         }
+    }
+
+    // A handler that answers later (Response::later): whatever thread completes it, the answer
+    // is written from this connection's thread, which meanwhile serves everyone else.
+    void finish_deferred(Response pending, std::string origin, unsigned version) {
+        const Responder responder([self = shared_from_this(), executor = stream_.get_executor(),
+                                   origin = std::move(origin), version](Response response) mutable {
+            // The connection moves into the posted step whole, so it is never released on the
+            // completing thread.
+            asio::post(executor, [self = std::move(self), response = std::move(response),
+                                  origin = std::move(origin), version]() mutable {
+                self->finish(std::move(response), origin, version);
+            });
+        });
+        Router::start_deferred(method_, path_, pending.deferred, responder);
     }
 
     template <typename Message>
@@ -611,18 +676,66 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<std::uint64_t> drain_left_;  // body bytes still on their way, when announced
 };
 
-ConnectionSlot::ConnectionSlot(std::shared_ptr<Listener::Impl> server) : server_(server) {
+ConnectionSlot::ConnectionSlot(std::shared_ptr<Listener::Impl> server,
+                               asio::any_io_executor listener_thread)
+    : server_(server), listener_thread_(std::move(listener_thread)) {
     ++server->open_connections;
 }
 
-ConnectionSlot::~ConnectionSlot() {
-    if (const auto server = server_.lock()) server->connection_closed();
+void ConnectionSlot::hold_hub_place() {
+    if (hub_) return;
+    hub_ = true;
+    if (const auto server = server_.lock()) ++server->open_hub_connections;
 }
+
+ConnectionSlot::~ConnectionSlot() {
+    asio::post(listener_thread_, [server = server_, hub = hub_] {
+        const auto alive = server.lock();
+        if (!alive) return;
+        if (hub) --alive->open_hub_connections;
+        alive->connection_closed();
+    });
+}
+
+// Answers a connection beyond the cap with 503 at once and closes it.
+class Refusal : public std::enable_shared_from_this<Refusal> {
+  public:
+    Refusal(tcp::socket socket, std::shared_ptr<Listener::Impl> server)
+        : stream_(std::move(socket)), server_(std::move(server)) {
+        ++server_->refusing;
+        auto busy = Response::error(503, "common.service_busy",
+                                    "The service is at its connection limit. Try again shortly.");
+        message_.result(bhttp::status::service_unavailable);
+        message_.set(bhttp::field::content_type, busy.content_type);
+        message_.set(bhttp::field::retry_after, "5");
+        message_.keep_alive(false);
+        message_.body() = std::move(busy.body);
+        message_.prepare_payload();
+    }
+    ~Refusal() { server_->refusal_done(); }
+    Refusal(const Refusal&) = delete;
+    Refusal& operator=(const Refusal&) = delete;
+
+    void start() {
+        // The request itself is not read: a client that sends nothing still gets the answer.
+        stream_.expires_after(std::chrono::seconds(5));
+        bhttp::async_write(stream_, message_,
+                           [self = shared_from_this()](beast::error_code, std::size_t) {
+                               beast::error_code ignored;
+                               self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+                           });
+    }
+
+  private:
+    beast::tcp_stream stream_;
+    std::shared_ptr<Listener::Impl> server_;
+    bhttp::response<bhttp::string_body> message_{bhttp::status::service_unavailable, 11};
+};
 
 }  // namespace
 
 void Listener::Impl::accept() {
-    if (open_connections >= max_connections) {
+    if (refusing >= max_refusing) {
         accept_paused = true;
         return;
     }
@@ -635,7 +748,11 @@ void Listener::Impl::accept() {
             return;
         }
         self->accept_backoff = std::chrono::milliseconds(0);
-        std::make_shared<Session>(std::move(socket), self)->start();
+        if (self->open_connections >= self->max_connections) {
+            std::make_shared<Refusal>(std::move(socket), self)->start();
+        } else {
+            std::make_shared<Session>(std::move(socket), self)->start();
+        }
         self->accept();
     });
 }
@@ -651,6 +768,10 @@ void Listener::Impl::retry_accept_later() {
 
 void Listener::Impl::connection_closed() {
     --open_connections;
+}
+
+void Listener::Impl::refusal_done() {
+    --refusing;
     if (accept_paused && acceptor.is_open()) {
         accept_paused = false;
         accept();
@@ -658,9 +779,10 @@ void Listener::Impl::connection_closed() {
 }
 
 Listener::Listener(asio::io_context& io, ListenerOptions options, const Router& router,
-                   hub::Hub& hub, const auth::Authenticator& authenticator,
+                   hub::Hub& hub, hub::Lanes& lanes, const auth::Authenticator& authenticator,
                    work::WorkerPool& workers)
-    : impl_(std::make_shared<Impl>(io, std::move(options), router, hub, authenticator, workers)) {}
+    : impl_(std::make_shared<Impl>(io, std::move(options), router, hub, lanes, authenticator,
+                                   workers)) {}
 
 Listener::~Listener() {
     stop();

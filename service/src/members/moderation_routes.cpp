@@ -269,7 +269,8 @@ void register_moderation_routes(http::Router& router, CommunityContext& c) {
         remove_member(c, serverId, target.userId);
         record_moderation(c.db, {serverId, "kick", actor.userId, target.userId, std::nullopt});
         tx.commit();
-        c.events.to_user(target.userId, "ServerRemoved", {{"serverId", serverId}});
+        c.events.to_user(target.userId, "ServerRemoved",
+                         {{"serverId", serverId}, {"reason", "kicked"}});
         announce_removal(c, serverId, target.userId);
         return Response::no_content();
     });

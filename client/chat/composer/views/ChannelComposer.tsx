@@ -1,9 +1,10 @@
 // The text box under a channel's timeline with everything around it: mention and command
 // suggestions, the reply bar, the link preview, the attachments and the send button.
-import { useCallback, useEffect, useRef, type ChangeEvent, type KeyboardEvent } from 'react';
-import { useI18n } from '../../../foundation/i18n';
+import { useCallback, useEffect, useMemo, useRef, type ChangeEvent, type KeyboardEvent } from 'react';
+import { formatDateTime, useI18n } from '../../../foundation/i18n';
 import { sendTyping, useTypingAnnouncer } from '../../../realtime';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
+import { useOfferedEdit } from '../../outbox/views/useOfferedEdit';
 import { canAttachMore } from '../attachmentList';
 import { isCommandText, resolveCommand } from '../slashCommands';
 import { AttachmentTray } from './AttachmentTray';
@@ -19,7 +20,7 @@ import { useComposerSuggestions } from './useComposerSuggestions';
 import './ChannelComposer.css';
 
 export function ChannelComposer({ serverId, channelId }: { serverId: string; channelId: string }) {
-  const { t } = useI18n();
+  const { t, language } = useI18n();
   const inputRef = useRef<HTMLTextAreaElement>(null);
   const fileInputRef = useRef<HTMLInputElement>(null);
   // The box is disabled while a send runs; it takes the focus once it is enabled again.
@@ -33,6 +34,15 @@ export function ChannelComposer({ serverId, channelId }: { serverId: string; cha
     if (replyTarget) inputRef.current?.focus();
   }, [replyTarget]);
   const announcer = useTypingAnnouncer(channelId, sendTyping);
+  const outboxTarget = useMemo(() => ({ kind: 'channel' as const, channelId }), [channelId]);
+  useOfferedEdit(
+    outboxTarget,
+    () => store.getState().draft.value.trim() === '',
+    (content) => {
+      store.getState().loadDraft(content);
+      inputRef.current?.focus();
+    },
+  );
   const preview = useComposerLinkPreview(store, draft.value);
   const suggestions = useComposerSuggestions(store, draft, context, inputRef);
 
@@ -60,6 +70,9 @@ export function ChannelComposer({ serverId, channelId }: { serverId: string; cha
 
   const hasContent = draft.value.trim() !== '' || attachments.length > 0;
   const label = t('chat.placeholder', { name: context.channel?.name ?? '' });
+  const closedText = context.timedOutUntil
+    ? t('chat.timedOutUntil', { time: formatDateTime(context.timedOutUntil, language) })
+    : t('errors.api.messages.send_blocked');
 
   return (
     <div className="composer" data-testid="channel-composer">
@@ -107,7 +120,7 @@ export function ChannelComposer({ serverId, channelId }: { serverId: string; cha
           value={draft.value}
           mentions={draft.mentions}
           label={label}
-          placeholder={writable ? label : t('errors.api.messages.send_blocked')}
+          placeholder={writable ? label : closedText}
           disabled={!writable || sending}
           listId={suggestions.listId}
           activeDescendant={suggestions.activeOptionId}

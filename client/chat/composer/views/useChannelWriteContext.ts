@@ -5,7 +5,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { useAuthStore } from '../../../account/session';
 import type { BotCommand, Role, ServerMember } from '../../servers/serverRecords';
 import { useServerStore } from '../../servers/serverStore';
-import { maySendInChannel } from '../sendPermission';
+import { isTimedOut, maySendInChannel } from '../sendPermission';
 
 const NO_ROLES: Role[] = [];
 const NO_MEMBERS: ServerMember[] = [];
@@ -39,7 +39,9 @@ export function useChannelWriteContext(serverId: string, channelId: string) {
   const self = community.members.find((member) => member.userId === currentUserId) ?? null;
   const now = useClockAt(self?.timedOutUntil ?? null);
   const maySend = maySendInChannel({ ...community, member: self, currentUserId, now });
-  return { ...community, currentUserId, maySend };
+  /** When a timeout in force ends, so the box can say until when it stays closed. */
+  const timedOutUntil = self && isTimedOut(self, now) ? (self.timedOutUntil ?? null) : null;
+  return { ...community, currentUserId, maySend, timedOutUntil };
 }
 
 export type ChannelWriteContext = ReturnType<typeof useChannelWriteContext>;

@@ -7,6 +7,8 @@ import { useWorkspaceStore } from '../../../foundation/app/workspaceStore';
 import { useConversationStore } from '../../conversations/conversationStore';
 import { useNotificationStore } from '../../notifications/notificationStore';
 import { useServerStore } from '../../servers/serverStore';
+import { useVoiceStore } from '../../../voice/voiceStore';
+import { conversationsWithActiveCall } from '../activeCalls';
 import { sharedServerLabel, sharedServersOf } from '../contacts';
 import { conversationTitle, filterConversations, lastMessagePreview, type ConversationFilter } from '../conversationTitles';
 import './friends.css';
@@ -22,12 +24,16 @@ export function ConversationList() {
   const notifications = useNotificationStore((state) => state.notifications);
   const servers = useServerStore((state) => state.servers);
   const members = useServerStore((state) => state.members);
+  const rosters = useVoiceStore((state) => state.conversationParticipants);
+  const activeScope = useVoiceStore((state) => state.activeScope);
+  const activeConversationId = useVoiceStore((state) => state.activeConversationId);
   const draftServers = draft ? sharedServerLabel(sharedServersOf(draft.userId, servers, members, language).map((server) => server.name)) : '';
   const [query, setQuery] = useState('');
   const [filter, setFilter] = useState<ConversationFilter>('all');
 
   const sorted = useMemo(() => sortConversations(Object.values(summaries)), [summaries]);
   const shown = useMemo(() => filterConversations(sorted, filter, query, currentUserId), [sorted, filter, query, currentUserId]);
+  const activeCount = conversationsWithActiveCall(sorted, { conversationParticipants: rosters, activeScope, activeConversationId });
 
   // Without a draft contact the selection follows the list: the newest when none or a missing
   // one is selected, nothing when there are no conversations.
@@ -52,7 +58,7 @@ export function ConversationList() {
         <p className="friends-column__subtitle">
           {sorted.length === 0
             ? t('social.inbox.emptySubtitle')
-            : t('social.inbox.subtitle', { count: sorted.length, activeCount: 0 })}
+            : t('social.inbox.subtitle', { count: sorted.length, activeCount })}
         </p>
       </header>
       <input

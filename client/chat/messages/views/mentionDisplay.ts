@@ -2,7 +2,7 @@
 // server store holds. Rebuilt only when those lists change; lookups are by id.
 import { useMemo } from 'react';
 import type { MentionLabels } from '../../composer/mentionTokens';
-import { memberLabel } from '../../servers/serverRecords';
+import { mentionLabelsFrom } from '../../servers/serverMentionLabels';
 import { useServerStore } from '../../servers/serverStore';
 
 export interface MentionDisplay extends MentionLabels {
@@ -13,15 +13,7 @@ export function useMentionDisplay(serverId: string): MentionDisplay {
   const members = useServerStore((state) => state.members[serverId]);
   const roles = useServerStore((state) => state.roles[serverId]);
   return useMemo(() => {
-    const memberById = new Map((members ?? []).map((member) => [member.userId, member]));
-    const roleById = new Map((roles ?? []).map((role) => [role.id, role]));
-    return {
-      userLabel: (userId) => {
-        const member = memberById.get(userId);
-        return member ? memberLabel(member) : null;
-      },
-      roleLabel: (roleId) => roleById.get(roleId)?.name ?? null,
-      roleColour: (roleId) => roleById.get(roleId)?.colorHex ?? null,
-    };
+    const colourById = new Map((roles ?? []).map((role) => [role.id, role.colorHex ?? null]));
+    return { ...mentionLabelsFrom(members, roles), roleColour: (roleId) => colourById.get(roleId) ?? null };
   }, [members, roles]);
 }

@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ClientNotification, NotificationKind } from '../../../account/records/notifications';
 import { formatRelativeTime } from '../../../foundation/i18n';
+import { mentionLabelsFrom } from '../../servers/serverMentionLabels';
+import { member } from '../../testing/communityFactory';
 import { createNotificationStore } from '../notificationStore';
 import { markAllRead, openEntry, type CenterDeps } from './centerActions';
 import { avatarInitial, context, headline, kindLabelKey, preview, UNKNOWN_SERVER } from './notificationEntry';
@@ -65,7 +67,13 @@ describe('notification entries', () => {
     ['a mention without text', {}, 'notifications.preview.tag'],
     ['another kind without text', { type: 'reply' }, 'notifications.preview.default'],
   ])('preview: %s', (_name, fields, expected) => {
-    expect(preview(note(fields), t)).toBe(expected);
+    expect(preview(note(fields), t, null)).toBe(expected);
+  });
+
+  it('names mentions in the preview as the timeline does', () => {
+    const ada = '11111111-1111-1111-1111-111111111111';
+    const labels = mentionLabelsFrom([member(ada, { displayName: 'Ada' })], []);
+    expect(preview(note({ preview: `<@${ada}> bakar mısın` }), t, labels)).toBe('@Ada bakar mısın');
   });
 
   const names = {

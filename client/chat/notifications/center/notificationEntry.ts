@@ -1,6 +1,8 @@
 // What one entry of the notification centre says: its kind label, headline, preview, the place it
 // came from and the letter standing in for a missing avatar.
 import type { ClientNotification, NotificationKind } from '../../../account/records/notifications';
+import type { MentionLabels } from '../../composer/mentionTokens';
+import { mentionText } from '../../messages/mentionText';
 
 export type Translate = (key: string, params?: Record<string, string | number>) => string;
 
@@ -49,12 +51,11 @@ export function headline(notification: ClientNotification, t: Translate): string
   return present(notification.actorDisplayName) ?? t('notifications.headline.default');
 }
 
-export function preview(notification: ClientNotification, t: Translate): string {
-  return (
-    present(notification.preview) ??
-    present(notification.body) ??
-    t(notification.type === 'channelTag' ? 'notifications.preview.tag' : 'notifications.preview.default')
-  );
+/** The message text, its mentions named as the server's timeline names them (`labels` null: as written). */
+export function preview(notification: ClientNotification, t: Translate, labels: MentionLabels | null): string {
+  const text = present(notification.preview) ?? present(notification.body);
+  if (text !== null) return mentionText(text, labels);
+  return t(notification.type === 'channelTag' ? 'notifications.preview.tag' : 'notifications.preview.default');
 }
 
 export interface PlaceNames {

@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ClientNotification } from '../../../account/records/notifications';
+import { useServerStore } from '../../servers/serverStore';
+import { member } from '../../testing/communityFactory';
 import { desktopNoticeContent } from './desktopNoticeContent';
 import { offerDesktopNotice, type DesktopNoticeHost } from './desktopNoticeOffer';
 
@@ -29,6 +31,8 @@ function note(fields: Partial<ClientNotification> = {}): ClientNotification {
     ...fields,
   };
 }
+
+const ADA = '11111111-1111-1111-1111-111111111111';
 
 describe('desktop notification content', () => {
   // Fixed texts, whatever the interface language.
@@ -107,6 +111,21 @@ describe('offering a desktop notification', () => {
     const fake = host();
     expect(await offerDesktopNotice(note(), fake)).toBe(true);
     expect(fake.showDesktopNotification).toHaveBeenCalledWith(desktopNoticeContent(note()));
+  });
+
+  it.each([
+    { name: 'a channel message names the mention from its server', fields: {}, body: '#general: @Ada bakar mısın' },
+    {
+      name: 'conversation text stays as written',
+      fields: { conversationId: 'd1', conversationName: 'Proje', channelName: null },
+      body: `Proje: <@${ADA}> bakar mısın`,
+    },
+  ])('$name', async ({ fields, body }) => {
+    useServerStore.getState().setMembers('s1', [member(ADA, { displayName: 'Ada' })]);
+    const fake = host();
+    await offerDesktopNotice(note({ body: `<@${ADA}> bakar mısın`, ...fields }), fake);
+    expect(fake.showDesktopNotification).toHaveBeenCalledWith(expect.objectContaining({ body }));
+    useServerStore.getState().reset();
   });
 
   it('swallows a host failure', async () => {

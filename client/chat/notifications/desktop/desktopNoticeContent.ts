@@ -2,6 +2,8 @@
 // the text in the body, short enough for the system's banner.
 import type { DesktopNotification } from '../../../foundation/host';
 import type { ClientNotification } from '../../../account/records/notifications';
+import type { MentionLabels } from '../../composer/mentionTokens';
+import { mentionText } from '../../messages/mentionText';
 
 export const BODY_LIMIT = 180;
 /** Fixed texts of the product for a notice without a place or a text, in every interface language. */
@@ -22,11 +24,12 @@ function title(notification: ClientNotification): string {
   return actor === null ? place(notification) : `${actor} · ${place(notification)}`;
 }
 
-function body(notification: ClientNotification): string {
+function body(notification: ClientNotification, labels: MentionLabels | null): string {
   const channel = present(notification.channelName);
   const conversation = present(notification.conversationName);
   const prefix = channel !== null ? `#${channel}: ` : conversation !== null ? `${conversation}: ` : '';
-  const text = present(notification.body) ?? present(notification.title) ?? FALLBACK_BODY;
+  const message = present(notification.body);
+  const text = message !== null ? mentionText(message, labels) : (present(notification.title) ?? FALLBACK_BODY);
   const joined = `${prefix}${text}`.replace(/\s+/g, ' ').trim();
   if (joined === '') return FALLBACK_BODY;
   // Cut by characters, not UTF-16 units, so a Turkish or emoji text is never split mid-symbol.
@@ -52,6 +55,7 @@ function clickPayload(notification: ClientNotification): Record<string, string> 
   return payload;
 }
 
-export function desktopNoticeContent(notification: ClientNotification): DesktopNotification {
-  return { title: title(notification), body: body(notification), extra: clickPayload(notification) };
+/** `labels` name the mentions in the text as its server's timeline does; null leaves them as written. */
+export function desktopNoticeContent(notification: ClientNotification, labels: MentionLabels | null = null): DesktopNotification {
+  return { title: title(notification), body: body(notification, labels), extra: clickPayload(notification) };
 }

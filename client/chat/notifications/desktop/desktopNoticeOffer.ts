@@ -10,6 +10,8 @@ import {
   type DesktopNotification,
 } from '../../../foundation/host';
 import type { ClientNotification } from '../../../account/records/notifications';
+import { serverMentionLabels } from '../../servers/serverMentionLabels';
+import { mentionServerId } from '../mentionServer';
 import { desktopNoticeContent } from './desktopNoticeContent';
 
 export interface DesktopNoticeHost {
@@ -35,7 +37,8 @@ export async function offerDesktopNotice(
     if (!host.isInsideHost()) return false;
     if (!(await host.isAppInBackground())) return false;
     if (!(await host.ensureNotificationPermission())) return false;
-    await host.showDesktopNotification(desktopNoticeContent(notification));
+    const serverId = mentionServerId(notification);
+    await host.showDesktopNotification(desktopNoticeContent(notification, serverId === null ? null : serverMentionLabels(serverId)));
     return true;
   } catch {
     return false;

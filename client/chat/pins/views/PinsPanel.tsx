@@ -4,6 +4,7 @@ import { dateTimeFormatFor } from '../../../foundation/i18n/formatting';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
 import type { ChannelMessage } from '../../messages/messageRecords';
 import { pinPreview } from '../../search/searchRules';
+import { useServerMentionLabels } from '../../servers/serverMentionLabels';
 import { usePinsPanelStore } from '../pinsPanelStore';
 import '../../sidePanel/sidePanel.css';
 
@@ -12,7 +13,8 @@ const PIN_TIME: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', h
 export function PinsPanel({ serverId, channelId }: { serverId: string; channelId: string }) {
   const { t, language } = useI18n();
   const { status, messages, error, channelId: shownFor } = usePinsPanelStore();
-  if (shownFor !== channelId) return null;
+  const labels = useServerMentionLabels(serverId);
+  if (labels === null || shownFor !== channelId) return null;
   const close = () => usePinsPanelStore.getState().close();
   const pinTime = (message: ChannelMessage) => {
     const value = message.pinnedAt ?? message.createdAt;
@@ -57,7 +59,7 @@ export function PinsPanel({ serverId, channelId }: { serverId: string; channelId
                     <strong>{message.authorDisplayName}</strong>
                     <time>{pinTime(message)}</time>
                   </span>
-                  <span className="side-panel__entry-text">{pinPreview(message, t)}</span>
+                  <span className="side-panel__entry-text">{pinPreview(message, t, labels)}</span>
                 </button>
               </li>
             ))}

@@ -3,6 +3,8 @@
 import { useI18n } from '../../../foundation/i18n';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
 import { headerTime } from '../../messages/timeline/messageTimes';
+import { mentionText } from '../../messages/mentionText';
+import { useServerMentionLabels } from '../../servers/serverMentionLabels';
 import { memberLabel } from '../../servers/serverRecords';
 import { useServerStore } from '../../servers/serverStore';
 import { searchableQuery, searchPanelOpen } from '../searchRules';
@@ -15,6 +17,7 @@ export function SearchPanel({ serverId, channelId }: { serverId: string; channel
   const { t, language } = useI18n();
   const search = useSearchStore();
   const members = useServerStore((state) => state.members[serverId] ?? NO_MEMBERS);
+  const labels = useServerMentionLabels(serverId);
   if (search.channelId !== channelId || !searchPanelOpen(search.text, search.authorId)) return null;
   const short = searchableQuery(search.text) === null;
   const close = () => useSearchStore.getState().clear();
@@ -72,7 +75,7 @@ export function SearchPanel({ serverId, channelId }: { serverId: string; channel
                     <strong>{message.authorDisplayName}</strong>
                     <time dateTime={message.createdAt}>{headerTime(message.createdAt, language, 'channel')}</time>
                   </span>
-                  <span className="side-panel__entry-text">{excerpt}</span>
+                  <span className="side-panel__entry-text">{mentionText(excerpt, labels)}</span>
                 </button>
               </li>
             ))}

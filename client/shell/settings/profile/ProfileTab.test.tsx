@@ -36,7 +36,7 @@ describe('profile page', () => {
     act(() => useAuthStore.getState().updateUser({ displayName: 'Ayşe K.' }));
     expect((field as HTMLInputElement).value).toBe('Ayşe K.');
     expect(screen.getByRole('button', { name: 'Remove avatar' }).hasAttribute('disabled')).toBe(true);
-    expect(screen.getByText('1 people')).toBeTruthy();
+    expect(screen.getByText('1 person')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Remove block Mert' })).toBeTruthy();
     expect(screen.getByText(/Blocked: /)).toBeTruthy();
   });

@@ -3,16 +3,19 @@
 import { useEffect, useRef } from 'react';
 import type { ClientNotification } from '../../../../account/records/notifications';
 import { formatNumber, formatRelativeTime, useI18n } from '../../../../foundation/i18n';
+import { useServerMentionLabels } from '../../../servers/serverMentionLabels';
 import { useServerStore } from '../../../servers/serverStore';
 import { useNotificationStore } from '../../notificationStore';
 import { markAllRead, markOneRead, openEntry } from '../centerActions';
 import { centerDeps } from '../centerDeps';
 import { useNotificationCenterStore } from '../notificationCenterStore';
+import { mentionServerId } from '../../mentionServer';
 import { avatarInitial, context, headline, kindLabelKey, preview, type PlaceNames } from '../notificationEntry';
 import './notificationCenter.css';
 
 function NotificationEntry({ notification, names }: { notification: ClientNotification; names: PlaceNames }) {
   const { t, language } = useI18n();
+  const labels = useServerMentionLabels(mentionServerId(notification));
   const close = () => useNotificationCenterStore.getState().close();
   return (
     <li className={notification.isRead ? 'notification-entry' : 'notification-entry notification-entry--unread'}>
@@ -38,7 +41,7 @@ function NotificationEntry({ notification, names }: { notification: ClientNotifi
             <time dateTime={notification.createdAt}>{formatRelativeTime(notification.createdAt, language)}</time>
           </span>
           <strong className="notification-entry__headline">{headline(notification, t)}</strong>
-          <span className="notification-entry__preview">{preview(notification, t)}</span>
+          <span className="notification-entry__preview">{preview(notification, t, labels)}</span>
           <span className="notification-entry__context">{context(notification, names)}</span>
         </span>
         {!notification.isRead && <span className="notification-entry__dot" aria-hidden="true" />}

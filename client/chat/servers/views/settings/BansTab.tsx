@@ -47,8 +47,9 @@ export function BansTab({ serverId }: { serverId: string }) {
       {!bans && loading && <p role="status">{t('serverSettings.bans.loading')}</p>}
       {!bans && failed && <p className="dialog__error">{t('serverSettings.bansLoadFailed')}</p>}
       {bans && bans.length === 0 && <p className="settings-card__body">{t('serverSettings.bans.empty')}</p>}
+      {bans && loading && <p role="status">{t('serverSettings.bans.loading')}</p>}
       {bans && bans.length > 0 && (
-        <ul className="moderation-list">
+        <ul className={loading ? 'moderation-list moderation-list--refreshing' : 'moderation-list'} aria-busy={loading}>
           {bans.map((ban) => (
             <li key={ban.id} className="moderation-list__item" data-testid="ban-entry">
               <span className="moderation-list__main">

@@ -89,8 +89,14 @@ export function LogsTab({ serverId }: { serverId: string }) {
         {!logs && loading && <p role="status">{t('serverSettings.moderation.logsLoading')}</p>}
         {!logs && failed && <p className="dialog__error">{t('serverSettings.auditLogLoadFailed')}</p>}
         {logs && logs.length === 0 && <p className="settings-card__body">{t('serverSettings.moderation.logsEmpty')}</p>}
+        {/* A list held from an earlier visit stays readable while the fresh one loads, marked as such. */}
+        {logs && loading && <p role="status">{t('serverSettings.moderation.logsLoading')}</p>}
         {logs && logs.length > 0 && (
-          <ul className="moderation-list" aria-label={t('serverSettings.moderation.logsTitle')}>
+          <ul
+            className={loading ? 'moderation-list moderation-list--refreshing' : 'moderation-list'}
+            aria-label={t('serverSettings.moderation.logsTitle')}
+            aria-busy={loading}
+          >
             {logs.map((entry) => (
               <li key={entry.id} className="moderation-list__item" data-testid="moderation-log-entry">
                 <span className="moderation-list__main">
