@@ -72,20 +72,20 @@ class ServerMediaTest : public ::testing::TestWithParam<std::string> {
 
     // Posts the session's form with a small PNG body.
     void post_file(const json& session) {
-        constexpr const char* boundary = "MediaForm";
+        constexpr const char* kBoundary = "MediaForm";
         std::string body;
         for (const auto& [name, value] : session["fields"].items()) {
-            body += std::string("--") + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+            body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
                     name + "\"\r\n\r\n" + value.get<std::string>() + "\r\n";
         }
-        body += std::string("--") + boundary +
+        body += std::string("--") + kBoundary +
                 "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"i.png\"\r\n"
                 "Content-Type: image/png\r\n\r\nPNG!\r\n--" +
-                boundary + "--\r\n";
+                kBoundary + "--\r\n";
         http::Request post;
         post.method = "POST";
         post.path = "/storage/uploads";
-        post.headers["content-type"] = std::string("multipart/form-data; boundary=") + boundary;
+        post.headers["content-type"] = std::string("multipart/form-data; boundary=") + kBoundary;
         post.body = body;
         ASSERT_EQ(uploads->accept_form(post).status, 204);
     }

@@ -35,7 +35,7 @@ enum class DirectRefusal { Blocked, FriendsOnly };
 std::variant<DirectConversation, DirectRefusal> open_direct_conversation(
     servers::CommunityContext& c, const std::string& me, const std::string& other);
 
-// Stores a message by `authorId` in the conversation, announces it to the members and notifies
+// Stores a message by `author_id` in the conversation, announces it to the members and notifies
 // them; answers the message record as the author sees it. The caller has checked that the author
 // may write there, and that the nonce, when given, is not a replay.
 nlohmann::json post_conversation_message(

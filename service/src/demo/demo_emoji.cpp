@@ -35,20 +35,20 @@ std::string store_image(app::ServiceContext& service, const std::string& owner_i
     const auto session = service.uploads.create_session(
         owner_id, {"smile.png", "image/png", static_cast<std::int64_t>(image.size())},
         uploads::UploadRules::image(emojis::kEmojiUploadPurpose, emojis::kMaxEmojiImageBytes));
-    constexpr const char* boundary = "MurmikaDemoEmoji";
+    constexpr const char* kBoundary = "MurmikaDemoEmoji";
     std::string body;
     for (const auto& [name, value] : session.fields) {
-        body += std::string("--") + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
                 name + "\"\r\n\r\n" + value + "\r\n";
     }
-    body += std::string("--") + boundary +
+    body += std::string("--") + kBoundary +
             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"smile.png\"\r\n"
             "Content-Type: image/png\r\n\r\n" +
-            image + "\r\n--" + boundary + "--\r\n";
+            image + "\r\n--" + kBoundary + "--\r\n";
     http::Request form;
     form.method = "POST";
     form.path = "/storage/uploads";
-    form.headers["content-type"] = std::string("multipart/form-data; boundary=") + boundary;
+    form.headers["content-type"] = std::string("multipart/form-data; boundary=") + kBoundary;
     form.body = std::move(body);
     if (service.uploads.accept_form(form).status != 204) {
         throw std::runtime_error("The demo emoji image could not be stored.");

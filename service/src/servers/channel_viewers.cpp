@@ -71,7 +71,7 @@ std::shared_ptr<const ChannelViewers> ChannelViewerCache::of(store::Database& db
         return found->second.viewers;
     }
     auto viewers = std::make_shared<const ChannelViewers>(load_channel_viewers(db, channel));
-    if (entries_.size() >= max_entries && found == entries_.end()) entries_.clear();
+    if (entries_.size() >= kMaxEntries && found == entries_.end()) entries_.clear();
     entries_[channel.id] = {channel.serverId, channel.category_id, epoch, viewers};
     return viewers;
 }

@@ -53,7 +53,7 @@ class ChannelViewerCache {
         std::shared_ptr<const ChannelViewers> viewers;
     };
     // Enough for every channel a busy service posts in; past it the cache starts over.
-    static constexpr std::size_t max_entries = 4096;
+    static constexpr std::size_t kMaxEntries = 4096;
     std::unordered_map<std::string, Entry> entries_;
 };
 

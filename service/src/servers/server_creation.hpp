@@ -15,7 +15,7 @@ struct CreatedServer {
     std::string voice_channel_id;
 };
 
-// A new server owned by `ownerId` with the default role every member holds, a text category
+// A new server owned by `owner_id` with the default role every member holds, a text category
 // with "general" and a voice category with "General". One transaction: all or nothing.
 CreatedServer create_server(store::Database& db, const std::string& owner_id,
                             const std::string& name);
