@@ -1,5 +1,5 @@
 // The client's root: restores the session, runs the start-up effects and picks the screen.
-import { useEffect } from 'react';
+import { useEffect, useLayoutEffect } from 'react';
 import { currentDeepLinks, isInsideHost, onDeepLink } from '../../foundation/host';
 import { t, useI18n } from '../../foundation/i18n';
 import { useAuthStore } from '../../account/session';
@@ -7,6 +7,7 @@ import { ConnectionBanner } from '../connection/ConnectionBanner';
 import { actOnCodes, exchangeHandoff, firstDeepLinkCodes, openInvite, useLaunchCodeStore } from '../launch/launchCodes';
 import { takeLaunchCodes } from '../launch/launchParameters';
 import { ExternalLinkDialog } from '../links/ExternalLinkDialog';
+import { removeStaticShell } from '../boot/staticShellTakeOver';
 import { SignInScreen } from '../signin/SignInScreen';
 import { TitleBar } from '../titlebar/TitleBar';
 import { ToastStack } from '../../ui/toasts/ToastStack';
@@ -94,6 +95,10 @@ export function ClientRoot() {
   useEffect(() => {
     document.documentElement.lang = language;
   }, [language]);
+
+  // The static first screen goes once the first frame is in place (the screens' own layout
+  // effects, which take over what was typed, run before this one).
+  useLayoutEffect(() => removeStaticShell(), []);
 
   useStartupEffects();
   usePendingInvite(isAuthenticated);
