@@ -46,6 +46,15 @@ export async function launchBrowser({ args = [], ...options } = {}) {
   };
 }
 
+/**
+ * A browser without a profile of its own, for benchmarks that open a fresh context (nothing
+ * cached, no connection kept) for every load.
+ * @returns {Promise<import('playwright-core').Browser>}
+ */
+export function launchBareBrowser({ args = [] } = {}) {
+  return chromium.launch({ executablePath: chromiumPath, headless: true, args: [...flags, ...args] });
+}
+
 /** Collects the page's console warnings and errors, for assertions and for failure output. */
 export function collectConsole(page) {
   const lines = [];
