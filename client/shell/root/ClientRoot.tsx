@@ -1,9 +1,8 @@
 // The client's root: restores the session, runs the start-up effects and picks the screen.
-import { useEffect, useLayoutEffect } from 'react';
+import { lazy, Suspense, useEffect, useLayoutEffect } from 'react';
 import { currentDeepLinks, isInsideHost, onDeepLink } from '../../foundation/host';
 import { t, useI18n } from '../../foundation/i18n';
 import { useAuthStore } from '../../account/session';
-import { ConnectionBanner } from '../connection/ConnectionBanner';
 import { actOnCodes, exchangeHandoff, firstDeepLinkCodes, openInvite, useLaunchCodeStore } from '../launch/launchCodes';
 import { takeLaunchCodes } from '../launch/launchParameters';
 import { ExternalLinkDialog } from '../links/ExternalLinkDialog';
@@ -15,9 +14,13 @@ import { toast } from '../../ui/toasts/toastStore';
 import { UpdateScreen } from '../update/UpdateScreen';
 import { listenForUpdaterProgress, useUpdateStore } from '../update/updateStore';
 import { Workspace } from '../workspace/Workspace';
-import { useHubStatus } from './hubStatus';
+import { loadSignedInAreas, useSignedInAreas } from './signedInAreas';
+import { LoadingCard } from '../workspace/LoadingCard';
 import { runRootEffects, runSignedInEffects } from '../../foundation/app/rootHooks';
 import '../app.css';
+
+// The banner reads the hub's store, which comes with the signed-in areas.
+const HubConnectionBanner = lazy(() => import('../connection/HubConnectionBanner'));
 
 /** Releases a subscription that arrives after the view has gone. */
 function subscribeWhileMounted(subscribe: () => Promise<() => void>, onFailure?: (error: unknown) => void): () => void {
@@ -40,7 +43,12 @@ function useStartupEffects(): void {
     useAuthStore.getState().initFromStorage();
   }, []);
 
-  useEffect(() => runRootEffects(), []);
+  // The areas' own root effects (the tray mirror among them) run once the areas are in.
+  const areasReady = useSignedInAreas((state) => state.ready);
+  useEffect(() => (areasReady ? runRootEffects() : undefined), [areasReady]);
+  useEffect(() => {
+    loadSignedInAreas().catch(() => undefined);
+  }, []);
 
   useEffect(() => {
     const release = subscribeWhileMounted(listenForUpdaterProgress);
@@ -88,7 +96,7 @@ function usePendingInvite(isAuthenticated: boolean): void {
 export function ClientRoot() {
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
   const phase = useUpdateStore((state) => state.phase);
-  const hubStatus = useHubStatus();
+  const areasReady = useSignedInAreas((state) => state.ready);
   const { language } = useI18n();
 
   // Upper-casing and hyphenation follow the document's language (Turkish dotted İ only in Turkish).
@@ -101,15 +109,23 @@ export function ClientRoot() {
   useLayoutEffect(() => removeStaticShell(), []);
 
   useStartupEffects();
-  usePendingInvite(isAuthenticated);
-  useEffect(() => (isAuthenticated ? runSignedInEffects() : undefined), [isAuthenticated]);
+  usePendingInvite(isAuthenticated && areasReady);
+  useEffect(() => (isAuthenticated && areasReady ? runSignedInEffects() : undefined), [isAuthenticated, areasReady]);
+  // Signing in needs the areas; a failed load says so and is tried again on the next sign-in.
+  useEffect(() => {
+    if (isAuthenticated) loadSignedInAreas().catch(() => toast.error(t('errors.common.network')));
+  }, [isAuthenticated]);
 
   return (
     <div className="app">
       <TitleBar />
-      {isAuthenticated && <ConnectionBanner status={hubStatus} />}
+      {isAuthenticated && areasReady && (
+        <Suspense fallback={null}>
+          <HubConnectionBanner />
+        </Suspense>
+      )}
       <main className="app__stage">
-        {phase !== 'idle' ? <UpdateScreen /> : isAuthenticated ? <Workspace /> : <SignInScreen />}
+        {phase !== 'idle' ? <UpdateScreen /> : !isAuthenticated ? <SignInScreen /> : areasReady ? <Workspace /> : <LoadingCard />}
       </main>
       <ExternalLinkDialog />
       <ToastStack />
