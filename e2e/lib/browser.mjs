@@ -47,11 +47,11 @@ export async function launchBrowser({ args = [], ...options } = {}) {
 }
 
 /**
- * A browser without a profile of its own, for benchmarks that open a fresh context (nothing
- * cached, no connection kept) for every load.
+ * A browser without a persistent profile, for work that wants a new context (no cache, no
+ * storage) per visit: `browser.newContext()`. Close it with `browser.close()`.
  * @returns {Promise<import('playwright-core').Browser>}
  */
-export function launchBareBrowser({ args = [] } = {}) {
+export function launchFreshBrowser({ args = [] } = {}) {
   return chromium.launch({ executablePath: chromiumPath, headless: true, args: [...flags, ...args] });
 }
 

@@ -16,7 +16,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
-import { launchBareBrowser } from '../../e2e/lib/browser.mjs';
+import { launchFreshBrowser } from '../../e2e/lib/browser.mjs';
 import { startService } from '../../e2e/lib/service.mjs';
 
 const BUDGET_KB = 150;
@@ -134,7 +134,7 @@ writeFileSync(path.join(staticDir, 'blank.html'), '<!doctype html><html><head><m
 const service = await startService({ staticDir });
 let browser;
 try {
-  browser = await launchBareBrowser();
+  browser = await launchFreshBrowser();
   for (const accept of ['br, gzip', 'gzip']) {
     let bytes = 0;
     const codings = new Set();
