@@ -18,5 +18,14 @@
   }
   var first = navigator.languages ? navigator.languages[0] : undefined;
   var platform = String((first !== undefined && first !== null ? first : navigator.language) || '');
-  root.lang = preference !== 'system' ? preference : platform.trim().toLowerCase().indexOf('en') === 0 ? 'en' : 'tr';
+  var language = preference !== 'system' ? preference : platform.trim().toLowerCase().indexOf('en') === 0 ? 'en' : 'tr';
+  root.lang = language;
+  // The application's first request is this language's dictionary: start it now.
+  var dictionary = root.getAttribute('data-dictionary-' + language);
+  if (dictionary) {
+    var preload = document.createElement('link');
+    preload.rel = 'modulepreload';
+    preload.href = dictionary;
+    document.head.appendChild(preload);
+  }
 })();

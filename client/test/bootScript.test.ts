@@ -43,6 +43,17 @@ describe('boot script', () => {
     ['a token only', { accessToken: 'a' }, null],
     ['a blank token', { accessToken: '  ', user: '{"id":"1"}' }, null],
   ];
+  it('preloads the dictionary of the language it picked, when the document names it', () => {
+    document.head.innerHTML = '';
+    document.documentElement.setAttribute('data-dictionary-en', '/assets/en-1.js');
+    document.documentElement.setAttribute('data-dictionary-tr', '/assets/tr-1.js');
+    runBoot('tr-TR', {});
+    const preloads = [...document.head.querySelectorAll('link[rel="modulepreload"]')].map((link) => link.getAttribute('href'));
+    expect(preloads).toEqual(['/assets/tr-1.js']);
+    document.documentElement.removeAttribute('data-dictionary-en');
+    document.documentElement.removeAttribute('data-dictionary-tr');
+  });
+
   it.each(sessionCases)('marks the session for %s', (_name, storage, expected) => {
     expect(runBoot('en-US', storage).session).toBe(expected);
   });

@@ -4,6 +4,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Plugin } from 'vite';
+import type { OutputBundle } from 'rolldown';
 import { APP_VERSION } from '../foundation/config/endpoints';
 import { LANGUAGES, type Language } from '../foundation/i18n/language';
 import { renderStaticShell, type StaticTable } from '../shell/boot/staticShellMarkup';
@@ -71,15 +72,38 @@ export function withStaticShell(html: string): string {
   return out.replace('</body>', `${sheets.map((sheet) => sheet.trim()).join('')}</body>`);
 }
 
+/** Each language's dictionary chunk in the build's output, by language. */
+function dictionaryChunks(bundle: OutputBundle | undefined): Partial<Record<Language, string>> {
+  const chunks: Partial<Record<Language, string>> = {};
+  for (const output of Object.values(bundle ?? {})) {
+    if (output.type !== 'chunk' || !output.facadeModuleId) continue;
+    const language = LANGUAGES.find((candidate) => output.facadeModuleId?.endsWith(`/i18n/locales/${candidate}.json`));
+    if (language) chunks[language] = `/${output.fileName}`;
+  }
+  return chunks;
+}
+
+/**
+ * The dictionary chunks' addresses on the root element, where the boot script finds them: it
+ * preloads the one of the language it picked, so the table is on its way before the
+ * application's script has compiled and asks for it.
+ */
+export function withDictionaryAddresses(html: string, chunks: Partial<Record<Language, string>>): string {
+  const attributes = Object.entries(chunks)
+    .map(([language, address]) => ` data-dictionary-${language}="${address}"`)
+    .join('');
+  return html.replace(/<html([^>]*)>/, `<html$1${attributes}>`);
+}
+
 export function staticShellPlugin(): Plugin {
   return {
     name: 'murmika-static-shell',
     transformIndexHtml: {
       order: 'post',
-      handler(html) {
+      handler(html, context) {
         const marker = '<div id="root"></div>';
         if (!html.includes(marker)) throw new Error('static shell: index.html has no empty #root');
-        return withStaticShell(html);
+        return withDictionaryAddresses(withStaticShell(html), dictionaryChunks(context.bundle));
       },
     },
   };
