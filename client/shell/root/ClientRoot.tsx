@@ -17,6 +17,7 @@ import { Workspace } from '../workspace/Workspace';
 import { useHubStatus } from './hubStatus';
 import { runRootEffects, runSignedInEffects } from '../../foundation/app/rootHooks';
 import '../app.css';
+import '../formControls.css';
 
 /** Releases a subscription that arrives after the view has gone. */
 function subscribeWhileMounted(subscribe: () => Promise<() => void>, onFailure?: (error: unknown) => void): () => void {
