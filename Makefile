@@ -15,9 +15,10 @@ export CCACHE_NOHASHDIR := true
 LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE),)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMURMIKA_WERROR=$(WERROR) $(LAUNCHER)
 SAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_SANITIZE=ON $(LAUNCHER)
+TSAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_TSAN=ON $(LAUNCHER)
 
 .PHONY: setup build build-client build-host build-service run test test-client test-host \
-        test-service test-e2e test-sanitize fuzz bench release release-serve lint format clean
+        test-service test-e2e test-sanitize test-tsan fuzz bench release release-serve lint format clean
 
 setup:
 	@if [ "$$(id -u)" -eq 0 ]; then bash scripts/setup; else bash scripts/setup || { echo "run 'sudo make setup' once"; exit 1; }; fi
@@ -64,6 +65,17 @@ test-sanitize: setup
 	cmake --build build/sanitize-service
 	cd build/sanitize-service && ctest --output-on-failure
 
+# Thread sanitizer over the service: its unit tests, then the hub and real-time end-to-end
+# tests against a service built with it (a race report ends the service, failing the test).
+test-tsan: setup build-client
+	cmake -S service -B build/tsan-service $(TSAN_FLAGS) >/dev/null
+	cmake --build build/tsan-service
+	cd build/tsan-service && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/service/tests/tsan.supp" \
+	  ctest --output-on-failure
+	cd e2e && MURMIKA_SERVICE_BINARY=$(CURDIR)/build/tsan-service/murmika-service \
+	  TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	  node --test tests/service-hub.test.mjs tests/realtime-connection.test.mjs tests/realtime-live.test.mjs
+
 # libFuzzer over the parsers of outside input, each target for FUZZ_SECONDS (default 30).
 fuzz: setup
 	bash scripts/fuzz
@@ -79,10 +91,11 @@ release-serve:
 	bash scripts/release serve
 
 lint:
-	cd client && npm run --silent lint
+	cd client && npm run --silent lint && npm run --silent lint:scripts
 	clang-format --dry-run --Werror $$(git ls-files 'host/*.cpp' 'host/*.hpp' 'service/*.cpp' 'service/*.hpp')
 
 format:
+	cd client && npm run --silent format
 	clang-format -i $$(git ls-files 'host/*.cpp' 'host/*.hpp' 'service/*.cpp' 'service/*.hpp')
 
 clean:

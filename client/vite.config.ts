@@ -2,10 +2,11 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
 // Build settings (API origin, web origin, updater manifest and key) arrive as MURMIKA_* variables
-// exported by the Makefile. Relative asset paths let the same build run from the host's own
-// scheme root and from the local service's static root.
+// exported by the Makefile. Asset paths start at the root, so the same build runs from the
+// host's own scheme and from the local service, also when the document is opened at a deeper
+// address such as a web invite link ("/en/invite/CODE").
 export default defineConfig({
-  base: './',
+  base: '/',
   envPrefix: 'MURMIKA_',
   plugins: [react()],
   build: {

@@ -3,7 +3,7 @@
 // empties them. Runs once, after the real-time hub is installed (it replaces the hub's plain
 // server selection with the full one).
 import { loadServerSnapshot, registerSnapshotTargets } from '../account/api';
-import { registerLogoutReset } from '../account/session';
+import { registerLogoutReset, useAuthStore } from '../account/session';
 import { registerHubTargets } from '../realtime';
 import { joinInvite } from './invites/inviteJoin';
 import { navigation } from './navigation/appNavigation';
@@ -14,6 +14,8 @@ import { registerInviteJoiner } from './invites/inviteJoiner';
 import { useConversationStore } from './conversations/conversationStore';
 import { installFriends } from './friends/installFriends';
 import { useChannelMessageStore } from './messages/channelMessageStore';
+import { installOutbox } from './outbox/installOutbox';
+import { readStateTabs } from './messages/readStateSharing';
 import { useReadStateStore } from './messages/readStateStore';
 import { chatSnapshotTargets } from './servers/serverStructure';
 import { serversHubTarget } from './servers/serversHubTarget';
@@ -35,6 +37,9 @@ export function installChat(): void {
   // Invite cards in messages join through the same flow as invite links.
   registerInviteJoiner(joinInvite);
   installFriends();
+  installOutbox();
+  readStateTabs.follow(useAuthStore.getState().user?.id ?? null);
+  useAuthStore.subscribe((state) => readStateTabs.follow(state.user?.id ?? null));
   registerLogoutReset('channelMessages', () => useChannelMessageStore.getState().reset());
   registerLogoutReset('conversations', () => useConversationStore.getState().reset());
   registerLogoutReset('readState', () => useReadStateStore.getState().reset());

@@ -2,8 +2,9 @@
 // subscriptions, typing, presence, and the views that show them.
 import { logout, registerLogoutReset, registerRealtimeControl, useAuthStore } from '../account/session';
 import { isInsideHost, onTrayAction, syncTrayMenuState } from '../foundation/host';
-import { registerRootEffect } from '../foundation/app/rootHooks';
+import { registerRootEffect, registerSignedInEffect } from '../foundation/app/rootHooks';
 import { registerWorkspaceHooks } from '../account/workspace/workspaceStartup';
+import { watchBrowserNetwork } from './connection/networkWatch';
 import { usePresenceStore } from './presence/presenceStore';
 import { startTrayBridge } from './presence/trayBridge';
 import { hub, incomingTyping, presence } from './realtimeApp';
@@ -81,4 +82,13 @@ export function installRealtime(): void {
     selectServer: (server) => void joinServer(server.id),
   });
   registerRootEffect('tray-bridge', startTrayMirror);
+  registerSignedInEffect('browser-network', () =>
+    watchBrowserNetwork({
+      events: window,
+      isOnline: () => navigator.onLine,
+      hubStatus: () => useRealtimeStore.getState().status,
+      setBrowserOffline: (offline) => useRealtimeStore.getState().setBrowserOffline(offline),
+      restartHub: () => void restartSignalR(),
+    }),
+  );
 }

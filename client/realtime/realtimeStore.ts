@@ -13,6 +13,8 @@ export interface TypingEntry {
 
 export interface RealtimeState {
   status: HubStatus;
+  /** The browser reported the network gone; cleared when it or the hub reports it back. */
+  browserOffline: boolean;
   latencyMs: number | null;
   /** Per channel or conversation id: at most one entry per user, newest last. */
   typing: Readonly<Record<string, readonly TypingEntry[]>>;
@@ -20,6 +22,7 @@ export interface RealtimeState {
 
 export interface RealtimeActions {
   setStatus(status: HubStatus): void;
+  setBrowserOffline(offline: boolean): void;
   setLatency(latencyMs: number | null): void;
   /** Puts the entry at the end of its scope's list, replacing that user's earlier entry. */
   setTyping(entry: TypingEntry): void;
@@ -27,11 +30,13 @@ export interface RealtimeActions {
   reset(): void;
 }
 
-const initialState: RealtimeState = { status: 'disconnected', latencyMs: null, typing: {} };
+const initialState: RealtimeState = { status: 'disconnected', browserOffline: false, latencyMs: null, typing: {} };
 
 export const useRealtimeStore = create<RealtimeState & RealtimeActions>()((set) => ({
   ...initialState,
-  setStatus: (status) => set({ status }),
+  // A hub that (re)connected has proven the network is there, whatever the browser said.
+  setStatus: (status) => set(status === 'connected' ? { status, browserOffline: false } : { status }),
+  setBrowserOffline: (browserOffline) => set((state) => (state.browserOffline === browserOffline ? state : { browserOffline })),
   setLatency: (latencyMs) => set({ latencyMs }),
   setTyping: (entry) =>
     set((state) => {

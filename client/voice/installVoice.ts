@@ -1,6 +1,8 @@
 // Plugs voice into the rest of the client without loading the session: selecting a voice channel
-// joins it, sign-out leaves first, hub events reach the session, the workspace start-up resumes an
-// interrupted session, and the push-to-talk shortcut lives while the user is signed in. The session module itself arrives with the first join.
+// joins it, sign-out leaves first, hub events reach the session and the rosters, the workspace
+// start-up resumes an interrupted session, and the push-to-talk shortcut lives while the user is
+// signed in. The session module itself arrives with the first join. The community voice reads and
+// the navigation it moves through are handed in by the client root, since both belong to chat.
 import { registerSnapshotTargets } from '../account/api';
 import { registerLogoutReset, registerVoiceLeave } from '../account/session';
 import { registerHubTargets } from '../realtime';

@@ -14,8 +14,9 @@ export const hostBinary = process.env.MURMIKA_HOST_BINARY ?? path.join(root, "bu
 
 const STARTUP_TIMEOUT_MS = 60_000;
 
-// Chrome 102 (Qt 6.4's engine) lacks Element.checkVisibility, which Playwright's actionability
-// checks call.
+// Engines before Chrome 105 lack Element.checkVisibility, which Playwright's actionability checks
+// call: Qt 6.4's (a host built with MURMIKA_QT_RUNTIME=system runs on it). The packed Qt 6.11
+// engine has it, and the polyfill then leaves it alone.
 const CHECK_VISIBILITY_POLYFILL = `
 if (!Element.prototype.checkVisibility) {
   Element.prototype.checkVisibility = function () {
@@ -143,10 +144,11 @@ async function findAppPage(browser) {
 
 /**
  * Starts the host. Options: `args` (extra command-line arguments, e.g. a murmika: link),
- * `env` (extra environment). Returns { page, context, browser, env, output(), launch(args),
+ * `env` (extra environment), `program` (another host program, e.g. an unpacked release),
+ * `wrapper` (a command and arguments the program is started through). Returns { page, context, browser, env, output(), launch(args),
  * running(), stop() }. Always call stop(), also when the test failed.
  */
-export async function startHost({ args = [], env = {} } = {}) {
+export async function startHost({ args = [], env = {}, program = hostBinary, wrapper = [] } = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), "murmika-host-"));
   const started = [];
   let output = "";
@@ -185,9 +187,10 @@ export async function startHost({ args = [], env = {} } = {}) {
       LIBGL_ALWAYS_SOFTWARE: "1",
       ...env,
     };
-    if (!existsSync(hostBinary)) throw new Error(`${hostBinary} is missing: run make build-host`);
+    if (!existsSync(program)) throw new Error(`${program} is missing: run make build-host`);
+    const [command, ...commandArgs] = [...wrapper, program, ...args];
     const spawnedAt = Date.now();
-    const host = spawn(hostBinary, args, { env: hostEnv, stdio: ["ignore", "pipe", "pipe"], detached: true });
+    const host = spawn(command, commandArgs, { env: hostEnv, stdio: ["ignore", "pipe", "pipe"], detached: true });
     started.push(host);
     host.stdout.on("data", (d) => (output += d));
     host.stderr.on("data", (d) => (output += d));
@@ -211,7 +214,7 @@ export async function startHost({ args = [], env = {} } = {}) {
       running: () => host.exitCode === null && host.signalCode === null,
       // Launches another copy of the host in the same session (same user, bus and display).
       launch: async (moreArgs) => {
-        const copy = spawn(hostBinary, moreArgs, { env: hostEnv, stdio: ["ignore", "pipe", "pipe"], detached: true });
+        const copy = spawn(program, moreArgs, { env: hostEnv, stdio: ["ignore", "pipe", "pipe"], detached: true });
         started.push(copy);
         let copyOutput = "";
         copy.stdout.on("data", (d) => (copyOutput += d));

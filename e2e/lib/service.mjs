@@ -15,16 +15,20 @@ const startTimeoutMs = 20000;
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
- *           port?: number, quiet?: boolean, descriptorLimit?: number,
+ *           port?: number, accessLog?: boolean, descriptorLimit?: number,
+ *           allowPrivateLinkPreviews?: boolean,
  *           livekit?: { url: string, key: string, secret: string } }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
+ *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
+ *   allowPrivateLinkPreviews: link previews may fetch loopback pages (test pages);
  *   livekit: the media server for voice rooms (see media.mjs).
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
- *                     stop: (options?: { keepData?: boolean }) => Promise<void> }>}
+ *                     stop: (options?: { keepData?: boolean, signal?: string }) => Promise<void> }>}
  */
 export async function startService({
-  demo = false, staticDir, publicOrigin, dataDir, port = 0, quiet = true, descriptorLimit, livekit,
+  demo = false, staticDir, publicOrigin, dataDir, port = 0, accessLog = false, descriptorLimit, livekit,
+  allowPrivateLinkPreviews = false,
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
@@ -32,7 +36,8 @@ export async function startService({
   if (demo) args.push('--demo');
   if (staticDir) args.push('--static', staticDir);
   if (publicOrigin) args.push('--public-origin', publicOrigin);
-  if (quiet) args.push('--quiet');
+  if (accessLog) args.push('--access-log');
+  if (allowPrivateLinkPreviews) args.push('--allow-private-link-previews');
   if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
   const child = descriptorLimit
@@ -70,12 +75,13 @@ export async function startService({
     dataDir: dir,
     pid: child.pid,
     output: () => stdout + stderr,
-    async stop({ keepData = false } = {}) {
+    /** `signal: 'SIGKILL'` ends it as a crash would, without a clean shutdown. */
+    async stop({ keepData = false, signal = 'SIGTERM' } = {}) {
       if (stopped) return;
       stopped = true;
       if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
-        child.kill('SIGTERM');
+        child.kill(signal);
         const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
         await exited;
         clearTimeout(timer);

@@ -27,10 +27,11 @@ export async function login(origin, identifier, password = DEMO_PASSWORD) {
 
 /**
  * Opens the client served at `origin` signed in as `auth` (the answer of login) and waits until
- * the workspace has replaced the loading card. Options go to launchBrowser.
+ * the workspace has replaced the loading card. `path` is the address opened (the root by
+ * default); other options go to launchBrowser.
  * @returns the launchBrowser result plus `console` (collected console lines).
  */
-export async function openSignedIn(origin, auth, options = {}) {
+export async function openSignedIn(origin, auth, { path: address = '/', ...options } = {}) {
   const browser = await launchBrowser({ locale: 'en-US', ...options });
   browser.console = collectConsole(browser.page);
   await browser.page.addInitScript((session) => {
@@ -40,7 +41,7 @@ export async function openSignedIn(origin, auth, options = {}) {
     localStorage.setItem('refreshToken', session.refreshToken);
     localStorage.setItem('user', JSON.stringify(session.user));
   }, auth);
-  await browser.page.goto(`${origin}/`);
+  await browser.page.goto(`${origin}${address}`);
   await browser.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
   return browser;
 }

@@ -1,6 +1,7 @@
 // Invites in the browser against the local service: the owner creates an invite in the channel
 // panel's invite dialog, a newcomer joins with its web link, the owner sees the use in the
 // Invites tab of server settings and deletes the invite there, after which the code joins nobody.
+// The web link itself, opened in a browser, shows the app and joins (at once, or after sign-in).
 // An invite link posted in a channel shows as a card that joins its server. A message author's
 // menu sends a direct invite to another server, which arrives in the direct conversation.
 
@@ -8,6 +9,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api, registerUser } from '../lib/accounts.mjs';
 import { startService } from '../lib/service.mjs';
+import { launchBrowser } from '../lib/browser.mjs';
 import { clientDist, login as loginAt, openSignedIn as openAt } from '../lib/session.mjs';
 
 // Shared links use the web origin the client was built with, not the port a test service runs on.
@@ -18,7 +20,7 @@ let ownerAuth;
 let server;
 
 const login = (identifier, password) => loginAt(service.origin, identifier, password);
-const openSignedIn = (auth) => openAt(service.origin, auth);
+const openSignedIn = (auth, options) => openAt(service.origin, auth, options);
 
 async function newcomer() {
   const account = await registerUser(service.origin);
@@ -93,6 +95,36 @@ describe('invites', () => {
       await Promise.allSettled([owner.close(), guest?.close(), late?.close()]);
     }
   });
+
+  for (const signedIn of [false, true]) {
+    it(`a web invite link opened ${signedIn ? 'signed in' : 'signed out'} shows the app and joins its server`, async () => {
+      const created = await api(service.origin, '/api/servers', { method: 'POST', token: ownerAuth.accessToken, body: { name: `Porch ${signedIn}` } });
+      assert.equal(created.status, 201, JSON.stringify(created.body));
+      const invite = (await api(service.origin, `/api/servers/${created.body.id}/invites`, {
+        method: 'POST', token: ownerAuth.accessToken, body: { expiresInHours: 24 },
+      })).body;
+      const address = `/tr/invite/${invite.code}`;
+      const account = await registerUser(service.origin);
+      let visitor;
+      try {
+        if (signedIn) {
+          visitor = await openSignedIn(await login(account.user.username, account.password), { path: address });
+        } else {
+          visitor = await launchBrowser({ locale: 'en-US' });
+          await visitor.page.goto(`${service.origin}${address}`);
+          await visitor.page.getByLabel('Username or email').fill(account.user.username);
+          await visitor.page.getByLabel('Password').fill(account.password);
+          await visitor.page.getByRole('button', { name: 'Sign in', exact: true }).click();
+        }
+        await visitor.page.getByText('Invite accepted').waitFor({ timeout: 15000 });
+        await visitor.page.getByTestId(`rail-server-${created.body.id}`).waitFor();
+        // The address no longer names the invite, so a reload does not try it again.
+        assert.equal(visitor.page.url(), `${service.origin}/`);
+      } finally {
+        await visitor?.close();
+      }
+    });
+  }
 
   it('an invite link in a channel message shows a card that joins its server', async () => {
     const created = await api(service.origin, '/api/servers', { method: 'POST', token: ownerAuth.accessToken, body: { name: 'Side Room' } });

@@ -136,6 +136,34 @@ describe('client session', () => {
     }
   });
 
+  for (const place of ["the user panel's menu", 'the settings dialog']) {
+    it(`signs out from ${place}, asking the service to end the session`, async () => {
+      const account = await registerUser(service.origin);
+      const auth = await api(service.origin, '/api/auth/login', {
+        method: 'POST', body: { identifier: account.user.username, password: account.password },
+      });
+      const client = await openClient({ auth: auth.body });
+      try {
+        await client.page.waitForSelector('.loading-card', { state: 'detached', timeout: 20000 });
+        const card = client.page.getByRole('region', { name: account.user.displayName || account.user.username });
+        const revoked = client.page.waitForRequest((request) => request.url().endsWith('/api/auth/logout'));
+        if (place === 'the settings dialog') {
+          await card.getByRole('button', { name: 'Settings' }).click();
+          await client.page.getByRole('dialog').getByRole('button', { name: 'Sign out' }).click();
+        } else {
+          await card.getByRole('button', { expanded: false }).click();
+          await client.page.getByRole('menuitem', { name: 'Sign out' }).click();
+        }
+        await client.page.getByLabel('Username or email').waitFor({ timeout: 15000 });
+        assert.deepEqual((await revoked).postDataJSON(), { token: auth.body.refreshToken });
+        const stored = await client.page.evaluate(() => [localStorage.getItem('accessToken'), localStorage.getItem('refreshToken')]);
+        assert.deepEqual(stored, [null, null]);
+      } finally {
+        await client.close();
+      }
+    });
+  }
+
   it('speaks Turkish to a browser whose language is neither English nor Turkish', async () => {
     const client = await openClient({ locale: 'de-DE' });
     try {

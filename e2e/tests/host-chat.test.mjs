@@ -4,9 +4,8 @@
 // by MURMIKA_SAVE_DIALOG_ANSWER) with the file's bytes intact.
 //
 // The host talks to the API origin it was built with (MURMIKA_API_ORIGIN, by default
-// http://127.0.0.1:8787), so the service is started on that port. Qt 6.4's engine is Chrome 102:
-// the page is driven with in-page clicks and waitForFunction rather than Playwright's
-// actionability checks.
+// http://127.0.0.1:8787), so the service is started on that port. The page is driven with in-page
+// clicks and waitForFunction rather than Playwright's actionability checks.
 
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';

@@ -17,6 +17,7 @@ let storageOrigin;
 const received = [];
 const work = mkdtempSync(path.join(tmpdir(), "murmika-services-"));
 const openerDir = path.join(work, "opened");
+const openerEnvDir = path.join(work, "opener-environment");
 const savedFile = path.join(work, "saved.bin");
 
 // Splits a multipart/form-data body into { headers, content } parts.
@@ -60,7 +61,12 @@ before(async () => {
 
   const opener = path.join(work, "opener");
   mkdirSync(openerDir);
-  writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > "${work}/part-$$" && mv "${work}/part-$$" "${openerDir}/$$"\n`);
+  mkdirSync(openerEnvDir);
+  writeFileSync(
+    opener,
+    `#!/bin/sh\nenv > "${openerEnvDir}/$$"\n` +
+      `printf '%s\\n' "$#" "$@" > "${work}/part-$$" && mv "${work}/part-$$" "${openerDir}/$$"\n`,
+  );
   chmodSync(opener, 0o755);
   host = await startHost({
     env: { MURMIKA_URL_OPENER: opener, MURMIKA_SAVE_DIALOG_ANSWER: savedFile },
@@ -173,4 +179,12 @@ test("external links reach the URL opener normalised, as one argument", async ()
     assert.deepEqual(await invoke(host.page, "open_external_url", { url }), { ok: false, value: text }, url);
   }
   assert.equal(records().length, cases.length);
+
+  // The host names its web engine's files and its drawing path in its own environment while the
+  // engine starts; the browser it starts must not inherit them (a browser on another Qt would
+  // load this engine, or draw without OpenGL).
+  for (const name of readdirSync(openerEnvDir)) {
+    const environment = readFileSync(path.join(openerEnvDir, name), "utf8");
+    assert.doesNotMatch(environment, /^(QTWEBENGINE(PROCESS|_RESOURCES|_LOCALES)_PATH|QT_XCB_GL_INTEGRATION)=/m);
+  }
 });

@@ -66,6 +66,21 @@ test("the window shows the embedded client with the policy meta first in its hea
   assert.deepEqual(await invoke(page, "window.title"), { ok: true, value: "Murmika" });
 });
 
+test("the window runs on the packed Qt 6.11 engine with the web APIs the client relies on", async () => {
+  const engine = await host.page.evaluate(() => ({
+    userAgent: navigator.userAgent,
+    apis: {
+      "AudioContext.setSinkId": typeof AudioContext.prototype.setSinkId,
+      "AbortSignal.timeout": typeof AbortSignal.timeout,
+      "AbortSignal.any": typeof AbortSignal.any,
+      "Promise.withResolvers": typeof Promise.withResolvers,
+      "Element.checkVisibility": typeof Element.prototype.checkVisibility,
+    },
+  }));
+  assert.match(engine.userAgent, /QtWebEngine\/6\.11\.\d+ Chrome\/140\./);
+  for (const [api, type] of Object.entries(engine.apis)) assert.equal(type, "function", api);
+});
+
 test("every client file is served with the build's exact bytes and its type", async () => {
   const files = distFiles().filter((f) => f !== "/index.html");
   assert.ok(files.length > 0, "client/dist has files besides index.html");
@@ -173,8 +188,12 @@ test("a close request hides the window while the process and page stay alive", a
   assert.deepEqual(await invoke(page, "window.isVisible"), { ok: true, value: true });
   await page.evaluate(() => { window.__keptState = "still here"; });
   assert.deepEqual(await invoke(page, "window.close"), { ok: true, value: null });
-  await page.waitForFunction(() =>
-    window.__MURMIKA_SHELL__.invoke("window.isVisible").then((v) => v === false));
+  // Polled from here: page.waitForFunction would take invoke's promise for a truthy answer.
+  const deadline = Date.now() + 10_000;
+  while ((await invoke(page, "window.isVisible")).value !== false) {
+    assert.ok(Date.now() < deadline, "the window stays visible after the close request");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   assert.equal(host.running(), true);
   assert.equal(await page.evaluate(() => window.__keptState), "still here");
   await invoke(page, "window.show");

@@ -1,11 +1,31 @@
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { api, registerUser, requiredLegalDocuments } from '../lib/accounts.mjs';
 import { startService } from '../lib/service.mjs';
 
+// A sign-in sent from a chosen local address.
+function loginFrom(localAddress, identifier, password) {
+  const url = new URL('/api/auth/login', service.origin);
+  const body = JSON.stringify({ identifier, password });
+  return new Promise((resolve, reject) => {
+    const request = http.request(
+      url,
+      { method: 'POST', localAddress, headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) } },
+      (response) => {
+        response.resume();
+        response.on('end', () => resolve({ status: response.statusCode }));
+      },
+    );
+    request.on('error', reject);
+    request.end(body);
+  });
+}
+
+let service;
+
 describe('service accounts and sessions', () => {
-  let service;
   before(async () => {
     service = await startService();
   });
@@ -77,12 +97,66 @@ describe('service accounts and sessions', () => {
     const first = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshToken } });
     assert.equal(first.status, 200);
     assert.notEqual(first.body.refreshToken, refreshToken);
-    const reuse = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshToken } });
-    assert.deepEqual([reuse.status, reuse.body.code], [401, 'auth.refresh_token_invalid']);
     const next = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: first.body.refreshToken } });
     assert.equal(next.status, 200);
     const me = await api(service.origin, '/api/users/me', { token: next.body.accessToken });
     assert.equal(me.status, 200);
+    const reuse = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshToken } });
+    assert.deepEqual([reuse.status, reuse.body.code], [401, 'auth.refresh_token_invalid']);
+  });
+
+  test('a replaced refresh token used again ends that session, not the others', async () => {
+    const { user, password, refreshToken } = await registerUser(service.origin);
+    const other = await api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier: user.username, password } });
+    assert.equal(other.status, 200);
+    const owner = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshToken } });
+    assert.equal(owner.status, 200);
+    // Someone replays the copy they took before the owner refreshed.
+    const thief = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshToken } });
+    assert.deepEqual([thief.status, thief.body.code], [401, 'auth.refresh_token_invalid']);
+    const ownerNext = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: owner.body.refreshToken } });
+    assert.deepEqual([ownerNext.status, ownerNext.body.code], [401, 'auth.refresh_token_invalid']);
+    const otherNext = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: other.body.refreshToken } });
+    assert.equal(otherNext.status, 200);
+  });
+
+  test('sign-out ends the session and answers alike for every token', async () => {
+    const { refreshToken } = await registerUser(service.origin);
+    const refreshed = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshToken } });
+    assert.equal(refreshed.status, 200);
+    const out = await api(service.origin, '/api/auth/logout', { method: 'POST', body: { token: refreshed.body.refreshToken } });
+    assert.deepEqual([out.status, out.body], [204, null]);
+    const after = await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: refreshed.body.refreshToken } });
+    assert.deepEqual([after.status, after.body.code], [401, 'auth.refresh_token_invalid']);
+    for (const token of [refreshed.body.refreshToken, refreshToken, 'never-issued', 'made.up']) {
+      const again = await api(service.origin, '/api/auth/logout', { method: 'POST', body: { token } });
+      assert.deepEqual([again.status, again.body], [204, null], token);
+    }
+    for (const [name, body] of [
+      ['no token', {}],
+      ['empty token', { token: '' }],
+      ['token not text', { token: 42 }],
+      ['not an object', ['token']],
+    ]) {
+      const refused = await api(service.origin, '/api/auth/logout', { method: 'POST', body });
+      assert.equal(refused.status, 400, name);
+    }
+  });
+
+  test('sign-in guesses sent at once are throttled, and they lock nobody else out', async () => {
+    const { user, password } = await registerUser(service.origin);
+    const guesses = await Promise.all(
+      Array.from({ length: 50 }, () => api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier: user.username, password: 'wrong guess' } })),
+    );
+    // Six are checked (the allowance and the one that earns the first wait); only a burst spread
+    // over more than that second could let one more through.
+    const statuses = guesses.map((g) => g.status);
+    const checked = statuses.filter((s) => s === 401).length;
+    assert.ok(checked >= 6 && checked <= 7, statuses.join());
+    assert.equal(statuses.filter((s) => s === 429).length, 50 - checked);
+    // The owner signs in from another address (any of 127/8 is this machine).
+    const owner = await loginFrom('127.0.0.2', user.username, password);
+    assert.equal(owner.status, 200);
   });
 
   test('handoff codes are minted for a signed-in user and work once', async () => {
@@ -125,7 +199,7 @@ describe('service accounts and sessions', () => {
     assert.equal(changed.body.displayName, 'Dee');
     assert.equal(changed.body.allowDirectMessagesFromNonFriends, false);
 
-    for (const body of [{ status: 'sleeping' }, { displayName: '   ' }, { allowDirectMessagesFromNonFriends: 'yes' }]) {
+    for (const body of [{ status: 'sleeping' }, { displayName: '   ' }, { displayName: '\u200b\u2060' }, { allowDirectMessagesFromNonFriends: 'yes' }]) {
       const refused = await api(service.origin, '/api/users/me', { method: 'PATCH', token: accessToken, body });
       assert.equal(refused.status, 400, JSON.stringify(body));
     }

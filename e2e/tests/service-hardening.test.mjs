@@ -3,6 +3,8 @@ import { readFile, stat } from 'node:fs/promises';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
+import WebSocket from 'ws';
+
 import { api, registerUser } from '../lib/accounts.mjs';
 import { startService } from '../lib/service.mjs';
 
@@ -116,13 +118,86 @@ describe('service out of file descriptors', () => {
   });
 });
 
+describe('service with its hub full', () => {
+  let service;
+  const held = [];
+  before(async () => {
+    service = await startService({ descriptorLimit: 160 });
+  });
+  after(async () => {
+    for (const socket of held) socket.destroy?.() ?? socket.terminate();
+    await service?.stop();
+  });
+
+  // Opens a hub socket; resolves with it, or with the status the upgrade was refused with.
+  async function openHub(token) {
+    const negotiate = await api(service.origin, '/hubs/chat/negotiate?negotiateVersion=1', { method: 'POST', token });
+    const url = `${service.origin.replace('http', 'ws')}/hubs/chat?id=${encodeURIComponent(negotiate.body.connectionToken)}`;
+    const socket = new WebSocket(url, { headers: { Authorization: `Bearer ${token}` } });
+    return new Promise((resolve) => {
+      socket.once('open', () => resolve({ socket }));
+      socket.once('unexpected-response', (_, response) => resolve({ status: response.statusCode }));
+      socket.once('error', (error) => resolve({ error }));
+    });
+  }
+
+  // A request on a connection of its own (a pooled one would already hold a place).
+  async function timedGet(path) {
+    const started = performance.now();
+    const answer = await rawExchange(service.origin, `GET ${path} HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n`);
+    return { status: Number(/^HTTP\/1\.1 (\d+)/.exec(answer)?.[1]), ms: performance.now() - started };
+  }
+
+  test('a full hub leaves room for HTTP, and beyond every place the answer is 503 at once', async () => {
+    const user = await registerUser(service.origin);
+    let refused;
+    for (let i = 0; i < 200 && !refused; i += 1) {
+      const opened = await openHub(user.accessToken);
+      if (opened.socket) held.push(opened.socket);
+      else refused = opened;
+    }
+    assert.equal(refused?.status, 503, 'the hub refuses beyond its share');
+    assert.ok(held.length > 10, `${held.length} hub connections before the refusal`);
+    const reserved = await timedGet('/api/legal/catalog');
+    assert.equal(reserved.status, 200, 'HTTP still answers with the hub full');
+    assert.ok(reserved.ms < 1000, `answered in ${reserved.ms.toFixed(0)} ms`);
+
+    // Idle connections take the places left for HTTP; the next request is refused, not queued.
+    const { hostname, port } = new URL(service.origin);
+    for (let i = 0; i < 60; i += 1) {
+      held.push(await new Promise((resolve) => {
+        const socket = net.connect(Number(port), hostname, () => resolve(socket));
+        socket.on('error', () => resolve(socket));
+      }));
+    }
+    const beyond = await timedGet('/api/legal/catalog');
+    assert.equal(beyond.status, 503);
+    assert.ok(beyond.ms < 1000, `refused in ${beyond.ms.toFixed(0)} ms`);
+  });
+});
+
+test('by default the terminal shows no line per request', async () => {
+  const service = await startService();
+  try {
+    const user = await registerUser(service.origin);
+    await api(service.origin, '/api/users/me', { token: user.accessToken });
+    await api(service.origin, '/api/no-such-route');
+    await api(service.origin, '/api/users/me');
+    // A line would be written once each answer has gone out.
+    await new Promise((resolve) => { setTimeout(resolve, 300); });
+    assert.doesNotMatch(service.output(), /"path"/);
+  } finally {
+    await service.stop();
+  }
+});
+
 describe('service hygiene', () => {
   let service;
   let owner;
   let server;
   let channel;
   before(async () => {
-    service = await startService({ quiet: false });
+    service = await startService({ accessLog: true });
     owner = await registerUser(service.origin);
     server = (await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Hygiene' } })).body;
     channel = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: owner.accessToken })).body.find((c) => c.type === 'text');

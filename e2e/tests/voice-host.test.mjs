@@ -4,8 +4,8 @@
 // inbound packets and decoded energy on each side.
 //
 // The host talks to the API origin it was built with (MURMIKA_API_ORIGIN, by default
-// http://127.0.0.1:8787), so the service is started on that port. Qt 6.4's engine is Chrome 102:
-// the page is driven with in-page clicks rather than Playwright's actionability checks.
+// http://127.0.0.1:8787), so the service is started on that port. The page is driven with in-page
+// clicks rather than Playwright's actionability checks.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -70,6 +70,14 @@ describe('voice in the desktop host', () => {
 
     await waitForAsync(async () => (await inboundAudioPackets(page)) > 20, 'the host receives audio packets', 30000);
     await waitForAsync(async () => (await remoteAudioPeak(page, mert.user.id)) > AUDIBLE, 'the host decodes the member', 30000);
+    // The host's engine has AudioContext.setSinkId, so the room mixes remote audio through Web
+    // Audio (per-person gains above 100 %, output switching on the audio context): the member's
+    // playback element is only the source and stays silent itself.
+    const playback = await page.evaluate((id) => {
+      const element = document.querySelector(`[data-voice-audio="microphone:${id}"]`);
+      return element && { muted: element.muted, volume: element.volume };
+    }, mert.user.id);
+    assert.deepEqual(playback, { muted: true, volume: 0 });
     // Noise suppression is on by default: what the host sends is the denoising graph's output, and
     // the member hears the speech through it.
     assert.equal(await publishedMicrophoneSource(page), 'graph');

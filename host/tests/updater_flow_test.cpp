@@ -396,6 +396,58 @@ TEST_F(UpdateFlow, RefusesPlainHttpAtEveryHop) {
     EXPECT_EQ(installed_program(), "0.1.0");
 }
 
+TEST_F(UpdateFlow, TheManifestStaysOnTheBuiltInOriginWhileTheArchiveMayMove) {
+    // Another https origin with a validly signed release of its own.
+    std::string elsewhere;
+    TestHttpServer other(
+        [&](const TestRequest& request) {
+            if (request.target == "/manifest.json") {
+                return TestResponse{200, {}, manifest("0.2.0", elsewhere + "/app.tar.gz")};
+            }
+            return TestResponse{200, {}, archive_};
+        },
+        {.tls = true});
+    elsewhere = other.origin();
+    std::string origin;
+    TestHttpServer server(
+        [&](const TestRequest& request) {
+            if (request.target == "/away.json") {
+                return TestResponse{302, {{"Location", elsewhere + "/manifest.json"}}, ""};
+            }
+            if (request.target == "/moved.json") {
+                return TestResponse{301, {{"Location", "/manifest.json"}}, ""};
+            }
+            if (request.target == "/manifest.json") {
+                return TestResponse{200, {}, manifest("0.2.0", origin + "/app.tar.gz")};
+            }
+            return TestResponse{302, {{"Location", elsewhere + "/app.tar.gz"}}, ""};
+        },
+        {.tls = true});
+    origin = server.origin();
+
+    LogCapture log;
+    RecordingEvents events;
+    auto refused = install_app_update(origin + "/away.json", key_.public_key(), environment(origin),
+                                      events, [] {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), kLookupFailed);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("refused a redirect to " + elsewhere), std::string::npos)
+        << log.lines[0];
+    EXPECT_TRUE(other.requests().empty());
+    EXPECT_EQ(installed_program(), "0.1.0");
+
+    // A move within the origin is followed, and the archive may come from the other origin.
+    bool restarted = false;
+    auto installed = install_app_update(origin + "/moved.json", key_.public_key(),
+                                        environment(origin), events, [&] { restarted = true; });
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_TRUE(restarted);
+    EXPECT_EQ(installed_program(), "0.2.0");
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests()[0].target, "/app.tar.gz");
+}
+
 TEST_F(UpdateFlow, GivesUpOnAStalledDownload) {
     std::string origin;
     TestHttpServer server(

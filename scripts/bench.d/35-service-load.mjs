@@ -1,21 +1,17 @@
 // Three figures of the service under load, each with its baseline from the same run:
-// 1. GET /api/users/me while 20 clients sign in back to back, against the same GET idle;
+// 1. GET /api/users/me while 20 clients sign in back to back (each to their own account, then
+//    all guessing one account's password), against the same GET idle, with the service's memory;
 // 2. posts per second by one writer in servers of 3, 1,000 and 10,000 members, as ratios to 3;
 // 3. hub deliveries to 1,000 users with one connection each, at 100 and at 20 posts per second
 //    offered, with delivery latency from sending the post to its receipt, then at 200 for headroom.
 // Members are written straight into the service's database (hashing 10,000 passwords through
 // the API would take minutes); their access tokens are signed with the data directory's key.
-import { createHmac, randomUUID } from 'node:crypto';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { api, registerUser } from '../../e2e/lib/accounts.mjs';
 import { startService } from '../../e2e/lib/service.mjs';
-
-const WebSocket = createRequire(new URL('../../e2e/package.json', import.meta.url))('ws');
+import { accessKey, addMembers, connectHub, createServer, ms, percentile, sleep, tokenFor } from './benchCommunity.mjs';
 
 const LOGINS = Number(process.env.BENCH_LOGINS ?? 20);
 const PROBES = Number(process.env.BENCH_PROBES ?? 300);
@@ -23,47 +19,6 @@ const POST_SECONDS = Number(process.env.BENCH_POST_SECONDS ?? 4);
 const SIZES = (process.env.BENCH_SIZES ?? '3,1000,10000').split(',').map(Number);
 const HUB_USERS = Number(process.env.BENCH_HUB_USERS ?? 1000);
 const HUB_SECONDS = Number(process.env.BENCH_HUB_SECONDS ?? 3);
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const percentile = (sorted, p) => (sorted.length === 0 ? NaN : sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]);
-const ms = (value) => `${value.toFixed(1)} ms`;
-
-function sqlite(dataDir, statements) {
-  execFileSync('sqlite3', [path.join(dataDir, 'murmika.db')], { input: `PRAGMA busy_timeout = 5000;\n${statements}`, maxBuffer: 1 << 26 });
-}
-
-function b64url(data) {
-  return Buffer.from(data).toString('base64url');
-}
-
-function tokenFor(key, userId, name) {
-  const now = Math.floor(Date.now() / 1000);
-  const input = `${b64url('{"alg":"HS256","typ":"JWT"}')}.${b64url(JSON.stringify({ sub: userId, name, iat: now, exp: now + 900, jti: randomUUID() }))}`;
-  return `${input}.${createHmac('sha256', key).update(input).digest('base64url')}`;
-}
-
-// Adds `count` users and makes them members of the server; answers their ids.
-function addMembers(dataDir, serverId, count, prefix) {
-  if (count <= 0) return [];
-  sqlite(
-    dataDir,
-    `BEGIN;
-     WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ${count})
-     INSERT INTO users(id, username, email, display_name, created_at)
-       SELECT '${prefix}-' || i, '${prefix}' || i, '${prefix}' || i || '@example.test', 'Member ' || i, '2026-01-01T00:00:00Z' FROM n;
-     INSERT INTO server_members(server_id, user_id, joined_at)
-       SELECT '${serverId}', id, '2026-01-01T00:00:00Z' FROM users WHERE id LIKE '${prefix}-%';
-     COMMIT;`,
-  );
-  return Array.from({ length: count }, (_, i) => `${prefix}-${i}`);
-}
-
-async function createServer(origin, owner, name) {
-  const created = await api(origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name } });
-  if (created.status !== 201) throw new Error(`server: ${created.status}`);
-  const channels = await api(origin, `/api/servers/${created.body.id}/channels`, { token: owner.accessToken });
-  return { id: created.body.id, channel: channels.body.find((c) => c.type === 'text').id };
-}
 
 async function timedGets(origin, token, count) {
   const times = [];
@@ -76,32 +31,77 @@ async function timedGets(origin, token, count) {
   return times.sort((a, b) => a - b);
 }
 
-async function loginsFigure(origin) {
+// The service's resident memory now, in MB (0 when it cannot be read).
+function residentMb(pid) {
+  try {
+    const match = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return match ? Number(match[1]) / 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+// Times the probe's GETs while `signIn` runs in LOGINS loops at once; answers the figures with
+// the service's largest resident memory meanwhile.
+async function duringSignIns(service, probe, signIn) {
+  let running = true;
+  const counts = { 200: 0, 401: 0, 429: 0, 503: 0, other: 0 };
+  let peak = residentMb(service.pid);
+  const sampler = setInterval(() => {
+    peak = Math.max(peak, residentMb(service.pid));
+  }, 20);
+  const began = performance.now();
+  const loops = Array.from({ length: LOGINS }, async (_, i) => {
+    while (running) {
+      const answer = await signIn(i);
+      counts[answer.status in counts ? answer.status : 'other'] += 1;
+      // A client told to wait does not ask again at once.
+      if (answer.status === 429 || answer.status === 503) await sleep(50);
+    }
+  });
+  await sleep(300);
+  const busy = await timedGets(service.origin, probe.accessToken, PROBES);
+  running = false;
+  await Promise.all(loops);
+  clearInterval(sampler);
+  return { busy, seconds: (performance.now() - began) / 1000, counts, peak };
+}
+
+function describeAnswers(counts, seconds) {
+  return Object.entries(counts)
+    .filter(([, n]) => n > 0)
+    .map(([status, n]) => `${status}: ${(n / seconds).toFixed(1)}/s`)
+    .join(', ');
+}
+
+async function loginsFigure(service) {
+  const { origin } = service;
   const probe = await registerUser(origin);
   const signers = [];
   for (let i = 0; i < LOGINS; i += 1) signers.push(await registerUser(origin));
   await timedGets(origin, probe.accessToken, 20); // warm up
   const idle = await timedGets(origin, probe.accessToken, PROBES);
-  let running = true;
-  let logins = 0;
-  let refused = 0;
-  const loops = signers.map(async (user) => {
-    while (running) {
-      const answer = await api(origin, '/api/auth/login', { method: 'POST', body: { identifier: user.user.username, password: user.password } });
-      if (answer.status === 200) logins += 1;
-      else refused += 1;
-    }
-  });
-  await sleep(300);
-  const started = performance.now();
-  const busy = await timedGets(origin, probe.accessToken, PROBES);
-  const seconds = (performance.now() - started) / 1000;
-  running = false;
-  await Promise.all(loops);
-  console.log(`service GET /api/users/me idle (baseline): p50 ${ms(percentile(idle, 50))}, p99 ${ms(percentile(idle, 99))} over ${PROBES}`);
+  const idleMb = residentMb(service.pid);
   console.log(
-    `service GET /api/users/me during ${LOGINS} concurrent sign-ins: p50 ${ms(percentile(busy, 50))}, p99 ${ms(percentile(busy, 99))} ` +
-      `(target p99 <= 20 ms; ${(logins / seconds).toFixed(1)} sign-ins/s${refused ? `, ${refused} refused` : ''})`,
+    `service GET /api/users/me idle (baseline): p50 ${ms(percentile(idle, 50))}, p99 ${ms(percentile(idle, 99))} over ${PROBES}; ` +
+      `resident ${idleMb.toFixed(0)} MB`,
+  );
+  const own = await duringSignIns(service, probe, (i) =>
+    api(origin, '/api/auth/login', { method: 'POST', body: { identifier: signers[i].user.username, password: signers[i].password } }),
+  );
+  console.log(
+    `service GET /api/users/me during ${LOGINS} concurrent sign-ins: p50 ${ms(percentile(own.busy, 50))}, p99 ${ms(percentile(own.busy, 99))} ` +
+      `(target p99 <= 20 ms; ${describeAnswers(own.counts, own.seconds)}); resident at most ${own.peak.toFixed(0)} MB`,
+  );
+  // One account guessed at from 20 clients: the throttle's case.
+  const target = signers[0].user.username;
+  const guesses = await duringSignIns(service, probe, () =>
+    api(origin, '/api/auth/login', { method: 'POST', body: { identifier: target, password: 'wrong guess' } }),
+  );
+  console.log(
+    `service GET /api/users/me during ${LOGINS} concurrent wrong-password sign-ins for one account: ` +
+      `p50 ${ms(percentile(guesses.busy, 50))}, p99 ${ms(percentile(guesses.busy, 99))} ` +
+      `(target p99 <= 50 ms; ${describeAnswers(guesses.counts, guesses.seconds)}); resident at most ${guesses.peak.toFixed(0)} MB`,
   );
 }
 
@@ -135,32 +135,6 @@ async function postsFigure(service) {
         (size === base.size ? ' (baseline)' : `, ${(rate / base.rate).toFixed(2)}x the ${base.size}-member rate${target}`),
     );
   }
-}
-
-async function connectHub(origin, token, serverId, channelId) {
-  const negotiate = await api(origin, '/hubs/chat/negotiate?negotiateVersion=1', { method: 'POST', token });
-  const url = `${origin.replace('http', 'ws')}/hubs/chat?id=${encodeURIComponent(negotiate.body.connectionToken)}&access_token=${encodeURIComponent(token)}`;
-  const socket = new WebSocket(url, { perMessageDeflate: false });
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve);
-    socket.once('error', reject);
-  });
-  const ready = new Promise((resolve) => {
-    let completions = 0;
-    socket.on('message', function onMessage(data) {
-      const text = String(data);
-      completions += (text.match(/"type":3/g) ?? []).length;
-      if (completions >= 2) {
-        socket.off('message', onMessage);
-        resolve();
-      }
-    });
-  });
-  socket.send('{"protocol":"json","version":1}\x1e');
-  socket.send(`{"type":1,"invocationId":"1","target":"JoinServer","arguments":["${serverId}"]}\x1e`);
-  socket.send(`{"type":1,"invocationId":"2","target":"JoinChannel","arguments":["${channelId}"]}\x1e`);
-  await ready;
-  return socket;
 }
 
 // Offers posts at a fixed rate without waiting for answers; every client records when each
@@ -224,7 +198,7 @@ async function hubFigure(service) {
   const owner = await registerUser(service.origin);
   const server = await createServer(service.origin, owner, 'Fan-out');
   const ids = addMembers(service.dataDir, server.id, HUB_USERS, 'h');
-  const key = readFileSync(path.join(service.dataDir, 'secrets', 'access-token.key'));
+  const key = accessKey(service.dataDir);
   const sockets = [];
   try {
     const started = performance.now();
@@ -260,7 +234,7 @@ for (const [name, figure] of [
   if (only && only !== name) continue;
   const service = await startService();
   try {
-    await figure(name === 'logins' ? service.origin : service);
+    await figure(service);
   } finally {
     await service.stop();
   }

@@ -1,15 +1,19 @@
 // murmika-service: the local development service behind the desktop client.
 //
 //   murmika-service --listen 127.0.0.1:8787 --data-dir DIR [--public-origin URL]
-//                   [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]
+//                   [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
+//
+// The terminal shows warnings and errors only; `--access-log` adds one line per request.
 //
 // The media server's secret may instead come from MURMIKA_LIVEKIT_SECRET in the environment: a
 // command line is readable by every local user, a process's environment only by its owner.
 //
-// Threading: one thread runs the network (Asio io_context) and every handler; the database is
-// used only from that thread, so no request ever waits for a lock and hub groups need none.
-// CPU-heavy steps (password hashing) run on a small worker pool and hand their result back.
+// Threading: the service thread runs HTTP (Asio io_context), every handler and the hub's state;
+// the database is used only from that thread, so no request ever waits for a lock and hub
+// groups need none. Hub connections' sockets live on lanes, one event loop per core, which the
+// hub hands frames to (docs/service.md). CPU-heavy steps (password hashing) run on a small
+// worker pool and hand their result back.
 
 #include <sodium.h>
 #include <sys/stat.h>
@@ -34,6 +38,9 @@
 #include "http/router.hpp"
 #include "hub/hub.hpp"
 #include "hub/hub_endpoint.hpp"
+#include "hub/lanes.hpp"
+#include "link_previews/address_policy.hpp"
+#include "link_previews/preview_resolver.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
 #include "uploads/upload_service.hpp"
@@ -56,14 +63,14 @@ struct Options {
     std::optional<std::string> public_origin;
     std::optional<fs::path> static_dir;
     bool demo = false;
-    bool quiet = false;
+    bool access_log = false;
     voice::MediaServerFlags media_server;
     bool allow_private_link_previews = false;
 };
 
 void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
-                 " [--static DIR] [--demo] [--quiet] [--allow-private-link-previews]\n"
+                 " [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]\n"
                  "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
                  "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment.\n";
 }
@@ -115,8 +122,11 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.static_dir = fs::path(*v);
         } else if (arg == "--demo") {
             options.demo = true;
+        } else if (arg == "--access-log") {
+            options.access_log = true;
         } else if (arg == "--quiet") {
-            options.quiet = true;
+            // Older scripts ask for what is now the default.
+            options.access_log = false;
         } else if (arg == "--allow-private-link-previews") {
             options.allow_private_link_previews = true;
         } else if (arg == "--livekit-url" || arg == "--livekit-key" || arg == "--livekit-secret") {
@@ -163,6 +173,9 @@ int run(const Options& options) {
     auth::SessionTokens session_tokens(*db);
     const auth::Authenticator authenticator(*db, access_tokens);
 
+    // Declared before the service thread's loop: sockets of hub connections still held by its
+    // pending tasks at the end belong to the lanes' loops, which must outlive them.
+    hub::Lanes lanes;
     boost::asio::io_context io(1);
     // Password hashing and other CPU-heavy steps; the network thread only waits for sockets.
     work::WorkerPool workers(0, max_queued_jobs);
@@ -176,8 +189,8 @@ int run(const Options& options) {
     listener_options.host = options.host;
     listener_options.port = options.port;
     listener_options.static_dir = options.static_dir;
-    listener_options.access_log = !options.quiet;
-    http::Listener listener(io, listener_options, router, hub, authenticator, workers);
+    listener_options.access_log = options.access_log;
+    http::Listener listener(io, listener_options, router, hub, lanes, authenticator, workers);
     listener.start();
     const auto host_text =
         options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
@@ -190,8 +203,11 @@ int run(const Options& options) {
                                    public_origin);
     const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
                                     options.allow_private_link_previews};
-    app::ServiceContext context{config,  *db,           router,         hub,
-                                uploads, access_tokens, session_tokens, &io};
+    // Declared after the event loop it answers through, so its threads end first.
+    link_previews::PreviewResolver previews(
+        link_previews::address_policy(options.allow_private_link_previews));
+    app::ServiceContext context{config,         *db, router,   hub, uploads, access_tokens,
+                                session_tokens, &io, &previews};
     hub::add_hub_routes(router, hub);
     uploads.add_routes(router);
     app::install_areas(context);
@@ -222,6 +238,9 @@ int run(const Options& options) {
 
     std::cout << "listening on " << local_origin << std::endl;
     io.run();
+    // Nothing runs on the lanes any more while the hub, the listener and the loops let go of
+    // what they hold.
+    lanes.stop();
     return 0;
 }
 

@@ -25,6 +25,7 @@
 #include "http/router.hpp"
 #include "hub/hub.hpp"
 #include "hub/hub_endpoint.hpp"
+#include "link_previews/preview_resolver.hpp"
 #include "servers/server_creation.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
@@ -67,6 +68,7 @@ const std::vector<Row>& rows() {
         {"POST /api/auth/handoff", {401, 201, 201, 201, 201}},
         {"POST /api/auth/handoff/exchange", {400, 400, 400, 400, 400}},
         {"POST /api/auth/login", {400, 400, 400, 400, 400}},
+        {"POST /api/auth/logout", {400, 400, 400, 400, 400}},
         {"POST /api/auth/refresh", {400, 400, 400, 400, 400}},
         {"POST /api/auth/register", {400, 400, 400, 400, 400}},
         {"POST /api/channels/{channelId}/interactions/commands", {401, 404, 400, 400, 400}},
@@ -231,7 +233,9 @@ class AuthorizationMatrix : public ::testing::Test {
               authenticator(*db, access_tokens),
               uploads(*db, dir / "objects", std::string(32, 'u'), "http://127.0.0.1:1"),
               config{dir, "http://127.0.0.1:1", std::nullopt, false},
-              context{config, *db, router, hub, uploads, access_tokens, session_tokens, &io} {
+              previews(link_previews::address_policy(false)),
+              context{config,         *db, router,   hub, uploads, access_tokens,
+                      session_tokens, &io, &previews} {
             store::apply_migrations(*db);
             router.set_authenticator([this](const http::Request& request) {
                 return authenticator.authenticate(request);
@@ -412,6 +416,7 @@ class AuthorizationMatrix : public ::testing::Test {
         hub::Hub hub;
         uploads::UploadService uploads;
         app::ServiceConfig config;
+        link_previews::PreviewResolver previews;
         app::ServiceContext context;
         servers::CreatedServer home;
         std::array<std::string, caller_count> users;

@@ -14,6 +14,7 @@
 #include "support/route_calls.hpp"
 #include "users/user_repository.hpp"
 #include "voice/conversation_call_routes.hpp"
+#include "voice/ring_limiter.hpp"
 #include "voice/voice_rooms.hpp"
 
 namespace {
@@ -191,6 +192,36 @@ TEST_F(ConversationCallsTest, BlocksRefuseDirectCallsAndRingsAndEndACallInProgre
         EXPECT_EQ(call(me, "POST", voice_path(direct, "join")).status, 200);
         call(me, "POST", voice_path(direct, "leave"));
     }
+}
+
+TEST_F(ConversationCallsTest, RingsAreLimitedPerCallerAndConversation) {
+    for (int ring = 0; ring < 3; ++ring) {
+        ASSERT_EQ(call(me, "POST", voice_path(direct, "ping")).status, 204) << ring;
+    }
+    events.sent.clear();
+    const auto refused = call(me, "POST", voice_path(direct, "ping"));
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.body["code"], "voice.ping_rate_limited");
+    const auto wait = refused.body["metadata"]["retryAfterSeconds"].get<int>();
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 60);
+    EXPECT_TRUE(events.sent.empty());
+    // Another conversation, or another caller, is not held back.
+    EXPECT_EQ(call(me, "POST", voice_path(group, "ping")).status, 204);
+    EXPECT_EQ(call(other, "POST", voice_path(direct, "ping")).status, 204);
+}
+
+TEST(RingLimiter, FreesARingOnceTheOldestLeavesTheWindow) {
+    voice::RingLimiter limiter({2, std::chrono::seconds(60)});
+    const auto start = voice::RingLimiter::Clock::now();
+    using std::chrono::seconds;
+    EXPECT_EQ(limiter.wait_before_ring("ann", "c1", start), std::nullopt);
+    limiter.rang("ann", "c1", start);
+    limiter.rang("ann", "c1", start + seconds(10));
+    EXPECT_EQ(limiter.wait_before_ring("ann", "c1", start + seconds(20)), seconds(40));
+    EXPECT_EQ(limiter.wait_before_ring("ann", "c1", start + seconds(60)), std::nullopt);
+    limiter.rang("ann", "c1", start + seconds(60));
+    EXPECT_EQ(limiter.wait_before_ring("ann", "c1", start + seconds(61)), seconds(9));
 }
 
 TEST_F(ConversationCallsTest, CallEventsReachOnlyTheConversationsMembers) {

@@ -333,6 +333,25 @@ TEST_F(FriendsTest, DirectMessagesFollowPrivacyAndBlocks) {
               403);
 }
 
+TEST_F(FriendsTest, ABlockStopsReactionsInTheDirectConversation) {
+    const auto id = direct_conversation(me, other);
+    const auto said =
+        call(me, "POST", "/api/conversations/" + id + "/messages", {{"content", "hi"}});
+    ASSERT_EQ(said.status, 201);
+    const auto reactions = "/api/conversations/" + id + "/messages/" +
+                           said.body["id"].get<std::string>() + "/reactions/me";
+    const json thumbs = {{"unicodeEmoji", "👍"}};
+    ASSERT_EQ(call(me, "PUT", reactions, thumbs).status, 200);
+    call(other, "POST", "/api/friends/blocks", {{"targetUserId", me}});
+    for (const auto& reactor : {me, other}) {
+        const auto blocked = call(reactor, "PUT", reactions, {{"unicodeEmoji", "🎉"}});
+        EXPECT_EQ(blocked.status, 403);
+        EXPECT_EQ(blocked.body["code"], "messages.direct_message_blocked");
+    }
+    // Taking one's own reaction back is still possible.
+    EXPECT_EQ(call(me, "DELETE", reactions, thumbs).status, 200);
+}
+
 TEST_F(FriendsTest, GroupsOpenWithFriendsAndOnlyTheOwnerRenames) {
     struct Case {
         std::string name;

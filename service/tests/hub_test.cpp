@@ -33,6 +33,27 @@ class FakeConnection : public Connection {
     bool closed = false;
 };
 
+// A lane that keeps its tasks until the test runs them, as a lane thread would later.
+class FakeLane : public Lane {
+  public:
+    void run(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+    void drain() {
+        auto pending = std::move(tasks);
+        tasks.clear();
+        for (auto& task : pending) task();
+    }
+    std::vector<std::function<void()>> tasks;
+};
+
+class LaneConnection : public FakeConnection {
+  public:
+    explicit LaneConnection(FakeLane& lane) : lane_(lane) {}
+    Lane* lane() const override { return &lane_; }
+
+  private:
+    FakeLane& lane_;
+};
+
 std::string record(const nlohmann::json& message) {
     return message.dump() + rs;
 }
@@ -121,6 +142,79 @@ TEST(Hub, PublishReachesOnlyTheGroupWithOneSharedFrame) {
     hub.publish(groups::server("s1"), "Again", nlohmann::json::object());
     EXPECT_EQ(b.link->frames.size(), 3u);
     EXPECT_EQ(b.link->messages().back()["target"], "Personal");
+}
+
+TEST(Hub, PublishHandsEachLaneOneTaskAndKeepsTheOrder) {
+    Hub hub;
+    FakeLane lane_one;
+    FakeLane lane_two;
+    std::vector<std::shared_ptr<LaneConnection>> links;
+    for (int i = 0; i < 6; ++i) {
+        const auto id = "c" + std::to_string(i);
+        links.push_back(std::make_shared<LaneConnection>(i % 2 ? lane_two : lane_one));
+        hub.attach(id, "u" + std::to_string(i), links.back());
+        hub.receive(id, std::string(R"({"protocol":"json","version":1})") + rs);
+        hub.join(id, groups::server("s1"));
+    }
+    lane_one.drain();
+    lane_two.drain();
+
+    hub.publish(groups::server("s1"), "First", nlohmann::json::object());
+    hub.publish(groups::server("s1"), "Second", nlohmann::json::object());
+    EXPECT_EQ(lane_one.tasks.size(), 2u) << "one task per publish, not one per receiver";
+    EXPECT_EQ(lane_two.tasks.size(), 2u);
+    EXPECT_EQ(links[0]->frames.size(), 1u) << "nothing is sent on the hub's thread";
+    lane_one.drain();
+    lane_two.drain();
+    for (const auto& link : links) {
+        ASSERT_EQ(link->frames.size(), 3u);
+        EXPECT_EQ(link->messages()[1]["target"], "First");
+        EXPECT_EQ(link->messages()[2]["target"], "Second");
+        EXPECT_EQ(link->frames[1].get(), links[0]->frames[1].get()) << "serialised once";
+    }
+
+    // A receiver that leaves is not in the next publish, though earlier tasks still held it.
+    hub.leave("c2", groups::server("s1"));
+    hub.detach("c3");
+    hub.publish(groups::server("s1"), "Third", nlohmann::json::object());
+    lane_one.drain();
+    lane_two.drain();
+    EXPECT_EQ(links[2]->frames.size(), 3u);
+    EXPECT_EQ(links[3]->frames.size(), 3u);
+    EXPECT_EQ(links[4]->frames.size(), 4u);
+    EXPECT_EQ(links[5]->frames.size(), 4u);
+}
+
+TEST(Hub, CompletionsAndClosesRunOnTheConnectionsLane) {
+    Hub hub;
+    FakeLane lane;
+    auto link = std::make_shared<LaneConnection>(lane);
+    hub.attach("a", "u1", link);
+    hub.receive("a", std::string(R"({"protocol":"json","version":1})") + rs +
+                         record({{"type", 1},
+                                 {"invocationId", "1"},
+                                 {"target", "Ping"},
+                                 {"arguments", nlohmann::json::array()}}) +
+                         record({{"type", 7}}));
+    EXPECT_TRUE(link->frames.empty());
+    EXPECT_FALSE(link->closed);
+    lane.drain();
+    ASSERT_EQ(link->messages().size(), 2u) << "handshake answer, then the completion";
+    EXPECT_EQ(link->messages()[1]["invocationId"], "1");
+    EXPECT_TRUE(link->closed);
+}
+
+TEST(Hub, AHandshakeThatNeverCameIsEndedOnlyThen) {
+    Hub hub;
+    auto silent = std::make_shared<FakeConnection>();
+    hub.attach("silent", "u1", silent);
+    auto done = connect(hub, "done", "u2");
+    hub.expire_handshake("silent");
+    hub.expire_handshake("done");
+    EXPECT_TRUE(silent->closed);
+    ASSERT_EQ(silent->messages().size(), 1u);
+    EXPECT_EQ(silent->messages()[0]["type"], 7);
+    EXPECT_FALSE(done.link->closed);
 }
 
 TEST(Hub, GarbageClosesOnlyThatClient) {

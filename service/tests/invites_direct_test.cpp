@@ -152,6 +152,16 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
          ownerCalls,
          409,
          "invites.target_already_member"},
+        {"a user banned from the server",
+         [](DirectInviteTest& t) {
+             t.db->prepare(
+                     "INSERT INTO server_bans(id, server_id, user_id, reason, actor_id, "
+                     "created_at, is_active) VALUES ('ban-1', ?, ?, 'spam', ?, "
+                     "'2026-01-01T00:00:00Z', 1)")
+                 .bind_all(t.server, t.guest, t.owner)
+                 .run();
+         },
+         target(&DirectInviteTest::guest), ownerCalls, 400, "invites.target_user_invalid"},
         {"a target who blocked the sender",
          [](DirectInviteTest& t) {
              ASSERT_EQ(

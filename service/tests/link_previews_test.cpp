@@ -10,72 +10,14 @@
 #include "link_previews/address_policy.hpp"
 #include "link_previews/html_metadata.hpp"
 #include "link_previews/page_fetcher.hpp"
+#include "support/test_page_server.hpp"
 
 namespace {
 
 using namespace murmika::link_previews;
 namespace asio = boost::asio;
-using asio::ip::tcp;
-
-// A one-thread HTTP server on 127.0.0.1 that answers every request with `respond(path)`, written
-// raw so a test can send any status, header or body (or nothing at all).
-class TestServer {
-  public:
-    using Responder = std::function<std::string(const std::string& path)>;
-
-    explicit TestServer(Responder respond)
-        : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
-          respond_(std::move(respond)) {
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~TestServer() {
-        stopping_ = true;
-        boost::system::error_code ignored;
-        // Wake the blocking accept.
-        tcp::socket poke(io_);
-        poke.connect(acceptor_.local_endpoint(), ignored);
-        thread_.join();
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + path;
-    }
-
-  private:
-    void serve() {
-        while (!stopping_) {
-            tcp::socket socket(io_);
-            boost::system::error_code error;
-            acceptor_.accept(socket, error);
-            if (error || stopping_) return;
-            asio::streambuf request;
-            asio::read_until(socket, request, "\r\n\r\n", error);
-            if (error) continue;
-            std::istream lines(&request);
-            std::string method, path;
-            lines >> method >> path;
-            const auto answer = respond_(path);
-            if (answer == "HANG") {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-                continue;
-            }
-            asio::write(socket, asio::buffer(answer), error);
-            socket.shutdown(tcp::socket::shutdown_both, error);
-        }
-    }
-
-    asio::io_context io_;
-    tcp::acceptor acceptor_;
-    Responder respond_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
-
-std::string http_answer(const std::string& status, const std::string& type, const std::string& body,
-                        const std::string& extra = "") {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
-           extra + "\r\n" + body;
-}
+using murmika::test_support::http_answer;
+using murmika::test_support::TestServer;
 
 const AddressPolicy kLoopbackOnly = [](const asio::ip::address& address) {
     return address == asio::ip::make_address("127.0.0.1");
@@ -198,6 +140,21 @@ TEST(LinkPreviewFetch, GivesUpOnAPageThatNeverAnswers) {
     FetchLimits limits;
     limits.total_timeout = std::chrono::milliseconds(300);
     EXPECT_EQ(std::get<FetchFailure>(fetch_page(server.url("/slow"), kLoopbackOnly, limits)),
+              FetchFailure::timed_out);
+}
+
+TEST(LinkPreviewFetch, OneDeadlineCoversEveryRedirect) {
+    // Each hop answers within the deadline on its own; together they do not.
+    TestServer server([](const std::string& path) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (path.size() < 6) {
+            return http_answer("302 Found", "text/html", "", "Location: " + path + "x\r\n");
+        }
+        return http_answer("200 OK", "text/html", "<title>Arrived</title>");
+    });
+    FetchLimits limits;
+    limits.total_timeout = std::chrono::milliseconds(500);
+    EXPECT_EQ(std::get<FetchFailure>(fetch_page(server.url("/x"), kLoopbackOnly, limits)),
               FetchFailure::timed_out);
 }
 

@@ -170,3 +170,39 @@ TEST(NameRules, RefuseControlAndBidiOverrideCharacters) {
     for (const auto& c : cases)
         EXPECT_EQ(servers::valid_name(c.name).has_value(), c.valid) << c.label;
 }
+
+TEST(NameRules, SayWhyANameIsRefused) {
+    using servers::NameProblem;
+    struct Case {
+        const char* label;
+        std::string name;
+        std::optional<NameProblem> problem;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "general", std::nullopt},
+        {"an emoji joined by ZWJ", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", std::nullopt},
+        {"a word between zero-width spaces",
+         "\xe2\x80\x8b"
+         "a"
+         "\xe2\x80\x8b",
+         std::nullopt},
+        {"empty", "", NameProblem::missing},
+        {"spaces", "   ", NameProblem::missing},
+        {"zero-width spaces", "\xe2\x80\x8b\xe2\x80\x8b\xe2\x80\x8b", NameProblem::missing},
+        {"word joiner and BOM", "\xe2\x81\xa0\xef\xbb\xbf", NameProblem::missing},
+        {"Hangul filler", "\xe3\x85\xa4", NameProblem::missing},
+        {"braille blank and ideographic space", "\xe2\xa0\x80\xe3\x80\x80", NameProblem::missing},
+        {"900,000 characters", std::string(900'000, 'a'), NameProblem::too_long},
+        {"101 characters", std::string(101, 'a'), NameProblem::too_long},
+        {"a control character", "a\x1b", NameProblem::forbidden},
+    };
+    for (const auto& c : cases) {
+        const auto checked = servers::check_name(c.name);
+        if (c.problem) {
+            ASSERT_TRUE(std::holds_alternative<NameProblem>(checked)) << c.label;
+            EXPECT_EQ(std::get<NameProblem>(checked), *c.problem) << c.label;
+        } else {
+            EXPECT_TRUE(std::holds_alternative<std::string>(checked)) << c.label;
+        }
+    }
+}

@@ -10,6 +10,8 @@ const USER = { id: 'u1', username: 'ada', displayName: 'Ada', email: 'a@b.c' };
 const FRESH = tokenExpiringIn(3600, 'fresh');
 const refreshOk: Route = () => ({ status: 200, data: { user: USER, accessToken: FRESH, refreshToken: 'r2' } });
 const refreshFails: Route = () => ({ status: 401, data: { code: 'auth.refresh_token_invalid' } });
+const refreshDiskFull: Route = () => ({ status: 507, data: { code: 'common.storage_full' } });
+const refreshUnreachable: Route = () => 'network-error';
 
 const reload = vi.fn();
 const stop = vi.fn(async () => undefined);
@@ -55,6 +57,8 @@ const cases: Case[] = [
   { name: '401 refreshes and resends once', path: '/servers', answers: [unauthorized, ok], refresh: refreshOk, expectOutcome: 'resolves', refreshes: 1, sends: 2, reloads: false },
   { name: '401 after the retry reaches the caller', path: '/servers', answers: [unauthorized, unauthorized], refresh: refreshOk, expectOutcome: 'rejects', refreshes: 1, sends: 2, reloads: false },
   { name: '401 with a failing refresh signs out', path: '/servers', answers: [unauthorized], refresh: refreshFails, expectOutcome: 'hangs', refreshes: 1, sends: 1, reloads: true },
+  { name: '401 with a refresh the service cannot store (507) keeps the session', path: '/servers', answers: [unauthorized], refresh: refreshDiskFull, expectOutcome: 'rejects', refreshes: 1, sends: 1, reloads: false },
+  { name: '401 with an unreachable refresh keeps the session', path: '/servers', answers: [unauthorized], refresh: refreshUnreachable, expectOutcome: 'rejects', refreshes: 1, sends: 1, reloads: false },
   { name: '401 on the refresh path never refreshes', path: '/auth/refresh', answers: [unauthorized], refresh: refreshOk, expectOutcome: 'rejects', refreshes: 0, sends: 1, reloads: false },
   { name: 'platform-wide 403 signs out and fails', path: '/servers', answers: [platformBan], refresh: refreshOk, expectOutcome: 'rejects', refreshes: 0, sends: 1, reloads: true },
   { name: 'Turkish platform-wide 403 signs out and fails', path: '/servers', answers: [turkishBan], refresh: refreshOk, expectOutcome: 'rejects', refreshes: 0, sends: 1, reloads: true },

@@ -4,7 +4,7 @@ import axios, { isAxiosError, type AxiosError, type InternalAxiosRequestConfig }
 import { apiBase } from '../../foundation/config/endpoints';
 import { clearStoredSession } from '../session/tokenStorage';
 import { reload, stopRealtime } from '../session/sessionHooks';
-import { forceLogout, getAccessToken, refreshSession, REQUEST_MIN_VALIDITY_SECONDS } from '../session/tokens';
+import { forceLogout, getAccessToken, refreshSession, refreshWasUnavailable, REQUEST_MIN_VALIDITY_SECONDS } from '../session/tokens';
 
 const REFRESH_PATH = '/auth/refresh';
 const PLATFORM_BAN_MARKERS = ['platform genelinde', 'platform-wide'];
@@ -45,7 +45,12 @@ async function onFailure(error: unknown): Promise<unknown> {
     } catch {
       refreshed = null;
     }
-    if (!refreshed) return forceLogout();
+    // Only a refused refresh ends the session; a service that is down or failing (5xx) may
+    // well honour the same token later, so the request just fails.
+    if (!refreshed) {
+      if (refreshWasUnavailable()) throw error;
+      return forceLogout();
+    }
     config.headers.set('Authorization', `Bearer ${refreshed.accessToken}`);
     return api.request(config);
   }

@@ -1,5 +1,13 @@
 import { api, enc, query, trimmedOrNull } from './client';
-import { DEFAULT_CONTEXT_COUNT, DEFAULT_PAGE_SIZE, previewFields, reactionChoice, type SendOptions } from './messageBodies';
+import {
+  DEFAULT_CONTEXT_COUNT,
+  DEFAULT_PAGE_SIZE,
+  nonceField,
+  previewFields,
+  reactionChoice,
+  type SendIdentity,
+  type SendOptions,
+} from './messageBodies';
 import { normalizeVoiceJoinGrant, type VoiceJoinGrant, type VoiceParticipantRecord } from '../records/community';
 import type {
   ConversationMessage,
@@ -46,8 +54,19 @@ export const conversationApi = {
         params: { before: options.before ?? DEFAULT_CONTEXT_COUNT, after: options.after ?? DEFAULT_CONTEXT_COUNT },
       })
     ).data,
-  sendMessage: async (conversationId: string, content: string, options: SendOptions = {}): Promise<ConversationMessage> =>
-    (await api.post(`${c(conversationId)}/messages`, { content, ...previewFields(options) })).data,
+  sendMessage: async (
+    conversationId: string,
+    content: string,
+    options: SendOptions & SendIdentity & { replyToMessageId?: string | null } = {},
+  ): Promise<ConversationMessage> =>
+    (
+      await api.post(`${c(conversationId)}/messages`, {
+        content,
+        ...(options.replyToMessageId ? { replyToMessageId: options.replyToMessageId } : {}),
+        ...previewFields(options),
+        ...nonceField(options),
+      })
+    ).data,
   editMessage: async (
     conversationId: string,
     messageId: string,

@@ -1,7 +1,15 @@
 // Messages in server channels, and joining a channel's voice room.
 import { t } from '../../foundation/i18n';
 import { api, enc, query, trimmedOrNull } from './client';
-import { DEFAULT_CONTEXT_COUNT, DEFAULT_PAGE_SIZE, previewFields, reactionChoice, type SendOptions } from './messageBodies';
+import {
+  DEFAULT_CONTEXT_COUNT,
+  DEFAULT_PAGE_SIZE,
+  nonceField,
+  previewFields,
+  reactionChoice,
+  type SendIdentity,
+  type SendOptions,
+} from './messageBodies';
 import { normalizeReadState, normalizeVoiceJoinGrant, type ChannelReadState, type VoiceJoinGrant } from '../records/community';
 import type {
   AttachmentReference,
@@ -19,7 +27,7 @@ import type { UploadRequest } from './serverApi';
 const ch = (channelId: string) => `/channels/${enc(channelId)}`;
 const m = (channelId: string, messageId: string) => `${ch(channelId)}/messages/${enc(messageId)}`;
 
-export interface ChannelSend extends SendOptions {
+export interface ChannelSend extends SendOptions, SendIdentity {
   content: string;
   replyToMessageId?: string | null;
   attachments?: AttachmentReference[];
@@ -63,6 +71,7 @@ export const messageApi = {
         replyToMessageId: message.replyToMessageId ?? null,
         attachments: message.attachments ?? [],
         ...previewFields(message),
+        ...nonceField(message),
       })
     ).data,
   executeCommand: async (channelId: string, commandId: string, rawInput: string): Promise<void> => {

@@ -6,12 +6,21 @@ export interface SendOptions {
   suppressLinkPreview?: boolean;
 }
 
+export interface SendIdentity {
+  /** Names the send: the service stores a repeated send with the same nonce only once. */
+  nonce?: string;
+}
+
 /** `linkPreview` only when one is attached; `suppressLinkPreview` only when true. */
 export function previewFields(options: SendOptions): { linkPreview?: LinkPreview; suppressLinkPreview?: true } {
   return {
     ...(options.linkPreview ? { linkPreview: options.linkPreview } : {}),
     ...(options.suppressLinkPreview ? { suppressLinkPreview: true as const } : {}),
   };
+}
+
+export function nonceField(identity: SendIdentity): { nonce?: string } {
+  return identity.nonce ? { nonce: identity.nonce } : {};
 }
 
 export function reactionChoice(choice: ReactionChoice): ReactionChoice {

@@ -75,6 +75,8 @@ interface MessageBase {
   attachments: Attachment[];
   reactions: Reaction[];
   linkPreview?: LinkPreview | null;
+  /** The sender's nonce of the send that stored it, when it carried one. */
+  nonce?: string | null;
 }
 
 export interface ChannelMessage extends MessageBase {

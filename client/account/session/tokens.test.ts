@@ -156,6 +156,23 @@ describe('sign-out', () => {
     expect(reset).toHaveBeenCalled();
     expect(useAuthStore.getState()).toMatchObject({ user: null, isAuthenticated: false });
   });
+
+  it.each<[string, Parameters<typeof fakeHttp>[0][string]]>([
+    ['ends the session', () => ({ status: 204 })],
+    ['has no such route', () => ({ status: 404, data: { code: 'not_found' } })],
+    ['cannot be reached', () => 'network-error'],
+    ['never answers', () => new Promise(() => undefined)],
+  ])('asks the service to end the session and signs out when it %s', async (_name, answer) => {
+    const service = useService({ 'POST /auth/logout': answer });
+    storeTokens('a', 'r');
+    useAuthStore.getState().initFromStorage();
+
+    await logout();
+
+    expect(service.requests).toContainEqual(expect.objectContaining({ method: 'POST', url: '/auth/logout', body: { token: 'r' } }));
+    expect(localStorage.getItem('refreshToken')).toBeNull();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+  });
 });
 
 describe('stored session', () => {

@@ -15,11 +15,20 @@ export const FORCED_REFRESH_MIN_VALIDITY_SECONDS = 0;
 
 let refreshInFlight: Promise<AuthResponse | null> | null = null;
 let restartAfterRefresh = false;
+// Whether the last refresh that gave no pair failed for want of an answer or with a 5xx (the
+// session may well be fine: a restart, a full disk) rather than by a refusal of the token.
+let lastRefreshUnavailable = false;
+
+function refusalStatus(error: unknown): boolean {
+  const status = (error as { response?: { status?: unknown } } | null)?.response?.status;
+  return typeof status === 'number' && status < 500;
+}
 
 async function runRefresh(refreshToken: string): Promise<AuthResponse | null> {
   try {
     const answer = await plainHttp.post(apiBase() + '/auth/refresh', { token: refreshToken });
     const auth = readAuthResponse(answer.data);
+    lastRefreshUnavailable = false;
     if (!auth) throw new Error('refresh answer without tokens');
     storeSession(auth.user, auth.accessToken, auth.refreshToken);
     useAuthStore.setState({ user: auth.user, isAuthenticated: true });
@@ -27,10 +36,16 @@ async function runRefresh(refreshToken: string): Promise<AuthResponse | null> {
     restartAfterRefresh = false;
     if (restart) await restartRealtime();
     return auth;
-  } catch {
+  } catch (error) {
     restartAfterRefresh = false;
+    lastRefreshUnavailable = !refusalStatus(error) && !(error instanceof Error && error.message === 'refresh answer without tokens');
     return null;
   }
+}
+
+/** True when the last failed refresh got no answer or a 5xx: no reason to end the session. */
+export function refreshWasUnavailable(): boolean {
+  return lastRefreshUnavailable;
 }
 
 export function refreshSession(options: { restartRealtime?: boolean } = {}): Promise<AuthResponse | null> {
@@ -108,4 +123,5 @@ export async function forceLogout(): Promise<never> {
 export function resetRefreshGateForTesting(): void {
   refreshInFlight = null;
   restartAfterRefresh = false;
+  lastRefreshUnavailable = false;
 }

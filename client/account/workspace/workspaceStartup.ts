@@ -85,8 +85,25 @@ export async function openServer(server: Server): Promise<void> {
   if (firstText) hooks.selectChannel(firstText);
 }
 
+// The start-up load of the workspace now showing (settled when none runs). What opens a server
+// on its own, such as an invite arriving with the launch address, waits for it: else the server
+// list, read before the join, would replace the joined server, and the first server would be
+// opened over it.
+let runningStartup: Promise<void> = Promise.resolve();
+
+/** Resolves once the workspace's start-up load, when one runs, has ended. */
+export function workspaceStartupSettled(): Promise<void> {
+  return runningStartup;
+}
+
 /** Runs the start-up load; failures end it early but never throw. */
-export async function startWorkspace(): Promise<void> {
+export function startWorkspace(): Promise<void> {
+  const run = loadWorkspace();
+  runningStartup = run;
+  return run;
+}
+
+async function loadWorkspace(): Promise<void> {
   const serversRead = serverApi.getAll();
   const notificationsRead = notificationApi.getCenter().catch(() => EMPTY_NOTIFICATION_CENTER);
   const friendsRead = friendsApi.getOverview().catch(() => EMPTY_FRIENDS_OVERVIEW);

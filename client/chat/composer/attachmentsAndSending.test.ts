@@ -72,11 +72,11 @@ describe('sending from the channel composer', () => {
     let key = 0;
     services = {
       api: {
-        send: vi.fn(async (_channelId, body) => {
-          sent.push(body);
-        }),
         executeCommand: vi.fn().mockResolvedValue(undefined),
       },
+      queue: vi.fn((_channelId, body) => {
+        sent.push(body);
+      }),
       uploader: {
         createAttachmentUploadSession: vi.fn(async (_channelId, request) => ({
           uploadUrl: 'http://127.0.0.1/upload',
@@ -138,23 +138,22 @@ describe('sending from the channel composer', () => {
     expect(sent).toHaveLength(1);
   });
 
-  it('keeps the draft with its mentions when the send fails, and never double-sends', async () => {
+  it('hands each message to the outbox in the same turn, so the next one starts in an empty box', () => {
     const id = '11111111-2222-3333-4444-555555555555';
     services.mentionLabels = () => ({ userLabel: () => 'Ali', roleLabel: () => null });
-    let fail!: (error: unknown) => void;
-    vi.mocked(services.api.send).mockImplementationOnce(() => new Promise((_resolve, reject) => (fail = reject)));
     const store = createComposerStore(services);
     store.getState().setChannel('c1');
     store.getState().loadDraft(`hi <@${id}>`);
-    const first = store.getState().send();
-    expect(await store.getState().send()).toBe(false);
-    await Promise.resolve();
-    fail(new Error('down'));
-    expect(await first).toBe(false);
-    expect(services.api.send).toHaveBeenCalledTimes(1);
-    expect(store.getState().draft).toMatchObject({ value: 'hi @Ali', mentions: [{ id, type: 'user' }] });
-    expect(errors).toEqual(['text:chat.sendFailed']);
-    expect(store.getState().sendingCount).toBe(0);
+    void store.getState().send();
+    // No await: the box is already empty and the next message is its own.
+    expect(store.getState()).toMatchObject({ draft: { value: '' }, sendingCount: 0 });
+    store.getState().changeText('msg-2', 5);
+    void store.getState().send();
+    expect(sent).toEqual([
+      { content: `hi <@${id}>`, replyToMessageId: null, attachments: [] },
+      { content: 'msg-2', replyToMessageId: null, attachments: [] },
+    ]);
+    expect(errors).toEqual([]);
   });
 
   it.each<[string, string, PickedFile[], string | null, string]>([
@@ -167,7 +166,7 @@ describe('sending from the channel composer', () => {
     expect(await store.getState().send()).toBe(false);
     expect(errors).toEqual([t(key)]);
     expect(services.api.executeCommand).not.toHaveBeenCalled();
-    expect(services.api.send).not.toHaveBeenCalled();
+    expect(services.queue).not.toHaveBeenCalled();
   });
 
   it('runs a recognised command with the text as shown, and sends unknown commands as text', async () => {
@@ -189,7 +188,7 @@ describe('sending from the channel composer', () => {
 
   it('does nothing for blank text without files', async () => {
     expect(await composer('   ').getState().send()).toBe(false);
-    expect(services.api.send).not.toHaveBeenCalled();
+    expect(services.queue).not.toHaveBeenCalled();
   });
 
   it('reports rejected files and clears the list when the channel changes', () => {

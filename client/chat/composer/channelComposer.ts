@@ -1,10 +1,11 @@
 // A channel composer wired to the session: the active server's members, roles and commands, the
-// channel message store's reply targets, the account layer's message API and presigned upload,
-// and the toast queue.
+// channel message store's reply targets, the outbox for messages, the account layer's commands
+// and presigned upload, and the toast queue.
 import { errorMessage, messageApi, presignedUpload, UploadError } from '../../account/api';
 import { toast } from '../../ui/toasts/toastStore';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
 import { mentionLabelsFrom } from '../servers/serverMentionLabels';
+import { queueMessage } from '../outbox/outboxOperations';
 import { useServerStore } from '../servers/serverStore';
 import { createComposerStore } from './composerStore';
 import type { MentionLabels } from './mentionTokens';
@@ -19,6 +20,7 @@ export function activeServerMentionLabels(): MentionLabels {
 export function createChannelComposer(focus: () => void) {
   return createComposerStore<File>({
     api: messageApi,
+    queue: (channelId, body) => void queueMessage({ target: { kind: 'channel', channelId }, ...body }),
     uploader: {
       createAttachmentUploadSession: messageApi.createAttachmentUploadSession,
       uploadPresigned: (session, file) => presignedUpload(session, file, file.name),

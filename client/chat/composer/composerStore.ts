@@ -1,6 +1,8 @@
 // One channel composer: the draft with its mentions, the chosen slash command, the attachments,
 // the link-preview choice and the sends in progress. `send` carries out the send rules: commands
-// go to their bot, files upload before the message, and a failure gives the user their draft back.
+// go to their bot, files upload before the message, and the message is handed to the outbox, which
+// sends it: the box is empty and ready for the next one at once. A failed command or upload gives
+// the user their draft back.
 import { create } from 'zustand';
 import { t } from '../../foundation/i18n';
 import type { LinkPreview } from '../messages/messageRecords';
@@ -34,9 +36,10 @@ export interface SendMessageBody {
 
 export interface ComposerServices<F extends PickedFile> {
   api: {
-    send(channelId: string, body: SendMessageBody): Promise<unknown>;
     executeCommand(channelId: string, commandId: string, rawInput: string): Promise<unknown>;
   };
+  /** Hands a message to the outbox; it is sent (and retried) from there. */
+  queue(channelId: string, body: SendMessageBody): void;
   uploader: AttachmentUploader<F>;
   replyTargetId(channelId: string): string | null;
   clearReplyTarget(channelId: string): void;
@@ -171,14 +174,31 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
           return false;
         }
 
-        set((current) => ({ sendingCount: current.sendingCount + 1 }));
-        let uploadFailed = false;
         const finishSuccessfully = () => {
           const stillHere = get().channelId === channelId;
           set({ draft: EMPTY_DRAFT, chosenCommandId: null });
           services.clearReplyTarget(channelId);
           if (stillHere) clearAttachments();
         };
+        const queue = (attachments: AttachmentReference[]) => {
+          const link = findFirstLink(text);
+          const body: SendMessageBody = { content: encoded, replyToMessageId, attachments };
+          const { linkPreview, dismissedLink } = get();
+          if (linkPreview) body.linkPreview = linkPreview;
+          if (link !== null && link === dismissedLink) body.suppressLinkPreview = true;
+          services.queue(channelId, body);
+          finishSuccessfully();
+        };
+        // Without files to upload the message leaves the composer in this same turn, so the next
+        // keystrokes land in an empty, enabled box.
+        if (resolution.kind !== 'command' && state.attachments.every((attachment) => attachment.objectKey)) {
+          queue(state.attachments.map((attachment) => ({ objectKey: attachment.objectKey ?? '', fileName: attachment.file.name })));
+          services.focus();
+          return true;
+        }
+
+        set((current) => ({ sendingCount: current.sendingCount + 1 }));
+        let uploadFailed = false;
         try {
           if (resolution.kind === 'command') {
             await services.api.executeCommand(channelId, resolution.command.id, text);
@@ -197,13 +217,7 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
             uploadFailed = true;
             throw uploads.error;
           }
-          const link = findFirstLink(text);
-          const body: SendMessageBody = { content: encoded, replyToMessageId, attachments: uploads.references };
-          const { linkPreview, dismissedLink } = get();
-          if (linkPreview) body.linkPreview = linkPreview;
-          if (link !== null && link === dismissedLink) body.suppressLinkPreview = true;
-          await services.api.send(channelId, body);
-          finishSuccessfully();
+          queue(uploads.references);
           return true;
         } catch (error) {
           set({ draft: draftFromContent(encoded, services.mentionLabels()) });

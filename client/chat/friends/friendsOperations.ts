@@ -2,12 +2,13 @@
 // conversations, and sending in a conversation. Each reports its outcome by toast and keeps the
 // lists as they were on failure.
 import { conversationApi, errorMessage, friendsApi } from '../../account/api';
-import type { ConversationMessage, ConversationSummary, UserSearchResult } from '../../account/records';
+import type { ConversationSummary, UserSearchResult } from '../../account/records';
 import { t as translate } from '../../foundation/i18n';
 import { toast } from '../../ui/toasts/toastStore';
 import { useWorkspaceStore, type DirectContact } from '../../foundation/app/workspaceStore';
 import { useConversationStore } from '../conversations/conversationStore';
 import { useFriendsStore } from './friendsStore';
+import { queueMessage } from '../outbox/outboxOperations';
 
 export const MIN_SEARCH_LENGTH = 2;
 export const SEARCH_DELAY_MS = 240;
@@ -204,29 +205,29 @@ function isForbidden(error: unknown): boolean {
 }
 
 /**
- * Sends in the selected conversation, or to the draft contact by creating their direct
- * conversation first. Returns false on failure (the caller puts the text back).
+ * Sends in the selected conversation through the outbox, or to the draft contact by creating
+ * their direct conversation first. Returns false when that creation failed (the caller puts the
+ * text back); once in the outbox, the message is the outbox's to deliver.
  */
 export async function sendConversationMessage(
   target: { conversationId: string } | { contact: DirectContact },
   content: string,
 ): Promise<boolean> {
-  try {
-    let conversationId: string;
-    if ('conversationId' in target) {
-      conversationId = target.conversationId;
-    } else {
+  let conversationId: string;
+  if ('conversationId' in target) {
+    conversationId = target.conversationId;
+  } else {
+    try {
       const summary = await conversationApi.createDirectConversation(target.contact.userId);
       selectSummary(summary);
       void reloadOverview();
       conversationId = summary.id;
+    } catch (error) {
+      if (isForbidden(error)) void reloadOverview();
+      toast.error(errorMessage(error, 'chat.sendFailed'));
+      return false;
     }
-    const message: ConversationMessage = await conversationApi.sendMessage(conversationId, content);
-    useConversationStore.getState().appendMessage(message);
-    return true;
-  } catch (error) {
-    if (isForbidden(error)) void reloadOverview();
-    toast.error(errorMessage(error, 'chat.sendFailed'));
-    return false;
   }
+  queueMessage({ target: { kind: 'conversation', conversationId }, content });
+  return true;
 }

@@ -3,7 +3,7 @@ import { api } from '../../account/api/client';
 import { useServerStore } from '../servers/serverStore';
 import { server } from '../testing/communityFactory';
 import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
-import { registerWorkspaceHooks, resetWorkspaceHooksForTesting } from '../../account/workspace/workspaceStartup';
+import { registerWorkspaceHooks, resetWorkspaceHooksForTesting, startWorkspace } from '../../account/workspace/workspaceStartup';
 import { joinInvite } from './inviteJoin';
 
 const ok = (data: unknown): Route => () => ({ status: 200, data });
@@ -37,5 +37,24 @@ describe('joining an invite from a link', () => {
     await joinInvite('c');
     expect(useServerStore.getState().servers.map((entry) => entry.id)).toEqual(['s1', 's9']);
     expect(selectServer).toHaveBeenCalledWith(JOINED);
+  });
+
+  it('waits for the workspace start-up, so its server list and first server do not replace the joined one', async () => {
+    let answerServerList: (servers: unknown[]) => void = () => undefined;
+    const heldList = new Promise<unknown[]>((resolve) => {
+      answerServerList = resolve;
+    });
+    api.defaults.adapter = fakeHttp({
+      'GET /servers': async () => ({ status: 200, data: await heldList }),
+      'POST /invites/c/join': ok(JOINED),
+    }).adapter;
+    registerWorkspaceHooks({ storeServers: (servers) => useServerStore.getState().setServers(servers) });
+    const startup = startWorkspace();
+    const joined = joinInvite('c');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    answerServerList([server('s1')]);
+    await Promise.all([startup, joined]);
+    expect(useServerStore.getState().servers.map((entry) => entry.id)).toEqual(['s1', 's9']);
+    expect(selectServer).toHaveBeenLastCalledWith(JOINED);
   });
 });

@@ -1,14 +1,15 @@
 // Joining an invite that arrived by launch address or deep link: join, open the server, tell the
-// user. The invites area may replace this with its fuller flow through `registerInviteOpener`.
+// user. Invite cards in messages join through the same flow (`installChat` registers it).
 import { errorBody, errorMessage, inviteApi, serverApi } from '../../account/api';
 import { useServerStore } from '../servers/serverStore';
 import { t } from '../../foundation/i18n';
 import { toast } from '../../ui/toasts/toastStore';
-import { openServer } from '../../account/workspace/workspaceStartup';
+import { openServer, workspaceStartupSettled } from '../../account/workspace/workspaceStartup';
 
 export async function joinInvite(code: string): Promise<void> {
   try {
     const server = await inviteApi.join(code);
+    await workspaceStartupSettled();
     // Listed first: the workspace shows only servers it knows, so an unlisted one would open blank.
     useServerStore.getState().addServer(server);
     await openServer(server).catch(() => undefined);
@@ -20,6 +21,7 @@ export async function joinInvite(code: string): Promise<void> {
     }
     try {
       const preview = await inviteApi.get(code);
+      await workspaceStartupSettled();
       const server =
         useServerStore.getState().servers.find((listed) => listed.id === preview.serverId) ??
         (await serverApi.getServer(preview.serverId));

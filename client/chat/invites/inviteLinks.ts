@@ -1,6 +1,21 @@
-// The shareable web link of an invite code, and how long an invite has left.
+// The shareable web link of an invite code (and its code read back), and how long an invite has
+// left.
 export function inviteWebLink(webOrigin: string, locale: string, code: string): string {
   return `${webOrigin.replace(/\/+$/, '')}/${locale}/invite/${code}`;
+}
+
+const WEB_INVITE_PATH = /^\/(?:en|tr)\/invite\/([^/?#]+)\/?$/;
+
+/** The code in the path of a web invite link ("/{locale}/invite/{code}"), or null. */
+export function inviteCodeFromWebInvitePath(pathname: string): string | null {
+  const match = WEB_INVITE_PATH.exec(pathname);
+  if (!match) return null;
+  try {
+    const code = decodeURIComponent(match[1]).trim();
+    return code === '' ? null : code;
+  } catch {
+    return null;
+  }
 }
 
 export type InviteLifetime =

@@ -3,6 +3,7 @@
 // are drawn as an invite card; the status a card shows follows from the looked-up preview.
 import type { InvitePreview } from '../../account/records';
 import { contentSegments } from '../messages/contentSegments';
+import { inviteCodeFromWebInvitePath } from './inviteLinks';
 
 export const INVITE_MESSAGE_PREFIX = 'murmika-invite:';
 
@@ -17,8 +18,6 @@ export function inviteCodeFromMessage(content: string): string | null {
   return code === '' ? null : code;
 }
 
-const WEB_INVITE_PATH = /^\/(?:en|tr)\/invite\/([^/?#]+)\/?$/;
-
 /** The code of a link to this service's own web invite page ("{origin}/{locale}/invite/{code}"). */
 export function inviteCodeFromWebLink(url: string, webOrigin: string): string | null {
   let parsed: URL;
@@ -30,13 +29,7 @@ export function inviteCodeFromWebLink(url: string, webOrigin: string): string | 
     return null;
   }
   if (parsed.origin !== origin.origin) return null;
-  const match = WEB_INVITE_PATH.exec(parsed.pathname);
-  if (!match) return null;
-  try {
-    return decodeURIComponent(match[1]);
-  } catch {
-    return null;
-  }
+  return inviteCodeFromWebInvitePath(parsed.pathname);
 }
 
 export type InviteCardStatus = 'expired' | 'usedUp' | 'temporary' | 'permanent';

@@ -111,6 +111,12 @@ const PER_SERVER_FIELDS = [
   'commands',
 ] as const;
 
+/** The list with the server of that id replaced; null when no such server is listed. */
+function withServerReplaced(servers: readonly Server[], server: Server): Server[] | null {
+  if (!servers.some((existing) => existing.id === server.id)) return null;
+  return servers.map((existing) => (existing.id === server.id ? server : existing));
+}
+
 function withEntry<V>(map: PerServer<V>, serverId: string, value: V): PerServer<V> {
   return map[serverId] === value ? map : { ...map, [serverId]: value };
 }
@@ -172,18 +178,12 @@ export function createServerStore() {
     ...initialState(),
 
     setServers: (servers) => set({ servers }),
-    addServer: (server) =>
-      set((state) =>
-        state.servers.some((existing) => existing.id === server.id)
-          ? { servers: state.servers.map((existing) => (existing.id === server.id ? server : existing)) }
-          : { servers: [...state.servers, server] },
-      ),
+    addServer: (server) => set((state) => ({ servers: withServerReplaced(state.servers, server) ?? [...state.servers, server] })),
     updateServer: (server) =>
-      set((state) =>
-        state.servers.some((existing) => existing.id === server.id)
-          ? { servers: state.servers.map((existing) => (existing.id === server.id ? server : existing)) }
-          : state,
-      ),
+      set((state) => {
+        const servers = withServerReplaced(state.servers, server);
+        return servers ? { servers } : state;
+      }),
     removeServer: (serverId) =>
       set((state) => {
         const next: Partial<ServerState> = { servers: state.servers.filter((server) => server.id !== serverId) };
@@ -242,9 +242,8 @@ export function createServerStore() {
     applyStructure: ({ server, categories, channels, members, directoryPage, roles, commands }) =>
       set((state) => {
         const id = server.id;
-        const known = state.servers.some((existing) => existing.id === id);
         return {
-          servers: known ? state.servers.map((existing) => (existing.id === id ? server : existing)) : state.servers,
+          servers: withServerReplaced(state.servers, server) ?? state.servers,
           categories: { ...state.categories, [id]: categories },
           channels: { ...state.channels, [id]: channels },
           members: { ...state.members, [id]: members },

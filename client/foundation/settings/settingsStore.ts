@@ -4,28 +4,17 @@
 import { create } from 'zustand';
 import { createJSONStorage, persist, type StateStorage } from 'zustand/middleware';
 import { connectLocalePreference, isLocalePreference, type LocalePreference } from '../i18n';
+import type { PersistedSettings, VoiceActivationMode } from './persistedSettings';
 import { sanitizeStoredSettings } from './storedSettings';
+
+export type { PersistedSettings, VoiceActivationMode } from './persistedSettings';
 
 export const SETTINGS_STORAGE_KEY = 'murmika-settings';
 export const SETTINGS_VERSION = 0;
 export const DEFAULT_MEMBER_VOLUME = 100;
 export const MAX_MEMBER_VOLUME = 200;
 
-export type VoiceActivationMode = 'open-mic' | 'push-to-talk';
 export type PushToTalkRegistrationStatus = 'idle' | 'registered' | 'unsupported' | 'error';
-
-export interface PersistedSettings {
-  localePreference: LocalePreference;
-  micDeviceId: string | null;
-  outputDeviceId: string | null;
-  noiseSuppressionEnabled: boolean;
-  inputGain: number;
-  outputVolume: number;
-  localMutedUsersByServer: Record<string, string[]>;
-  memberVolumesByServer: Record<string, Record<string, number>>;
-  voiceActivationMode: VoiceActivationMode;
-  pushToTalkShortcut: string;
-}
 
 export interface SettingsState extends PersistedSettings {
   pushToTalkRegistrationStatus: PushToTalkRegistrationStatus;

@@ -1,7 +1,7 @@
 // Reading the stored settings envelope's state: each field is taken only when it has the type the
 // store expects, so a damaged or hand-edited entry falls back to that field's default.
 import { isLocalePreference } from '../i18n';
-import type { PersistedSettings } from './settingsStore';
+import type { PersistedSettings } from './persistedSettings';
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);

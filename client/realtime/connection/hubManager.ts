@@ -74,6 +74,11 @@ export function createHubManager(deps: HubManagerDependencies): HubManager {
   let everConnected = false;
 
   const ping = createPingLoop(() => connection, status.setLatency, clock);
+  /** Every status but a live connection has no latency to show. */
+  const showStatusWithoutLatency = (next: HubStatus) => {
+    status.setStatus(next);
+    status.setLatency(null);
+  };
 
   const isConnected = () => connection !== null && connection.state === 'Connected';
 
@@ -119,8 +124,7 @@ export function createHubManager(deps: HubManagerDependencies): HubManager {
     conn.onreconnecting(() => {
       if (!isCurrent()) return;
       ping.cancel();
-      status.setStatus('connecting');
-      status.setLatency(null);
+      showStatusWithoutLatency('connecting');
       effects.showOwnMemberStatus('preference');
     });
     conn.onreconnected(() => {
@@ -137,8 +141,7 @@ export function createHubManager(deps: HubManagerDependencies): HubManager {
         (error: unknown) => {
           if (!isCurrent()) return;
           deps.warn('[signalr] resubscribing after reconnect failed', error);
-          status.setStatus('error');
-          status.setLatency(null);
+          showStatusWithoutLatency('error');
         },
       );
     });
@@ -146,16 +149,14 @@ export function createHubManager(deps: HubManagerDependencies): HubManager {
       if (isCurrent()) {
         forgetJoined(subs);
         ping.cancel();
-        status.setStatus('disconnected');
-        status.setLatency(null);
+        showStatusWithoutLatency('disconnected');
         effects.showOwnMemberStatus('offline');
         return;
       }
       // A connection replaced by a restart closes late; it may only report the gap before the
       // next start begins, never overwrite a newer connection's status.
       if (connection === null && startPromise === null) {
-        status.setStatus('disconnected');
-        status.setLatency(null);
+        showStatusWithoutLatency('disconnected');
       }
     });
   }
@@ -204,26 +205,20 @@ export function createHubManager(deps: HubManagerDependencies): HubManager {
     if (outcome === 'unauthorised') {
       const refreshed = await session.refreshSession();
       if (connection !== conn) return;
-      if (!refreshed) outcome = 'unauthorised';
-      else {
-        outcome = await startOnce(conn);
-      }
+      if (refreshed) outcome = await startOnce(conn);
       if (outcome === 'unauthorised') {
-        status.setStatus('disconnected');
-        status.setLatency(null);
+        showStatusWithoutLatency('disconnected');
         return;
       }
     }
     if (outcome === 'superseded' || outcome === 'started') return;
-    status.setStatus('error');
-    status.setLatency(null);
+    showStatusWithoutLatency('error');
   }
 
   async function startSignalR(): Promise<void> {
     const token = await session.getAccessToken(HUB_TOKEN_MIN_VALIDITY_S);
     if (!token) {
-      status.setStatus('disconnected');
-      status.setLatency(null);
+      showStatusWithoutLatency('disconnected');
       return;
     }
     if (isConnected()) {
@@ -244,8 +239,7 @@ export function createHubManager(deps: HubManagerDependencies): HubManager {
   async function stopSignalR(): Promise<void> {
     everConnected = false;
     await teardown(false);
-    status.setStatus('disconnected');
-    status.setLatency(null);
+    showStatusWithoutLatency('disconnected');
     effects.showOwnMemberStatus('offline');
   }
 

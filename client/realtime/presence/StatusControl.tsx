@@ -1,4 +1,5 @@
-// The user's own status on their card: a coloured dot and text, and a menu to choose presence.
+// The user's own status on their card: a coloured dot and text, and a menu to choose presence
+// (and, when the card offers it, to sign out).
 import { useEffect, useRef, useState } from 'react';
 import { useI18n } from '../../foundation/i18n';
 import { LatencyIndicator } from '../latency/LatencyIndicator';
@@ -20,9 +21,11 @@ export interface StatusControlProps {
   /** Where the user's voice session is ("Server / channel" or the call's name), if anywhere. */
   voiceLocation?: string | null;
   onChoose(value: PresenceValue): void;
+  /** Offered below the presence choices when given. */
+  onSignOut?(): void;
 }
 
-export function StatusControl({ voiceLocation = null, onChoose }: StatusControlProps) {
+export function StatusControl({ voiceLocation = null, onChoose, onSignOut }: StatusControlProps) {
   const { t } = useI18n();
   const preference = usePresenceStore((state) => state.preference);
   const saving = usePresenceStore((state) => state.saving);
@@ -79,6 +82,22 @@ export function StatusControl({ voiceLocation = null, onChoose }: StatusControlP
               {PRESENCE_PICKER_LABELS[value]}
             </button>
           ))}
+          {onSignOut && (
+            <>
+              <div className="status-control__separator" role="separator" />
+              <button
+                type="button"
+                role="menuitem"
+                className="status-control__option status-control__option--sign-out"
+                onClick={() => {
+                  setOpen(false);
+                  onSignOut();
+                }}
+              >
+                {t('common.signOut')}
+              </button>
+            </>
+          )}
         </div>
       )}
     </div>

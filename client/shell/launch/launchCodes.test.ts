@@ -20,10 +20,20 @@ it.each([
   ['http://h/?code=%20c%20&invite=i', { handoffCode: 'c', inviteCode: 'i' }],
   ['http://h/?code=&invite=%20', { handoffCode: null, inviteCode: null }],
   ['http://h/', { handoffCode: null, inviteCode: null }],
+  ['http://h/en/invite/Ab3d', { handoffCode: null, inviteCode: 'Ab3d' }],
+  ['http://h/tr/invite/Ab%203d/?x=1', { handoffCode: null, inviteCode: 'Ab 3d' }],
+  ['http://h/tr/invite/Ab3d?invite=Q1&code=h1', { handoffCode: 'h1', inviteCode: 'Q1' }],
+  ['http://h/en/invite/%20', { handoffCode: null, inviteCode: null }],
+  ['http://h/de/invite/Ab3d', { handoffCode: null, inviteCode: null }],
+  ['http://h/en/invite/Ab3d/more', { handoffCode: null, inviteCode: null }],
 ])('launch address %s', (href, expected) => {
   expect(readLaunchCodes(href)).toEqual(expected);
 });
 
-it('removes both codes and keeps everything else', () => {
-  expect(withoutLaunchCodes('http://h/path?a=1&code=c&invite=i#x')).toBe('http://h/path?a=1#x');
+it.each([
+  ['http://h/path?a=1&code=c&invite=i#x', 'http://h/path?a=1#x'],
+  ['http://h/en/invite/Ab3d?a=1#x', 'http://h/?a=1#x'],
+  ['http://h/de/invite/Ab3d', 'http://h/de/invite/Ab3d'],
+])('removes the codes from %s and keeps everything else', (href, expected) => {
+  expect(withoutLaunchCodes(href)).toBe(expected);
 });

@@ -6,21 +6,10 @@ import { useAuthStore } from '../../account/session';
 import { toast } from '../../ui/toasts/toastStore';
 import { joinInvite } from '../../chat/invites/inviteJoin';
 
-/** Opens an invite for a signed-in user; the invites area fills it in. */
-type InviteOpener = (code: string) => Promise<void> | void;
-let inviteOpener: InviteOpener = joinInvite;
-
-export function registerInviteOpener(opener: InviteOpener): void {
-  inviteOpener = opener;
-}
-
 export interface DeepLinkCodes {
   handoffCode: string | null;
   inviteCode: string | null;
 }
-
-/** Reads a deep link; the invites area may replace it with its full parser. */
-type DeepLinkParser = (url: string) => DeepLinkCodes | null;
 
 const presentOrNull = (value: string | null | undefined): string | null => {
   const trimmed = value?.trim() ?? '';
@@ -40,7 +29,7 @@ function decodedPath(path: string): string {
  * without its leading slashes (so a code with a slash stays whole). Engines that parse the host of
  * a custom scheme into the path ("//invite/CODE") are read the same way.
  */
-function defaultDeepLinkParser(url: string): DeepLinkCodes | null {
+function parseDeepLink(url: string): DeepLinkCodes | null {
   try {
     const parsed = new URL(url);
     if (parsed.protocol !== 'murmika:') return null;
@@ -61,15 +50,9 @@ function defaultDeepLinkParser(url: string): DeepLinkCodes | null {
   }
 }
 
-let deepLinkParser: DeepLinkParser = defaultDeepLinkParser;
-
-export function registerDeepLinkParser(parser: DeepLinkParser): void {
-  deepLinkParser = parser;
-}
-
 export function firstDeepLinkCodes(urls: readonly string[]): DeepLinkCodes | null {
   for (const url of urls) {
-    const codes = deepLinkParser(url);
+    const codes = parseDeepLink(url);
     if (codes && (codes.handoffCode || codes.inviteCode)) return codes;
   }
   return null;
@@ -92,7 +75,7 @@ export async function openInvite(code: string): Promise<void> {
   if (handledInviteCodes.has(code)) return;
   handledInviteCodes.add(code);
   try {
-    await inviteOpener(code);
+    await joinInvite(code);
   } catch {
     handledInviteCodes.delete(code);
   }

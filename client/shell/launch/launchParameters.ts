@@ -1,4 +1,7 @@
-// The session handoff code and invite code a launch address may carry.
+// The session handoff code and invite code a launch address may carry: the query parameters
+// `code` and `invite`, or the path of a web invite link ("/en/invite/CODE") that the service
+// answers with this document.
+import { inviteCodeFromWebInvitePath } from '../../chat/invites/inviteLinks';
 
 export interface LaunchCodes {
   handoffCode: string | null;
@@ -10,21 +13,25 @@ function param(params: URLSearchParams, name: string): string | null {
   return value ? value : null;
 }
 
-/** Reads `code` and `invite` from an address; both are absent when blank. */
+/** Reads `code` and `invite` (else the web invite path) from an address; both absent when blank. */
 export function readLaunchCodes(href: string): LaunchCodes {
   try {
     const url = new URL(href);
-    return { handoffCode: param(url.searchParams, 'code'), inviteCode: param(url.searchParams, 'invite') };
+    return {
+      handoffCode: param(url.searchParams, 'code'),
+      inviteCode: param(url.searchParams, 'invite') ?? inviteCodeFromWebInvitePath(url.pathname),
+    };
   } catch {
     return { handoffCode: null, inviteCode: null };
   }
 }
 
-/** The same address without `code` and `invite`. */
+/** The same address without `code` and `invite`, and at the root when it was a web invite path. */
 export function withoutLaunchCodes(href: string): string {
   const url = new URL(href);
   url.searchParams.delete('code');
   url.searchParams.delete('invite');
+  if (inviteCodeFromWebInvitePath(url.pathname) !== null) url.pathname = '/';
   return url.toString();
 }
 

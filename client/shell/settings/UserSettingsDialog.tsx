@@ -7,6 +7,7 @@ import { Dialog } from '../../ui/overlays/Dialog';
 import { AudioTab } from './audio/AudioTab';
 import { ProfileTab } from './ProfileTab';
 import { ServerTab } from './ServerTab';
+import { signOut } from '../session/signOut';
 import { useSettingsDialogStore, type SettingsTab } from './settingsDialogStore';
 import './settingsDialog.css';
 
@@ -52,6 +53,9 @@ function OpenSettingsDialog({ tab }: { tab: SettingsTab }) {
               {t(TAB_LABELS[entry])}
             </button>
           ))}
+          <button type="button" className="settings-dialog__sign-out" onClick={() => void signOut()}>
+            {t('common.signOut')}
+          </button>
           <button type="button" className="settings-dialog__close" onClick={close}>
             {t('settings.close')}
           </button>

@@ -6,7 +6,6 @@ export const DISPLAY_NAME_MAX = 64;
 export const PASSWORD_MIN = 8;
 
 const usernameRegex = new RegExp(`^(?:${USERNAME_PATTERN})$`);
-const emailRegex = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
 export interface RegistrationFields {
   username: string;
@@ -22,19 +21,6 @@ export interface SignInFields {
 
 export function isValidUsername(username: string): boolean {
   return username.length >= USERNAME_MIN && username.length <= USERNAME_MAX && usernameRegex.test(username);
-}
-
-export function isValidRegistration(fields: RegistrationFields): boolean {
-  return (
-    isValidUsername(fields.username) &&
-    fields.displayName.trim().length <= DISPLAY_NAME_MAX &&
-    emailRegex.test(fields.email.trim()) &&
-    fields.password.length >= PASSWORD_MIN
-  );
-}
-
-export function isValidSignIn(fields: SignInFields): boolean {
-  return fields.identifier.trim() !== '' && fields.password.length >= PASSWORD_MIN;
 }
 
 /** Switching mode carries over what the user typed: identifier, else e-mail, else username. */

@@ -1,4 +1,5 @@
-// The user's own card at the end of the bottom rail: avatar, name, presence and link quality.
+// The user's own card at the end of the bottom rail: avatar, name, presence (with sign-out in its
+// menu) and link quality.
 import { useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useAuthStore } from '../../account/session';
@@ -6,6 +7,7 @@ import { applyPresencePreference, LatencyIndicator, StatusControl } from '../../
 import { useI18n } from '../../foundation/i18n';
 import { useServerStore } from '../../chat/servers/serverStore';
 import { useSettingsDialogStore } from '../settings/settingsDialogStore';
+import { signOut } from '../session/signOut';
 import { useConversationStore } from '../../chat/conversations/conversationStore';
 import { LinkBadgeBars } from '../../voice/views/LinkBadgeBars';
 import { voiceBadge } from '../../voice/views/linkQuality';
@@ -51,6 +53,7 @@ export function UserPanel() {
         <StatusControl
           voiceLocation={location ? voiceLocationText(location) : null}
           onChoose={(value) => void applyPresencePreference(value)}
+          onSignOut={() => void signOut()}
         />
       </div>
       {location && <UserVoiceControls />}

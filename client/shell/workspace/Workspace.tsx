@@ -1,6 +1,5 @@
-// The signed-in screen: runs the start-up load with a loading card, then shows the workspace
-// content that the layout area provides.
-import { lazy, Suspense, useEffect, useState, type ComponentType } from 'react';
+// The signed-in screen: runs the start-up load with a loading card, then shows the workspace layout.
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { useI18n } from '../../foundation/i18n';
 import { startWorkspace, stopWorkspace } from '../../account/workspace/workspaceStartup';
 import './workspace.css';
@@ -9,13 +8,6 @@ import './workspace.css';
 // they load while the start-up requests run.
 const loadWorkspaceLayout = () => import('./WorkspaceLayout').then((module) => ({ default: module.WorkspaceLayout }));
 const WorkspaceLayout = lazy(loadWorkspaceLayout);
-
-let WorkspaceContent: ComponentType = WorkspaceLayout;
-
-/** Replaces the workspace's content (a test may show a bare layout). */
-export function registerWorkspaceContent(component: ComponentType): void {
-  WorkspaceContent = component;
-}
 
 export function Workspace() {
   const [loading, setLoading] = useState(true);
@@ -36,7 +28,7 @@ export function Workspace() {
     <LoadingCard />
   ) : (
     <Suspense fallback={<LoadingCard />}>
-      <WorkspaceContent />
+      <WorkspaceLayout />
     </Suspense>
   );
 }

@@ -18,7 +18,8 @@ const CONNECT_TIMEOUT_MS = 15000;
 
 /**
  * Web-audio mixing gives per-person gain above 100 %, but output-device switching then needs
- * AudioContext.setSinkId (missing in the host's engine): use it only where that exists.
+ * AudioContext.setSinkId (Chrome 110 and later; the host's engine has it): use it only where that
+ * exists, so an older engine keeps output switching at gains capped to 100 %.
  */
 function supportsWebAudioMix(): boolean {
   return typeof AudioContext !== 'undefined' && 'setSinkId' in AudioContext.prototype;
@@ -29,8 +30,9 @@ const noiseSuppressor = createNoiseSuppressionGraph({
   loadDenoiser,
   createAudioContext: (options) => new AudioContext(options),
   createWorkletNode: (context, name, options) => new AudioWorkletNode(context, name, options),
-  // Resolved against the document, so the host's scheme and the service's static root both work.
-  workletUrl: new URL(RNNOISE_WORKLET_PATH, document.baseURI).href,
+  // From the build's root on the document's origin (the host's scheme or the service), so a
+  // document opened at a deeper address, such as a web invite link, finds it too.
+  workletUrl: new URL(`${import.meta.env.BASE_URL}${RNNOISE_WORKLET_PATH}`, document.baseURI).href,
   warn: (message, error) => console.warn(message, error),
 });
 

@@ -217,6 +217,12 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
             return fail(HttpFailure{HttpFailureKind::Transport,
                                     "refused a plain http address: " + hop_url.href});
         }
+        if (hop_number > 0 && request.may_redirect_to && !request.may_redirect_to(hop_url)) {
+            return fail(HttpFailure{HttpFailureKind::Transport,
+                                    "refused a redirect to " + hop_url.scheme + "://" +
+                                        hop_url.host + ":" +
+                                        std::to_string(hop_url.effective_port())});
+        }
         const bool relaxed = request.relaxation == CertificateRelaxation::LoopbackOnly
                                  ? is_loopback_https_url(hop_url)
                                  : is_local_development_url(hop_url);
@@ -288,6 +294,7 @@ Result<HttpResponseHead, HttpFailure> HttpClient::send(const links::WebUrl& url,
         if (!next || !next->is_web()) {
             return fail(HttpFailure{HttpFailureKind::Transport, "redirect to an unusable address"});
         }
+
         hop_url = std::move(*next);
         // Browsers' and libcurl's rule: 303 always turns into GET, 301 and 302 turn a POST into
         // GET.

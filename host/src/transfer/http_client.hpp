@@ -57,6 +57,8 @@ struct HttpRequest {
     std::optional<std::chrono::seconds> stall_limit;
     // Every hop, redirects included, must be https.
     bool https_only = false;
+    // When set, a redirect is followed only to an address it accepts; any other is a failure.
+    std::function<bool(const links::WebUrl& next)> may_redirect_to;
     CertificateRelaxation relaxation = CertificateRelaxation::LocalDevelopmentHosts;
 };
 

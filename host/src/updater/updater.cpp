@@ -152,6 +152,11 @@ Result<std::optional<Release>, LookupFailure> Updater::check() const {
 
     auto request = updater_request("application/json");
     request.time_limit = environment_.lookup_limit;
+    // The manifest names what gets installed: every hop stays on the built-in endpoint's origin.
+    // (The archive may come from anywhere over https: its signature binds it.)
+    request.may_redirect_to = [origin = endpoint_](const links::WebUrl& next) {
+        return same_origin(next, origin);
+    };
     std::string body;
     const auto head = client->send(*url, request, [&body](const auto& response, auto piece) {
         if (response.status < 200 || response.status > 299) return true;

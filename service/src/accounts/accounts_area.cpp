@@ -1,4 +1,4 @@
-// Sign-in, registration, token refresh and the web-to-desktop handoff (/api/auth/...).
+// Sign-in, registration, token refresh, sign-out and the web-to-desktop handoff (/api/auth/...).
 
 #include <algorithm>
 #include <cctype>
@@ -125,54 +125,64 @@ http::Response login(app::ServiceContext& context, LoginThrottle& throttle,
         throw ApiError::bad_request("auth.credential_required",
                                     "User name or e-mail and password are required.");
     }
-    auto lowered = identifier;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (const auto wait = throttle.admit(lowered, request.remote_address)) {
-        throw ApiError(429, "auth.too_many_attempts",
-                       "Too many sign-in attempts. Try again in " + std::to_string(wait->count()) +
-                           " seconds.",
-                       {{"retryAfterSeconds", wait->count()}});
-    }
     users::UserRepository users(context.db);
     const auto user = users.find_by_identifier(identifier);
+    // An existing account counts once whether it is named by user name or e-mail; unknown names
+    // count by what was typed.
+    auto account = user ? "user " + user->id : "name " + identifier;
+    std::transform(account.begin(), account.end(), account.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // Refused before any hashing: a throttled guess costs the service nothing.
+    auto admission = throttle.admit(account, request.remote_address);
+    if (!admission) {
+        const auto wait = admission.retry_after.count();
+        throw ApiError(
+            429, "auth.too_many_attempts",
+            "Too many sign-in attempts. Try again in " + std::to_string(wait) + " seconds.",
+            {{"retryAfterSeconds", wait}});
+    }
+    const auto attempt = std::make_shared<LoginThrottle::Attempt>(std::move(*admission.attempt));
     const auto stored = user && user->password_hash ? std::optional(*user->password_hash)
                                                     : std::optional<std::string>();
-    const auto address = request.remote_address;
-    return http::Response::after([&context, &throttle, user, stored, password, lowered, address] {
+    return http::Response::after([&context, attempt, user, stored, password] {
         // An unknown name costs the same hashing time as a wrong password, so a caller cannot
         // tell which names exist by timing the answer.
         static const std::string decoy = auth::hash_password("decoy password for timing");
         const bool password_ok = password.size() <= max_password_length &&
                                  auth::verify_password(stored.value_or(decoy), password) &&
                                  stored.has_value();
-        return std::function<http::Response()>(
-            [&context, &throttle, user, password_ok, lowered, address] {
-                if (!password_ok) {
-                    throttle.failed(lowered, address);
-                    throw ApiError::unauthorized("auth.invalid_credentials",
-                                                 "The username or password is incorrect.");
-                }
-                throttle.succeeded(lowered);
-                // The account may have changed while the password was checked.
-                users::UserRepository users(context.db);
-                const auto current = users.find(user->id);
-                if (!current) {
-                    throw ApiError::unauthorized("auth.invalid_credentials",
-                                                 "The username or password is incorrect.");
-                }
-                if (current->platform_banned) auth::refuse_platform_banned();
-                return http::Response::json(auth_response(context, *current));
-            });
+        return std::function<http::Response()>([&context, attempt, user, password_ok] {
+            if (!password_ok) {
+                attempt->failed();
+                throw ApiError::unauthorized("auth.invalid_credentials",
+                                             "The username or password is incorrect.");
+            }
+            attempt->succeeded();
+            // The account may have changed while the password was checked.
+            users::UserRepository users(context.db);
+            const auto current = users.find(user->id);
+            if (!current) {
+                throw ApiError::unauthorized("auth.invalid_credentials",
+                                             "The username or password is incorrect.");
+            }
+            if (current->platform_banned) auth::refuse_platform_banned();
+            return http::Response::json(auth_response(context, *current));
+        });
     });
 }
 
-http::Response refresh(app::ServiceContext& context, const http::Request& request) {
+// The refresh token a request names, as refresh and sign-out take it.
+std::string refresh_token_of(const http::Request& request) {
     const auto body = http::json_object_body(request);
-    const auto token = http::optional_string(body, "token").value_or("");
+    auto token = http::optional_string(body, "token").value_or("");
     if (token.empty()) {
         throw ApiError::bad_request("auth.credential_required", "The refresh token is required.");
     }
+    return token;
+}
+
+http::Response refresh(app::ServiceContext& context, const http::Request& request) {
+    const auto token = refresh_token_of(request);
     const auto rotation = context.session_tokens.rotate_refresh_token(token);
     if (!rotation) {
         throw ApiError::unauthorized("auth.refresh_token_invalid",
@@ -197,6 +207,13 @@ http::Response refresh(app::ServiceContext& context, const http::Request& reques
         {{"user", users::own_user_json(*user)},
          {"accessToken", context.access_tokens.issue(user->id, user->username)},
          {"refreshToken", rotation->refresh_token}});
+}
+
+// Ends the session the refresh token belongs to. The answer is the same whether the token was
+// current, replaced or unknown, so it tells a caller nothing about tokens it does not hold.
+http::Response logout(app::ServiceContext& context, const http::Request& request) {
+    context.session_tokens.revoke_family(refresh_token_of(request));
+    return http::Response::no_content();
 }
 
 http::Response exchange_handoff(app::ServiceContext& context, const http::Request& request) {
@@ -235,13 +252,15 @@ void install(app::ServiceContext& context) {
         return [&context, handler](http::Request& request) { return handler(context, request); };
     };
     router.post("/api/auth/register", bind(register_account), http::Access::anyone);
-    // Lives as long as the process, like the routes that use it.
-    static LoginThrottle throttle;
+    // Every sign-in of this service counts against the same throttle.
     router.post(
         "/api/auth/login",
-        [&context](http::Request& request) { return login(context, throttle, request); },
+        [&context, throttle = LoginThrottle()](http::Request& request) mutable {
+            return login(context, throttle, request);
+        },
         http::Access::anyone);
     router.post("/api/auth/refresh", bind(refresh), http::Access::anyone);
+    router.post("/api/auth/logout", bind(logout), http::Access::anyone);
     router.post("/api/auth/handoff/exchange", bind(exchange_handoff), http::Access::anyone);
     router.post("/api/auth/handoff", bind(mint_handoff));
 }

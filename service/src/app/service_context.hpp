@@ -28,6 +28,9 @@ namespace murmika::auth {
 class AccessTokens;
 class SessionTokens;
 }  // namespace murmika::auth
+namespace murmika::link_previews {
+class PreviewResolver;
+}
 
 namespace murmika::app {
 
@@ -48,6 +51,8 @@ struct ServiceContext {
     const auth::AccessTokens& access_tokens;
     auth::SessionTokens& session_tokens;
     boost::asio::io_context* io = nullptr;  // for areas that keep timers or call out
+    // Fetches link previews and remembers them for the messages that carry them.
+    link_previews::PreviewResolver* link_previews = nullptr;
 };
 
 }  // namespace murmika::app

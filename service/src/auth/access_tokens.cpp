@@ -7,6 +7,13 @@
 #include "auth/base64url.hpp"
 
 namespace murmika::auth {
+namespace {
+
+// How far ahead of this machine's clock an issue time may be (clocks of a restarted or moved
+// service drift a little).
+constexpr std::int64_t kClockSkewSeconds = 60;
+
+}  // namespace
 
 std::int64_t unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -79,15 +86,19 @@ std::optional<AccessClaims> AccessTokens::verify(std::string_view token,
         !exp->is_number_integer()) {
         return std::nullopt;
     }
+    const auto iat = claims.find("iat");
+    if (iat == claims.end() || !iat->is_number_integer()) return std::nullopt;
     AccessClaims out;
     out.user_id = sub->get<std::string>();
     out.expires_at = exp->get<std::int64_t>();
+    out.issued_at = iat->get<std::int64_t>();
     if (out.expires_at <= now_seconds) return std::nullopt;
+    // Every token this service issues lives `lifetime_` from its issue; one dated ahead of the
+    // clock, or living longer, was not made by this service as it runs now.
+    if (out.issued_at > now_seconds + kClockSkewSeconds) return std::nullopt;
+    if (out.expires_at - out.issued_at > lifetime_.count()) return std::nullopt;
     if (const auto name = claims.find("name"); name != claims.end() && name->is_string()) {
         out.username = name->get<std::string>();
-    }
-    if (const auto iat = claims.find("iat"); iat != claims.end() && iat->is_number_integer()) {
-        out.issued_at = iat->get<std::int64_t>();
     }
     return out;
 }

@@ -28,7 +28,8 @@ class AccessTokens {
     std::string issue_at(std::string_view user_id, std::string_view username,
                          std::int64_t now_seconds) const;
 
-    // The claims of a token whose signature is ours and that has not expired at `now_seconds`.
+    // The claims of a token whose signature is ours, that has not expired at `now_seconds`, was
+    // not issued in the future and lives no longer than this service's token lifetime.
     std::optional<AccessClaims> verify(std::string_view token, std::int64_t now_seconds) const;
     std::optional<AccessClaims> verify(std::string_view token) const;
 

@@ -17,6 +17,13 @@ const bool registered = murmika::store::register_migrations({
      " code_hash TEXT PRIMARY KEY,"
      " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
      " expires_at INTEGER NOT NULL);"},
+    // Each row is one session: its current token's hash and the hash of the family part that
+    // every token of the session shares. Tokens from before carry no family part; the whole
+    // token names their family, so its hash is the token's hash.
+    {202, "refresh token families",
+     "ALTER TABLE refresh_tokens ADD COLUMN family_hash TEXT;"
+     "UPDATE refresh_tokens SET family_hash = token_hash;"
+     "CREATE UNIQUE INDEX refresh_tokens_family ON refresh_tokens(family_hash);"},
 });
 
 }  // namespace

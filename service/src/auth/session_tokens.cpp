@@ -6,35 +6,73 @@
 #include "store/ids.hpp"
 
 namespace murmika::auth {
+namespace {
+
+// The part of a token that names its family. Tokens issued before families existed have no
+// separator: each is a family of its own, named by the whole token (the migration stored their
+// family hash that way).
+std::string_view family_of(std::string_view token) {
+    return token.substr(0, token.find('.'));
+}
+
+bool acceptable(std::string_view token) {
+    return !token.empty() && token.size() <= SessionTokens::max_token_length;
+}
+
+std::string next_token(std::string_view family) {
+    return std::string(family) + "." + random_token(32);
+}
+
+}  // namespace
 
 std::string SessionTokens::issue_refresh_token(std::string_view user_id) {
-    auto token = random_token(32);
+    const auto family = random_token(16);
+    auto token = next_token(family);
     db_.prepare(
-           "INSERT INTO refresh_tokens(token_hash, user_id, expires_at, created_at)"
-           " VALUES (?, ?, ?, ?)")
+           "INSERT INTO refresh_tokens(token_hash, user_id, expires_at, created_at, family_hash)"
+           " VALUES (?, ?, ?, ?, ?)")
         .bind_all(sha256_hex(token), user_id, unix_now() + refresh_lifetime.count(),
-                  store::now_timestamp())
+                  store::now_timestamp(), sha256_hex(family))
         .run();
     return token;
 }
 
 std::optional<SessionTokens::Rotation> SessionTokens::rotate_refresh_token(std::string_view token) {
-    if (token.empty() || token.size() > 512) return std::nullopt;
+    if (!acceptable(token)) return std::nullopt;
     store::Transaction tx(db_);
-    auto row = db_.prepare(
-        "DELETE FROM refresh_tokens WHERE token_hash = ? RETURNING user_id, expires_at");
+    auto row = db_.prepare("SELECT user_id, expires_at FROM refresh_tokens WHERE token_hash = ?");
     row.bind(1, sha256_hex(token));
-    if (!row.step()) return std::nullopt;
+    if (!row.step()) {
+        row.reset();
+        // Not the family's current token: if it was one of its earlier ones, the family is
+        // compromised.
+        revoke_family(token);
+        tx.commit();
+        return std::nullopt;
+    }
     const auto user_id = row.text(0);
     const auto expires_at = row.integer(1);
     row.reset();
     if (expires_at <= unix_now()) {
-        tx.commit();  // drop the expired row anyway
+        revoke_family(token);  // drop the expired row anyway
+        tx.commit();
         return std::nullopt;
     }
-    auto fresh = issue_refresh_token(user_id);
+    auto fresh = next_token(family_of(token));
+    db_.prepare("UPDATE refresh_tokens SET token_hash = ?, expires_at = ? WHERE token_hash = ?")
+        .bind_all(sha256_hex(fresh), unix_now() + refresh_lifetime.count(), sha256_hex(token))
+        .run();
     tx.commit();
     return Rotation{user_id, std::move(fresh)};
+}
+
+void SessionTokens::revoke_family(std::string_view token) {
+    if (!acceptable(token)) return;
+    const auto family = family_of(token);
+    if (family.empty()) return;
+    db_.prepare("DELETE FROM refresh_tokens WHERE family_hash = ?")
+        .bind_all(sha256_hex(family))
+        .run();
 }
 
 void SessionTokens::revoke_all(std::string_view user_id) {

@@ -5,6 +5,7 @@
 #include "http/json_body.hpp"
 #include "messages/message_input.hpp"
 #include "messages/message_posting.hpp"
+#include "messages/send_nonces.hpp"
 #include "servers/server_access.hpp"
 
 namespace murmika::bots {
@@ -50,6 +51,10 @@ void register_bot_routes(http::Router& router, servers::CommunityContext& c) {
         const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
                                                             {Permission::SendMessages});
         const auto body = http::json_object_body(r);
+        const auto nonce = messages::send_nonce_from(body, r.user_id, access.channel.id);
+        if (nonce && messages::message_for_nonce(c.db, messages::kChannelMessages, *nonce)) {
+            return Response::no_content();  // answered already
+        }
         const auto commandId = http::optional_string(body, "commandId");
         if (!commandId || commandId->empty()) {
             throw ApiError::bad_request("messages.command_selection_required", "Choose a command.");
@@ -72,6 +77,7 @@ void register_bot_routes(http::Router& router, servers::CommunityContext& c) {
         messages::NewMessage answer;
         answer.authorId = *bot;
         answer.content = answer_command(*command, rawInput, invoker);
+        answer.nonce = nonce;
         messages::post_message(c, access.channel, answer);
         return Response::no_content();
     });

@@ -119,17 +119,20 @@ void require_usable_emoji(store::Database& db, const std::string& emojiId,
 json post_conversation_message(CommunityContext& c, const ConversationRow& row,
                                const std::string& authorId, const std::string& content,
                                const std::optional<std::string>& replyTo,
-                               const std::optional<json>& preview) {
+                               const std::optional<json>& preview,
+                               const std::optional<messages::SendNonce>& nonce) {
     const auto id = store::new_id();
     const auto now = store::now_timestamp();
     {
         store::Transaction tx(c.db);
         c.db.prepare(
                 "INSERT INTO conversation_messages(id, conversation_id, author_id, content, "
-                "created_at, reply_to_id, link_preview) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                "created_at, reply_to_id, link_preview, nonce) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
             .bind_all(id, row.id, authorId, content, now, replyTo,
-                      preview ? std::optional(preview->dump()) : std::optional<std::string>())
+                      preview ? std::optional(preview->dump()) : std::optional<std::string>(),
+                      nonce ? std::optional(nonce->nonce) : std::optional<std::string>())
             .run();
+        if (nonce) messages::remember_nonce(c.db, kConversationMessages, *nonce, id);
         c.db.prepare("UPDATE conversations SET last_message_at = ?, updated_at = ? WHERE id = ?")
             .bind_all(now, now, row.id)
             .run();
@@ -160,6 +163,10 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         require_may_write(c.db, row, r.user_id);
         const auto body = http::json_object_body(r);
+        const auto nonce = messages::send_nonce_from(body, r.user_id, row.id);
+        if (auto first = messages::replayed_record(c.db, kConversationMessages, nonce)) {
+            return Response::json(*first);
+        }
         const auto content = messages::content_from(body);
         if (http::trim(content).empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
@@ -173,8 +180,9 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
             }
             replyTo = target->id;
         }
-        const auto preview = messages::link_preview_from(body);
-        const auto record = post_conversation_message(c, row, r.user_id, content, replyTo, preview);
+        const auto preview = messages::link_preview_from(body, content, c.linkPreviews);
+        const auto record =
+            post_conversation_message(c, row, r.user_id, content, replyTo, preview, nonce);
         return Response::json(record, 201);
     });
 
@@ -184,6 +192,10 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         if (message.authorId != r.user_id) forbidden();
         require_may_write(c.db, row, r.user_id);
         const auto body = http::json_object_body(r);
+        const auto nonce = messages::send_nonce_from(body, r.user_id, row.id);
+        if (auto first = messages::replayed_record(c.db, kConversationMessages, nonce)) {
+            return Response::json(*first);
+        }
         const auto content = messages::content_from(body);
         if (http::trim(content).empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
@@ -236,6 +248,8 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
     router.put(base + "/{messageId}/reactions/me", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
+        // A reaction speaks to the other person like a message does; taking one back stays open.
+        require_may_write(c.db, row, r.user_id);
         const auto emoji = messages::emoji_from_body(r);
         if (emoji.is_custom()) require_usable_emoji(c.db, emoji.key, r.user_id);
         const bool added =

@@ -11,6 +11,7 @@
 #include "conversations/conversation_access.hpp"
 #include "http/router.hpp"
 #include "hub/hub.hpp"
+#include "messages/send_nonces.hpp"
 #include "servers/community_context.hpp"
 
 namespace murmika::conversations {
@@ -36,11 +37,12 @@ std::variant<DirectConversation, DirectRefusal> open_direct_conversation(
 
 // Stores a message by `authorId` in the conversation, announces it to the members and notifies
 // them; answers the message record as the author sees it. The caller has checked that the author
-// may write there.
+// may write there, and that the nonce, when given, is not a replay.
 nlohmann::json post_conversation_message(
     servers::CommunityContext& c, const ConversationRow& row, const std::string& authorId,
     const std::string& content, const std::optional<std::string>& replyTo = std::nullopt,
-    const std::optional<nlohmann::json>& preview = std::nullopt);
+    const std::optional<nlohmann::json>& preview = std::nullopt,
+    const std::optional<messages::SendNonce>& nonce = std::nullopt);
 
 // Tells every member to reload the summary (new message, name, members).
 void announce_summary(servers::CommunityContext& c, const std::string& conversationId);

@@ -57,7 +57,22 @@ CREATE TABLE conversation_message_reports (
 );
 )SQL";
 
-const bool registered = store::register_migrations({{8100, "conversations", kSchema}});
+// A send's client nonce, as for channel messages (messages/send_nonces.hpp).
+constexpr const char* kSendNonces = R"SQL(
+ALTER TABLE conversation_messages ADD COLUMN nonce TEXT;
+CREATE TABLE conversation_message_nonces (
+  requester_id TEXT NOT NULL,
+  scope_id TEXT NOT NULL,
+  nonce TEXT NOT NULL,
+  message_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (requester_id, scope_id, nonce)
+);
+CREATE INDEX conversation_message_nonces_by_age ON conversation_message_nonces(created_at);
+)SQL";
+
+const bool registered = store::register_migrations(
+    {{8100, "conversations", kSchema}, {8101, "conversation message send nonces", kSendNonces}});
 
 }  // namespace
 }  // namespace murmika::conversations

@@ -42,6 +42,7 @@ void install(app::ServiceContext& service) {
     static std::unique_ptr<FriendsArea> area;
     area = std::make_unique<FriendsArea>(service);
     auto& c = area->context;
+    c.linkPreviews = service.link_previews;
     register_friend_routes(service.router, c);
     register_profile_routes(service.router, c);
     conversations::register_conversation_routes(service.router, c);

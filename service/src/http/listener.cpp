@@ -1,7 +1,6 @@
 #include "http/listener.hpp"
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -11,15 +10,19 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "auth/authenticator.hpp"
 #include "http/api_error.hpp"
+#include "http/connection_places.hpp"
 #include "http/cors.hpp"
 #include "http/limits.hpp"
+#include "http/overload_refusal.hpp"
+#include "http/request_decoding.hpp"
+#include "http/response_message.hpp"
 #include "http/router.hpp"
 #include "http/static_files.hpp"
+#include "http/upload_stream.hpp"
 #include "hub/hub.hpp"
 #include "hub/websocket_session.hpp"
 #include "work/worker_pool.hpp"
@@ -48,13 +51,6 @@ bool is_upload_path(std::string_view path) {
     return path == "/storage/uploads";
 }
 
-// Body bytes still to come; `unannounced` when the request did not say (chunked).
-constexpr std::uint64_t unannounced = std::numeric_limits<std::uint64_t>::max();
-std::uint64_t announced(const boost::optional<std::uint64_t>& length, std::uint64_t read = 0) {
-    if (!length) return unannounced;
-    return *length > read ? *length - read : 0;
-}
-
 // The path as the access log shows it: invite codes are bearer secrets (anyone holding one may
 // join), so they are left out.
 std::string loggable_path(const std::string& path) {
@@ -66,57 +62,35 @@ std::string loggable_path(const std::string& path) {
            (slash == std::string::npos ? std::string() : rest.substr(slash));
 }
 
-// Descriptors kept free for the database, files being served or stored, and the log.
-constexpr std::size_t reserved_descriptors = 64;
+// Connections beyond the cap are still accepted, answered 503 at once and closed; only this many
+// at a time, so a flood pauses accepting instead of eating the reserve.
+constexpr std::size_t max_refusing = 16;
 // Upload bodies streamed at once; each holds a file open and a slice of the disk's bandwidth.
 constexpr std::size_t max_active_uploads = 8;
 constexpr auto max_accept_backoff = std::chrono::milliseconds(1000);
 
-// Connections stay below the process's descriptor limit (raised to its hard limit first), so
-// running out of descriptors cannot stall accepting or break what is already open.
-std::size_t connection_cap() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024 - reserved_descriptors;
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-    }
-    const auto available = limit.rlim_cur == RLIM_INFINITY ? rlim_t{65536} : limit.rlim_cur;
-    return available > 2 * reserved_descriptors
-               ? static_cast<std::size_t>(available) - reserved_descriptors
-               : static_cast<std::size_t>(available) / 2;
-}
-
-// One of a limited number of places (uploads in progress), held while it lives.
-class CountedPlace {
-  public:
-    explicit CountedPlace(std::size_t& count) : count_(count) { ++count_; }
-    ~CountedPlace() { --count_; }
-    CountedPlace(const CountedPlace&) = delete;
-    CountedPlace& operator=(const CountedPlace&) = delete;
-
-  private:
-    std::size_t& count_;
-};
-
 // Holds one place under the connection cap for as long as a connection lives, whether it stays
-// HTTP or becomes a hub connection.
+// HTTP or becomes a hub connection. A hub connection ends on its lane (or wherever its last
+// holder lets go), so the place is given back on the listener's own thread.
 class ConnectionSlot {
   public:
-    explicit ConnectionSlot(std::shared_ptr<Listener::Impl> server);
+    ConnectionSlot(std::shared_ptr<Listener::Impl> server, asio::any_io_executor listener_thread);
     ~ConnectionSlot();
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+    // The connection became a hub connection: it counts under the hub's share too.
+    void hold_hub_place();
 
   private:
     std::weak_ptr<Listener::Impl> server_;
+    asio::any_io_executor listener_thread_;
+    bool hub_ = false;
 };
 
 }  // namespace
 
 struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
-    Impl(asio::io_context& io, ListenerOptions opts, const Router& r, hub::Hub& h,
+    Impl(asio::io_context& io, ListenerOptions opts, const Router& r, hub::Hub& h, hub::Lanes& l,
          const auth::Authenticator& a, work::WorkerPool& w)
         : acceptor(io),
           workers(w),
@@ -124,6 +98,7 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
           options(std::move(opts)),
           router(r),
           hub(h),
+          lanes(l),
           authenticator(a),
           cors(options.public_origin) {
         if (options.static_dir) static_files.emplace(*options.static_dir);
@@ -132,18 +107,24 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
     void accept();
     void retry_accept_later();
     void connection_closed();
+    void refuse(tcp::socket socket);
+    void refusal_done();
 
     tcp::acceptor acceptor;
     work::WorkerPool& workers;
     asio::steady_timer accept_retry;
     std::chrono::milliseconds accept_backoff{0};
-    bool accept_paused = false;  // at the connection cap; resumed when one closes
+    bool accept_paused = false;  // refusing as many as it may; resumed when one ends
     std::size_t open_connections = 0;
     std::size_t max_connections = connection_cap();
+    std::size_t open_hub_connections = 0;
+    std::size_t max_hub_connections = hub_cap(max_connections);
+    std::size_t refusing = 0;
     std::size_t active_uploads = 0;
     ListenerOptions options;
     const Router& router;
     hub::Hub& hub;
+    hub::Lanes& lanes;
     const auth::Authenticator& authenticator;
     CorsPolicy cors;
     std::optional<StaticFiles> static_files;
@@ -156,7 +137,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Session(tcp::socket socket, std::shared_ptr<Listener::Impl> server)
         : stream_(std::move(socket)),
           server_(std::move(server)),
-          slot_(std::make_shared<ConnectionSlot>(server_)) {
+          slot_(std::make_shared<ConnectionSlot>(server_, stream_.get_executor())) {
         beast::error_code ec;
         const auto remote = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_ = remote.address().to_string();
@@ -166,6 +147,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   private:
     void read_header() {
+        version_ = http_1_1;
         parser_.emplace();
         parser_->header_limit(limits::header_bytes);
         // No limit while reading the header (the parser would refuse a large Content-Length
@@ -186,28 +168,18 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         refuse_body(
             Response::error(413, "common.payload_too_large", "The request body is too large."),
-            announced(parser_->content_length()));
+            body_left(parser_->content_length()));
     }
 
-    // Answers before the body has been read (`body_left`: its bytes not yet parsed, when
+    // Answers before the body has been read (`left`: its bytes not yet parsed, when
     // announced). The client is still sending; the rest is read and dropped so it sees the
     // answer instead of a reset connection. The answer itself keeps the connection open: HTTP
     // clients that are still writing treat a closing answer as a failed request.
-    void refuse_body(Response response, std::uint64_t body_left) {
+    void refuse_body(Response response, std::uint64_t left) {
         drain_after_reply_ = true;
-        if (body_left != unannounced)
-            drain_left_ = body_left > buffer_.size() ? body_left - buffer_.size() : 0;
+        if (left != unannounced) drain_left_ = left > buffer_.size() ? left - buffer_.size() : 0;
         buffer_.consume(buffer_.size());
-        write(std::move(response), 11);
-    }
-
-    // Broken framing (a bad or repeated Content-Length, Content-Length with Transfer-Encoding,
-    // a NUL in a header...) is answered before the connection closes; a client that simply went
-    // away is not.
-    static bool is_malformed(const beast::error_code& ec) {
-        return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
-               ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message &&
-               ec != bhttp::error::need_more && ec != bhttp::error::need_buffer;
+        write(std::move(response));
     }
 
     void refuse_malformed() {
@@ -223,7 +195,7 @@ class Session : public std::enable_shared_from_this<Session> {
                                                 "The request headers are too large."));
             } else if (ec == bhttp::error::body_limit) {
                 refuse_too_large();
-            } else if (is_malformed(ec)) {
+            } else if (is_malformed_request(ec)) {
                 refuse_malformed();
             }
             return;
@@ -240,7 +212,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         parser_->body_limit(limit);
         if (parser_->get().method() != bhttp::verb::get) {
-            if (auto head = request_head(parser_->get())) {
+            if (auto head = decode_request_head(parser_->get(), remote_)) {
                 if (const auto* streamed = server_->router.find_stream(*head)) {
                     begin_stream(std::move(*head), *streamed);
                     return;
@@ -259,31 +231,10 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         if (ec) {
-            if (is_malformed(ec)) refuse_malformed();
+            if (is_malformed_request(ec)) refuse_malformed();
             return;
         }
         handle(parser_->release());
-    }
-
-    // The request as a route sees it, without its body; nullopt for a target that does not
-    // decode to a path.
-    std::optional<Request> request_head(const bhttp::request_header<>& raw) const {
-        Request request;
-        request.method = std::string(raw.method_string());
-        request.remote_address = remote_;
-        const auto target = raw.target();
-        const auto question = target.find('?');
-        const auto decoded = percent_decode(target.substr(0, question));
-        if (!decoded || decoded->empty() || decoded->front() != '/') return std::nullopt;
-        request.path = *decoded;
-        if (question != std::string_view::npos)
-            request.query = parse_query(target.substr(question + 1));
-        for (const auto& field : raw) {
-            std::string name(field.name_string());
-            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            request.headers[name] = std::string(field.value());
-        }
-        return request;
     }
 
     // A body taken in pieces by the route's sink (uploads), never whole in memory.
@@ -293,7 +244,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (server_->active_uploads >= max_active_uploads) {
             refuse_body(with_cors(Response::error(503, "common.service_busy",
                                                   "Too many uploads at once. Try again shortly.")),
-                        announced(parser_->content_length()));
+                        body_left(parser_->content_length()));
             return;
         }
         auto start = handler(head);
@@ -301,64 +252,36 @@ class Session : public std::enable_shared_from_this<Session> {
             refuse_body(with_cors(start.refused ? std::move(*start.refused)
                                                 : Response::error(400, "common.request_invalid",
                                                                   "The request is not valid.")),
-                        announced(parser_->content_length()));
+                        body_left(parser_->content_length()));
             return;
         }
-        sink_ = std::move(start.sink);
-        upload_place_.emplace(server_->active_uploads);
-        stream_parser_.emplace(std::move(*parser_));
-        read_stream_chunk();
+        upload_.emplace(std::move(*parser_), std::move(start.sink), server_->active_uploads);
+        read_stream_piece();
     }
 
-    void read_stream_chunk() {
-        stream_chunk_.resize(64 * 1024);
-        auto& body = stream_parser_->get().body();
-        body.data = stream_chunk_.data();
-        body.size = stream_chunk_.size();
+    void read_stream_piece() {
         stream_.expires_after(idle_timeout);
-        bhttp::async_read(stream_, buffer_, *stream_parser_,
+        bhttp::async_read(stream_, buffer_, upload_->prepare_read(),
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->on_stream_chunk(ec);
+                              self->on_stream_piece(ec);
                           });
     }
 
-    void on_stream_chunk(beast::error_code ec) {
-        if (ec == bhttp::error::need_buffer) ec = {};
-        const auto used = stream_chunk_.size() - stream_parser_->get().body().size;
-        streamed_ += used;
-        const auto left = announced(stream_parser_->content_length(), streamed_);
-        if (ec == bhttp::error::body_limit) {
-            end_stream();
-            refuse_body(with_cors(Response::error(413, "common.payload_too_large",
-                                                  "The request body is too large.")),
-                        left);
+    void on_stream_piece(beast::error_code ec) {
+        auto next = upload_->after_read(ec);
+        using Kind = UploadStream::Next::Kind;
+        if (next.kind == Kind::read_more) {
+            read_stream_piece();
             return;
         }
-        if (ec) {
-            end_stream();  // the client went away or broke the framing; nothing is kept
-            if (is_malformed(ec)) refuse_malformed();
-            return;
+        upload_.reset();
+        if (next.kind == Kind::answer) {
+            write(with_cors(std::move(*next.response)));
+        } else if (next.kind == Kind::refuse) {
+            refuse_body(with_cors(std::move(*next.response)), next.body_left);
+        } else if (next.malformed) {
+            refuse_malformed();
         }
-        if (used > 0) {
-            if (auto refused = sink_->feed(std::string_view(stream_chunk_.data(), used))) {
-                end_stream();
-                refuse_body(with_cors(std::move(*refused)), left);
-                return;
-            }
-        }
-        if (stream_parser_->is_done()) {
-            auto response = sink_->finish();
-            end_stream();
-            write(with_cors(std::move(response)), 11);
-            return;
-        }
-        read_stream_chunk();
-    }
-
-    void end_stream() {
-        sink_.reset();
-        upload_place_.reset();
-        stream_chunk_ = {};
     }
 
     Response with_cors(Response response) const {
@@ -368,27 +291,16 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void handle(bhttp::request<bhttp::string_body> raw) {
-        Request request;
-        request.method = std::string(raw.method_string());
-        request.remote_address = remote_;
-        method_ = request.method;
-        const auto target = raw.target();
-        const auto question = target.find('?');
-        const auto decoded = percent_decode(target.substr(0, question));
-        if (!decoded || decoded->empty() || decoded->front() != '/') {
+        method_ = std::string(raw.method_string());
+        version_ = raw.version();
+        auto decoded = decode_request_head(raw, remote_);
+        if (!decoded) {
             reply_and_close(
                 Response::error(400, "common.request_invalid", "The request target is not valid."));
             return;
         }
-        request.path = *decoded;
+        auto& request = *decoded;
         path_ = request.path;
-        if (question != std::string_view::npos)
-            request.query = parse_query(target.substr(question + 1));
-        for (const auto& field : raw) {
-            std::string name(field.name_string());
-            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            request.headers[name] = std::string(field.value());
-        }
         const auto origin = request.header("origin");
         keep_alive_ = raw.keep_alive();
 
@@ -397,20 +309,28 @@ class Session : public std::enable_shared_from_this<Session> {
             auto response = Response::no_content();
             response.headers = server_->cors.preflight_headers(
                 origin, request.header("access-control-request-headers"));
-            write(std::move(response), raw.version());
+            write(std::move(response));
             return;
         }
 
         if (request.path == hub::hub_path && beast::websocket::is_upgrade(raw)) {
+            if (server_->open_hub_connections >= server_->max_hub_connections) {
+                auto busy = Response::error(503, "common.service_busy",
+                                            "Too many live connections. Try again shortly.");
+                busy.headers.emplace_back("Retry-After", "5");
+                write(std::move(busy));
+                return;
+            }
             try {
                 auto grant = hub::authorize_upgrade(server_->hub, server_->authenticator, request);
                 log(101, 0);
+                slot_->hold_hub_place();
                 hub::start_websocket_session(std::move(stream_), std::move(raw), server_->hub,
-                                             std::move(grant), slot_);
+                                             server_->lanes, std::move(grant), slot_);
             } catch (const ApiError& error) {
                 auto response =
                     Response::error(error.status(), error.code(), error.what(), error.metadata());
-                write(std::move(response), raw.version());
+                write(std::move(response));
             }
             return;
         }
@@ -430,29 +350,37 @@ class Session : public std::enable_shared_from_this<Session> {
                                        "The requested resource does not exist.");
         }
         if (request.method == "HEAD") head_only_ = true;
-        if (response.off_thread) {
-            finish_off_thread(std::move(response), origin, raw.version());
-            return;
-        }
-        answer(std::move(response), origin, raw.version());
+        finish(std::move(response), origin);
     }
 
-    void answer(Response response, const std::string& origin, unsigned version) {
+    // Sends the answer, or first waits for the part of it that is made elsewhere.
+    void finish(Response response, const std::string& origin) {
+        if (response.off_thread) {
+            finish_off_thread(std::move(response), origin);
+            return;
+        }
+        if (response.deferred) {
+            finish_deferred(std::move(response), origin);
+            return;
+        }
+        answer(std::move(response), origin);
+    }
+
+    void answer(Response response, const std::string& origin) {
         for (auto& header : server_->cors.response_headers(origin)) {
             response.headers.push_back(std::move(header));
         }
-        write(std::move(response), version);
+        write(std::move(response));
     }
 
     // Runs the CPU-heavy part on a worker, then the rest back on this connection's (network)
     // thread. Nothing else of this connection happens meanwhile: the next request is read only
     // after this answer is written.
-    void finish_off_thread(Response pending, std::string origin, unsigned version) {
+    void finish_off_thread(Response pending, std::string origin) {
         auto work = std::move(pending.off_thread);
         auto executor = stream_.get_executor();
-        const bool queued =
-            server_->workers.submit([self = shared_from_this(), executor, work = std::move(work),
-                                     origin, version]() mutable {
+        const bool queued = server_->workers.submit(
+            [self = shared_from_this(), executor, work = std::move(work), origin]() mutable {
                 std::function<Response()> next;
                 std::exception_ptr failure;
                 try {
@@ -463,61 +391,42 @@ class Session : public std::enable_shared_from_this<Session> {
                 // Everything the connection owns is handed back whole: nothing of it is released
                 // on this thread.
                 asio::post(executor, [self = std::move(self), next = std::move(next), failure,
-                                      origin = std::move(origin), version] {
+                                      origin = std::move(origin)] {
                     auto response = Router::guarded(self->method_, self->path_, [&] {
                         if (failure) std::rethrow_exception(failure);
                         return next();
                     });
-                    if (response.off_thread) {
-                        self->finish_off_thread(std::move(response), origin, version);
-                        return;
-                    }
-                    self->answer(std::move(response), origin, version);
+                    self->finish(std::move(response), origin);
                 });
             });
         if (!queued) {
             auto busy = Response::error(503, "common.service_busy",
                                         "The service is busy. Try again in a moment.");
             busy.headers.emplace_back("Retry-After", "1");
-            answer(std::move(busy), origin, version);
+            answer(std::move(busy), origin);
         }
     }
 
-    template <typename Message>
-    void fill_common(Message& message, const Response& response) {
-        if (!response.content_type.empty()) {
-            message.set(bhttp::field::content_type, response.content_type);
-        }
-        for (const auto& [name, value] : response.headers) message.insert(name, value);
-        message.set("X-Content-Type-Options", "nosniff");
-        message.keep_alive(keep_alive_);
+    // A handler that answers later (Response::later): whatever thread completes it, the answer
+    // is written from this connection's thread, which meanwhile serves everyone else.
+    void finish_deferred(Response pending, std::string origin) {
+        const Responder responder([self = shared_from_this(), executor = stream_.get_executor(),
+                                   origin = std::move(origin)](Response response) mutable {
+            // The connection moves into the posted step whole, so it is never released on the
+            // completing thread.
+            asio::post(executor, [self = std::move(self), response = std::move(response),
+                                  origin = std::move(origin)]() mutable {
+                self->finish(std::move(response), origin);
+            });
+        });
+        Router::start_deferred(method_, path_, pending.deferred, responder);
     }
 
-    void write(Response response, unsigned version) {
-        if (response.file && head_only_) response.file.reset();
-        if (response.file) {
-            bhttp::file_body::value_type body;
-            beast::error_code ec;
-            body.open(response.file->c_str(), beast::file_mode::scan, ec);
-            if (!ec) {
-                auto message = std::make_shared<bhttp::response<bhttp::file_body>>(
-                    std::piecewise_construct, std::make_tuple(std::move(body)),
-                    std::make_tuple(static_cast<bhttp::status>(response.status), version));
-                fill_common(*message, response);
-                message->prepare_payload();
-                send(message, response.status);
-                return;
-            }
-            response = Response::error(404, "common.resource_not_found",
-                                       "The requested resource does not exist.");
-        }
-        auto message = std::make_shared<bhttp::response<bhttp::string_body>>(
-            static_cast<bhttp::status>(response.status), version);
-        fill_common(*message, response);
-        message->body() = std::move(response.body);
-        message->prepare_payload();
-        if (head_only_) message->body().clear();
-        send(message, response.status);
+    void write(Response response) {
+        auto outgoing =
+            make_response_message(std::move(response), version_, keep_alive_, head_only_);
+        std::visit([&](auto& message) { send(std::move(message), outgoing.status); },
+                   outgoing.message);
     }
 
     template <typename Message>
@@ -542,7 +451,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void reply_and_close(Response response) {
         keep_alive_ = false;
-        write(std::move(response), 11);
+        write(std::move(response));
     }
 
     void drain() {
@@ -590,13 +499,8 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::tcp_stream stream_;
     std::shared_ptr<Listener::Impl> server_;
     std::shared_ptr<ConnectionSlot> slot_;
-    // A streamed body: its parser, the piece being read, where it goes and its upload place.
-    std::optional<bhttp::request_parser<bhttp::buffer_body>> stream_parser_;
-    std::vector<char> stream_chunk_;
-    std::unique_ptr<BodySink> sink_;
-    std::optional<CountedPlace> upload_place_;
+    std::optional<UploadStream> upload_;
     std::string stream_origin_;
-    std::uint64_t streamed_ = 0;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     std::string remote_;
@@ -604,6 +508,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string path_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     bool keep_alive_ = true;
+    unsigned version_ = http_1_1;  // the request's, once known
     bool head_only_ = false;
     bool drain_after_reply_ = false;
     std::vector<char> drain_buffer_;
@@ -611,18 +516,31 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<std::uint64_t> drain_left_;  // body bytes still on their way, when announced
 };
 
-ConnectionSlot::ConnectionSlot(std::shared_ptr<Listener::Impl> server) : server_(server) {
+ConnectionSlot::ConnectionSlot(std::shared_ptr<Listener::Impl> server,
+                               asio::any_io_executor listener_thread)
+    : server_(server), listener_thread_(std::move(listener_thread)) {
     ++server->open_connections;
 }
 
+void ConnectionSlot::hold_hub_place() {
+    if (hub_) return;
+    hub_ = true;
+    if (const auto server = server_.lock()) ++server->open_hub_connections;
+}
+
 ConnectionSlot::~ConnectionSlot() {
-    if (const auto server = server_.lock()) server->connection_closed();
+    asio::post(listener_thread_, [server = server_, hub = hub_] {
+        const auto alive = server.lock();
+        if (!alive) return;
+        if (hub) --alive->open_hub_connections;
+        alive->connection_closed();
+    });
 }
 
 }  // namespace
 
 void Listener::Impl::accept() {
-    if (open_connections >= max_connections) {
+    if (refusing >= max_refusing) {
         accept_paused = true;
         return;
     }
@@ -635,7 +553,12 @@ void Listener::Impl::accept() {
             return;
         }
         self->accept_backoff = std::chrono::milliseconds(0);
-        std::make_shared<Session>(std::move(socket), self)->start();
+        if (self->open_connections >= self->max_connections) {
+            ++self->refusing;
+            refuse_overload(std::move(socket), [self] { self->refusal_done(); });
+        } else {
+            std::make_shared<Session>(std::move(socket), self)->start();
+        }
         self->accept();
     });
 }
@@ -651,6 +574,10 @@ void Listener::Impl::retry_accept_later() {
 
 void Listener::Impl::connection_closed() {
     --open_connections;
+}
+
+void Listener::Impl::refusal_done() {
+    --refusing;
     if (accept_paused && acceptor.is_open()) {
         accept_paused = false;
         accept();
@@ -658,9 +585,10 @@ void Listener::Impl::connection_closed() {
 }
 
 Listener::Listener(asio::io_context& io, ListenerOptions options, const Router& router,
-                   hub::Hub& hub, const auth::Authenticator& authenticator,
+                   hub::Hub& hub, hub::Lanes& lanes, const auth::Authenticator& authenticator,
                    work::WorkerPool& workers)
-    : impl_(std::make_shared<Impl>(io, std::move(options), router, hub, authenticator, workers)) {}
+    : impl_(std::make_shared<Impl>(io, std::move(options), router, hub, lanes, authenticator,
+                                   workers)) {}
 
 Listener::~Listener() {
     stop();

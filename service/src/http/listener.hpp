@@ -2,7 +2,8 @@
 
 // The HTTP/1.1 server: accepts connections on one address, reads requests within the size
 // limits, answers CORS preflights, hands /hubs/chat upgrades to the hub, routes everything else
-// through the router (or the static client build) and writes one access-log line per request.
+// through the router (or the static client build) and, when asked, writes one access-log line
+// per request.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +19,8 @@ class Authenticator;
 }
 namespace murmika::hub {
 class Hub;
-}
+class Lanes;
+}  // namespace murmika::hub
 namespace murmika::work {
 class WorkerPool;
 }
@@ -32,14 +34,16 @@ struct ListenerOptions {
     std::uint16_t port = 0;  // 0: a free port is chosen
     std::string public_origin;
     std::optional<std::filesystem::path> static_dir;
-    bool access_log = true;
+    bool access_log = false;
 };
 
 class Listener {
   public:
-    // Answers that a handler computes off the network thread run on `workers`.
+    // Answers that a handler computes off the network thread run on `workers`; hub connections
+    // move to `lanes` once upgraded.
     Listener(boost::asio::io_context& io, ListenerOptions options, const Router& router,
-             hub::Hub& hub, const auth::Authenticator& authenticator, work::WorkerPool& workers);
+             hub::Hub& hub, hub::Lanes& lanes, const auth::Authenticator& authenticator,
+             work::WorkerPool& workers);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

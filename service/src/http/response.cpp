@@ -36,4 +36,10 @@ Response Response::after(std::function<std::function<Response()>()> work) {
     return response;
 }
 
+Response Response::later(std::function<void(Responder)> start) {
+    Response response;
+    response.deferred = std::move(start);
+    return response;
+}
+
 }  // namespace murmika::http

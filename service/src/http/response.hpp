@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "http/responder.hpp"
+
 namespace murmika::http {
 
 struct Response {
@@ -23,6 +25,10 @@ struct Response {
     // only: no database, no hub) and then, back on the network thread, sends what the function
     // it returned produces. Errors thrown by either step are answered like a handler's.
     std::function<std::function<Response()>()> off_thread;
+    // When set, the answer comes later: the listener calls this with a Responder at once, on the
+    // network thread, and sends whatever is given to Responder::send (from any thread) back on
+    // the connection's thread. Errors thrown by this call are answered like a handler's.
+    std::function<void(Responder)> deferred;
 
     static Response json(const nlohmann::json& value, int status = 200);
     static Response no_content();
@@ -30,6 +36,7 @@ struct Response {
                           const nlohmann::json& metadata = nlohmann::json::object());
     static Response text(int status, std::string body);
     static Response after(std::function<std::function<Response()>()> work);
+    static Response later(std::function<void(Responder)> start);
 };
 
 }  // namespace murmika::http

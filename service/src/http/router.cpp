@@ -1,9 +1,11 @@
 #include "http/router.hpp"
 
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "http/api_error.hpp"
+#include "http/storage_full.hpp"
 
 namespace murmika::http {
 namespace {
@@ -138,15 +140,40 @@ Response Router::guarded(std::string_view method, std::string_view path,
         // Reading a field of the wrong type anywhere in a handler is the caller's mistake.
         return Response::error(400, "common.request_invalid", "The request body is not valid.");
     } catch (const std::exception& error) {
-        const nlohmann::json line = {
-            {"level", "error"}, {"method", method}, {"path", path}, {"error", error.what()}};
+        const bool full = is_storage_full(error);
+        const nlohmann::json line = {{"level", full ? "warning" : "error"},
+                                     {"method", method},
+                                     {"path", path},
+                                     {"error", error.what()}};
         std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        if (full) return Response::error(kStorageFullStatus, kStorageFullCode, kStorageFullMessage);
         return Response::error(500, "common.unexpected", "An unexpected error occurred.");
     }
 }
 
+void Router::start_deferred(std::string_view method, std::string_view path,
+                            const std::function<void(Responder)>& start,
+                            const Responder& responder) {
+    bool started = false;
+    auto failure = guarded(method, path, [&] {
+        start(responder);
+        started = true;
+        return Response();
+    });
+    if (!started) responder.send(std::move(failure));
+}
+
 Response Router::settle(Response response, std::string_view method, std::string_view path) {
-    while (response.off_thread) {
+    while (response.off_thread || response.deferred) {
+        if (response.deferred) {
+            const auto start = std::move(response.deferred);
+            auto answer = std::make_shared<std::promise<Response>>();
+            auto arrived = answer->get_future();
+            start_deferred(method, path, start,
+                           Responder([answer](Response r) { answer->set_value(std::move(r)); }));
+            response = arrived.get();
+            continue;
+        }
         const auto work = std::move(response.off_thread);
         response = guarded(method, path, [&] { return work()(); });
     }

@@ -85,7 +85,14 @@ class Router {
     static Response guarded(std::string_view method, std::string_view path,
                             const std::function<Response()>& step);
 
-    // Finishes an off-thread answer on the calling thread (tools and tests without a listener).
+    // Starts a deferred answer (Response::later) with the same error handling as dispatch(): a
+    // failure of the start itself is sent through `responder`.
+    static void start_deferred(std::string_view method, std::string_view path,
+                               const std::function<void(Responder)>& start,
+                               const Responder& responder);
+
+    // Finishes an off-thread or deferred answer on the calling thread, waiting for it (tools and
+    // tests without a listener).
     static Response settle(Response response, std::string_view method = "",
                            std::string_view path = "");
 

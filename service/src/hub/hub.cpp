@@ -43,8 +43,14 @@ void Hub::publish(std::string_view group, std::string_view event, const nlohmann
 void Hub::publish_arguments(std::string_view group, std::string_view event,
                             const nlohmann::json& arguments) {
     const auto members = groups_.find(group);
-    if (members == groups_.end() || members->second.empty()) return;
+    if (members == groups_.end() || members->second.members.empty()) return;
     send_to_group(group, make_frame(protocol::invocation(event, arguments)));
+}
+
+void Hub::publish_encoded(std::string_view group, std::string records) {
+    const auto members = groups_.find(group);
+    if (members == groups_.end() || members->second.members.empty() || records.empty()) return;
+    send_to_group(group, make_frame(std::move(records)));
 }
 
 void Hub::publish_to_groups(const std::vector<std::string>& groups, std::string_view event,
@@ -52,7 +58,7 @@ void Hub::publish_to_groups(const std::vector<std::string>& groups, std::string_
     Frame frame;
     for (const auto& group : groups) {
         const auto members = groups_.find(group);
-        if (members == groups_.end() || members->second.empty()) continue;
+        if (members == groups_.end() || members->second.members.empty()) continue;
         if (!frame)
             frame = make_frame(protocol::invocation(event, nlohmann::json::array({payload})));
         send_to_group(group, frame);
@@ -60,13 +66,63 @@ void Hub::publish_to_groups(const std::vector<std::string>& groups, std::string_
 }
 
 void Hub::send_to_group(std::string_view group, const Frame& frame) {
-    const auto members = groups_.find(group);
-    if (members == groups_.end()) return;
-    for (const auto& connection_id : members->second) {
-        const auto state = connections_.find(connection_id);
-        if (state != connections_.end() && state->second.handshake_done) {
-            state->second.link->send(frame);
+    const auto found = groups_.find(group);
+    if (found == groups_.end()) return;
+    auto& members = found->second;
+    if (members.stale) rebuild(members);
+    for (const auto& [lane, receivers] : members.by_lane) {
+        const auto deliver = [frame, receivers] {
+            for (const auto& receiver : *receivers) receiver->send(frame);
+        };
+        if (lane) {
+            lane->run(deliver);
+        } else {
+            deliver();
         }
+    }
+}
+
+void Hub::rebuild(Group& group) const {
+    std::map<Lane*, std::vector<std::shared_ptr<Connection>>> by_lane;
+    for (const auto& connection_id : group.members) {
+        const auto state = connections_.find(connection_id);
+        if (state == connections_.end() || !state->second.handshake_done || !state->second.link)
+            continue;
+        by_lane[state->second.link->lane()].push_back(state->second.link);
+    }
+    group.by_lane.clear();
+    for (auto& [lane, receivers] : by_lane) {
+        group.by_lane.emplace_back(
+            lane,
+            std::make_shared<const std::vector<std::shared_ptr<Connection>>>(std::move(receivers)));
+    }
+    group.stale = false;
+}
+
+void Hub::invalidate(const State& state) {
+    for (const auto& name : state.groups) {
+        if (const auto group = groups_.find(name); group != groups_.end()) {
+            group->second.stale = true;
+            group->second.by_lane.clear();
+        }
+    }
+}
+
+void Hub::send_to(const State& state, Frame frame) {
+    if (!state.link) return;
+    if (auto* lane = state.link->lane()) {
+        lane->run([link = state.link, frame = std::move(frame)] { link->send(frame); });
+    } else {
+        state.link->send(std::move(frame));
+    }
+}
+
+void Hub::close_link(State& state) {
+    if (!state.link) return;
+    if (auto* lane = state.link->lane()) {
+        lane->run([link = state.link] { link->close(); });
+    } else {
+        state.link->close();
     }
 }
 
@@ -74,7 +130,8 @@ void Hub::join(std::string_view connection_id, std::string_view group) {
     const auto state = connections_.find(connection_id);
     if (state == connections_.end()) return;
     state->second.groups.emplace(group);
-    groups_[std::string(group)].emplace(connection_id);
+    auto& members = groups_[std::string(group)];
+    if (members.members.emplace(connection_id).second) members.stale = true;
 }
 
 void Hub::leave(std::string_view connection_id, std::string_view group) {
@@ -86,10 +143,14 @@ void Hub::leave(std::string_view connection_id, std::string_view group) {
     }
     const auto members = groups_.find(group);
     if (members == groups_.end()) return;
-    if (const auto it = members->second.find(connection_id); it != members->second.end()) {
-        members->second.erase(it);
+    if (const auto it = members->second.members.find(connection_id);
+        it != members->second.members.end()) {
+        members->second.members.erase(it);
+        members->second.stale = true;
+        // Lets go of a closed session now rather than at the group's next publish.
+        members->second.by_lane.clear();
     }
-    if (members->second.empty()) groups_.erase(members);
+    if (members->second.members.empty()) groups_.erase(members);
 }
 
 void Hub::remove_user_from_group(std::string_view user_id, std::string_view group) {
@@ -119,8 +180,13 @@ void Hub::on_user_offline(std::function<void(const std::string&)> listener) {
 
 Hub::Negotiation Hub::negotiate(const std::string& user_id) {
     const auto now = auth::unix_now();
-    std::erase_if(pending_tokens_,
-                  [now](const auto& entry) { return entry.second.expires_at <= now; });
+    // Expired tokens are swept at most once a second: a crowd negotiating at once would
+    // otherwise pay for every pending token on every negotiation.
+    if (now != last_sweep_) {
+        last_sweep_ = now;
+        std::erase_if(pending_tokens_,
+                      [now](const auto& entry) { return entry.second.expires_at <= now; });
+    }
     Negotiation out{store::new_id(), auth::random_token(24)};
     pending_tokens_[out.connection_token] = {user_id, out.connection_id,
                                              now + token_lifetime_seconds};
@@ -150,6 +216,14 @@ bool Hub::handshake_done(std::string_view connection_id) const {
     return state != connections_.end() && state->second.handshake_done;
 }
 
+void Hub::expire_handshake(std::string_view connection_id) {
+    const auto state = connections_.find(connection_id);
+    if (state == connections_.end() || state->second.handshake_done || !state->second.link) return;
+    send_to(state->second, make_frame(protocol::close(
+                               "Server timeout elapsed without receiving a message.", true)));
+    close_link(state->second);
+}
+
 void Hub::receive(std::string_view connection_id, std::string_view text) {
     const auto found = connections_.find(connection_id);
     if (found == connections_.end()) return;
@@ -170,13 +244,13 @@ void Hub::receive(std::string_view connection_id, std::string_view text) {
 void Hub::handle_record(State& state, const std::string& connection_id, std::string_view record) {
     if (!state.handshake_done) {
         if (const auto error = protocol::check_handshake(record)) {
-            state.link->send(make_frame(protocol::handshake_error(*error)));
-            state.link->close();
+            send_to(state, make_frame(protocol::handshake_error(*error)));
+            close_link(state);
             state.link.reset();
             return;
         }
         state.handshake_done = true;
-        state.link->send(make_frame(protocol::handshake_ok()));
+        send_to(state, make_frame(protocol::handshake_ok()));
         join(connection_id, groups::user(state.user_id));
         if (++online_users_[state.user_id] == 1) {
             const auto user_id = state.user_id;
@@ -191,11 +265,13 @@ void Hub::handle_record(State& state, const std::string& connection_id, std::str
     }
     if (std::holds_alternative<protocol::Ping>(message)) return;
     if (std::holds_alternative<protocol::Close>(message)) {
-        state.link->close();
+        close_link(state);
         return;
     }
     auto& call = std::get<protocol::Invocation>(message);
-    const auto link = state.link;  // the method may publish; keep the link alive
+    // The method may publish, leave groups or even detach; the answer goes to this link still.
+    State caller_link;
+    caller_link.link = state.link;
     const Caller caller{state.user_id, connection_id};
     std::string reply;
     const auto method = methods_.find(call.target);
@@ -205,7 +281,8 @@ void Hub::handle_record(State& state, const std::string& connection_id, std::str
         try {
             auto result = method->second(caller, call.arguments);
             if (call.invocation_id) {
-                link->send(make_frame(protocol::completion_result(*call.invocation_id, result)));
+                send_to(caller_link,
+                        make_frame(protocol::completion_result(*call.invocation_id, result)));
             }
             return;
         } catch (const HubError& error) {
@@ -222,15 +299,16 @@ void Hub::handle_record(State& state, const std::string& connection_id, std::str
         }
     }
     if (call.invocation_id) {
-        link->send(make_frame(protocol::completion_error(*call.invocation_id, reply)));
+        send_to(caller_link, make_frame(protocol::completion_error(*call.invocation_id, reply)));
     }
 }
 
 void Hub::reject(State& state, std::string_view reason) {
     if (!state.link) return;
-    state.link->send(make_frame(protocol::close(reason, false)));
-    state.link->close();
+    send_to(state, make_frame(protocol::close(reason, false)));
+    close_link(state);
     state.link.reset();
+    invalidate(state);
 }
 
 void Hub::detach(std::string_view connection_id) {
@@ -254,8 +332,8 @@ void Hub::close_all(std::string_view reason) {
     const auto frame = make_frame(protocol::close(reason, true));
     for (auto& [id, state] : connections_) {
         if (!state.link) continue;
-        if (state.handshake_done) state.link->send(frame);
-        state.link->close();
+        if (state.handshake_done) send_to(state, frame);
+        close_link(state);
     }
 }
 

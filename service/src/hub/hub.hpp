@@ -2,7 +2,10 @@
 
 // The real-time hub: connections, groups, hub methods and publishing. It knows nothing of
 // sockets; a transport (the WebSocket session) attaches a Connection and feeds it the text it
-// receives. Everything runs on the service's single network thread, so there are no locks.
+// receives. The hub's state lives on the service thread (with the database), so it needs no
+// locks; the sockets may live on lanes, threads of their own, and the hub hands each lane its
+// work as whole tasks: a publish gives every lane one task with the frame (built once) and that
+// lane's receivers, so fan-out runs on every core and the thread that posted goes on at once.
 //
 // For areas:
 //   hub.add_method("JoinServer", [&](const hub::Caller& caller, const nlohmann::json& args) {
@@ -27,7 +30,16 @@ namespace murmika::hub {
 
 using Frame = std::shared_ptr<const std::string>;
 
-// One client's link as the transport provides it.
+// A thread that owns some connections' sockets. run() is called on the hub's thread and hands
+// the task to the lane, which runs its tasks one at a time in the order they were handed over.
+class Lane {
+  public:
+    virtual ~Lane() = default;
+    virtual void run(std::function<void()> task) = 0;
+};
+
+// One client's link as the transport provides it. send and close run on the connection's lane
+// (on the hub's thread, inline, when it has none).
 class Connection {
   public:
     virtual ~Connection() = default;
@@ -35,6 +47,7 @@ class Connection {
     virtual void send(Frame frame) = 0;
     // Ends the link after frames already queued; never calls back into the hub synchronously.
     virtual void close() = 0;
+    virtual Lane* lane() const { return nullptr; }
 };
 
 struct Caller {
@@ -67,6 +80,8 @@ class Hub {
     // connection in more than one of the groups receives it once per group.
     void publish_to_groups(const std::vector<std::string>& groups, std::string_view event,
                            const nlohmann::json& payload);
+    // Records already encoded (protocol::invocation, one after another) to a group as one frame.
+    void publish_encoded(std::string_view group, std::string records);
     // The same with several arguments (an array) or none (an empty array).
     void publish_arguments(std::string_view group, std::string_view event,
                            const nlohmann::json& arguments);
@@ -99,6 +114,8 @@ class Hub {
     void receive(std::string_view connection_id, std::string_view text);
     void detach(std::string_view connection_id);
     bool handshake_done(std::string_view connection_id) const;
+    // Ends a connection that has not completed its handshake (the transport's timer ran out).
+    void expire_handshake(std::string_view connection_id);
     // Sends the close message to everyone and ends all links (shutdown).
     void close_all(std::string_view reason);
 
@@ -110,6 +127,14 @@ class Hub {
         std::string pending;
         std::set<std::string, std::less<>> groups;
     };
+    // The receivers of one lane in a group, shared with the lane's task and never changed.
+    using Receivers = std::shared_ptr<const std::vector<std::shared_ptr<Connection>>>;
+    struct Group {
+        std::set<std::string, std::less<>> members;
+        // Receivers per lane, rebuilt on the first publish after the members changed.
+        std::vector<std::pair<Lane*, Receivers>> by_lane;
+        bool stale = true;
+    };
     struct PendingToken {
         std::string user_id;
         std::string connection_id;
@@ -119,12 +144,19 @@ class Hub {
     void handle_record(State& state, const std::string& connection_id, std::string_view record);
     void reject(State& state, std::string_view reason);
     void send_to_group(std::string_view group, const Frame& frame);
+    void rebuild(Group& group) const;
+    // Marks the groups of a connection whose link changed.
+    void invalidate(const State& state);
+    // One frame to one connection, and the end of its link, each on the connection's lane.
+    static void send_to(const State& state, Frame frame);
+    static void close_link(State& state);
 
     std::map<std::string, Method, std::less<>> methods_;
     std::map<std::string, State, std::less<>> connections_;
-    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> groups_;
+    std::map<std::string, Group, std::less<>> groups_;
     std::map<std::string, int, std::less<>> online_users_;  // user → handshaken connections
     std::map<std::string, PendingToken, std::less<>> pending_tokens_;
+    std::int64_t last_sweep_ = 0;
     std::vector<std::function<void(const std::string&)>> online_listeners_;
     std::vector<std::function<void(const std::string&)>> offline_listeners_;
 };

@@ -1,5 +1,7 @@
 #include "hub/websocket_session.hpp"
 
+#include <unistd.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "hub/hub.hpp"
+#include "hub/lanes.hpp"
 #include "hub/protocol.hpp"
 
 namespace murmika::hub {
@@ -28,13 +31,20 @@ constexpr std::size_t max_batch_bytes = 256 * 1024;
 constexpr auto keep_alive_interval = std::chrono::seconds(15);
 constexpr auto client_timeout = std::chrono::seconds(30);
 
+// Lives on its lane: everything here runs on the lane's thread, and the hub is reached only
+// through tasks posted to the hub's thread.
 class WebSocketSession : public Connection, public std::enable_shared_from_this<WebSocketSession> {
   public:
-    WebSocketSession(beast::tcp_stream stream, Hub& hub, UpgradeGrant grant)
-        : socket_(std::move(stream)),
+    WebSocketSession(asio::ip::tcp::socket socket, Hub& hub, asio::any_io_executor hub_thread,
+                     IoLane& lane, UpgradeGrant grant)
+        : socket_(std::move(socket)),
           hub_(hub),
+          hub_thread_(std::move(hub_thread)),
+          lane_(lane),
           grant_(std::move(grant)),
           timer_(socket_.get_executor()) {}
+
+    Lane* lane() const override { return &lane_; }
 
     void start(beast::http::request<beast::http::string_body> request) {
         beast::get_lowest_layer(socket_).expires_never();
@@ -84,10 +94,19 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
     void on_accept(beast::error_code ec) {
         if (ec) return;
         last_received_ = std::chrono::steady_clock::now();
-        hub_.attach(grant_.connection_id, grant_.user_id, shared_from_this());
+        on_hub_thread([self = shared_from_this()](Hub& hub) {
+            hub.attach(self->grant_.connection_id, self->grant_.user_id, self);
+        });
         attached_ = true;
         schedule_keep_alive();
         read();
+    }
+
+    // Tasks reach the hub's thread in the order they are posted, so the hub sees attach, the
+    // texts received and detach in that order.
+    template <typename Task>
+    void on_hub_thread(Task task) {
+        asio::post(hub_thread_, [&hub = hub_, task = std::move(task)]() mutable { task(hub); });
     }
 
     void read() {
@@ -111,9 +130,15 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
             close();
             return;
         }
-        hub_.receive(grant_.connection_id, text);
-        buffer_.consume(buffer_.size());
-        read();
+        // The next message is read once the hub has handled this one, so a client that sends
+        // faster than its calls are answered waits instead of queueing without limit.
+        on_hub_thread([self = shared_from_this(), text = std::string(text)](Hub& hub) {
+            hub.receive(self->grant_.connection_id, text);
+            asio::post(self->lane_.io(), [self] {
+                self->buffer_.consume(self->buffer_.size());
+                self->read();
+            });
+        });
     }
 
     // Each record ends with its own separator, so several of them in one WebSocket message read
@@ -171,7 +196,7 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
         timer_.cancel();
         if (attached_) {
             attached_ = false;
-            hub_.detach(grant_.connection_id);
+            on_hub_thread([id = grant_.connection_id](Hub& hub) { hub.detach(id); });
         }
     }
 
@@ -180,12 +205,15 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->closing_) return;
             const auto silent = std::chrono::steady_clock::now() - self->last_received_;
-            if (silent > client_timeout || !self->hub_.handshake_done(self->grant_.connection_id)) {
+            if (silent > client_timeout) {
                 self->send(std::make_shared<const std::string>(
                     protocol::close("Server timeout elapsed without receiving a message.", true)));
                 self->close();
                 return;
             }
+            // The hub ends it through this lane when the handshake is still missing.
+            self->on_hub_thread(
+                [id = self->grant_.connection_id](Hub& hub) { hub.expire_handshake(id); });
             self->send(std::make_shared<const std::string>(protocol::ping()));
             self->schedule_keep_alive();
         });
@@ -193,6 +221,8 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
 
     websocket::stream<beast::tcp_stream> socket_;
     Hub& hub_;
+    asio::any_io_executor hub_thread_;
+    IoLane& lane_;
     UpgradeGrant grant_;
     asio::steady_timer timer_;
     beast::flat_buffer buffer_;
@@ -216,10 +246,32 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
 
 void start_websocket_session(beast::tcp_stream stream,
                              beast::http::request<beast::http::string_body> request, Hub& hub,
-                             UpgradeGrant grant, std::shared_ptr<void> held_while_open) {
-    auto session = std::make_shared<WebSocketSession>(std::move(stream), hub, std::move(grant));
-    session->held_while_open = std::move(held_while_open);
-    session->start(std::move(request));
+                             Lanes& lanes, UpgradeGrant grant,
+                             std::shared_ptr<void> held_while_open) {
+    auto hub_thread = stream.get_executor();
+    auto& lane = lanes.next();
+    // The descriptor is handed to a socket of the lane's own loop; nothing is pending on it here
+    // (the upgrade request has been read whole).
+    auto socket = stream.release_socket();
+    beast::error_code ec;
+    const auto protocol = socket.local_endpoint(ec).protocol();
+    if (ec) return;
+    const auto descriptor = socket.release(ec);
+    if (ec) return;
+    asio::ip::tcp::socket moved(lane.io());
+    moved.assign(protocol, descriptor, ec);
+    if (ec) {
+        ::close(descriptor);
+        return;
+    }
+    asio::post(lane.io(), [&hub, &lane, hub_thread = std::move(hub_thread),
+                           socket = std::move(moved), request = std::move(request),
+                           grant = std::move(grant), held = std::move(held_while_open)]() mutable {
+        auto session = std::make_shared<WebSocketSession>(
+            std::move(socket), hub, std::move(hub_thread), lane, std::move(grant));
+        session->held_while_open = std::move(held);
+        session->start(std::move(request));
+    });
 }
 
 }  // namespace murmika::hub

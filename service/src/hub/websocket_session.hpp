@@ -14,11 +14,14 @@
 namespace murmika::hub {
 
 class Hub;
+class Lanes;
 
+// Called on the hub's thread, which `stream` belongs to; the socket moves to the next lane and
+// the session talks to the hub only through tasks posted back to this thread.
 // `held_while_open` lives as long as the connection (the listener's place under its cap).
 void start_websocket_session(boost::beast::tcp_stream stream,
                              boost::beast::http::request<boost::beast::http::string_body> request,
-                             Hub& hub, UpgradeGrant grant,
+                             Hub& hub, Lanes& lanes, UpgradeGrant grant,
                              std::shared_ptr<void> held_while_open = nullptr);
 
 }  // namespace murmika::hub

@@ -8,6 +8,7 @@
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "invites/invite_records.hpp"
+#include "members/member_standing.hpp"
 #include "servers/server_access.hpp"
 #include "store/ids.hpp"
 
@@ -70,6 +71,9 @@ void register_direct_invite_route(http::Router& router, CommunityContext& c) {
             throw ApiError::conflict("invites.target_already_member",
                                      "The selected user is already in the server.");
         }
+        // Refused like any other ineligible person: whether someone is banned is for
+        // moderators to know, not for everyone who may invite.
+        if (members::is_banned(c.db, access.server.id, targetId)) target_invalid();
         // An existing conversation stays open to reading after a block, but takes no invites.
         if (friends::either_blocked(c.db, r.user_id, targetId)) blocked();
         const auto conversationId = open_conversation(c, r.user_id, targetId);

@@ -4,6 +4,7 @@
 #include "http/json_body.hpp"
 #include "invites/direct_invites.hpp"
 #include "invites/invite_records.hpp"
+#include "members/member_standing.hpp"
 #include "servers/server_access.hpp"
 #include "servers/server_creation.hpp"
 #include "servers/server_records.hpp"
@@ -102,13 +103,8 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::conflict("invites.already_member",
                                      "You are already a member of this server.");
         }
-        {
-            auto ban = c.db.prepare(
-                "SELECT 1 FROM server_bans WHERE server_id = ? AND user_id = ? AND is_active = 1");
-            ban.bind_all(serverId, r.user_id);
-            if (ban.step())
-                throw ApiError::forbidden("invites.server_banned",
-                                          "You are banned from this server.");
+        if (members::is_banned(c.db, serverId, r.user_id)) {
+            throw ApiError::forbidden("invites.server_banned", "You are banned from this server.");
         }
         if (expired(invite)) throw ApiError(410, "invites.expired", "This invite has expired.");
         if (used_up(invite))

@@ -112,6 +112,9 @@ void walk(xmlNodePtr node, Found& found) {
 }  // namespace
 
 PageMetadata read_metadata(std::string_view html, const std::string& page_url) {
+    // Pages are read on several fetch threads; libxml2 sets up its globals once, first.
+    static const bool parser_ready = (xmlInitParser(), true);
+    (void)parser_ready;
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                         HTML_PARSE_NONET | HTML_PARSE_NOBLANKS;
     std::unique_ptr<xmlDoc, DocDeleter> doc(

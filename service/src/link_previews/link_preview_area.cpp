@@ -1,12 +1,14 @@
 // POST /api/link-previews/resolve: the title, description, site and image of a web page a user is
-// about to share. The page is fetched by the service under the guards of page_fetcher.
+// about to share. The page is fetched by the service under the guards of page_fetcher, off the
+// network thread and within the resolver's limits.
+
+#include <memory>
 
 #include "app/areas.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "http/router.hpp"
-#include "link_previews/html_metadata.hpp"
-#include "link_previews/page_fetcher.hpp"
+#include "link_previews/preview_resolver.hpp"
 
 namespace murmika::link_previews {
 namespace {
@@ -14,10 +16,6 @@ namespace {
 using http::ApiError;
 
 constexpr std::size_t kMaxUrlLength = 2048;
-
-nlohmann::json optional_json(const std::optional<std::string>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
 
 ApiError failure_error(FetchFailure failure) {
     switch (failure) {
@@ -35,23 +33,51 @@ ApiError failure_error(FetchFailure failure) {
     }
 }
 
+http::Response error_response(const ApiError& error) {
+    return http::Response::error(error.status(), error.code(), error.what(), error.metadata());
+}
+
+http::Response answer_for(const Resolution& resolution) {
+    if (const auto* failure = std::get_if<FetchFailure>(&resolution)) {
+        return error_response(failure_error(*failure));
+    }
+    return http::Response::json(answer_json(std::get<LinkPreview>(resolution)));
+}
+
+http::Response refusal_answer(PreviewResolver::Refusal refusal) {
+    auto response =
+        refusal == PreviewResolver::Refusal::user_busy
+            ? http::Response::error(429, "link_previews.too_many",
+                                    "Too many link previews at once. Try again in a moment.")
+            : http::Response::error(503, "common.service_busy",
+                                    "The service is busy. Try again in a moment.");
+    response.headers.emplace_back("Retry-After", "1");
+    return response;
+}
+
 void install(app::ServiceContext& context) {
-    const auto policy = address_policy(context.config.allow_private_link_targets);
-    context.router.post("/api/link-previews/resolve", [policy](http::Request& r) {
+    // The service hands every area one resolver, shared with the messages that keep previews.
+    // Tools and tests that install the areas without one get a resolver of this area's own.
+    static std::unique_ptr<PreviewResolver> own;
+    if (!context.link_previews) {
+        own = std::make_unique<PreviewResolver>(
+            address_policy(context.config.allow_private_link_targets));
+    }
+    auto& resolver = context.link_previews ? *context.link_previews : *own;
+    context.router.post("/api/link-previews/resolve", [&resolver](http::Request& r) {
         const auto body = http::json_object_body(r);
-        const auto url = http::optional_string(body, "url").value_or("");
+        auto url = http::optional_string(body, "url").value_or("");
         if (url.empty() || url.size() > kMaxUrlLength) {
             throw ApiError::bad_request("link_previews.url_invalid", "The link is not valid.");
         }
-        auto result = fetch_page(url, policy);
-        if (const auto* failure = std::get_if<FetchFailure>(&result)) throw failure_error(*failure);
-        const auto& page = std::get<FetchedPage>(result);
-        const auto metadata = read_metadata(page.body, page.final_url);
-        return http::Response::json({{"url", page.final_url},
-                                     {"title", optional_json(metadata.title)},
-                                     {"description", optional_json(metadata.description)},
-                                     {"siteName", optional_json(metadata.site_name)},
-                                     {"imageUrl", optional_json(metadata.image_url)}});
+        // The page is fetched on the resolver's threads; this thread goes on serving others.
+        return http::Response::later([&resolver, user = r.user_id,
+                                      url = std::move(url)](const http::Responder& reply) {
+            const auto refused = resolver.resolve(user, url, [reply](const Resolution& resolution) {
+                reply.send(answer_for(resolution));
+            });
+            if (refused) reply.send(refusal_answer(*refused));
+        });
     });
 }
 

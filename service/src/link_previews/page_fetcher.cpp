@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -116,8 +117,22 @@ struct Hop {
     Download download;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Asked by curl while it waits and transfers: a non-zero answer stops the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
+long milliseconds_until(Clock::time_point deadline, std::chrono::milliseconds cap) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<long>(std::clamp(left, std::chrono::milliseconds(1), cap).count());
+}
+
 std::variant<Hop, FetchFailure> fetch_once(const Target& target, const address& pinned,
-                                           const FetchLimits& limits) {
+                                           const FetchLimits& limits, Clock::time_point deadline,
+                                           const std::stop_token& stop) {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return FetchFailure::network_error;
     std::string host = target.host;
@@ -140,8 +155,11 @@ std::variant<Hop, FetchFailure> fetch_once(const Target& target, const address& 
     curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(limits.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
+                     milliseconds_until(deadline, limits.connect_timeout));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, milliseconds_until(deadline, limits.total_timeout));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stop);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_USERAGENT, "MurmikaLinkPreview/1.0");
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
@@ -149,6 +167,7 @@ std::variant<Hop, FetchFailure> fetch_once(const Target& target, const address& 
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop.download);
 
     const CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_ABORTED_BY_CALLBACK) return FetchFailure::abandoned;
     if (code == CURLE_OPERATION_TIMEDOUT) return FetchFailure::timed_out;
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && hop.download.capped)) {
         return FetchFailure::network_error;
@@ -168,15 +187,18 @@ std::variant<Hop, FetchFailure> fetch_once(const Target& target, const address& 
 }  // namespace
 
 FetchResult fetch_page(const std::string& url, const AddressPolicy& may_connect,
-                       const FetchLimits& limits) {
+                       const FetchLimits& limits, std::stop_token stop) {
     if (!global_init()) return FetchFailure::network_error;
+    const auto deadline = Clock::now() + limits.total_timeout;
     std::string next = url;
     for (int hop_index = 0; hop_index <= limits.max_redirects; ++hop_index) {
+        if (stop.stop_requested()) return FetchFailure::abandoned;
+        if (Clock::now() >= deadline) return FetchFailure::timed_out;
         const auto target = parse_target(next);
         if (!target) return FetchFailure::invalid_url;
         auto pinned = checked_address(*target, may_connect);
         if (auto* failure = std::get_if<FetchFailure>(&pinned)) return *failure;
-        auto answer = fetch_once(*target, std::get<address>(pinned), limits);
+        auto answer = fetch_once(*target, std::get<address>(pinned), limits, deadline, stop);
         if (auto* failure = std::get_if<FetchFailure>(&answer)) return *failure;
         auto& hop = std::get<Hop>(answer);
         if (hop.status >= 300 && hop.status < 400) {

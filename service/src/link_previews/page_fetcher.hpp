@@ -3,10 +3,12 @@
 // Fetches the start of a web page for a link preview, guarded against request forgery: http and
 // https only, every hop's host resolved here and checked by the address policy, the connection
 // pinned to the checked address (no second lookup can swap it), redirects followed by hand and
-// each target checked again, connect and total timeouts, and a cap on the bytes read.
+// each target checked again, a connect timeout per hop and one deadline for all hops together,
+// and a cap on the bytes read. Blocking: callers run it off the network thread.
 
 #include <chrono>
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <variant>
 
@@ -16,7 +18,7 @@ namespace murmika::link_previews {
 
 struct FetchLimits {
     std::chrono::milliseconds connect_timeout{3000};
-    std::chrono::milliseconds total_timeout{5000};
+    std::chrono::milliseconds total_timeout{5000};  // for the whole fetch, redirects included
     std::size_t max_bytes = 512 * 1024;
     int max_redirects = 5;
 };
@@ -36,11 +38,12 @@ enum class FetchFailure {
     http_error,  // an answer other than 2xx/3xx, or a redirect without a target
     not_html,
     network_error,
+    abandoned,  // stopped through the stop token (the service is shutting down)
 };
 
 using FetchResult = std::variant<FetchedPage, FetchFailure>;
 
 FetchResult fetch_page(const std::string& url, const AddressPolicy& may_connect,
-                       const FetchLimits& limits = {});
+                       const FetchLimits& limits = {}, std::stop_token stop = {});
 
 }  // namespace murmika::link_previews

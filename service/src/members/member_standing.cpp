@@ -26,6 +26,13 @@ Standing standing_of(store::Database& db, const std::string& serverId, const std
 
 }  // namespace
 
+bool is_banned(store::Database& db, const std::string& serverId, const std::string& userId) {
+    auto ban = db.prepare(
+        "SELECT 1 FROM server_bans WHERE server_id = ? AND user_id = ? AND is_active = 1");
+    ban.bind_all(serverId, userId);
+    return ban.step();
+}
+
 bool is_timed_out(store::Database& db, const std::string& serverId, const std::string& userId) {
     return standing_of(db, serverId, userId).timedOut;
 }

@@ -9,6 +9,9 @@
 
 namespace murmika::members {
 
+// An active ban keeps a user out of the server: no joining, and no invites sent to them.
+bool is_banned(store::Database& db, const std::string& serverId, const std::string& userId);
+
 // A timeout is in force while its end lies in the future.
 bool is_timed_out(store::Database& db, const std::string& serverId, const std::string& userId);
 

@@ -2,10 +2,13 @@
 
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "link_previews/preview_resolver.hpp"
 
 namespace murmika::messages {
 
 using http::ApiError;
+
+constexpr std::size_t kMaxLinkLength = 2048;
 
 std::string content_from(const nlohmann::json& body) {
     const auto it = body.find("content");
@@ -19,10 +22,27 @@ std::string content_from(const nlohmann::json& body) {
         throw ApiError::bad_request("messages.content_invalid", "The message is too long.",
                                     {{"field", "content"}, {"max", kMaxContentLength}});
     }
+    // A NUL ends the text early wherever it is shown or copied as a C string.
+    if (content.find('\0') != std::string::npos) {
+        throw ApiError::bad_request("messages.content_invalid",
+                                    "The message holds a character that cannot be sent.",
+                                    {{"field", "content"}});
+    }
     return content;
 }
 
-std::optional<nlohmann::json> link_preview_from(const nlohmann::json& body) {
+namespace {
+
+bool is_http_url(const std::string& text) {
+    return text.size() <= kMaxLinkLength &&
+           (text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0);
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> link_preview_from(const nlohmann::json& body,
+                                                const std::string& content,
+                                                link_previews::PreviewResolver* previews) {
     if (http::optional_bool(body, "suppressLinkPreview").value_or(false)) return std::nullopt;
     const auto it = body.find("linkPreview");
     if (it == body.end() || it->is_null()) return std::nullopt;
@@ -32,19 +52,24 @@ std::optional<nlohmann::json> link_preview_from(const nlohmann::json& body) {
     };
     if (!it->is_object()) throw invalid();
     const auto url = it->find("url");
-    if (url == it->end() || !url->is_string()) throw invalid();
-    const auto text = url->get<std::string>();
-    if (text.size() > 2048 || (text.rfind("https://", 0) != 0 && text.rfind("http://", 0) != 0)) {
+    if (url == it->end() || !url->is_string() || !is_http_url(url->get<std::string>())) {
         throw invalid();
     }
-    nlohmann::json preview{{"url", text}};
     for (const char* field : {"title", "description", "siteName", "imageUrl"}) {
         const auto value = it->find(field);
         if (value == it->end() || value->is_null()) continue;
-        if (!value->is_string() || value->get<std::string>().size() > 2048) throw invalid();
-        preview[field] = *value;
+        if (!value->is_string() || value->get<std::string>().size() > kMaxLinkLength) {
+            throw invalid();
+        }
     }
-    return preview;
+    if (const auto image = it->find("imageUrl");
+        image != it->end() && image->is_string() && !is_http_url(image->get<std::string>())) {
+        throw invalid();
+    }
+    if (!previews) return std::nullopt;
+    const auto resolved = previews->preview_for_message(url->get<std::string>(), content);
+    if (!resolved) return std::nullopt;
+    return link_previews::stored_json(*resolved);
 }
 
 std::optional<std::string> valid_file_name(const std::string& raw) {

@@ -6,18 +6,27 @@
 #include <optional>
 #include <string>
 
+namespace murmika::link_previews {
+class PreviewResolver;
+}
+
 namespace murmika::messages {
 
 inline constexpr std::size_t kMaxContentLength = 4000;
 inline constexpr std::size_t kMaxAttachments = 10;
 
 // The content as sent (not trimmed: leading spaces may be meant), or 400
-// "messages.content_invalid" when it is too long or not text.
+// "messages.content_invalid" when it is too long, not text or holds a NUL.
 std::string content_from(const nlohmann::json& body);
 
-// A link preview the client attached: `url` (http or https) plus optional text fields; anything
-// else in the object is dropped. nullopt when absent or suppressed; 400 when malformed.
-std::optional<nlohmann::json> link_preview_from(const nlohmann::json& body);
+// The link preview a message keeps. The client names it (`url`, http or https, plus the text
+// fields it showed; 400 when malformed), but what is kept is the preview the service itself
+// resolved for a link of `content` that is or led to that url: a preview the client made up, or
+// one for a link the message does not contain, is dropped. nullopt when absent, suppressed or not
+// resolved by the service.
+std::optional<nlohmann::json> link_preview_from(const nlohmann::json& body,
+                                                const std::string& content,
+                                                link_previews::PreviewResolver* previews);
 
 // A user-given file name: trimmed, no path separators or control characters, at most 255 bytes.
 std::optional<std::string> valid_file_name(const std::string& raw);

@@ -79,12 +79,15 @@ nlohmann::json post_message(servers::CommunityContext& c, const servers::Channel
         store::Transaction tx(c.db);
         c.db.prepare(
                 "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at, "
-                "reply_to_id, link_preview) VALUES (?, ?, ?, ?, ?, ?, ?)")
-            .bind_all(id, channel.id, message.authorId, message.content, store::now_timestamp(),
-                      message.replyToMessageId,
-                      message.linkPreview ? std::optional(message.linkPreview->dump())
-                                          : std::optional<std::string>())
+                "reply_to_id, link_preview, nonce) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+            .bind_all(
+                id, channel.id, message.authorId, message.content, store::now_timestamp(),
+                message.replyToMessageId,
+                message.linkPreview ? std::optional(message.linkPreview->dump())
+                                    : std::optional<std::string>(),
+                message.nonce ? std::optional(message.nonce->nonce) : std::optional<std::string>())
             .run();
+        if (message.nonce) remember_nonce(c.db, kChannelMessages, *message.nonce, id);
         std::int64_t position = 0;
         for (const auto& a : message.attachments) {
             c.db.prepare(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/send_nonces.hpp"
 #include "servers/community_context.hpp"
 #include "servers/server_access.hpp"
 
@@ -27,6 +28,8 @@ struct NewMessage {
     std::optional<std::string> replyToMessageId;  // already checked to be in the channel
     std::vector<AttachmentToStore> attachments;
     std::optional<nlohmann::json> linkPreview;
+    // The requester's nonce (the invoker's for a bot's answer), checked for a replay already.
+    std::optional<SendNonce> nonce;
 };
 
 // Returns the stored message's record as the author sees it.

@@ -122,11 +122,12 @@ nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
 nlohmann::json message_record(store::Database& db, const MessageTables& tables,
                               const std::string& messageId, const std::string& viewerId) {
     const char* pinned = tables.channelScoped ? "m.pinned_at" : "NULL";
-    auto s = db.prepare(sql({"SELECT m.id, m.", tables.scopeColumn,
-                             ", m.author_id, u.username, u.display_name, u.avatar_url, "
-                             "m.content, m.created_at, m.edited_at, m.is_deleted, ",
-                             pinned, ", m.reply_to_id, m.link_preview FROM ", tables.messages,
-                             " m JOIN users u ON u.id = m.author_id WHERE m.id = ?"}));
+    auto s =
+        db.prepare(sql({"SELECT m.id, m.", tables.scopeColumn,
+                        ", m.author_id, u.username, u.display_name, u.avatar_url, "
+                        "m.content, m.created_at, m.edited_at, m.is_deleted, ",
+                        pinned, ", m.reply_to_id, m.link_preview, m.nonce FROM ", tables.messages,
+                        " m JOIN users u ON u.id = m.author_id WHERE m.id = ?"}));
     s.bind_all(messageId);
     if (!s.step()) return nullptr;
     const bool deleted = s.boolean(9);
@@ -151,7 +152,8 @@ nlohmann::json message_record(store::Database& db, const MessageTables& tables,
                                                          : attachments_of(db, messageId)},
         {"reactions",
          deleted ? nlohmann::json::array() : reaction_list(db, tables, messageId, viewerId)},
-        {"linkPreview", preview}};
+        {"linkPreview", preview},
+        {"nonce", nullable(s.optional_text(13))}};
     if (tables.channelScoped) record["pinnedAt"] = nullable(s.optional_text(10));
     return record;
 }

@@ -19,15 +19,22 @@ struct MessageTables {
     const char* messages;     // seq, id, <scope>, author_id, content, created_at, edited_at, ...
     const char* reactions;    // message_id, user_id, emoji_key, kind, created_seq
     const char* reports;      // id, message_id, reporter_id, reason, created_at
+    const char* nonces;       // requester_id, scope_id, nonce, message_id, created_at
     const char* scopeColumn;  // "channel_id" or "conversation_id"
     const char* scopeField;   // the record's field: "channelId" or "conversationId"
     bool channelScoped;       // attachments, pins and server-relative custom emoji
 };
-inline constexpr MessageTables kChannelMessages{
-    "channel_messages", "message_reactions", "message_reports", "channel_id", "channelId", true};
+inline constexpr MessageTables kChannelMessages{"channel_messages",
+                                                "message_reactions",
+                                                "message_reports",
+                                                "channel_message_nonces",
+                                                "channel_id",
+                                                "channelId",
+                                                true};
 inline constexpr MessageTables kConversationMessages{"conversation_messages",
                                                      "conversation_message_reactions",
                                                      "conversation_message_reports",
+                                                     "conversation_message_nonces",
                                                      "conversation_id",
                                                      "conversationId",
                                                      false};

@@ -11,6 +11,7 @@
 #include "messages/message_posting.hpp"
 #include "messages/message_records.hpp"
 #include "messages/message_reports.hpp"
+#include "messages/send_nonces.hpp"
 #include "store/ids.hpp"
 #include "uploads/upload_service.hpp"
 
@@ -145,6 +146,12 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         require_may_write(c.db, access);
         const auto body = http::json_object_body(r);
         NewMessage message;
+        message.nonce = send_nonce_from(body, r.user_id, access.channel.id);
+        // A repeated send answers the first message before its uploads are looked at: they were
+        // used by the first one.
+        if (auto first = replayed_record(c.db, kChannelMessages, message.nonce)) {
+            return Response::json(*first);
+        }
         message.authorId = r.user_id;
         message.content = content_from(body);
         if (const auto reply = http::optional_string(body, "replyToMessageId")) {
@@ -155,7 +162,7 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
             }
             message.replyToMessageId = target->id;
         }
-        message.linkPreview = link_preview_from(body);
+        message.linkPreview = link_preview_from(body, message.content, c.linkPreviews);
         message.attachments = attachments_from(c, body, r.user_id);
         if (http::trim(message.content).empty() && message.attachments.empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");

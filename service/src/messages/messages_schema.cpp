@@ -58,7 +58,23 @@ CREATE TABLE channel_read_states (
 );
 )SQL";
 
-const bool registered = store::register_migrations({{2000, "channel messages", kSchema}});
+// A send's client nonce, on the message (echoed to the sender) and in a table of a day's nonces
+// by requester and channel, which answers a repeated send with the first message.
+constexpr const char* kSendNonces = R"SQL(
+ALTER TABLE channel_messages ADD COLUMN nonce TEXT;
+CREATE TABLE channel_message_nonces (
+  requester_id TEXT NOT NULL,
+  scope_id TEXT NOT NULL,
+  nonce TEXT NOT NULL,
+  message_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (requester_id, scope_id, nonce)
+);
+CREATE INDEX channel_message_nonces_by_age ON channel_message_nonces(created_at);
+)SQL";
+
+const bool registered = store::register_migrations(
+    {{2000, "channel messages", kSchema}, {2001, "channel message send nonces", kSendNonces}});
 
 }  // namespace
 }  // namespace murmika::messages

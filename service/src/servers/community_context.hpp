@@ -16,6 +16,9 @@
 namespace murmika::uploads {
 class UploadService;
 }
+namespace murmika::link_previews {
+class PreviewResolver;
+}
 
 namespace murmika::servers {
 
@@ -23,6 +26,8 @@ struct CommunityContext {
     store::Database& db;
     CommunityEvents& events;
     uploads::UploadService* uploads = nullptr;  // absent in tests that send no files
+    // The link previews the service resolved; a message carries only one of those (absent: none).
+    link_previews::PreviewResolver* linkPreviews = nullptr;
     members::DirectoryCursorCodec cursors = members::DirectoryCursorCodec::with_random_key();
     ChannelViewerCache viewers{};
     // The voice channel a member of a server is connected to, if any. Set by the voice area;

@@ -22,11 +22,66 @@ bool has_control_or_bidi_override(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> valid_name(std::string_view raw, std::size_t maxLength) {
+namespace {
+
+// The code point starting at text[i] (advancing i past it); U+FFFD for a broken sequence.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    const int extra = lead < 0x80 ? 0 : lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : -1;
+    if (extra < 0) return 0xfffd;
+    char32_t code = extra == 0 ? lead : lead & (0x3f >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) return 0xfffd;
+        code = (code << 6) | (static_cast<unsigned char>(text[i++]) & 0x3f);
+    }
+    return code;
+}
+
+bool is_invisible(char32_t c) {
+    if (c <= 0x20 || (c >= 0x7f && c <= 0xa0)) return true;  // spaces and controls
+    if (c >= 0x2000 && c <= 0x200f) return true;             // spaces, zero-width, marks
+    if (c >= 0x2028 && c <= 0x202f) return true;             // separators, embeddings
+    if (c >= 0x205f && c <= 0x206f) return true;             // word joiner, invisible operators
+    if (c >= 0xfe00 && c <= 0xfe0f) return true;             // variation selectors
+    switch (c) {
+        case 0x00ad:  // soft hyphen
+        case 0x034f:  // combining grapheme joiner
+        case 0x115f:
+        case 0x1160:
+        case 0x3164:
+        case 0xffa0:  // Hangul fillers
+        case 0x1680:
+        case 0x180e:
+        case 0x3000:  // other spaces
+        case 0x2800:  // braille blank
+        case 0xfeff:  // zero-width no-break space
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool is_blank(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (!is_invisible(next_code_point(text, i))) return false;
+    }
+    return true;
+}
+
+std::variant<std::string, NameProblem> check_name(std::string_view raw, std::size_t maxLength) {
     auto name = http::trim(raw);
-    if (name.empty() || http::utf8_length(name) > maxLength) return std::nullopt;
-    if (has_control_or_bidi_override(name)) return std::nullopt;
+    if (http::utf8_length(name) > maxLength) return NameProblem::too_long;
+    if (has_control_or_bidi_override(name)) return NameProblem::forbidden;
+    if (is_blank(name)) return NameProblem::missing;
     return name;
+}
+
+std::optional<std::string> valid_name(std::string_view raw, std::size_t maxLength) {
+    auto checked = check_name(raw, maxLength);
+    if (auto* name = std::get_if<std::string>(&checked)) return std::move(*name);
+    return std::nullopt;
 }
 
 }  // namespace murmika::servers

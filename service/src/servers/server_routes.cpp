@@ -17,10 +17,18 @@ using permissions::Permission;
 namespace {
 
 std::string server_name_from(const nlohmann::json& body) {
-    auto name = valid_name(http::required_string(body, "name"));
-    if (!name)
-        throw ApiError::bad_request("moderation.server_name_required", "A name is required.");
-    return *name;
+    auto checked = check_name(http::required_string(body, "name"));
+    if (auto* name = std::get_if<std::string>(&checked)) return std::move(*name);
+    switch (std::get<NameProblem>(checked)) {
+        case NameProblem::too_long:
+            throw ApiError::bad_request("moderation.server_name_too_long", "The name is too long.",
+                                        {{"max", kMaxNameLength}});
+        case NameProblem::forbidden:
+            throw ApiError::bad_request("moderation.server_name_invalid",
+                                        "The name holds characters it may not.");
+        default:
+            throw ApiError::bad_request("moderation.server_name_required", "A name is required.");
+    }
 }
 
 }  // namespace

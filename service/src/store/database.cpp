@@ -16,17 +16,12 @@ void check(sqlite3* db, int code, std::string_view what) {
 
 }  // namespace
 
-bool DatabaseError::is_unique_violation() const {
-    return code_ == SQLITE_CONSTRAINT_UNIQUE || code_ == SQLITE_CONSTRAINT_PRIMARYKEY;
+bool DatabaseError::is_storage_full() const {
+    return (code_ & 0xff) == SQLITE_FULL;
 }
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-    const int code =
-        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-    if (code != SQLITE_OK) {
-        release();
-        fail(db, code, "prepare");
-    }
+bool DatabaseError::is_unique_violation() const {
+    return code_ == SQLITE_CONSTRAINT_UNIQUE || code_ == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
 Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* cache, std::string_view sql)

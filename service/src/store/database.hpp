@@ -30,6 +30,8 @@ class DatabaseError : public std::runtime_error {
     int sqlite_code() const { return code_; }
     // True for UNIQUE / PRIMARY KEY violations, which areas often turn into "already taken".
     bool is_unique_violation() const;
+    // True when the disk (or the database's size limit) is full; the statement changed nothing.
+    bool is_storage_full() const;
 
   private:
     int code_;
@@ -37,7 +39,6 @@ class DatabaseError : public std::runtime_error {
 
 class Statement {
   public:
-    Statement(sqlite3* db, std::string_view sql);
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement(Statement&& other) noexcept;

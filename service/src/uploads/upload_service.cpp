@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "http/router.hpp"
+#include "http/storage_full.hpp"
 #include "store/database.hpp"
 #include "store/ids.hpp"
 #include "uploads/multipart.hpp"
@@ -232,16 +234,25 @@ class FormReceiver final : public http::BodySink, private PartHandler {
             return form_error(409, "uploads.already_uploaded", "This form has been used already.");
         }
         std::error_code failed;
-        fs::rename(temporary_, service_.object_path(policy_->object_key), failed);
+        const auto target = service_.object_path(policy_->object_key);
+        fs::rename(temporary_, target, failed);
         if (failed) {
             discard();
-            return form_error(507, "uploads.storage_unavailable", "The file could not be stored.");
+            return write_failure(failed.value());
         }
         temporary_.clear();
-        service_.db_
-            .prepare("UPDATE uploads SET uploaded_at = ?, size_bytes = ? WHERE object_key = ?")
-            .bind_all(store::now_timestamp(), written_, policy_->object_key)
-            .run();
+        try {
+            service_.db_
+                .prepare("UPDATE uploads SET uploaded_at = ?, size_bytes = ? WHERE object_key = ?")
+                .bind_all(store::now_timestamp(), written_, policy_->object_key)
+                .run();
+        } catch (const std::exception& error) {
+            // The file is not recorded as uploaded: it must not stay behind as an orphan.
+            std::error_code ignored;
+            fs::remove(target, ignored);
+            if (http::is_storage_full(error)) return write_failure(ENOSPC);
+            throw;
+        }
         return http::Response::no_content();
     }
 
@@ -251,6 +262,20 @@ class FormReceiver final : public http::BodySink, private PartHandler {
 
     bool refuse(int status, std::string_view code, std::string_view message) {
         refused_ = form_error(status, code, message);
+        return false;
+    }
+
+    // A full disk is told as such (the client waits and repeats); other write failures as before.
+    static http::Response write_failure(int error_number) {
+        if (error_number == ENOSPC || error_number == EDQUOT) {
+            return form_error(http::kStorageFullStatus, http::kStorageFullCode,
+                              http::kStorageFullMessage);
+        }
+        return form_error(507, "uploads.storage_unavailable", "The file could not be stored.");
+    }
+
+    bool refuse_write() {
+        refused_ = write_failure(errno);
         return false;
     }
 
@@ -278,19 +303,19 @@ class FormReceiver final : public http::BodySink, private PartHandler {
         written_ += static_cast<std::int64_t>(bytes.size());
         if (written_ > policy_->max_bytes)
             return refuse(413, "uploads.file_too_large", "The file is too large.");
+        errno = 0;
         out_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!*out_)
-            return refuse(507, "uploads.storage_unavailable", "The file could not be stored.");
+        if (!*out_) return refuse_write();
         return true;
     }
 
     bool on_part_end() override {
         if (out_) {
+            errno = 0;
             out_->close();
             const bool ok = !out_->fail();
             out_.reset();
-            if (!ok)
-                return refuse(507, "uploads.storage_unavailable", "The file could not be stored.");
+            if (!ok) return refuse_write();
         }
         field_.reset();
         return true;
@@ -320,9 +345,9 @@ class FormReceiver final : public http::BodySink, private PartHandler {
         // never sees half a file and two posts of one form never share a file.
         temporary_ = service_.object_path(policy->object_key);
         temporary_ += "." + store::new_id() + ".part";
+        errno = 0;
         out_.emplace(temporary_, std::ios::binary | std::ios::trunc);
-        if (!*out_)
-            return refuse(507, "uploads.storage_unavailable", "The file could not be stored.");
+        if (!*out_) return refuse_write();
         return true;
     }
 

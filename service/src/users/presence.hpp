@@ -3,12 +3,19 @@
 // What other people see of a user's presence: the status the user chose while at least one of
 // their hub connections is open, "offline" otherwise. Changes reach everyone who can see the
 // user through "PresenceChanged"; areas that know more audiences (servers a user belongs to)
-// add them with add_audience.
+// add them with add_audience. The stored presence changes at once; announcements are gathered
+// over a short window and each audience group gets them in one frame (presence_batch.hpp).
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "users/presence_batch.hpp"
+
+namespace boost::asio {
+class io_context;
+}
 namespace murmika::store {
 class Database;
 }
@@ -46,7 +53,11 @@ bool is_valid_status(const std::string& status);
 
 class PresenceTracker {
   public:
-    PresenceTracker(store::Database& db, hub::Hub& hub) : db_(db), hub_(hub) {}
+    static constexpr auto window = std::chrono::milliseconds(100);
+
+    // Without an event loop (`io` null) every change is announced at once.
+    PresenceTracker(store::Database& db, hub::Hub& hub, boost::asio::io_context* io)
+        : db_(db), hub_(hub), io_(io) {}
 
     // Hooks the hub's first-connection / last-disconnection signals.
     void attach();
@@ -54,10 +65,13 @@ class PresenceTracker {
     void refresh(const std::string& user_id);
 
   private:
-    void announce(const std::string& user_id, const std::string& shown);
+    void flush();
+    void announce(const std::vector<PresenceBatch::Change>& changes);
 
     store::Database& db_;
     hub::Hub& hub_;
+    boost::asio::io_context* io_;
+    PresenceBatch batch_;
 };
 
 }  // namespace murmika::users

@@ -28,7 +28,7 @@ constexpr const char* avatar_purpose = "avatar";
 class UsersArea {
   public:
     explicit UsersArea(app::ServiceContext& context)
-        : context_(context), presence_(context.db, context.hub) {}
+        : context_(context), presence_(context.db, context.hub, context.io) {}
 
     void install() {
         presence_.attach();
@@ -79,7 +79,7 @@ class UsersArea {
         }
         if (display_name) {
             *display_name = http::trim(*display_name);
-            if (display_name->empty() ||
+            if (servers::is_blank(*display_name) ||
                 http::utf8_length(*display_name) > max_display_name_length ||
                 servers::has_control_or_bidi_override(*display_name)) {
                 throw ApiError::bad_request("users.display_name_invalid",

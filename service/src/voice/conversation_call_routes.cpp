@@ -1,10 +1,13 @@
 #include "voice/conversation_call_routes.hpp"
 
+#include <memory>
+
 #include "auth/access_tokens.hpp"
 #include "conversations/conversation_access.hpp"
 #include "http/api_error.hpp"
 #include "notifications/notification_center.hpp"
 #include "users/user_repository.hpp"
+#include "voice/ring_limiter.hpp"
 
 namespace murmika::voice {
 
@@ -64,10 +67,19 @@ void register_conversation_call_routes(http::Router& router, servers::CommunityC
         return Response::json(
             rooms.conversation_participants(r.param("conversationId"), r.user_id));
     });
-    router.post("/api/conversations/{conversationId}/voice/ping", [&community, &rooms](Request& r) {
-        ring_conversation(community, rooms, r.param("conversationId"), r.user_id);
-        return Response::no_content();
-    });
+    auto limiter = std::make_shared<RingLimiter>();
+    router.post("/api/conversations/{conversationId}/voice/ping",
+                [&community, &rooms, limiter](Request& r) {
+                    const auto& conversation = r.param("conversationId");
+                    if (const auto wait = limiter->wait_before_ring(r.user_id, conversation)) {
+                        throw http::ApiError(429, "voice.ping_rate_limited",
+                                             "You are calling too often. Try again shortly.",
+                                             {{"retryAfterSeconds", wait->count()}});
+                    }
+                    ring_conversation(community, rooms, conversation, r.user_id);
+                    limiter->rang(r.user_id, conversation);
+                    return Response::no_content();
+                });
 }
 
 }  // namespace murmika::voice

@@ -6,7 +6,8 @@
 //   POST /api/conversations/{conversationId}/voice/leave         -> 204
 //   GET  /api/conversations/{conversationId}/voice/participants  -> [{userId, displayName, ...}]
 //   POST /api/conversations/{conversationId}/voice/ping          -> 204; rings the other members
-// In a direct conversation a block either way refuses the call and the ring.
+// In a direct conversation a block either way refuses the call and the ring. A caller rings one
+// conversation at most 3 times a minute (429 "voice.ping_rate_limited" beyond).
 
 #include "http/router.hpp"
 #include "servers/community_context.hpp"

@@ -7,6 +7,8 @@ import { useAuthStore } from '../../../account/session';
 import { formatDateTime, t } from '../../../foundation/i18n';
 import { useToastStore } from '../../../ui/toasts/toastStore';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
+import { installOutbox } from '../../outbox/installOutbox';
+import { useOutboxStore } from '../../outbox/outboxStore';
 import { useServerStore } from '../../servers/serverStore';
 import { channelMessage } from '../../testing/messageFactory';
 import { channel, command, member, role, server } from '../../testing/communityFactory';
@@ -74,7 +76,10 @@ function renderComposer() {
 
 beforeEach(() => {
   vi.clearAllMocks();
-  fakes.send.mockResolvedValue({});
+  // The outbox sends what the composer hands it; the answer is the stored message.
+  fakes.send.mockImplementation(async (channelId: string, body: { content: string; nonce?: string }) =>
+    channelMessage(`stored-${body.nonce}`, { channelId, content: body.content, nonce: body.nonce ?? null }),
+  );
   fakes.executeCommand.mockResolvedValue(undefined);
   fakes.createAttachmentUploadSession.mockImplementation(async (_channelId: string, request: { fileName: string }) => session(request.fileName));
   fakes.presignedUpload.mockResolvedValue(undefined);
@@ -82,12 +87,15 @@ beforeEach(() => {
   globalThis.URL.createObjectURL = vi.fn((blob: Blob) => `blob:${(blob as File).name}`);
   globalThis.URL.revokeObjectURL = vi.fn();
   seedCommunity();
+  installOutbox();
+  useOutboxStore.getState().open(ME);
 });
 afterEach(() => {
   // Unmount before the stores empty, so no view reacts to the reset.
   cleanup();
   useServerStore.getState().reset();
   useChannelMessageStore.getState().reset();
+  useOutboxStore.getState().clear();
   useToastStore.setState({ toasts: [] });
 });
 
@@ -109,7 +117,7 @@ describe('mention and command suggestions', () => {
     expect(options()).toEqual([]);
     expect(document.querySelector('.composer-box__mention')?.textContent).toBe('@Mert Kaya');
     await user.keyboard('{Enter}');
-    expect(fakes.send).toHaveBeenCalledWith('c1', expect.objectContaining({ content: `hi <@${MERT}>` }));
+    await waitFor(() => expect(fakes.send).toHaveBeenCalledWith('c1', expect.objectContaining({ content: `hi <@${MERT}>` })));
   });
 
   it.each([
@@ -121,7 +129,7 @@ describe('mention and command suggestions', () => {
     await user.type(box(), typed);
     await user.keyboard(keys);
     expect(box().value).toBe(value);
-    expect(fakes.send).toHaveBeenCalledTimes(sends);
+    await waitFor(() => expect(fakes.send).toHaveBeenCalledTimes(sends));
   });
 
   it('completes a command from the list and refuses an ambiguous one that was not picked', async () => {
@@ -192,27 +200,13 @@ describe('attachment tray', () => {
   });
 });
 
-describe('send failures keep the draft and send nothing twice', () => {
+describe('upload and command failures keep the draft and send nothing twice', () => {
   it.each([
-    {
-      name: 'the service refuses the message with a known code',
-      arrange: () => fakes.send.mockRejectedValueOnce(serviceError(403, 'messages.send_blocked')),
-      text: 'hello',
-      files: [] as File[],
-      toast: () => t('errors.api.messages.send_blocked'),
-    },
-    {
-      name: 'the service refuses without a code',
-      arrange: () => fakes.send.mockRejectedValueOnce(serviceError(500)),
-      text: 'hello',
-      files: [],
-      toast: () => t('chat.sendFailed'),
-    },
     {
       name: 'the upload session is refused as too large',
       arrange: () => fakes.createAttachmentUploadSession.mockRejectedValueOnce(serviceError(413, 'uploads.file_too_large')),
       text: 'with file',
-      files: [file('big.bin')],
+      files: [file('big.bin')] as File[],
       toast: () => t('chat.uploadFailed'),
     },
     {
@@ -242,6 +236,30 @@ describe('send failures keep the draft and send nothing twice', () => {
   });
 });
 
+describe('a message whose send fails stays in the outbox, never in the draft', () => {
+  it.each([
+    {
+      name: 'the service refuses the message with a known code: "not sent" with the reason',
+      error: () => serviceError(403, 'messages.send_blocked'),
+      status: 'failed',
+      toast: () => t('errors.api.messages.send_blocked'),
+    },
+    { name: 'the service fails (5xx): pending, to be retried', error: () => serviceError(500), status: 'pending', toast: () => t('chat.sendFailed') },
+  ])('$name', async ({ error, status, toast }) => {
+    fakes.send.mockRejectedValueOnce(error());
+    const user = renderComposer();
+    fireEvent.change(box(), { target: { value: 'hello', selectionStart: 5 } });
+    await user.click(screen.getByTestId('composer-send'));
+    expect(box().value).toBe('');
+    await waitFor(() => expect(toasts()).toEqual([toast()]));
+    expect(useOutboxStore.getState().entries.map((entry) => [entry.content, entry.status])).toEqual([['hello', status]]);
+    // The next message is typed into an empty box and goes as its own.
+    fireEvent.change(box(), { target: { value: 'next', selectionStart: 4 } });
+    expect(box().value).toBe('next');
+    expect(fakes.send).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe('link preview while composing', () => {
   const preview = { url: 'https://www.example.com/a', title: 'Example page', siteName: null, description: 'About', imageUrl: null };
 
@@ -264,7 +282,7 @@ describe('link preview while composing', () => {
       expect(screen.queryByTestId('composer-link-preview')).toBeNull();
     }
     await user.click(screen.getByTestId('composer-send'));
-    expect(fakes.send).toHaveBeenCalledWith('c1', expect.objectContaining(expected));
+    await waitFor(() => expect(fakes.send).toHaveBeenCalledWith('c1', expect.objectContaining(expected)));
     expect(fakes.send.mock.calls[0][1]).not.toHaveProperty(dismiss ? 'linkPreview' : 'suppressLinkPreview');
   });
 });

@@ -1,9 +1,10 @@
 // The text box under a channel's timeline with everything around it: mention and command
 // suggestions, the reply bar, the link preview, the attachments and the send button.
-import { useCallback, useEffect, useRef, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, type ChangeEvent, type KeyboardEvent } from 'react';
 import { formatDateTime, useI18n } from '../../../foundation/i18n';
 import { sendTyping, useTypingAnnouncer } from '../../../realtime';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
+import { useOfferedEdit } from '../../outbox/views/useOfferedEdit';
 import { canAttachMore } from '../attachmentList';
 import { isCommandText, resolveCommand } from '../slashCommands';
 import { AttachmentTray } from './AttachmentTray';
@@ -33,6 +34,15 @@ export function ChannelComposer({ serverId, channelId }: { serverId: string; cha
     if (replyTarget) inputRef.current?.focus();
   }, [replyTarget]);
   const announcer = useTypingAnnouncer(channelId, sendTyping);
+  const outboxTarget = useMemo(() => ({ kind: 'channel' as const, channelId }), [channelId]);
+  useOfferedEdit(
+    outboxTarget,
+    () => store.getState().draft.value.trim() === '',
+    (content) => {
+      store.getState().loadDraft(content);
+      inputRef.current?.focus();
+    },
+  );
   const preview = useComposerLinkPreview(store, draft.value);
   const suggestions = useComposerSuggestions(store, draft, context, inputRef);
 

@@ -15,6 +15,7 @@ import { useFrameBatchedHistory } from '../../messages/views/useFrameBatchedHist
 import { loadOlderConversationPage, openConversationHistory, type ConversationHistoryDeps } from '../conversationHistory';
 import { useConversationStore } from '../conversationStore';
 import { ConversationLead } from './ConversationLead';
+import { OutboxRows } from '../../outbox/views/OutboxRows';
 
 const historyDeps: ConversationHistoryDeps = {
   conversations: useConversationStore,
@@ -61,9 +62,11 @@ export function ConversationMessageWindow({ conversationId }: { conversationId: 
     ),
     [messages, context],
   );
+  const outboxTarget = useMemo(() => ({ kind: 'conversation' as const, conversationId }), [conversationId]);
   const label = summary?.name ?? summary?.members.find((member) => member.userId !== currentUserId)?.displayName ?? '';
 
   return (
+    <>
     <MessageTimeline
       kind="conversation"
       messages={messages}
@@ -79,5 +82,7 @@ export function ConversationMessageWindow({ conversationId }: { conversationId: 
       onLoadOlder={onLoadOlder}
       onPosition={() => undefined}
     />
+    <OutboxRows target={outboxTarget} mentions={null} />
+    </>
   );
 }

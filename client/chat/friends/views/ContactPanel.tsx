@@ -22,7 +22,9 @@ import { useServerStore } from '../../servers/serverStore';
 import { openProfile } from '../../profile/profileDialogStore';
 import { contactStatus, sharedServersOf, sortContacts } from '../contacts';
 import { useFriendsStore } from '../friendsStore';
+import { BusyButton } from './BusyButton';
 import { GroupPickerDialog } from './GroupPickerDialog';
+import { RequestButtons } from './RequestButtons';
 import './friends.css';
 
 /** One action per person at a time; the running one shows its busy text. */
@@ -105,46 +107,32 @@ function UserSearch() {
         return <span className="chip">{t('social.state.blocked')}</span>;
       case 'incoming':
         return (
-          <>
-            <button
-              type="button"
-              className="button button--small"
-              disabled={Boolean(running)}
-              onClick={() => void run(result.userId, 'accept', () => acceptFriendRequest(result.friendshipId ?? '', result.userId))}
-            >
-              {running === 'accept' ? t('social.actions.accepting') : t('social.actions.accept')}
-            </button>
-            <button
-              type="button"
-              className="button button--small button--secondary"
-              disabled={Boolean(running)}
-              onClick={() => void run(result.userId, 'reject', () => rejectFriendRequest(result.friendshipId ?? ''))}
-            >
-              {running === 'reject' ? t('social.actions.rejecting') : t('social.actions.reject')}
-            </button>
-          </>
+          <RequestButtons
+            running={running}
+            onAccept={() => void run(result.userId, 'accept', () => acceptFriendRequest(result.friendshipId ?? '', result.userId))}
+            onReject={() => void run(result.userId, 'reject', () => rejectFriendRequest(result.friendshipId ?? ''))}
+          />
         );
       case 'outgoing':
         return (
-          <button
-            type="button"
-            className="button button--small button--secondary"
-            disabled={Boolean(running)}
+          <BusyButton
+            running={running}
+            busy={Boolean(running)}
+            variant="secondary"
+            label={t('social.actions.cancel')}
+            busyLabel={t('social.actions.cancelling')}
             onClick={() => void run(result.userId, 'cancel', () => cancelFriendRequest(result.friendshipId ?? ''))}
-          >
-            {running ? t('social.actions.cancelling') : t('social.actions.cancel')}
-          </button>
+          />
         );
       default:
         return (
-          <button
-            type="button"
-            className="button button--small"
-            disabled={Boolean(running)}
+          <BusyButton
+            running={running}
+            busy={Boolean(running)}
+            label={t('social.actions.sendRequest')}
+            busyLabel={t('social.actions.sendingRequest')}
             onClick={() => void run(result.userId, 'send', () => sendFriendRequest(result.userId))}
-          >
-            {running ? t('social.actions.sendingRequest') : t('social.actions.sendRequest')}
-          </button>
+          />
         );
     }
   };
@@ -204,24 +192,13 @@ function Requests() {
                   <StatusDot status={request.user.status} />
                   <span className="person-row__name">{request.user.displayName}</span>
                   <span className="person-row__actions">
-                    <button
-                      type="button"
-                      className="button button--small"
-                      disabled={Boolean(running)}
-                      onClick={() =>
+                    <RequestButtons
+                      running={running}
+                      onAccept={() =>
                         void run(request.friendshipId, 'accept', () => acceptFriendRequest(request.friendshipId, request.user.userId))
                       }
-                    >
-                      {running === 'accept' ? t('social.actions.accepting') : t('social.actions.accept')}
-                    </button>
-                    <button
-                      type="button"
-                      className="button button--small button--secondary"
-                      disabled={Boolean(running)}
-                      onClick={() => void run(request.friendshipId, 'reject', () => rejectFriendRequest(request.friendshipId))}
-                    >
-                      {running === 'reject' ? t('social.actions.rejecting') : t('social.actions.reject')}
-                    </button>
+                      onReject={() => void run(request.friendshipId, 'reject', () => rejectFriendRequest(request.friendshipId))}
+                    />
                   </span>
                 </li>
               );
@@ -240,14 +217,14 @@ function Requests() {
                 <StatusDot status={request.user.status} />
                 <span className="person-row__name">{request.user.displayName}</span>
                 <span className="chip">{t('social.state.pending')}</span>
-                <button
-                  type="button"
-                  className="button button--small button--secondary"
-                  disabled={Boolean(busy[request.friendshipId])}
+                <BusyButton
+                  running={busy[request.friendshipId]}
+                  busy={Boolean(busy[request.friendshipId])}
+                  variant="secondary"
+                  label={t('social.actions.cancel')}
+                  busyLabel={t('social.actions.cancelling')}
                   onClick={() => void run(request.friendshipId, 'cancel', () => cancelFriendRequest(request.friendshipId))}
-                >
-                  {busy[request.friendshipId] ? t('social.actions.cancelling') : t('social.actions.cancel')}
-                </button>
+                />
               </li>
             ))}
           </ul>
@@ -285,24 +262,24 @@ function SelectedPerson() {
       <SharedServers userId={person.userId} isFriend={isFriend} />
       <div className="person-row__actions">
         {isFriend && (
-          <button
-            type="button"
-            className="button button--small button--secondary"
-            disabled={Boolean(running)}
+          <BusyButton
+            running={running}
+            busy={running === 'remove'}
+            variant="secondary"
+            label={t('social.actions.removeFriend')}
+            busyLabel={t('social.actions.removingFriend')}
             onClick={() => void run(person.userId, 'remove', () => removeFriend(person.userId))}
-          >
-            {running === 'remove' ? t('social.actions.removingFriend') : t('social.actions.removeFriend')}
-          </button>
+          />
         )}
         {!isBlocked && (
-          <button
-            type="button"
-            className="button button--small button--danger"
-            disabled={Boolean(running)}
+          <BusyButton
+            running={running}
+            busy={running === 'block'}
+            variant="danger"
+            label={t('social.actions.block')}
+            busyLabel={t('social.actions.blocking')}
             onClick={() => void run(person.userId, 'block', () => blockUser(person.userId, person.displayName))}
-          >
-            {running === 'block' ? t('social.actions.blocking') : t('social.actions.block')}
-          </button>
+          />
         )}
       </div>
     </section>

@@ -1,10 +1,11 @@
 // The conversation composer: a plain text box (Enter sends, Shift+Enter breaks the line) that a
 // block on either side of a direct conversation replaces with the matching notice.
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import { sendConversationTyping } from '../../../realtime';
 import type { DirectContact } from '../../../foundation/app/workspaceStore';
 import type { ComposerState } from '../composerState';
+import { useOfferedEdit } from '../../outbox/views/useOfferedEdit';
 import { sendConversationMessage } from '../friendsOperations';
 
 const TYPING_GUARD_MS = 2000;
@@ -20,6 +21,12 @@ export function ConversationComposer({
   const [text, setText] = useState('');
   const [sending, setSending] = useState(0);
   const lastTyping = useRef(0);
+  const conversationId = 'conversationId' in target ? target.conversationId : null;
+  const outboxTarget = useMemo(
+    () => (conversationId ? { kind: 'conversation' as const, conversationId } : null),
+    [conversationId],
+  );
+  useOfferedEdit(outboxTarget, () => text.trim() === '', setText);
 
   if (state.kind !== 'open') {
     const key = state.kind === 'blocked' ? 'social.friendsCenter.composer.blocked' : 'social.friendsCenter.composer.blockedByUser';

@@ -16,7 +16,7 @@ import { memberMenuEntries } from '../memberMenu';
 import { openMemberConversation, sendServerInvite, setBlocked } from '../memberSocialActions';
 import { serversToInviteTo, socialMenuEntries, type MenuSource } from '../socialMenu';
 import { memberOperations } from '../sessionMembers';
-import type { ModerationDialogKind } from './MemberOverlays';
+import type { ModerationDialogKind } from '../moderationDialogKind';
 import './memberOverlays.css';
 
 const MENU_WIDTH = 196;

@@ -6,9 +6,8 @@ import { BanDialog, KickDialog } from './RemovalDialogs';
 import { MemberMenu } from './MemberMenu';
 import { MemberPopout } from './MemberPopout';
 import { TimeoutDialog } from './TimeoutDialog';
+import type { ModerationDialogKind } from '../moderationDialogKind';
 import type { MenuSource } from '../socialMenu';
-
-export type ModerationDialogKind = 'kick' | 'timeout' | 'ban';
 
 export type MemberOverlay =
   | { kind: 'popout'; userId: string; anchor: DOMRect }

@@ -23,6 +23,8 @@ import { channelActionScope } from '../../messageActions/channelActionScope';
 import { MessageActionDialogs } from '../../messageActions/views/MessageActionDialogs';
 import { MessageActionsContext, type MessageActionsValue } from '../../messageActions/views/MessageActionsContext';
 import { messageWindowPermissions } from '../../servers/permissions';
+import { OutboxRows } from '../../outbox/views/OutboxRows';
+import { readStateTabs } from '../readStateSharing';
 
 const NO_MESSAGES: readonly ChannelMessage[] = [];
 
@@ -91,7 +93,10 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
         channelId,
         {
           updateReadState: messageApi.updateReadState,
-          applySnapshot: (snapshot) => useReadStateStore.getState().applySnapshot(snapshot),
+          applySnapshot: (snapshot) => {
+            useReadStateStore.getState().applySnapshot(snapshot);
+            readStateTabs.share(snapshot);
+          },
         },
         useReadStateStore.getState().lastReadMessageId[channelId] ?? null,
       ),
@@ -139,6 +144,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
     () => ({ kind: 'channel', currentUserId, highlightedId, markers }),
     [currentUserId, highlightedId, markers],
   );
+  const outboxTarget = useMemo(() => ({ kind: 'channel' as const, channelId }), [channelId]);
   const renderRow = useCallback(
     (message: ChannelMessage, index: number) => (
       <MessageRow message={message} state={rowState(messages, index, context)} kind="channel" mentions={mentions} />
@@ -168,6 +174,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
       onPosition={onPosition}
       onHighlightShown={onHighlightShown}
     />
+    <OutboxRows target={outboxTarget} mentions={mentions} />
     <MessageActionDialogs />
     </MessageActionsContext.Provider>
   );

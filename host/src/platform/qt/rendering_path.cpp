@@ -10,15 +10,6 @@
 
 namespace murmika::platform::qt {
 
-TemporaryEnvironmentVariable::TemporaryEnvironmentVariable(const char* name, const char* value)
-    : name_(name) {
-    qputenv(name_, value);
-}
-
-TemporaryEnvironmentVariable::~TemporaryEnvironmentVariable() {
-    qunsetenv(name_);
-}
-
 std::unique_ptr<TemporaryEnvironmentVariable> choose_rendering_path(int argc, char** argv) {
     const auto engine_flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString();
     const auto libgl_always_software = qgetenv("LIBGL_ALWAYS_SOFTWARE").toStdString();

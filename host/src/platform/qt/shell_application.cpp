@@ -8,16 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 #include "app/app_identity.hpp"
 #include "app/content_security_policy.hpp"
 #include "app/deep_links.hpp"
 #include "app/document_table.hpp"
+#include "app/later_launch.hpp"
 #include "commands/command_dispatcher.hpp"
 #include "platform/qt/app_lifecycle.hpp"
 #include "platform/qt/byte_drop.hpp"
 #include "platform/qt/desktop_notifications.hpp"
 #include "platform/qt/document_scheme.hpp"
+#include "platform/qt/engine_runtime.hpp"
 #include "platform/qt/global_shortcuts.hpp"
 #include "platform/qt/main_window.hpp"
 #include "platform/qt/rendering_path.hpp"
@@ -67,9 +70,12 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 int run_shell(int argc, char** argv) {
     // Start-up 1: components that must exist before the application object.
     register_document_scheme();
-    auto rendering_variable = choose_rendering_path(argc, argv);
+    // Variables the engine reads while it starts; they go once the first page has loaded.
+    auto engine_environment = std::make_shared<EngineEnvironment>(point_engine_at_loaded_runtime());
+    if (auto rendering_variable = choose_rendering_path(argc, argv)) {
+        engine_environment->push_back(std::move(rendering_variable));
+    }
     QApplication application(argc, argv);
-    rendering_variable.reset();
     QApplication::setApplicationName(QStringLiteral("murmika"));
     QApplication::setApplicationDisplayName(qstring(app::kProductName));
     QApplication::setApplicationVersion(qstring(app::kVersion));
@@ -123,6 +129,9 @@ int run_shell(int argc, char** argv) {
     // Start-up 4: the main window with the client. The engine fetches and parses the page on its
     // own threads and processes while the desktop services below come up over D-Bus; the page's
     // scripts, the first to need them, run only once this function has reached the event loop.
+    QObject::connect(
+        &window->page(), &QWebEnginePage::loadFinished, &application,
+        [engine_environment] { engine_environment->clear(); }, Qt::SingleShotConnection);
     window->page().load(DocumentSchemeHandler::index_url());
     window->show();
     window->raise();
@@ -139,11 +148,7 @@ int run_shell(int argc, char** argv) {
     }
 
     if (!instance.listen([&bridge, &window_control](const std::vector<std::string>& links) {
-            if (links.empty()) return;
-            (void)window_control.unminimize();
-            (void)window_control.show();
-            (void)window_control.set_focus();
-            bridge.emit(std::string(app::kDeepLinkEvent), links);
+            app::handle_later_launch(window_control, bridge, links);
         })) {
         std::fprintf(stderr, "murmika: links from later launches cannot be received\n");
     }
