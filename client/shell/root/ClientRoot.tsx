@@ -18,6 +18,7 @@ import { loadSignedInAreas, useSignedInAreas } from './signedInAreas';
 import { LoadingCard } from '../workspace/LoadingCard';
 import { runRootEffects, runSignedInEffects } from '../../foundation/app/rootHooks';
 import '../app.css';
+import '../formControls.css';
 
 // The banner reads the hub's store, which comes with the signed-in areas.
 const HubConnectionBanner = lazy(() => import('../connection/HubConnectionBanner'));
