@@ -14,6 +14,7 @@ const clientRoot = path.resolve(path.dirname(new URL(import.meta.url).pathname),
 /** The style sheets the static screens use, in the order the application loads them. */
 const CRITICAL_STYLES = [
   'shell/app.css',
+  'shell/formControls.css',
   'shell/titlebar/titleBar.css',
   'shell/update/updateScreen.css',
   'shell/signin/signIn.css',
