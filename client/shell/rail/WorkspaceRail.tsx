@@ -41,17 +41,12 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   const [focusedItem, setFocusedItem] = useState<string | null>(null);
   const badgeId = useId();
 
-  const closeMenu = (serverId: string) => {
-    setMenu(null);
-    // Keyboard users continue from the server whose menu they closed (a dialog opened from the
-    // menu gives focus back there too).
-    if (document.activeElement?.closest('[role="menu"]')) {
-      const buttons = railRef.current?.querySelectorAll<HTMLElement>('[data-rail-item]') ?? [];
-      Array.from(buttons)
-        .find((button) => button.dataset.testid === `rail-server-${serverId}`)
-        ?.focus();
-    }
-  };
+  // Keyboard users continue from the server whose menu they closed (a dialog opened from the
+  // menu gives focus back there too).
+  const serverButton = (serverId: string) =>
+    Array.from(railRef.current?.querySelectorAll<HTMLElement>('[data-rail-item]') ?? []).find(
+      (button) => button.dataset.testid === `rail-server-${serverId}`,
+    );
 
   const badge = badgeText(homeBadgeCount(unreadNotifications, channelCounts, channelsByServer));
   const itemKeys = ['rail-home', ...servers.map((server) => `rail-server-${server.id}`), 'rail-add'];
@@ -131,12 +126,12 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
           <path d="M12 5v14M5 12h14" stroke="currentColor" strokeWidth="2.2" strokeLinecap="round" />
         </svg>
       </button>
-      {menu && <ServerMenu serverId={menu.serverId} at={menu.at} onClose={() => closeMenu(menu.serverId)} />}
+      {menu && <ServerMenu serverId={menu.serverId} at={menu.at} onClose={() => setMenu(null)} returnFocus={() => serverButton(menu.serverId)} />}
     </nav>
   );
 }
 
-function ServerMenu({ serverId, at, onClose }: { serverId: string; at: MenuPoint; onClose: () => void }) {
+function ServerMenu({ serverId, at, onClose, returnFocus }: { serverId: string; at: MenuPoint; onClose: () => void; returnFocus: () => HTMLElement | undefined }) {
   const { t } = useI18n();
   const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId));
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
@@ -157,5 +152,5 @@ function ServerMenu({ serverId, at, onClose }: { serverId: string; at: MenuPoint
     danger: entry !== 'settings',
     onSelect: actions[entry],
   }));
-  return <ContextMenu label={server.name} at={at} items={items} onClose={onClose} />;
+  return <ContextMenu label={server.name} at={at} items={items} onClose={onClose} returnFocus={returnFocus} />;
 }
