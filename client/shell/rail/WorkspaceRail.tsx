@@ -1,6 +1,6 @@
 // The workspace rail ("Choose server"): home, one button per server, and the add button. Arrow
 // keys move between the buttons; a server's context menu offers settings, deletion or leaving.
-import { useId, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useAuthStore } from '../../account/session';
 import { useReadStateStore } from '../../chat/messages/readStateStore';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
@@ -39,7 +39,6 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   const railRef = useRef<HTMLElement>(null);
   // One tab stop for the whole rail (the last focused button, else the marked one); arrows move.
   const [focusedItem, setFocusedItem] = useState<string | null>(null);
-  const badgeId = useId();
 
   // Keyboard users continue from the server whose menu they closed (a dialog opened from the
   // menu gives focus back there too).
@@ -86,15 +85,14 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
         data-testid="rail-home"
         data-rail-item=""
         tabIndex={tabIndexOf('rail-home')}
-        aria-label={t('serverSidebar.homeAria')}
+        aria-label={badge ? t('serverSidebar.homeUnreadAria', { count: badge }) : t('serverSidebar.homeAria')}
         aria-current={mode === 'friends' ? 'true' : undefined}
-        aria-describedby={badge ? badgeId : undefined}
         title={t('serverSidebar.homeAria')}
         onClick={() => navigation.openHome()}
       >
         <ProductMark />
         {badge && (
-          <span id={badgeId} className="rail-badge" data-testid="rail-home-badge">
+          <span className="rail-badge" data-testid="rail-home-badge">
             {badge}
           </span>
         )}
