@@ -8,6 +8,7 @@ import { actOnCodes, exchangeHandoff, firstDeepLinkCodes, openInvite, useLaunchC
 import { takeLaunchCodes } from '../launch/launchParameters';
 import { ExternalLinkDialog } from '../links/ExternalLinkDialog';
 import { SignInScreen } from '../signin/SignInScreen';
+import { SkipLinks } from './SkipLinks';
 import { TitleBar } from '../titlebar/TitleBar';
 import { ToastStack } from '../../ui/toasts/ToastStack';
 import { toast } from '../../ui/toasts/toastStore';
@@ -101,6 +102,7 @@ export function ClientRoot() {
 
   return (
     <div className="app">
+      {isAuthenticated && phase === 'idle' && <SkipLinks />}
       <TitleBar />
       {isAuthenticated && <ConnectionBanner status={hubStatus} />}
       <main className="app__stage">

@@ -203,6 +203,7 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
       // Focusable, so the history scrolls with the arrow and page keys too.
       tabIndex={0}
       data-testid="message-scroller"
+      data-skip-target="messages"
       onScroll={onScroll}
     >
       {(hasMore || loading) && (
