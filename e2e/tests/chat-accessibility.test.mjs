@@ -259,6 +259,32 @@ describe('keyboard walks', () => {
     assert.equal(await react.evaluate((node) => node === document.activeElement), true);
   });
 
+  it('the timeline is one Tab stop: arrows move between messages, Tab reaches only the focused one’s controls, Enter its actions', async () => {
+    const { page } = client;
+    await page.getByTestId('message-scroller').focus();
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    const rowOf = () => page.evaluate(() => document.activeElement?.closest('[data-testid^="message-"]')?.getAttribute('data-testid') ?? null);
+    const chosen = await rowOf();
+    const rows = await page.getByTestId('message-scroller').locator('article').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-testid')));
+    assert.equal(chosen, rows.at(-2), 'two presses of Up land on the message before the last');
+
+    const stops = [];
+    for (let press = 0; press < 15; press += 1) {
+      await page.keyboard.press('Tab');
+      if (await page.evaluate(() => document.activeElement?.closest('.composer__row') !== null)) break;
+      stops.push(await rowOf());
+    }
+    assert.ok(stops.length > 0 && stops.length < 15, `Tab reached the composer after ${stops.length} stops`);
+    assert.deepEqual([...new Set(stops)], [chosen], 'every stop on the way is in the focused message');
+
+    await page.getByTestId(chosen).focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement?.closest('[role="toolbar"]') !== null), true, 'Enter moved into the action bar');
+    await page.keyboard.press('Escape');
+    assert.equal(await rowOf(), chosen);
+  });
+
   it('Shift+Tab from the composer reaches the last message’s actions', async () => {
     const { page } = client;
     await page.getByTestId('composer-input').focus();
