@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
 import { seriousFindings } from '../lib/axe.mjs';
 import { launchBrowser } from '../lib/browser.mjs';
-import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
+import { demoTextChannels, demoVoiceChannel } from '../lib/demoCommunity.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, login, openSignedIn } from '../lib/session.mjs';
 
@@ -40,9 +40,7 @@ before(async () => {
   service = await startService({ demo: true, staticDir: clientDist });
   ayseAuth = await login(service.origin, 'ayse');
   mertAuth = await login(service.origin, 'mert');
-  const server = (await api(service.origin, '/api/servers', { token: ayseAuth.accessToken })).body[0];
-  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ayseAuth.accessToken })).body;
-  general = channels.find((channel) => channel.name === 'general');
+  ({ general } = await demoTextChannels(service.origin, ayseAuth.accessToken));
   ({ channelId: voiceChannelId } = await demoVoiceChannel(service.origin, ayseAuth.accessToken));
   await say(mertAuth, general.id, 'the last message of the channel');
   const direct = await api(service.origin, `/api/conversations/direct/${mertAuth.user.id}`, { method: 'POST', token: ayseAuth.accessToken });
@@ -80,6 +78,15 @@ const screens = [
     },
     shown: (page) => page.getByRole('dialog', { name: 'Control center' }),
   })),
+  {
+    name: 'a notice over user settings',
+    open: async (page) => {
+      await page.locator('.user-panel').getByRole('button', { name: 'Settings' }).click();
+      await page.getByRole('dialog').getByRole('button', { name: 'Profile', exact: true }).click();
+      await page.getByRole('button', { name: 'Check for updates' }).click();
+    },
+    shown: (page) => page.getByRole('status').filter({ hasText: 'The updater is not configured yet.' }),
+  },
   {
     name: 'notification centre',
     open: (page) => page.locator('.notification-bell').click(),
