@@ -1,7 +1,9 @@
 // Accessibility of the main screens in the dark theme: axe-core finds no critical or serious
 // fault on each screen of the table, and the keyboard walks hold: focus stays inside an open
 // dialog, Escape gives it back to the control that opened it, the reaction grid moves by arrows,
-// the skip links come first, and Shift+Tab from the composer reaches the last message's actions.
+// the skip links come first, the timeline is one Tab stop, and Shift+Tab from the composer reaches
+// the last message's actions. A zoomed (narrow) window keeps every column reachable, and reduced
+// motion stops transitions and looping animations.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -373,6 +375,33 @@ describe('at 200 % zoom (720×450)', () => {
       assert.ok(rowBox.y + rowBox.height <= railBox.y, `last channel ends at ${rowBox.y + rowBox.height}, the rail starts at ${railBox.y}`);
     } finally {
       await page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+});
+
+describe('reduced motion', () => {
+  it('stops transitions and the looping progress bar when the system asks for less motion', async () => {
+    const { page } = client;
+    const motion = () =>
+      page.evaluate(() => {
+        const bar = document.createElement('div');
+        bar.className = 'progress progress--indeterminate';
+        bar.innerHTML = '<div class="progress__fill"></div>';
+        document.body.append(bar);
+        const fill = getComputedStyle(bar.firstElementChild);
+        const rail = getComputedStyle(document.querySelector('.rail-button'));
+        const result = { loops: fill.animationIterationCount === 'infinite' && fill.animationName !== 'none', transition: parseFloat(rail.transitionDuration) };
+        bar.remove();
+        return result;
+      });
+    assert.deepEqual(await motion(), { loops: true, transition: 0.12 });
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    try {
+      const reduced = await motion();
+      assert.equal(reduced.loops, false);
+      assert.ok(reduced.transition < 0.001, `transition ${reduced.transition}s`);
+    } finally {
+      await page.emulateMedia({ reducedMotion: null });
     }
   });
 });
