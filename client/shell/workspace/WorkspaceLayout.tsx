@@ -48,7 +48,7 @@ export function WorkspaceLayout() {
   const leftColumn = useRef<HTMLElement>(null);
   const leftToggle = useRef<HTMLButtonElement>(null);
   const leftId = useId();
-  usePanelEscape(leftColumn, () => setLeftOpen(false), () => leftToggle.current);
+  usePanelEscape(leftColumn, () => setLeftOpen(false), () => leftToggle.current, leftOpen);
 
   useEffect(
     () =>

@@ -2,7 +2,8 @@
 // is open, focus is inside it (Tab and Shift+Tab cycle through its controls), the page behind is
 // inert, Escape closes the topmost overlay only, and when it closes focus goes back to the control
 // that opened it, or to that control's nearest surviving neighbour when it has gone (a deleted
-// message, a left server), never to the page body. Toasts stay live above every overlay.
+// message, a left server), never to the page body. Toasts and the window's title bar stay live
+// above every overlay.
 //
 // Side panels that sit beside the page (pins, search results) are not modal: `usePanelEscape`
 // gives them Escape and the same return of focus without trapping it.
@@ -10,7 +11,7 @@ import { createFocusTrap, type FocusTrap } from 'focus-trap';
 import { isFocusable, tabbable, type CheckOptions } from 'tabbable';
 import { useEffect, useRef, useState, type RefObject } from 'react';
 
-/** Marks an element that stays reachable while an overlay is open (the toast stack). */
+/** Marks an element that stays reachable while an overlay is open (the toast stack, the title bar). */
 export const OVERLAY_LIVE_ATTRIBUTE = 'data-overlay-live';
 
 /**
@@ -111,14 +112,20 @@ export function useOverlay(frame: RefObject<HTMLElement | null>, options: Overla
 }
 
 /** Escape closes a side panel when focus is inside it or on its opener; focus goes back to the opener. */
-export function usePanelEscape(panel: RefObject<HTMLElement | null>, onClose: () => void, opener: () => HTMLElement | null): void {
-  const latest = useRef({ onClose, opener });
+export function usePanelEscape(
+  panel: RefObject<HTMLElement | null>,
+  onClose: () => void,
+  opener: () => HTMLElement | null,
+  /** False while the panel is shut (a folded column), so Escape is left to others. */
+  open = true,
+): void {
+  const latest = useRef({ onClose, opener, open });
   useEffect(() => {
-    latest.current = { onClose, opener };
+    latest.current = { onClose, opener, open };
   });
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented || layers.length > 0) return;
+      if (event.key !== 'Escape' || event.defaultPrevented || layers.length > 0 || !latest.current.open) return;
       const node = panel.current;
       const target = latest.current.opener();
       const active = document.activeElement;
