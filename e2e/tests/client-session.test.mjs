@@ -237,7 +237,7 @@ describe('before the script arrives', () => {
       const client = await openHeld({ locale, storage });
       try {
         await client.page.getByRole('heading', { name: heading, exact: true }).waitFor();
-        assert.equal(await client.page.getByRole('heading', { level: 2 }).count(), 1, 'one language shown');
+        assert.equal(await client.page.getByRole('heading', { level: 1 }).count(), 1, 'one language shown');
         client.release();
         await applicationStarted(client.page);
         await client.page.getByRole('heading', { name: heading, exact: true }).waitFor();

@@ -14,7 +14,7 @@ describe('static first screen', () => {
       ['tr', tr],
     ] as const) {
       const block = document.querySelector(`.static-shell__language[lang="${language}"]`);
-      expect(block?.querySelector('h2')?.textContent).toBe(table['login.title.login']);
+      expect(block?.querySelector('.sign-in__card h1')?.textContent).toBe(table['login.title.login']);
       expect(block?.querySelector('[role="status"] h1')?.textContent).toBe(table['app.page.loading.title']);
       for (const field of STATIC_FIELDS) {
         const input = block?.querySelector<HTMLInputElement>(`#${staticFieldId(language, field)}`);
@@ -29,7 +29,7 @@ describe('static first screen', () => {
 
   it('escapes the texts', () => {
     document.body.innerHTML = renderStaticShell({ en: { ...en, 'login.title.login': '<b>&"' }, tr }, '1');
-    expect(document.querySelector('h2')?.textContent).toBe('<b>&"');
+    expect(document.querySelector('.sign-in__card h1')?.textContent).toBe('<b>&"');
   });
 
   it('refuses a table that lacks a text it shows', () => {

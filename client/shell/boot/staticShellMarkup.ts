@@ -54,10 +54,10 @@ function signInScreen(language: Language, t: (key: string) => string, version: s
   return (
     `<div class="sign-in static-shell__sign-in">` +
     `<section class="sign-in__hero" aria-hidden="true"><p class="sign-in__product">${t('login.hero.product')}</p>` +
-    `<h1>${t('login.hero.title')}</h1><p>${t('login.hero.body')}</p><ul class="sign-in__features">${features}</ul></section>` +
+    `<p class="sign-in__headline">${t('login.hero.title')}</p><p>${t('login.hero.body')}</p><ul class="sign-in__features">${features}</ul></section>` +
     `<section class="sign-in__card" aria-labelledby="${titleId}"><div class="sign-in__card-head">` +
     `<p class="sign-in__kicker">${t('login.mode.welcomeBack')}</p><span class="sign-in__version">v${escapeHtml(version)}</span></div>` +
-    `<h2 id="${titleId}">${t('login.title.login')}</h2><p class="sign-in__subtitle">${t('login.subtitle.login')}</p>` +
+    `<h1 id="${titleId}">${t('login.title.login')}</h1><p class="sign-in__subtitle">${t('login.subtitle.login')}</p>` +
     `<form class="sign-in__form">` +
     field(
       t,

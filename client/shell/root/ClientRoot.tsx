@@ -8,6 +8,7 @@ import { takeLaunchCodes } from '../launch/launchParameters';
 import { ExternalLinkDialog } from '../links/ExternalLinkDialog';
 import { removeStaticShell } from '../boot/staticShellTakeOver';
 import { SignInScreen } from '../signin/SignInScreen';
+import { SkipLinks } from './SkipLinks';
 import { TitleBar } from '../titlebar/TitleBar';
 import { ToastStack } from '../../ui/toasts/ToastStack';
 import { toast } from '../../ui/toasts/toastStore';
@@ -119,6 +120,7 @@ export function ClientRoot() {
 
   return (
     <div className="app">
+      {isAuthenticated && phase === 'idle' && <SkipLinks />}
       <TitleBar />
       {isAuthenticated && areasReady && (
         <Suspense fallback={null}>

@@ -56,7 +56,7 @@ export function SignInScreen() {
     <div className="sign-in">
       <section className="sign-in__hero" aria-hidden="true">
         <p className="sign-in__product">{t('login.hero.product')}</p>
-        <h1>{t('login.hero.title')}</h1>
+        <p className="sign-in__headline">{t('login.hero.title')}</p>
         <p>{t('login.hero.body')}</p>
         <ul className="sign-in__features">
           {(['security', 'chat', 'voice'] as const).map((feature) => (
@@ -73,7 +73,7 @@ export function SignInScreen() {
           <p className="sign-in__kicker">{t(registering ? 'login.mode.register' : 'login.mode.welcomeBack')}</p>
           <span className="sign-in__version">v{APP_VERSION}</span>
         </div>
-        <h2 id="sign-in-title">{t(registering ? 'login.title.register' : 'login.title.login')}</h2>
+        <h1 id="sign-in-title">{t(registering ? 'login.title.register' : 'login.title.login')}</h1>
         <p className="sign-in__subtitle">{t(registering ? 'login.subtitle.register' : 'login.subtitle.login')}</p>
 
         <form ref={formRef} className="sign-in__form" onSubmit={onSubmit}>
