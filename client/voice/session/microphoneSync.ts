@@ -65,11 +65,20 @@ export function createMicrophoneSync(context: SessionContext, { published, parti
     /** For tests: what the pass last applied (null: unknown). */
     applied: () => applied,
     /** The media library opened or closed the microphone itself (a new publication). */
-    markApplied: (enabled: boolean) => void (applied = enabled),
+    markApplied: (enabled: boolean) => {
+      applied = enabled;
+      // A microphone published closed (a rejoin of a muted user) shows as muted at once.
+      if (!enabled) store().setMuted(true);
+    },
     /** The published microphone is gone: drop a pending pass and what it knew. */
     forget: () => {
       pass.cancelPending();
       applied = null;
+    },
+    /** A rejoined line keeps the user's own mute from before it was lost. */
+    restoreManualMute: (muted: boolean) => {
+      manualMutePreference = muted;
+      store().setManualMutePreference(muted);
     },
     /** A session ended: the user's own mute and the held key start afresh. */
     resetFlags: () => {

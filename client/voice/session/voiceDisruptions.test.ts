@@ -1,6 +1,7 @@
 // What a running call does when the network or the microphone goes away under it.
-import { RoomEvent, TrackEvent, type LocalAudioTrack } from 'livekit-client';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { DisconnectReason, RoomEvent, TrackEvent, type LocalAudioTrack } from 'livekit-client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { translate } from '../../foundation/i18n';
 import { VOICE_RESUME_KEY } from '../../account/session';
 import { FakeParticipant } from '../testing/fakeRoom';
 import { sessionOnFakeRoom } from '../testing/sessionHarness';
@@ -10,6 +11,12 @@ beforeEach(() => {
   useVoiceStore.getState().resetAll();
   sessionStorage.clear();
 });
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+const en = (key: string) => translate('en', key);
 
 const voice = () => useVoiceStore.getState();
 
@@ -47,6 +54,7 @@ describe('a network drop', () => {
     room.emit(RoomEvent.Reconnecting);
     room.emit(RoomEvent.ConnectionQualityChanged, 'lost', room.localParticipant);
     expect(voice().connectionQuality).toBe('lost');
+    expect(voice().lineState).toBe('reconnecting');
     room.emit(RoomEvent.Reconnected);
     room.emit(RoomEvent.ConnectionQualityChanged, 'good', room.localParticipant);
 
@@ -59,15 +67,137 @@ describe('a network drop', () => {
     expect(toasts).toEqual([]);
   });
 
-  it('when reconnecting fails for good, the room ends but the resume record stays for the rejoin', async () => {
+  it('when reconnecting fails for good, the session stays in its room, rejoining, and the resume record stays', async () => {
     const { session, room } = sessionOnFakeRoom();
     await session.joinVoiceChannel('voice-1');
     room.emit(RoomEvent.Reconnecting);
     room.state = 'disconnected' as never;
-    room.emit(RoomEvent.Disconnected);
+    room.emit(RoomEvent.Disconnected, DisconnectReason.UNKNOWN_REASON);
     expect(voice().room).toBeNull();
-    expect(voice().activeChannelId).toBeNull();
+    expect(voice()).toMatchObject({ activeChannelId: 'voice-1', lineState: 'rejoining', connectionQuality: 'lost' });
     expect(JSON.parse(sessionStorage.getItem(VOICE_RESUME_KEY) ?? 'null')).toMatchObject({ scope: 'channel', roomId: 'voice-1' });
+    await session.leaveActiveVoiceSession();
+  });
+});
+
+/** One step of a scenario: a room event of the line, the service refusing or answering joins, or time passing. */
+type Step =
+  | { event: RoomEvent.SignalReconnecting | RoomEvent.Reconnecting | RoomEvent.Reconnected }
+  | { event: RoomEvent.Disconnected; reason: DisconnectReason }
+  | { refuseJoins: boolean }
+  | { waitMs: number };
+
+describe('the line under the media library\'s connection events', () => {
+  it.each<{ name: string; steps: Step[]; line: string | null; channel: string | null; joins: number; toasts: string[]; record: boolean }>([
+    {
+      name: 'reconnecting, then reconnected: shown at once, back to open without a rejoin or a toast',
+      steps: [{ event: RoomEvent.SignalReconnecting }, { event: RoomEvent.Reconnecting }, { waitMs: 3000 }, { event: RoomEvent.Reconnected }],
+      line: 'open',
+      channel: 'voice-1',
+      joins: 1,
+      toasts: [],
+      record: true,
+    },
+    {
+      name: 'reconnecting, disconnected, refused rejoins, then the media server is back: rejoined without a click',
+      steps: [
+        { event: RoomEvent.Reconnecting },
+        { refuseJoins: true },
+        { event: RoomEvent.Disconnected, reason: DisconnectReason.UNKNOWN_REASON },
+        { waitMs: 8000 },
+        { refuseJoins: false },
+        { waitMs: 16000 },
+      ],
+      line: 'open',
+      channel: 'voice-1',
+      joins: 5,
+      toasts: ['error:voice.line.lost', 'success:voice.line.restored'],
+      record: true,
+    },
+    {
+      name: 'a media server that stays away: attempts for the whole window, then given up with a Rejoin offer',
+      steps: [
+        { event: RoomEvent.Reconnecting },
+        { refuseJoins: true },
+        { event: RoomEvent.Disconnected, reason: DisconnectReason.SIGNAL_CLOSE },
+        { waitMs: 160_000 },
+      ],
+      line: 'open',
+      channel: null,
+      joins: 14,
+      toasts: ['error:voice.line.lost', 'offer:voice.line.gaveUp'],
+      record: false,
+    },
+    {
+      name: 'the same account joined from another window: ended with a notice, no rejoin',
+      steps: [{ event: RoomEvent.Disconnected, reason: DisconnectReason.DUPLICATE_IDENTITY }, { waitMs: 30_000 }],
+      line: 'open',
+      channel: null,
+      joins: 1,
+      toasts: ['info:voice.line.joinedElsewhere'],
+      record: false,
+    },
+  ])('$name', async ({ steps, line, channel, joins, toasts: expectedToasts, record }) => {
+    vi.useFakeTimers();
+    const { session, media, joins: joinCalls, leaves, toasts, latestRoom } = sessionOnFakeRoom();
+    await session.joinVoiceChannel('voice-1');
+    for (const step of steps) {
+      if ('waitMs' in step) await vi.advanceTimersByTimeAsync(step.waitMs);
+      else if ('refuseJoins' in step) media.refuseJoins = step.refuseJoins;
+      else if (step.event === RoomEvent.Disconnected) {
+        latestRoom().state = 'disconnected' as never;
+        latestRoom().emit(step.event, step.reason);
+      } else {
+        latestRoom().emit(step.event);
+        if (step.event !== RoomEvent.Reconnected) expect(voice().lineState).toBe('reconnecting');
+      }
+    }
+    expect(voice().lineState).toBe(line);
+    expect(voice().activeChannelId).toBe(channel);
+    expect(voice().room === null).toBe(channel === null);
+    expect(joinCalls).toHaveLength(joins);
+    expect(toasts.map((toast) => `${toast.type}:${toast.text}`)).toEqual(expectedToasts.map((entry) => entry.replace(/:(.*)$/, (_, key: string) => `:${en(key)}`)));
+    expect(sessionStorage.getItem(VOICE_RESUME_KEY) !== null).toBe(record);
+    // A lost line or another window never tells the service the user left: the roster is the media server's.
+    expect(leaves.filter((id) => id === 'voice-1').length).toBeLessThanOrEqual(joins - 1);
+  });
+
+  it('keeps the user\'s own mute through a rejoin, and a leave while rejoining stops the attempts', async () => {
+    vi.useFakeTimers();
+    const { session, room, media, joins, leaves, latestRoom } = sessionOnFakeRoom();
+    await session.joinVoiceChannel('voice-1');
+    await session.toggleMicrophoneMute();
+    room.emit(RoomEvent.Disconnected, DisconnectReason.UNKNOWN_REASON);
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(latestRoom()).not.toBe(room);
+    expect(voice()).toMatchObject({ lineState: 'open', manualMutePreference: true, isMuted: true });
+    expect(latestRoom().localParticipant.microphoneCalls.at(-1)).toBe(false);
+
+    media.refuseJoins = true;
+    latestRoom().emit(RoomEvent.Disconnected, DisconnectReason.UNKNOWN_REASON);
+    await vi.advanceTimersByTimeAsync(4000);
+    const attempts = joins.length;
+    await session.leaveActiveVoiceSession();
+    expect(leaves.at(-1)).toBe('voice-1');
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(joins).toHaveLength(attempts);
+    expect(voice()).toMatchObject({ activeChannelId: null, lineState: 'open' });
+  });
+
+  it('the Rejoin offered after giving up joins the room again', async () => {
+    vi.useFakeTimers();
+    const { session, room, media, toasts } = sessionOnFakeRoom();
+    await session.joinVoiceChannel('voice-1');
+    media.refuseJoins = true;
+    room.emit(RoomEvent.Disconnected, DisconnectReason.UNKNOWN_REASON);
+    await vi.advanceTimersByTimeAsync(160_000);
+    media.refuseJoins = false;
+    const offer = toasts.find((toast) => toast.type === 'offer');
+    expect(offer?.action?.label).toBe(en('voice.line.rejoin'));
+    offer?.action?.run();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(voice()).toMatchObject({ activeChannelId: 'voice-1', lineState: 'open' });
+    expect(voice().room).not.toBeNull();
   });
 });
 

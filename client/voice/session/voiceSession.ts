@@ -1,11 +1,13 @@
 // The user's one voice session, put together from its parts: joining and leaving rooms
 // (roomLifetime), what the room reports (roomEvents), the microphone's desired state and its serial
-// pass (microphoneSync), its capture and publication (microphonePublication), the publish rights
+// pass (microphoneSync), its capture and publication (microphonePublication), rejoining a lost
+// line by itself (lineRecovery), the publish rights
 // the media server grants (publishRights), remote playback with per-person gain (remoteAudio), the
 // speaking monitor (localSpeaking) and screen sharing. Every operation handles its own failures
 // and tells the user through a toast; callers never see an error.
 import { isScreenShareSupported } from '../displayCapture';
 import { refreshConversationParticipants } from './conversationParticipants';
+import { createLineRecovery } from './lineRecovery';
 import { createLocalSpeaking } from './localSpeaking';
 import { createMicrophonePublication } from './microphonePublication';
 import { createMicrophoneSync } from './microphoneSync';
@@ -40,8 +42,30 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   const sync = createMicrophoneSync(context, { published: () => publication.published(), participants });
   const publication = createMicrophonePublication(context, { sync, participants, speaking });
   const rights = createPublishRights(context, { screenShare, publication, participants });
-  const events = createRoomEvents(context, { participants, audio, screenShare, rights, ended: (room) => lifetime.endOfRoom(room) });
-  const lifetime = createRoomLifetime(context, { participants, audio, sync, publication, speaking, screenShare, rights, events });
+  const events = createRoomEvents(context, {
+    participants,
+    audio,
+    screenShare,
+    rights,
+    ended: (room, reason) => lifetime.endOfRoom(room, reason),
+  });
+  // The lifetime starts the recovery when a line is lost; the recovery rejoins through the lifetime.
+  const recovery = createLineRecovery(context, {
+    rejoin: (scope, id) => lifetime.rejoin(scope, id),
+    join: (scope, id) => lifetime.join(scope, id),
+    restoreManualMute: sync.restoreManualMute,
+  });
+  const lifetime = createRoomLifetime(context, {
+    participants,
+    audio,
+    sync,
+    publication,
+    speaking,
+    screenShare,
+    rights,
+    events,
+    recovery: () => recovery,
+  });
 
   const toggleDeafen = async (): Promise<void> => {
     const room = rooms.current;
