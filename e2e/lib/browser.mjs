@@ -46,6 +46,15 @@ export async function launchBrowser({ args = [], ...options } = {}) {
   };
 }
 
+/**
+ * A browser without a persistent profile, for work that wants a new context (no cache, no
+ * storage) per visit: `browser.newContext()`. Close it with `browser.close()`.
+ * @returns {Promise<import('playwright-core').Browser>}
+ */
+export function launchFreshBrowser({ args = [] } = {}) {
+  return chromium.launch({ executablePath: chromiumPath, headless: true, args: [...flags, ...args] });
+}
+
 /** Collects the page's console warnings and errors, for assertions and for failure output. */
 export function collectConsole(page) {
   const lines = [];

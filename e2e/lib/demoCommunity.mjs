@@ -10,3 +10,10 @@ export async function demoVoiceChannel(origin, token) {
   const channel = channels.body.find((c) => c.type === 'voice');
   return { serverId, channelId: channel.id };
 }
+
+/** The demo server's text channels by name (`general`, `design`, ...), as the member sees them. */
+export async function demoTextChannels(origin, token) {
+  const servers = await api(origin, '/api/servers', { token });
+  const channels = await api(origin, `/api/servers/${servers.body[0].id}/channels`, { token });
+  return Object.fromEntries(channels.body.filter((c) => c.type === 'text').map((c) => [c.name, c]));
+}

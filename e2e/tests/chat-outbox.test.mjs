@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
+import { demoTextChannels } from '../lib/demoCommunity.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
 
@@ -43,9 +44,7 @@ before(async () => {
   port = Number(new URL(service.origin).port);
   dataDir = service.dataDir;
   const auth = await login(service.origin, 'ayse');
-  const server = (await api(service.origin, '/api/servers', { token: auth.accessToken })).body[0];
-  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: auth.accessToken })).body;
-  general = channels.find((channel) => channel.name === 'general');
+  ({ general } = await demoTextChannels(service.origin, auth.accessToken));
   assert.ok(general, 'the demo server has #general');
 });
 

@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
+import { demoTextChannels } from '../lib/demoCommunity.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
 
@@ -33,10 +34,7 @@ before(async () => {
   service = await startService({ demo: true, staticDir: clientDist });
   ayseAuth = await login(service.origin, 'ayse');
   mertAuth = await login(service.origin, 'mert');
-  const server = (await api(service.origin, '/api/servers', { token: ayseAuth.accessToken })).body[0];
-  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ayseAuth.accessToken })).body;
-  general = channels.find((channel) => channel.name === 'general');
-  design = channels.find((channel) => channel.name === 'design');
+  ({ general, design } = await demoTextChannels(service.origin, ayseAuth.accessToken));
   browser = await openSignedIn(service.origin, ayseAuth);
   first = browser.page;
   second = await secondTab();

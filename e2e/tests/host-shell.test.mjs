@@ -188,8 +188,12 @@ test("a close request hides the window while the process and page stay alive", a
   assert.deepEqual(await invoke(page, "window.isVisible"), { ok: true, value: true });
   await page.evaluate(() => { window.__keptState = "still here"; });
   assert.deepEqual(await invoke(page, "window.close"), { ok: true, value: null });
-  await page.waitForFunction(() =>
-    window.__MURMIKA_SHELL__.invoke("window.isVisible").then((v) => v === false));
+  // Polled from here: page.waitForFunction would take invoke's promise for a truthy answer.
+  const deadline = Date.now() + 10_000;
+  while ((await invoke(page, "window.isVisible")).value !== false) {
+    assert.ok(Date.now() < deadline, "the window stays visible after the close request");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   assert.equal(host.running(), true);
   assert.equal(await page.evaluate(() => window.__keptState), "still here");
   await invoke(page, "window.show");

@@ -14,6 +14,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
+import { demoTextChannels } from '../lib/demoCommunity.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, DEMO_PASSWORD, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
 
@@ -89,9 +90,7 @@ describe('a full disk', () => {
     }
     const auth = await login(service.origin, 'ayse');
     const token = auth.accessToken;
-    const server = (await api(service.origin, '/api/servers', { token })).body[0];
-    const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token })).body;
-    const general = channels.find((channel) => channel.name === 'general');
+    const { general } = await demoTextChannels(service.origin, token);
     const messagesPath = `/api/channels/${general.id}/messages`;
     const uploadSession = (await api(service.origin, `${messagesPath}/attachments/upload-session`, {
       method: 'POST', token, body: { fileName: 'note.txt', contentType: 'text/plain', size: 64 * 1024 },

@@ -109,6 +109,45 @@ describe('service hub', () => {
     assert.fail('presence did not return to offline');
   });
 
+  test('a crowd coming online reaches a member in a few frames, each user once', async () => {
+    const owner = await registerUser(service.origin);
+    const server = (await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Crowd' } })).body;
+    const invite = (await api(service.origin, `/api/servers/${server.id}/invites`, {
+      method: 'POST', token: owner.accessToken, body: { expiresInHours: null, isUnlimited: true },
+    })).body;
+    const crowd = [];
+    for (let i = 0; i < 12; i += 1) {
+      const member = await registerUser(service.origin);
+      assert.equal((await api(service.origin, `/api/invites/${invite.code}/join`, { method: 'POST', token: member.accessToken })).status, 200);
+      crowd.push(member);
+    }
+    const watcher = await rawSocket(service.origin, owner.accessToken);
+    watcher.socket.send(`{"type":1,"invocationId":"1","target":"JoinServer","arguments":["${server.id}"]}\x1e`);
+    await new Promise((resolve) => { setTimeout(resolve, 200); });
+    const before = watcher.received.length;
+
+    // All at once; one of them goes and comes back within the window.
+    const hubs = crowd.map((member) => connection(service.origin, () => member.accessToken));
+    await Promise.all(hubs.map((hub) => hub.start()));
+    await hubs[0].stop();
+    hubs[0] = connection(service.origin, () => crowd[0].accessToken);
+    await hubs[0].start();
+    await new Promise((resolve) => { setTimeout(resolve, 600); });
+
+    const frames = watcher.received.slice(before).filter((text) => text.includes('PresenceChanged'));
+    const events = frames.flatMap((text) => text.split('\x1e').filter(Boolean).map((record) => JSON.parse(record)))
+      .filter((record) => record.target === 'PresenceChanged')
+      .map((record) => record.arguments[0]);
+    for (const member of crowd) {
+      const heard = events.filter((event) => event.userId === member.user.id);
+      assert.deepEqual(heard.map((event) => event.status).at(-1), 'online', 'the crowd ends online');
+    }
+    assert.ok(frames.length <= 6, `${events.length} announcements came in ${frames.length} frames`);
+    assert.equal(events.filter((event) => event.userId === crowd[5].user.id).length, 1, 'each user once');
+    await Promise.all(hubs.map((hub) => hub.stop()));
+    watcher.socket.terminate();
+  });
+
   test('garbage frames close only that client; others keep working', async () => {
     const good = connection(service.origin, () => bob.accessToken);
     await good.start();

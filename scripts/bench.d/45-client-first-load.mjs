@@ -4,7 +4,9 @@
 // send them.
 // Then, in headless Chromium against the service's --static over loopback, the time from
 // navigation start until the sign-in form's fields are on screen, against the time a blank page
-// of the same server takes to load (median of 15 cold loads each, taken in turns, cache disabled). BENCH_ACCEPT_ENCODING
+// of the same server takes to load (median of 15 cold loads each, taken in turns, cache disabled);
+// then the same with a fresh browser context for every load (no cache, no warm renderer, no
+// open connection), as a first visit is. BENCH_ACCEPT_ENCODING
 // overrides what the browser accepts, to compare the codings.
 import { get } from 'node:http';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -13,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
-import { launchBrowser } from '../../e2e/lib/browser.mjs';
+import { launchBrowser, launchFreshBrowser } from '../../e2e/lib/browser.mjs';
 import { startService } from '../../e2e/lib/service.mjs';
 
 const BUDGET_KB = 150;
@@ -80,6 +82,37 @@ async function coldLoad(page, url) {
   return page.evaluate(() => window.__usableAt ?? new Promise((resolve) => (window.__onUsable = resolve)));
 }
 
+// A blank page is usable at its load event, the client once the sign-in fields are drawn.
+function markUsable() {
+  const done = () => {
+    if (window.__usableAt !== undefined) return;
+    window.__usableAt = performance.now();
+    window.__onUsable?.(window.__usableAt);
+  };
+  if (location.pathname.endsWith('/blank.html')) {
+    addEventListener('load', done);
+    return;
+  }
+  const ready = () => document.querySelector('input[name="password"]') && document.querySelector('form button[type="submit"]');
+  new MutationObserver(() => {
+    if (ready()) done();
+  }).observe(document, { childList: true, subtree: true });
+}
+
+/** The same in a context of its own, made for this one load and closed after it. */
+async function freshLoad(browser, url) {
+  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1280, height: 800 } });
+  try {
+    if (process.env.BENCH_ACCEPT_ENCODING) await context.setExtraHTTPHeaders({ 'accept-encoding': process.env.BENCH_ACCEPT_ENCODING });
+    await context.addInitScript(markUsable);
+    const page = await context.newPage();
+    await page.goto(url, { waitUntil: 'commit' });
+    return await page.evaluate(() => window.__usableAt ?? new Promise((resolve) => (window.__onUsable = resolve)));
+  } finally {
+    await context.close();
+  }
+}
+
 /**
  * Cold loads of the blank page and the client, taken in turns: on a shared machine the load
  * drifts within seconds, and two series one after the other would each see a different machine.
@@ -106,22 +139,7 @@ try {
   await cdp.send('Network.enable');
   await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
   if (process.env.BENCH_ACCEPT_ENCODING) await page.setExtraHTTPHeaders({ 'accept-encoding': process.env.BENCH_ACCEPT_ENCODING });
-  // A blank page is usable at its load event, the client once the sign-in fields are drawn.
-  await page.addInitScript(() => {
-    const done = () => {
-      if (window.__usableAt !== undefined) return;
-      window.__usableAt = performance.now();
-      window.__onUsable?.(window.__usableAt);
-    };
-    if (location.pathname.endsWith('/blank.html')) {
-      addEventListener('load', done);
-      return;
-    }
-    const ready = () => document.querySelector('input[name="password"]') && document.querySelector('form button[type="submit"]');
-    new MutationObserver(() => {
-      if (ready()) done();
-    }).observe(document, { childList: true, subtree: true });
-  });
+  await page.addInitScript(markUsable);
   for (const accept of ['br, gzip', 'gzip']) {
     let bytes = 0;
     const codings = new Set();
@@ -135,8 +153,25 @@ try {
   const { blank, client } = await coldLoadPairs(page, `${service.origin}/blank.html`, `${service.origin}/`);
   const ratio = median(client) / median(blank);
   console.log(
-    `navigation -> sign-in usable: ${median(client).toFixed(0)} ms median (${RUNS} cold loads, ${Math.min(...client).toFixed(0)}-${Math.max(...client).toFixed(0)}); blank page ${median(blank).toFixed(0)} ms; ${ratio.toFixed(2)}x, target <= ${NAVIGATION_TARGET}x: ${ratio <= NAVIGATION_TARGET ? 'met' : 'MISSED'} (machine load average ${loadavg()[0].toFixed(2)}; the target is for an idle machine)`,
+    `navigation -> sign-in usable, one warm page reloaded: ${median(client).toFixed(0)} ms median (${RUNS} cold loads, ${Math.min(...client).toFixed(0)}-${Math.max(...client).toFixed(0)}); blank page ${median(blank).toFixed(0)} ms; ${ratio.toFixed(2)}x (machine load average ${loadavg()[0].toFixed(2)})`,
   );
+  const fresh = await launchFreshBrowser();
+  try {
+    const freshBlank = [];
+    const freshClient = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      freshBlank.push(await freshLoad(fresh, `${service.origin}/blank.html`));
+      freshClient.push(await freshLoad(fresh, `${service.origin}/`));
+    }
+    const freshRatio = median(freshClient) / median(freshBlank);
+    console.log(
+      `navigation -> sign-in usable, fresh browser context per load: ${median(freshClient).toFixed(0)} ms median (${RUNS} loads, ${Math.min(...freshClient).toFixed(0)}-${Math.max(...freshClient).toFixed(0)}); ` +
+        `blank page in a fresh context (baseline) ${median(freshBlank).toFixed(0)} ms; ${freshRatio.toFixed(2)}x, target <= ${NAVIGATION_TARGET}x: ${freshRatio <= NAVIGATION_TARGET ? 'met' : 'MISSED'} ` +
+        `(machine load average ${loadavg()[0].toFixed(2)}; the target is for an idle machine)`,
+    );
+  } finally {
+    await fresh.close();
+  }
 } finally {
   await browser?.close();
   await service.stop();

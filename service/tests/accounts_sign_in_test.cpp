@@ -17,6 +17,8 @@
 #include "auth/session_tokens.hpp"
 #include "http/router.hpp"
 #include "hub/hub.hpp"
+#include "link_previews/address_policy.hpp"
+#include "link_previews/preview_resolver.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
 #include "uploads/upload_service.hpp"
@@ -39,7 +41,9 @@ class SignIn : public ::testing::Test {
           session_tokens(*db),
           uploads(*db, dir / "objects", std::string(32, 'u'), "http://127.0.0.1:1"),
           config{dir, "http://127.0.0.1:1", std::nullopt, false},
-          context{config, *db, router, hub, uploads, access_tokens, session_tokens, &io} {}
+          previews(link_previews::address_policy(false)),
+          context{config,         *db, router,   hub, uploads, access_tokens,
+                  session_tokens, &io, &previews} {}
     ~SignIn() override { std::filesystem::remove_all(dir); }
 
     void SetUp() override {
@@ -102,6 +106,7 @@ class SignIn : public ::testing::Test {
     hub::Hub hub;
     uploads::UploadService uploads;
     app::ServiceConfig config;
+    link_previews::PreviewResolver previews;
     app::ServiceContext context;
 };
 

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "http/api_error.hpp"
 #include "http/cors.hpp"
@@ -109,6 +111,33 @@ TEST(Router, SignedInRoutesSeeTheCaller) {
     auto r = request("GET", "/api/me");
     r.headers["authorization"] = "Bearer good";
     EXPECT_EQ(body_of(router.dispatch(r))["user"], "user-1");
+}
+
+TEST(Router, ALaterAnswerComesFromAnyThreadAndNeverGoesMissing) {
+    struct Case {
+        const char* name;
+        std::function<void(Responder)> start;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"sent from another thread",
+         [](Responder reply) {
+             std::thread([reply] { reply.send(Response::json({{"late", true}}, 201)); }).detach();
+         },
+         201},
+        {"sent twice: the first wins",
+         [](Responder reply) {
+             reply.send(Response::no_content());
+             reply.send(Response::json({{"second", true}}));
+         },
+         204},
+        {"dropped unsent", [](Responder) {}, 500},
+        {"failed to start",
+         [](Responder) -> void { throw ApiError(429, "too.many", "Slow down."); }, 429},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Router::settle(Response::later(c.start)).status, c.status) << c.name;
+    }
 }
 
 TEST(Request, QueryAndPercentDecoding) {

@@ -59,8 +59,8 @@ bool timed_out(const Resolution& resolution) {
 
 TEST(LinkPreviewResolver, LimitsWhatIsInFlightPerUserAndInAll) {
     TestServer stalls([](const std::string&) { return std::string("HANG"); });
+    Answers answers;  // outlives the resolver, which may still answer while it ends
     PreviewResolver resolver(kAnyAddress, quick_limits());
-    Answers answers;
     EXPECT_EQ(resolver.resolve("ann", stalls.url("/1"), answers.collect()), std::nullopt);
     EXPECT_EQ(resolver.resolve("ann", stalls.url("/2"), answers.collect()), std::nullopt);
     EXPECT_EQ(resolver.resolve("ann", stalls.url("/3"), answers.collect()), Refusal::user_busy);
@@ -82,13 +82,13 @@ TEST(LinkPreviewResolver, FetchesALinkOnceAndAnswersFromTheCacheAfter) {
         std::this_thread::sleep_for(100ms);
         return http_answer("200 OK", "text/html", "<title>Once</title>");
     });
-    PreviewResolver resolver(kAnyAddress, quick_limits());
     Answers answers;
+    Answers later;
+    PreviewResolver resolver(kAnyAddress, quick_limits());
     for (const char* user : {"ann", "bob", "cid"}) {
         EXPECT_EQ(resolver.resolve(user, pages.url("/page"), answers.collect()), std::nullopt);
     }
     ASSERT_EQ(answers.wait_for(3).size(), 3u);
-    Answers later;
     EXPECT_EQ(resolver.resolve("dan", pages.url("/page"), later.collect()), std::nullopt);
     const auto cached = later.wait_for(1);
     ASSERT_EQ(cached.size(), 1u);

@@ -1,3 +1,5 @@
+#include "http/storage_full.hpp"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -5,7 +7,6 @@
 #include <system_error>
 
 #include "http/router.hpp"
-#include "http/storage_full.hpp"
 #include "messages/message_routes.hpp"
 #include "servers/server_creation.hpp"
 #include "store/migrations.hpp"
@@ -26,8 +27,8 @@ TEST(StorageFull, RecognisesALackOfSpaceWhereverItIsSeen) {
     };
     const auto thrown = [](auto error) { return std::make_exception_ptr(error); };
     const Case cases[] = {
-        {"database full", thrown(store::DatabaseError("step: database or disk is full", SQLITE_FULL)),
-         true},
+        {"database full",
+         thrown(store::DatabaseError("step: database or disk is full", SQLITE_FULL)), true},
         {"database constraint", thrown(store::DatabaseError("step", SQLITE_CONSTRAINT_UNIQUE)),
          false},
         {"disk full on a file",
@@ -52,7 +53,8 @@ TEST(StorageFull, WritesAnswer507ReadsKeepWorkingAndSpaceFreedIsUsedAtOnce) {
     ASSERT_GE(sodium_init(), 0);
     auto db = store::Database::open_in_memory();
     store::apply_migrations(*db);
-    const auto alice = users::UserRepository(*db).create({"alice", "a@example.test", "Alice", {}}).id;
+    const auto alice =
+        users::UserRepository(*db).create({"alice", "a@example.test", "Alice", {}}).id;
     const auto channel = servers::create_server(*db, alice, "Home").generalChannelId;
     test_support::RecordingEvents events;
     servers::CommunityContext context{*db, events, nullptr};

@@ -1,7 +1,5 @@
 #include "http/listener.hpp"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -11,17 +9,20 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "auth/authenticator.hpp"
 #include "http/api_error.hpp"
+#include "http/connection_places.hpp"
 #include "http/cors.hpp"
 #include "http/limits.hpp"
+#include "http/overload_refusal.hpp"
+#include "http/request_decoding.hpp"
+#include "http/response_message.hpp"
 #include "http/router.hpp"
 #include "http/static_files.hpp"
+#include "http/upload_stream.hpp"
 #include "hub/hub.hpp"
 #include "hub/websocket_session.hpp"
 #include "work/worker_pool.hpp"
@@ -50,13 +51,6 @@ bool is_upload_path(std::string_view path) {
     return path == "/storage/uploads";
 }
 
-// Body bytes still to come; `unannounced` when the request did not say (chunked).
-constexpr std::uint64_t unannounced = std::numeric_limits<std::uint64_t>::max();
-std::uint64_t announced(const boost::optional<std::uint64_t>& length, std::uint64_t read = 0) {
-    if (!length) return unannounced;
-    return *length > read ? *length - read : 0;
-}
-
 // The path as the access log shows it: invite codes are bearer secrets (anyone holding one may
 // join), so they are left out.
 std::string loggable_path(const std::string& path) {
@@ -68,62 +62,12 @@ std::string loggable_path(const std::string& path) {
            (slash == std::string::npos ? std::string() : rest.substr(slash));
 }
 
-// Descriptors kept free for the database, files being served or stored, the log, and the
-// refusals answered beyond the cap.
-constexpr std::size_t reserved_descriptors = 64;
 // Connections beyond the cap are still accepted, answered 503 at once and closed; only this many
 // at a time, so a flood pauses accepting instead of eating the reserve.
 constexpr std::size_t max_refusing = 16;
 // Upload bodies streamed at once; each holds a file open and a slice of the disk's bandwidth.
 constexpr std::size_t max_active_uploads = 8;
 constexpr auto max_accept_backoff = std::chrono::milliseconds(1000);
-
-// Descriptors the process holds already (database, event loops of the lanes, logs).
-std::size_t descriptors_in_use() {
-    std::error_code ec;
-    std::size_t count = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        ++count;
-    }
-    return count;
-}
-
-// Connections stay below the process's descriptor limit (raised to its hard limit first), so
-// running out of descriptors cannot stall accepting or break what is already open.
-std::size_t connection_cap() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024 - reserved_descriptors;
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-    }
-    const auto limit_count = limit.rlim_cur == RLIM_INFINITY ? rlim_t{65536} : limit.rlim_cur;
-    const auto in_use = descriptors_in_use();
-    const auto available =
-        limit_count > in_use ? static_cast<std::size_t>(limit_count) - in_use : std::size_t{0};
-    return available > 2 * reserved_descriptors ? available - reserved_descriptors
-                                                : std::max<std::size_t>(available / 2, 2);
-}
-
-// Hub connections last for hours; an eighth of the places (at least 1) stays for HTTP, so
-// signing in, loading a page or posting still works when the hub is full.
-std::size_t hub_cap(std::size_t connections) {
-    return connections - std::max<std::size_t>(connections / 8, 1);
-}
-
-// One of a limited number of places (uploads in progress), held while it lives.
-class CountedPlace {
-  public:
-    explicit CountedPlace(std::size_t& count) : count_(count) { ++count_; }
-    ~CountedPlace() { --count_; }
-    CountedPlace(const CountedPlace&) = delete;
-    CountedPlace& operator=(const CountedPlace&) = delete;
-
-  private:
-    std::size_t& count_;
-};
 
 // Holds one place under the connection cap for as long as a connection lives, whether it stays
 // HTTP or becomes a hub connection. A hub connection ends on its lane (or wherever its last
@@ -203,6 +147,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   private:
     void read_header() {
+        version_ = http_1_1;
         parser_.emplace();
         parser_->header_limit(limits::header_bytes);
         // No limit while reading the header (the parser would refuse a large Content-Length
@@ -223,28 +168,18 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         refuse_body(
             Response::error(413, "common.payload_too_large", "The request body is too large."),
-            announced(parser_->content_length()));
+            body_left(parser_->content_length()));
     }
 
-    // Answers before the body has been read (`body_left`: its bytes not yet parsed, when
+    // Answers before the body has been read (`left`: its bytes not yet parsed, when
     // announced). The client is still sending; the rest is read and dropped so it sees the
     // answer instead of a reset connection. The answer itself keeps the connection open: HTTP
     // clients that are still writing treat a closing answer as a failed request.
-    void refuse_body(Response response, std::uint64_t body_left) {
+    void refuse_body(Response response, std::uint64_t left) {
         drain_after_reply_ = true;
-        if (body_left != unannounced)
-            drain_left_ = body_left > buffer_.size() ? body_left - buffer_.size() : 0;
+        if (left != unannounced) drain_left_ = left > buffer_.size() ? left - buffer_.size() : 0;
         buffer_.consume(buffer_.size());
-        write(std::move(response), 11);
-    }
-
-    // Broken framing (a bad or repeated Content-Length, Content-Length with Transfer-Encoding,
-    // a NUL in a header...) is answered before the connection closes; a client that simply went
-    // away is not.
-    static bool is_malformed(const beast::error_code& ec) {
-        return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
-               ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message &&
-               ec != bhttp::error::need_more && ec != bhttp::error::need_buffer;
+        write(std::move(response));
     }
 
     void refuse_malformed() {
@@ -260,7 +195,7 @@ class Session : public std::enable_shared_from_this<Session> {
                                                 "The request headers are too large."));
             } else if (ec == bhttp::error::body_limit) {
                 refuse_too_large();
-            } else if (is_malformed(ec)) {
+            } else if (is_malformed_request(ec)) {
                 refuse_malformed();
             }
             return;
@@ -277,7 +212,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         parser_->body_limit(limit);
         if (parser_->get().method() != bhttp::verb::get) {
-            if (auto head = request_head(parser_->get())) {
+            if (auto head = decode_request_head(parser_->get(), remote_)) {
                 if (const auto* streamed = server_->router.find_stream(*head)) {
                     begin_stream(std::move(*head), *streamed);
                     return;
@@ -296,31 +231,10 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         if (ec) {
-            if (is_malformed(ec)) refuse_malformed();
+            if (is_malformed_request(ec)) refuse_malformed();
             return;
         }
         handle(parser_->release());
-    }
-
-    // The request as a route sees it, without its body; nullopt for a target that does not
-    // decode to a path.
-    std::optional<Request> request_head(const bhttp::request_header<>& raw) const {
-        Request request;
-        request.method = std::string(raw.method_string());
-        request.remote_address = remote_;
-        const auto target = raw.target();
-        const auto question = target.find('?');
-        const auto decoded = percent_decode(target.substr(0, question));
-        if (!decoded || decoded->empty() || decoded->front() != '/') return std::nullopt;
-        request.path = *decoded;
-        if (question != std::string_view::npos)
-            request.query = parse_query(target.substr(question + 1));
-        for (const auto& field : raw) {
-            std::string name(field.name_string());
-            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            request.headers[name] = std::string(field.value());
-        }
-        return request;
     }
 
     // A body taken in pieces by the route's sink (uploads), never whole in memory.
@@ -330,7 +244,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (server_->active_uploads >= max_active_uploads) {
             refuse_body(with_cors(Response::error(503, "common.service_busy",
                                                   "Too many uploads at once. Try again shortly.")),
-                        announced(parser_->content_length()));
+                        body_left(parser_->content_length()));
             return;
         }
         auto start = handler(head);
@@ -338,64 +252,36 @@ class Session : public std::enable_shared_from_this<Session> {
             refuse_body(with_cors(start.refused ? std::move(*start.refused)
                                                 : Response::error(400, "common.request_invalid",
                                                                   "The request is not valid.")),
-                        announced(parser_->content_length()));
+                        body_left(parser_->content_length()));
             return;
         }
-        sink_ = std::move(start.sink);
-        upload_place_.emplace(server_->active_uploads);
-        stream_parser_.emplace(std::move(*parser_));
-        read_stream_chunk();
+        upload_.emplace(std::move(*parser_), std::move(start.sink), server_->active_uploads);
+        read_stream_piece();
     }
 
-    void read_stream_chunk() {
-        stream_chunk_.resize(64 * 1024);
-        auto& body = stream_parser_->get().body();
-        body.data = stream_chunk_.data();
-        body.size = stream_chunk_.size();
+    void read_stream_piece() {
         stream_.expires_after(idle_timeout);
-        bhttp::async_read(stream_, buffer_, *stream_parser_,
+        bhttp::async_read(stream_, buffer_, upload_->prepare_read(),
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->on_stream_chunk(ec);
+                              self->on_stream_piece(ec);
                           });
     }
 
-    void on_stream_chunk(beast::error_code ec) {
-        if (ec == bhttp::error::need_buffer) ec = {};
-        const auto used = stream_chunk_.size() - stream_parser_->get().body().size;
-        streamed_ += used;
-        const auto left = announced(stream_parser_->content_length(), streamed_);
-        if (ec == bhttp::error::body_limit) {
-            end_stream();
-            refuse_body(with_cors(Response::error(413, "common.payload_too_large",
-                                                  "The request body is too large.")),
-                        left);
+    void on_stream_piece(beast::error_code ec) {
+        auto next = upload_->after_read(ec);
+        using Kind = UploadStream::Next::Kind;
+        if (next.kind == Kind::read_more) {
+            read_stream_piece();
             return;
         }
-        if (ec) {
-            end_stream();  // the client went away or broke the framing; nothing is kept
-            if (is_malformed(ec)) refuse_malformed();
-            return;
+        upload_.reset();
+        if (next.kind == Kind::answer) {
+            write(with_cors(std::move(*next.response)));
+        } else if (next.kind == Kind::refuse) {
+            refuse_body(with_cors(std::move(*next.response)), next.body_left);
+        } else if (next.malformed) {
+            refuse_malformed();
         }
-        if (used > 0) {
-            if (auto refused = sink_->feed(std::string_view(stream_chunk_.data(), used))) {
-                end_stream();
-                refuse_body(with_cors(std::move(*refused)), left);
-                return;
-            }
-        }
-        if (stream_parser_->is_done()) {
-            auto response = sink_->finish();
-            end_stream();
-            write(with_cors(std::move(response)), 11);
-            return;
-        }
-        read_stream_chunk();
-    }
-
-    void end_stream() {
-        sink_.reset();
-        upload_place_.reset();
-        stream_chunk_ = {};
     }
 
     Response with_cors(Response response) const {
@@ -405,27 +291,16 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void handle(bhttp::request<bhttp::string_body> raw) {
-        Request request;
-        request.method = std::string(raw.method_string());
-        request.remote_address = remote_;
-        method_ = request.method;
-        const auto target = raw.target();
-        const auto question = target.find('?');
-        const auto decoded = percent_decode(target.substr(0, question));
-        if (!decoded || decoded->empty() || decoded->front() != '/') {
+        method_ = std::string(raw.method_string());
+        version_ = raw.version();
+        auto decoded = decode_request_head(raw, remote_);
+        if (!decoded) {
             reply_and_close(
                 Response::error(400, "common.request_invalid", "The request target is not valid."));
             return;
         }
-        request.path = *decoded;
+        auto& request = *decoded;
         path_ = request.path;
-        if (question != std::string_view::npos)
-            request.query = parse_query(target.substr(question + 1));
-        for (const auto& field : raw) {
-            std::string name(field.name_string());
-            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            request.headers[name] = std::string(field.value());
-        }
         const auto origin = request.header("origin");
         keep_alive_ = raw.keep_alive();
 
@@ -434,7 +309,7 @@ class Session : public std::enable_shared_from_this<Session> {
             auto response = Response::no_content();
             response.headers = server_->cors.preflight_headers(
                 origin, request.header("access-control-request-headers"));
-            write(std::move(response), raw.version());
+            write(std::move(response));
             return;
         }
 
@@ -443,7 +318,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 auto busy = Response::error(503, "common.service_busy",
                                             "Too many live connections. Try again shortly.");
                 busy.headers.emplace_back("Retry-After", "5");
-                write(std::move(busy), raw.version());
+                write(std::move(busy));
                 return;
             }
             try {
@@ -455,7 +330,7 @@ class Session : public std::enable_shared_from_this<Session> {
             } catch (const ApiError& error) {
                 auto response =
                     Response::error(error.status(), error.code(), error.what(), error.metadata());
-                write(std::move(response), raw.version());
+                write(std::move(response));
             }
             return;
         }
@@ -475,38 +350,37 @@ class Session : public std::enable_shared_from_this<Session> {
                                        "The requested resource does not exist.");
         }
         if (request.method == "HEAD") head_only_ = true;
-        finish(std::move(response), origin, raw.version());
+        finish(std::move(response), origin);
     }
 
     // Sends the answer, or first waits for the part of it that is made elsewhere.
-    void finish(Response response, const std::string& origin, unsigned version) {
+    void finish(Response response, const std::string& origin) {
         if (response.off_thread) {
-            finish_off_thread(std::move(response), origin, version);
+            finish_off_thread(std::move(response), origin);
             return;
         }
         if (response.deferred) {
-            finish_deferred(std::move(response), origin, version);
+            finish_deferred(std::move(response), origin);
             return;
         }
-        answer(std::move(response), origin, version);
+        answer(std::move(response), origin);
     }
 
-    void answer(Response response, const std::string& origin, unsigned version) {
+    void answer(Response response, const std::string& origin) {
         for (auto& header : server_->cors.response_headers(origin)) {
             response.headers.push_back(std::move(header));
         }
-        write(std::move(response), version);
+        write(std::move(response));
     }
 
     // Runs the CPU-heavy part on a worker, then the rest back on this connection's (network)
     // thread. Nothing else of this connection happens meanwhile: the next request is read only
     // after this answer is written.
-    void finish_off_thread(Response pending, std::string origin, unsigned version) {
+    void finish_off_thread(Response pending, std::string origin) {
         auto work = std::move(pending.off_thread);
         auto executor = stream_.get_executor();
-        const bool queued =
-            server_->workers.submit([self = shared_from_this(), executor, work = std::move(work),
-                                     origin, version]() mutable {
+        const bool queued = server_->workers.submit(
+            [self = shared_from_this(), executor, work = std::move(work), origin]() mutable {
                 std::function<Response()> next;
                 std::exception_ptr failure;
                 try {
@@ -517,72 +391,42 @@ class Session : public std::enable_shared_from_this<Session> {
                 // Everything the connection owns is handed back whole: nothing of it is released
                 // on this thread.
                 asio::post(executor, [self = std::move(self), next = std::move(next), failure,
-                                      origin = std::move(origin), version] {
+                                      origin = std::move(origin)] {
                     auto response = Router::guarded(self->method_, self->path_, [&] {
                         if (failure) std::rethrow_exception(failure);
                         return next();
                     });
-                    self->finish(std::move(response), origin, version);
+                    self->finish(std::move(response), origin);
                 });
             });
         if (!queued) {
             auto busy = Response::error(503, "common.service_busy",
                                         "The service is busy. Try again in a moment.");
             busy.headers.emplace_back("Retry-After", "1");
-            answer(std::move(busy), origin, version);
+            answer(std::move(busy), origin);
         }
     }
 
     // A handler that answers later (Response::later): whatever thread completes it, the answer
     // is written from this connection's thread, which meanwhile serves everyone else.
-    void finish_deferred(Response pending, std::string origin, unsigned version) {
+    void finish_deferred(Response pending, std::string origin) {
         const Responder responder([self = shared_from_this(), executor = stream_.get_executor(),
-                                   origin = std::move(origin), version](Response response) mutable {
+                                   origin = std::move(origin)](Response response) mutable {
             // The connection moves into the posted step whole, so it is never released on the
             // completing thread.
             asio::post(executor, [self = std::move(self), response = std::move(response),
-                                  origin = std::move(origin), version]() mutable {
-                self->finish(std::move(response), origin, version);
+                                  origin = std::move(origin)]() mutable {
+                self->finish(std::move(response), origin);
             });
         });
         Router::start_deferred(method_, path_, pending.deferred, responder);
     }
 
-    template <typename Message>
-    void fill_common(Message& message, const Response& response) {
-        if (!response.content_type.empty()) {
-            message.set(bhttp::field::content_type, response.content_type);
-        }
-        for (const auto& [name, value] : response.headers) message.insert(name, value);
-        message.set("X-Content-Type-Options", "nosniff");
-        message.keep_alive(keep_alive_);
-    }
-
-    void write(Response response, unsigned version) {
-        if (response.file && head_only_) response.file.reset();
-        if (response.file) {
-            bhttp::file_body::value_type body;
-            beast::error_code ec;
-            body.open(response.file->c_str(), beast::file_mode::scan, ec);
-            if (!ec) {
-                auto message = std::make_shared<bhttp::response<bhttp::file_body>>(
-                    std::piecewise_construct, std::make_tuple(std::move(body)),
-                    std::make_tuple(static_cast<bhttp::status>(response.status), version));
-                fill_common(*message, response);
-                message->prepare_payload();
-                send(message, response.status);
-                return;
-            }
-            response = Response::error(404, "common.resource_not_found",
-                                       "The requested resource does not exist.");
-        }
-        auto message = std::make_shared<bhttp::response<bhttp::string_body>>(
-            static_cast<bhttp::status>(response.status), version);
-        fill_common(*message, response);
-        message->body() = std::move(response.body);
-        message->prepare_payload();
-        if (head_only_) message->body().clear();
-        send(message, response.status);
+    void write(Response response) {
+        auto outgoing =
+            make_response_message(std::move(response), version_, keep_alive_, head_only_);
+        std::visit([&](auto& message) { send(std::move(message), outgoing.status); },
+                   outgoing.message);
     }
 
     template <typename Message>
@@ -607,7 +451,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void reply_and_close(Response response) {
         keep_alive_ = false;
-        write(std::move(response), 11);
+        write(std::move(response));
     }
 
     void drain() {
@@ -655,13 +499,8 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::tcp_stream stream_;
     std::shared_ptr<Listener::Impl> server_;
     std::shared_ptr<ConnectionSlot> slot_;
-    // A streamed body: its parser, the piece being read, where it goes and its upload place.
-    std::optional<bhttp::request_parser<bhttp::buffer_body>> stream_parser_;
-    std::vector<char> stream_chunk_;
-    std::unique_ptr<BodySink> sink_;
-    std::optional<CountedPlace> upload_place_;
+    std::optional<UploadStream> upload_;
     std::string stream_origin_;
-    std::uint64_t streamed_ = 0;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     std::string remote_;
@@ -669,6 +508,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string path_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     bool keep_alive_ = true;
+    unsigned version_ = http_1_1;  // the request's, once known
     bool head_only_ = false;
     bool drain_after_reply_ = false;
     std::vector<char> drain_buffer_;
@@ -697,41 +537,6 @@ ConnectionSlot::~ConnectionSlot() {
     });
 }
 
-// Answers a connection beyond the cap with 503 at once and closes it.
-class Refusal : public std::enable_shared_from_this<Refusal> {
-  public:
-    Refusal(tcp::socket socket, std::shared_ptr<Listener::Impl> server)
-        : stream_(std::move(socket)), server_(std::move(server)) {
-        ++server_->refusing;
-        auto busy = Response::error(503, "common.service_busy",
-                                    "The service is at its connection limit. Try again shortly.");
-        message_.result(bhttp::status::service_unavailable);
-        message_.set(bhttp::field::content_type, busy.content_type);
-        message_.set(bhttp::field::retry_after, "5");
-        message_.keep_alive(false);
-        message_.body() = std::move(busy.body);
-        message_.prepare_payload();
-    }
-    ~Refusal() { server_->refusal_done(); }
-    Refusal(const Refusal&) = delete;
-    Refusal& operator=(const Refusal&) = delete;
-
-    void start() {
-        // The request itself is not read: a client that sends nothing still gets the answer.
-        stream_.expires_after(std::chrono::seconds(5));
-        bhttp::async_write(stream_, message_,
-                           [self = shared_from_this()](beast::error_code, std::size_t) {
-                               beast::error_code ignored;
-                               self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-                           });
-    }
-
-  private:
-    beast::tcp_stream stream_;
-    std::shared_ptr<Listener::Impl> server_;
-    bhttp::response<bhttp::string_body> message_{bhttp::status::service_unavailable, 11};
-};
-
 }  // namespace
 
 void Listener::Impl::accept() {
@@ -749,7 +554,8 @@ void Listener::Impl::accept() {
         }
         self->accept_backoff = std::chrono::milliseconds(0);
         if (self->open_connections >= self->max_connections) {
-            std::make_shared<Refusal>(std::move(socket), self)->start();
+            ++self->refusing;
+            refuse_overload(std::move(socket), [self] { self->refusal_done(); });
         } else {
             std::make_shared<Session>(std::move(socket), self)->start();
         }

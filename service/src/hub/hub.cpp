@@ -101,8 +101,10 @@ void Hub::rebuild(Group& group) const {
 
 void Hub::invalidate(const State& state) {
     for (const auto& name : state.groups) {
-        if (const auto group = groups_.find(name); group != groups_.end())
+        if (const auto group = groups_.find(name); group != groups_.end()) {
             group->second.stale = true;
+            group->second.by_lane.clear();
+        }
     }
 }
 
@@ -145,6 +147,8 @@ void Hub::leave(std::string_view connection_id, std::string_view group) {
         it != members->second.members.end()) {
         members->second.members.erase(it);
         members->second.stale = true;
+        // Lets go of a closed session now rather than at the group's next publish.
+        members->second.by_lane.clear();
     }
     if (members->second.members.empty()) groups_.erase(members);
 }

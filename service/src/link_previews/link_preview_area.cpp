@@ -2,7 +2,7 @@
 // about to share. The page is fetched by the service under the guards of page_fetcher, off the
 // network thread and within the resolver's limits.
 
-#include <stdexcept>
+#include <memory>
 
 #include "app/areas.hpp"
 #include "http/api_error.hpp"
@@ -56,8 +56,14 @@ http::Response refusal_answer(PreviewResolver::Refusal refusal) {
 }
 
 void install(app::ServiceContext& context) {
-    if (!context.link_previews) throw std::logic_error("link previews need their resolver");
-    auto& resolver = *context.link_previews;
+    // The service hands every area one resolver, shared with the messages that keep previews.
+    // Tools and tests that install the areas without one get a resolver of this area's own.
+    static std::unique_ptr<PreviewResolver> own;
+    if (!context.link_previews) {
+        own = std::make_unique<PreviewResolver>(
+            address_policy(context.config.allow_private_link_targets));
+    }
+    auto& resolver = context.link_previews ? *context.link_previews : *own;
     context.router.post("/api/link-previews/resolve", [&resolver](http::Request& r) {
         const auto body = http::json_object_body(r);
         auto url = http::optional_string(body, "url").value_or("");

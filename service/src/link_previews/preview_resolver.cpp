@@ -65,7 +65,7 @@ void PreviewResolver::fetch(const std::string& link) {
         try {
             waiter.done(resolution);
         } catch (...) {
-            // An answer that cannot be made (out of memory) is answered 500 by its responder.
+            // One asker whose answer cannot be made (out of memory) costs the others nothing.
         }
     }
 }

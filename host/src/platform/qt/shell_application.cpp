@@ -14,6 +14,7 @@
 #include "app/content_security_policy.hpp"
 #include "app/deep_links.hpp"
 #include "app/document_table.hpp"
+#include "app/later_launch.hpp"
 #include "commands/command_dispatcher.hpp"
 #include "platform/qt/app_lifecycle.hpp"
 #include "platform/qt/byte_drop.hpp"
@@ -147,11 +148,7 @@ int run_shell(int argc, char** argv) {
     }
 
     if (!instance.listen([&bridge, &window_control](const std::vector<std::string>& links) {
-            if (links.empty()) return;
-            (void)window_control.unminimize();
-            (void)window_control.show();
-            (void)window_control.set_focus();
-            bridge.emit(std::string(app::kDeepLinkEvent), links);
+            app::handle_later_launch(window_control, bridge, links);
         })) {
         std::fprintf(stderr, "murmika: links from later launches cannot be received\n");
     }
