@@ -69,8 +69,8 @@ describe('the media server killed mid-call', () => {
     await voice.media.kill();
     await Promise.all(pages.map((page) => lineChip(page).getByText('Reconnecting...').waitFor({ timeout: 5000 })));
     assert.ok(Date.now() - killedAt < 5000);
-    // The user panel says so beside the room's name.
-    await a.getByText(/Reconnecting\.\.\./).first().waitFor();
+    // The user panel says so before the room's name.
+    await a.getByText(/^Reconnecting\.\.\. • /).waitFor({ timeout: 1000 });
 
     await new Promise((resolve) => setTimeout(resolve, 15000 - (Date.now() - killedAt)));
     await voice.restartMedia();

@@ -37,9 +37,9 @@ export function UserPanel() {
   if (!user) return null;
   const location = voiceLocation(voice, servers, channels, conversations);
   const name = user.displayName || user.username;
-  // While the line is down the panel says so beside the room's name, never "in the room" alone.
+  // While the line is down the panel says so before the room's name, which may be cut short.
   const locationText = location
-    ? [voiceLocationText(location), voice.lineState === 'open' ? null : t('voice.view.chipReconnecting')].filter(Boolean).join(' • ')
+    ? [voice.lineState === 'open' ? null : t('voice.view.chipReconnecting'), voiceLocationText(location)].filter(Boolean).join(' • ')
     : null;
 
   return (

@@ -48,7 +48,16 @@ export function createRoomEvents(context: SessionContext, { participants, audio,
 
   const subscribe = (room: Room) => {
     const lineState = (state: 'open' | 'reconnecting') => {
-      if (room === rooms.current) store().setLineState(state);
+      if (room !== rooms.current) return;
+      store().setLineState(state);
+      // Nobody is heard while the line is down: no one shows as speaking.
+      if (state === 'reconnecting') {
+        for (const person of store().participants) {
+          if (person.isSpeaking && person.userId !== room.localParticipant.identity) {
+            store().updateParticipant(person.userId, { isSpeaking: false });
+          }
+        }
+      }
     };
     room
       .on(RoomEvent.SignalReconnecting, () => lineState('reconnecting'))

@@ -47,14 +47,20 @@ describe('a network drop', () => {
   it('while the media library reconnects by itself, the call and its people stay as they were', async () => {
     const { session, room, toasts } = sessionOnFakeRoom();
     await session.joinVoiceChannel('voice-1');
-    room.addRemote(new FakeParticipant('ali', 'Ali').withMicrophone());
+    const ali = new FakeParticipant('ali', 'Ali').withMicrophone();
+    room.addRemote(ali);
     const before = { participants: voice().participants, muted: voice().isMuted, calls: [...room.localParticipant.microphoneCalls] };
+    ali.isSpeaking = true;
+    room.emit(RoomEvent.ActiveSpeakersChanged, [ali]);
 
     room.emit(RoomEvent.SignalReconnecting);
     room.emit(RoomEvent.Reconnecting);
     room.emit(RoomEvent.ConnectionQualityChanged, 'lost', room.localParticipant);
     expect(voice().connectionQuality).toBe('lost');
     expect(voice().lineState).toBe('reconnecting');
+    // Nobody is heard while the line is down.
+    expect(voice().participants.find((p) => p.userId === 'ali')?.isSpeaking).toBe(false);
+    ali.isSpeaking = false;
     room.emit(RoomEvent.Reconnected);
     room.emit(RoomEvent.ConnectionQualityChanged, 'good', room.localParticipant);
 
