@@ -6,9 +6,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
-import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
-import { startVoiceService } from '../lib/media.mjs';
-import { clientDist, login, waitForAsync } from '../lib/session.mjs';
+import { waitForAsync } from '../lib/session.mjs';
+import { joinThroughPanel, startDemoVoiceCall } from '../lib/voiceCall.mjs';
 import { hears, openProbedClient } from '../lib/voiceProbe.mjs';
 
 let voice;
@@ -21,18 +20,11 @@ const browsers = [];
 let pages = [];
 
 before(async () => {
-  voice = await startVoiceService({ demo: true, staticDir: clientDist });
-  origin = voice.service.origin;
-  ayse = await login(origin, 'ayse');
-  mert = await login(origin, 'mert');
-  ({ serverId, channelId: voiceChannelId } = await demoVoiceChannel(origin, ayse.accessToken));
+  ({ voice, origin, ayse, mert, serverId, voiceChannelId } = await startDemoVoiceCall());
   const a = await openProbedClient(origin, ayse, browsers);
   const m = await openProbedClient(origin, mert, browsers);
   pages = [a.page, m.page];
-  for (const page of pages) {
-    await page.getByTestId(`channel-row-${voiceChannelId}`).click();
-    await page.getByTestId('voice-view').getByText('Live stage').waitFor({ timeout: 20000 });
-  }
+  for (const page of pages) await joinThroughPanel(page, voiceChannelId);
 });
 
 after(async () => {

@@ -5,9 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
-import { startVoiceService } from '../lib/media.mjs';
-import { clientDist, login } from '../lib/session.mjs';
+import { joinThroughPanel, startDemoVoiceCall } from '../lib/voiceCall.mjs';
 import { hears, openProbedClient } from '../lib/voiceProbe.mjs';
 
 let voice;
@@ -18,11 +16,7 @@ let voiceChannelId;
 const browsers = [];
 
 before(async () => {
-  voice = await startVoiceService({ demo: true, staticDir: clientDist });
-  origin = voice.service.origin;
-  ayse = await login(origin, 'ayse');
-  mert = await login(origin, 'mert');
-  ({ channelId: voiceChannelId } = await demoVoiceChannel(origin, ayse.accessToken));
+  ({ voice, origin, ayse, mert, voiceChannelId } = await startDemoVoiceCall());
 });
 
 after(async () => {
@@ -30,10 +24,7 @@ after(async () => {
   await voice?.stop();
 });
 
-async function join(page) {
-  await page.getByTestId(`channel-row-${voiceChannelId}`).click();
-  await page.getByTestId('voice-view').getByText('Live stage').waitFor({ timeout: 20000 });
-}
+const join = (page) => joinThroughPanel(page, voiceChannelId);
 
 describe("the other person's card", () => {
   it('follows their own microphone and lights the ring when they speak', async () => {
