@@ -4,7 +4,7 @@
 // room that was not a leave keeps the resume record, so a reload rejoins; a lost line is rejoined
 // at once by the line recovery, whose quiet attempts keep the session shown as reconnecting; a
 // room taken over by another window of the same account ends here with a notice.
-import { ConnectionState, type DisconnectReason, type Room } from 'livekit-client';
+import { ConnectionState, DisconnectReason, type Room } from 'livekit-client';
 import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
 import type { VoiceScope } from '../voiceStore';
 import { mapConnectionQuality } from './connectionQuality';
@@ -19,6 +19,7 @@ import type { RemoteAudio } from './remoteAudio';
 import { removeVoiceResumeRecord, writeVoiceResumeRecord } from './resumeRecord';
 import type { RoomEvents } from './roomEvents';
 import type { ScreenShareControl } from './screenShareControl';
+import { watchForTakeover } from './takeoverWatch';
 import type { SessionContext } from './sessionContext';
 import { withTimeout } from './withTimeout';
 
@@ -70,10 +71,20 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
       return;
     }
     store().resetConnection();
-    if (ending === 'replaced') {
+    const replaced = () => {
       // The other window holds the room now; a reload of this one must not take it back.
       removeVoiceResumeRecord();
       deps.notices.info(deps.translate('voice.line.joinedElsewhere'));
+    };
+    if (ending === 'replaced') return replaced();
+    const userId = deps.currentUser()?.id;
+    if (reason === DisconnectReason.PARTICIPANT_REMOVED && userId) {
+      // The service ends the older session when the account joins another room elsewhere, and
+      // when access is lost: which one it was shows in the rooms' lists soon after.
+      watchForTakeover(context, userId, (takenOver) => {
+        if (takenOver) replaced();
+        else deps.notices.info(deps.translate('voice.line.removed'));
+      });
     }
   };
 

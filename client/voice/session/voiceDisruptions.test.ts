@@ -2,6 +2,7 @@
 import { DisconnectReason, RoomEvent, TrackEvent, type LocalAudioTrack } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../foundation/i18n';
+import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
 import { VOICE_RESUME_KEY } from '../../account/session';
 import { FakeParticipant } from '../testing/fakeRoom';
 import { sessionOnFakeRoom } from '../testing/sessionHarness';
@@ -91,6 +92,7 @@ type Step =
   | { event: RoomEvent.SignalReconnecting | RoomEvent.Reconnecting | RoomEvent.Reconnected }
   | { event: RoomEvent.Disconnected; reason: DisconnectReason }
   | { refuseJoins: boolean }
+  | { listedIn: string }
   | { waitMs: number };
 
 describe('the line under the media library\'s connection events', () => {
@@ -143,6 +145,24 @@ describe('the line under the media library\'s connection events', () => {
       toasts: ['info:voice.line.joinedElsewhere'],
       record: false,
     },
+    {
+      name: 'removed by the service, then listed in another room: the account joined elsewhere from another window',
+      steps: [{ event: RoomEvent.Disconnected, reason: DisconnectReason.PARTICIPANT_REMOVED }, { waitMs: 1000 }, { listedIn: 'voice-2' }, { waitMs: 10_000 }],
+      line: 'open',
+      channel: null,
+      joins: 1,
+      toasts: ['info:voice.line.joinedElsewhere'],
+      record: false,
+    },
+    {
+      name: 'removed by the service and listed nowhere else: told so, no rejoin',
+      steps: [{ event: RoomEvent.Disconnected, reason: DisconnectReason.PARTICIPANT_REMOVED }, { waitMs: 10_000 }],
+      line: 'open',
+      channel: null,
+      joins: 1,
+      toasts: ['info:voice.line.removed'],
+      record: true,
+    },
   ])('$name', async ({ steps, line, channel, joins, toasts: expectedToasts, record }) => {
     vi.useFakeTimers();
     const { session, media, joins: joinCalls, leaves, toasts, latestRoom } = sessionOnFakeRoom();
@@ -150,6 +170,7 @@ describe('the line under the media library\'s connection events', () => {
     for (const step of steps) {
       if ('waitMs' in step) await vi.advanceTimersByTimeAsync(step.waitMs);
       else if ('refuseJoins' in step) media.refuseJoins = step.refuseJoins;
+      else if ('listedIn' in step) voice().upsertChannelParticipant(step.listedIn, voiceParticipantFromRecord({ userId: 'me', displayName: 'Me' }));
       else if (step.event === RoomEvent.Disconnected) {
         latestRoom().state = 'disconnected' as never;
         latestRoom().emit(step.event, step.reason);
