@@ -1,10 +1,11 @@
 // The other person's card, against the real media server: it follows that person's own
 // microphone (never the user's), unmuting clears "Microphone off" within a second, their speech
-// lights the speaking ring; and the same account joining from another window ends the older
-// window's session with a notice while the room keeps one card for them.
+// lights the speaking ring; and the same account joining from another window, in the same room or
+// another, ends the older window's session with a notice while the room keeps one card for them.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { api } from '../lib/accounts.mjs';
 import { joinThroughPanel, startDemoVoiceCall } from '../lib/voiceCall.mjs';
 import { hears, openProbedClient } from '../lib/voiceProbe.mjs';
 
@@ -12,11 +13,12 @@ let voice;
 let origin;
 let ayse;
 let mert;
+let serverId;
 let voiceChannelId;
 const browsers = [];
 
 before(async () => {
-  ({ voice, origin, ayse, mert, voiceChannelId } = await startDemoVoiceCall());
+  ({ voice, origin, ayse, mert, serverId, voiceChannelId } = await startDemoVoiceCall());
 });
 
 after(async () => {
@@ -70,5 +72,13 @@ describe("the other person's card", () => {
     // Ayşe keeps one card for Mert, and hears the new window.
     assert.equal(await a.getByTestId(`voice-card-${mert.user.id}`).count(), 1);
     await hears(a, mert.user.id, 'ayse hears mert from his second window');
+
+    // The first window joins another room: the second is told where its call went.
+    const channels = await api(origin, `/api/servers/${serverId}/channels`, { token: mert.accessToken });
+    const other = channels.body.find((channel) => channel.type === 'voice' && channel.id !== voiceChannelId);
+    await mFirst.getByTestId(`channel-row-${other.id}`).click();
+    await mFirst.getByTestId('voice-view').getByText('Live stage').waitFor({ timeout: 20000 });
+    await mSecond.getByText('You joined this call from another window').waitFor({ timeout: 15000 });
+    await mSecond.getByTestId('voice-view').getByRole('button', { name: 'Join channel' }).waitFor();
   });
 });
