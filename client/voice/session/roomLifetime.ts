@@ -1,15 +1,13 @@
 // Joining and leaving rooms. Joins run one after another: a join for another room leaves the
 // current one first. A join that fails, or a media server that does not answer in time, ends in
-// the failure toast with the room, the resume record and "Connecting..." cleared. An end of the
-// room that was not a leave keeps the resume record, so a reload rejoins; a lost line is rejoined
-// at once by the line recovery, whose quiet attempts keep the session shown as reconnecting; a
-// room taken over by another window of the same account ends here with a notice.
-import { ConnectionState, DisconnectReason, type Room } from 'livekit-client';
+// the failure toast with the room, the resume record and "Connecting..." cleared. A rejoin of a
+// lost line (the line recovery's quiet attempt) fails without a toast and keeps the session shown
+// as reconnecting. An end of the room that was not a leave is roomEnd's.
+import { ConnectionState, type Room } from 'livekit-client';
 import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
 import type { VoiceScope } from '../voiceStore';
 import { mapConnectionQuality } from './connectionQuality';
 import type { LineRecovery } from './lineRecovery';
-import { roomEnding } from './lineRules';
 import type { LocalSpeaking } from './localSpeaking';
 import type { MicrophonePublication } from './microphonePublication';
 import type { MicrophoneSync } from './microphoneSync';
@@ -17,9 +15,9 @@ import type { ParticipantRecords } from './participantRecords';
 import type { PublishRights } from './publishRights';
 import type { RemoteAudio } from './remoteAudio';
 import { removeVoiceResumeRecord, writeVoiceResumeRecord } from './resumeRecord';
+import type { RoomEnd } from './roomEnd';
 import type { RoomEvents } from './roomEvents';
 import type { ScreenShareControl } from './screenShareControl';
-import { watchForTakeover } from './takeoverWatch';
 import type { SessionContext } from './sessionContext';
 import { withTimeout } from './withTimeout';
 
@@ -40,6 +38,7 @@ export interface RoomLifetimeDeps {
   rights: PublishRights;
   events: RoomEvents;
   recovery: () => LineRecovery;
+  end: RoomEnd;
 }
 
 /** A join the user asked for, or a quiet rejoin of a lost line (no toasts, the session stays shown). */
@@ -47,46 +46,8 @@ export type JoinMode = 'user' | 'rejoin';
 
 export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeDeps) {
   const { deps, store, rooms } = context;
-  const { participants, audio, sync, publication, speaking, screenShare, rights, events, recovery } = parts;
+  const { participants, audio, sync, publication, speaking, screenShare, rights, events, recovery, end } = parts;
   let joinQueue: Promise<void> = Promise.resolve();
-
-  /** The room ended by itself: local state is reset, the resume record stays. */
-  const endOfRoom = (room: Room, reason?: DisconnectReason) => {
-    if (room !== rooms.current || room === rooms.joining) return;
-    const ending = roomEnding(reason);
-    const { activeScope, activeChannelId, activeConversationId, manualMutePreference, isDeafened } = store();
-    speaking.stop();
-    audio.playback.removeAll(room.remoteParticipants.values());
-    void publication.teardown(room, false);
-    sync.resetFlags();
-    rooms.current = null;
-    const id = activeScope === 'channel' ? activeChannelId : activeConversationId;
-    if (ending === 'lost' && activeScope && id) {
-      // The session stays shown in its room, reconnecting, until the rejoin succeeds or gives up.
-      store().setRoom(null);
-      store().setScreenShares([]);
-      store().setConnectionQuality('lost');
-      store().setLineState('rejoining');
-      recovery().start(activeScope, id, { manualMutePreference, isDeafened });
-      return;
-    }
-    store().resetConnection();
-    const replaced = () => {
-      // The other window holds the room now; a reload of this one must not take it back.
-      removeVoiceResumeRecord();
-      deps.notices.info(deps.translate('voice.line.joinedElsewhere'));
-    };
-    if (ending === 'replaced') return replaced();
-    const userId = deps.currentUser()?.id;
-    if (reason === DisconnectReason.PARTICIPANT_REMOVED && userId) {
-      // The service ends the older session when the account joins another room elsewhere, and
-      // when access is lost: which one it was shows in the rooms' lists soon after.
-      watchForTakeover(context, userId, (takenOver) => {
-        if (takenOver) replaced();
-        else deps.notices.info(deps.translate('voice.line.removed'));
-      });
-    }
-  };
 
   /** Disconnects, waiting a bounded time; local state is reset whatever the room does. */
   const disconnectRoom = async (room: Room) => {
@@ -173,18 +134,19 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
       if (outputDeviceId !== null) void audio.setOutputDevice(outputDeviceId);
 
       if (grant.canPublishMicrophone) {
-        await publication.start(room, true);
+        await publication.start(room, mode === 'user');
       } else {
         store().setMuted(true);
         participants.setLocalRecordMuted(room);
-        deps.notices.info(deps.translate('voice.service.joinNoSpeak'));
+        // Said once, at the user's own join, not again at each rejoin.
+        if (mode === 'user') deps.notices.info(deps.translate('voice.service.joinNoSpeak'));
       }
       if (room !== rooms.current) return false;
       room.remoteParticipants.forEach(events.addRemote);
       screenShare.refresh(room);
       rooms.joining = null;
       // The room may have ended while the join was still busy with the microphone.
-      if (room.state === ConnectionState.Disconnected) endOfRoom(room);
+      if (room.state === ConnectionState.Disconnected) end.endOfRoom(room);
       return true;
     } catch (error) {
       rooms.joining = null;
@@ -232,6 +194,5 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
     },
     rejoin: (scope: VoiceScope, id: string) => queued(scope, id, 'rejoin'),
     leave,
-    endOfRoom,
   };
 }

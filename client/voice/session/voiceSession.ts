@@ -1,10 +1,10 @@
 // The user's one voice session, put together from its parts: joining and leaving rooms
-// (roomLifetime), what the room reports (roomEvents), the microphone's desired state and its serial
-// pass (microphoneSync), its capture and publication (microphonePublication), rejoining a lost
-// line by itself (lineRecovery), the publish rights
-// the media server grants (publishRights), remote playback with per-person gain (remoteAudio), the
-// speaking monitor (localSpeaking) and screen sharing. Every operation handles its own failures
-// and tells the user through a toast; callers never see an error.
+// (roomLifetime), what the room reports (roomEvents), its end by itself (roomEnd), rejoining a
+// lost line (lineRecovery), the microphone's desired state and its serial pass (microphoneSync),
+// its capture and publication (microphonePublication), the publish rights the media server
+// grants (publishRights), remote playback with per-person gain (remoteAudio), the speaking monitor
+// (localSpeaking) and screen sharing. Every operation handles its own failures and tells the user
+// through a toast; callers never see an error.
 import { isScreenShareSupported } from '../displayCapture';
 import { refreshConversationParticipants } from './conversationParticipants';
 import { createLineRecovery } from './lineRecovery';
@@ -14,6 +14,7 @@ import { createMicrophoneSync } from './microphoneSync';
 import { createParticipantRecords } from './participantRecords';
 import { createPublishRights } from './publishRights';
 import { createRemoteAudio } from './remoteAudio';
+import { createRoomEnd } from './roomEnd';
 import { createRoomEvents } from './roomEvents';
 import { createRoomLifetime } from './roomLifetime';
 import { createScreenShareControl } from './screenShareControl';
@@ -42,13 +43,8 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   const sync = createMicrophoneSync(context, { published: () => publication.published(), participants });
   const publication = createMicrophonePublication(context, { sync, participants, speaking });
   const rights = createPublishRights(context, { screenShare, publication, participants });
-  const events = createRoomEvents(context, {
-    participants,
-    audio,
-    screenShare,
-    rights,
-    ended: (room, reason) => lifetime.endOfRoom(room, reason),
-  });
+  const end = createRoomEnd(context, { audio, sync, publication, speaking, recovery: () => recovery });
+  const events = createRoomEvents(context, { participants, audio, screenShare, rights, ended: end.endOfRoom });
   // The lifetime starts the recovery when a line is lost; the recovery rejoins through the lifetime.
   const recovery = createLineRecovery(context, {
     rejoin: (scope, id) => lifetime.rejoin(scope, id),
@@ -65,6 +61,7 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     rights,
     events,
     recovery: () => recovery,
+    end,
   });
 
   const toggleDeafen = async (): Promise<void> => {
