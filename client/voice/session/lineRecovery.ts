@@ -55,15 +55,21 @@ export function createLineRecovery(context: SessionContext, deps: LineRecoveryDe
     current.timer = setTimeout(() => void attempt(current), delay);
   };
 
+  /** The user's own mute and deafen as the session shows them while it is away (the user may change them). */
+  const showCarried = (current: Recovery) => {
+    deps.restoreManualMute(current.carried.manualMutePreference);
+    store().setDeafened(current.carried.isDeafened);
+  };
+
   const attempt = async (current: Recovery) => {
     current.timer = null;
+    current.carried = { manualMutePreference: store().manualMutePreference, isDeafened: store().isDeafened };
     // The record names the room as a reload would find it; without storage, the room that was lost.
     const record = readVoiceResumeRecord();
     const scope = record?.scope ?? current.scope;
     const id = record?.roomId ?? current.id;
     current.attempt += 1;
-    deps.restoreManualMute(current.carried.manualMutePreference);
-    store().setDeafened(current.carried.isDeafened);
+    showCarried(current);
     const joined = await deps.rejoin(scope, id);
     if (recovery !== current) return;
     if (joined) {
@@ -71,6 +77,7 @@ export function createLineRecovery(context: SessionContext, deps: LineRecoveryDe
       session.notices.success?.(session.translate('voice.line.restored'));
       return;
     }
+    showCarried(current);
     schedule(current);
   };
 
@@ -80,6 +87,7 @@ export function createLineRecovery(context: SessionContext, deps: LineRecoveryDe
       stop();
       const current: Recovery = { scope, id, lostAt: Date.now(), attempt: 0, carried, timer: null };
       recovery = current;
+      showCarried(current);
       session.notices.error(session.translate('voice.line.lost'));
       schedule(current);
     },

@@ -79,6 +79,7 @@ export function createMicrophoneSync(context: SessionContext, { published, parti
     restoreManualMute: (muted: boolean) => {
       manualMutePreference = muted;
       store().setManualMutePreference(muted);
+      if (!rooms.current) store().setMuted(muted);
     },
     /** A session ended: the user's own mute and the held key start afresh. */
     resetFlags: () => {
@@ -91,7 +92,9 @@ export function createMicrophoneSync(context: SessionContext, { published, parti
     },
 
     toggleMicrophoneMute: async (): Promise<void> => {
-      if (!rooms.current) return;
+      // While a lost line is being rejoined the choice is kept for the rejoin.
+      const rejoining = !rooms.current && store().lineState === 'rejoining';
+      if (!rooms.current && !rejoining) return;
       if (context.serverMuted()) {
         deps.notices.info(deps.translate('voice.service.serverMutedBlocked'));
         return;
@@ -102,6 +105,7 @@ export function createMicrophoneSync(context: SessionContext, { published, parti
       }
       manualMutePreference = !manualMutePreference;
       store().setManualMutePreference(manualMutePreference);
+      if (rejoining) store().setMuted(manualMutePreference);
       await sync();
     },
 

@@ -211,6 +211,23 @@ describe('the line under the media library\'s connection events', () => {
     expect(voice()).toMatchObject({ activeChannelId: null, lineState: 'open' });
   });
 
+  it('mute and deafen changed while rejoining apply when the line is back', async () => {
+    vi.useFakeTimers();
+    const { session, room, media, latestRoom } = sessionOnFakeRoom();
+    await session.joinVoiceChannel('voice-1');
+    media.refuseJoins = true;
+    room.emit(RoomEvent.Disconnected, DisconnectReason.UNKNOWN_REASON);
+    await session.toggleMicrophoneMute();
+    expect(voice()).toMatchObject({ lineState: 'rejoining', manualMutePreference: true, isMuted: true });
+    await vi.advanceTimersByTimeAsync(1500);
+    await session.toggleDeafen();
+    expect(voice()).toMatchObject({ manualMutePreference: true, isDeafened: true });
+    media.refuseJoins = false;
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(voice()).toMatchObject({ lineState: 'open', manualMutePreference: true, isDeafened: true, isMuted: true });
+    expect(latestRoom().localParticipant.microphoneCalls.at(-1)).toBe(false);
+  });
+
   it('the Rejoin offered after giving up joins the room again', async () => {
     vi.useFakeTimers();
     const { session, room, media, toasts } = sessionOnFakeRoom();

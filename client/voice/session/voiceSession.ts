@@ -66,6 +66,8 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
 
   const toggleDeafen = async (): Promise<void> => {
     const room = rooms.current;
+    // While a lost line is being rejoined the choice is kept for the rejoin.
+    if (!room && store().lineState === 'rejoining') store().setDeafened(!store().isDeafened);
     if (!room) return;
     const deafened = !store().isDeafened;
     store().setDeafened(deafened);
