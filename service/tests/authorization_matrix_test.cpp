@@ -269,9 +269,9 @@ class AuthorizationMatrix : public ::testing::Test {
             }
             home = servers::create_server(*db, users[owner], "Home");
             servers::create_server(*db, users[outsider], "Elsewhere");
-            servers::add_member(*db, home.serverId, users[moderator]);
-            servers::add_member(*db, home.serverId, users[member]);
-            const auto& server = home.serverId;
+            servers::add_member(*db, home.server_id, users[moderator]);
+            servers::add_member(*db, home.server_id, users[member]);
+            const auto& server = home.server_id;
             params["serverId"] = server;
             params["channelId"] = home.general_channel_id;
             params["categoryId"] = home.text_category_id;

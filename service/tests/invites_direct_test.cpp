@@ -43,7 +43,7 @@ class DirectInviteTest : public ::testing::Test {
         guest = add_user("guest" + suffix);
         member = add_user("member" + suffix);
         bot = add_user("helper" + suffix, true);
-        server = servers::create_server(*db, owner, "Deep Circuit").serverId;
+        server = servers::create_server(*db, owner, "Deep Circuit").server_id;
         servers::add_member(*db, server, member);
     }
 
@@ -80,7 +80,7 @@ TEST_F(DirectInviteTest, DeliversA24HourInviteIntoTheDirectConversation) {
     const auto sent = invite(owner, {{"targetUserId", guest}});
     ASSERT_EQ(sent.status, 201) << sent.body;
     const auto code = sent.body["invite"]["code"].get<std::string>();
-    const auto conversationId = sent.body["conversationId"].get<std::string>();
+    const auto conversation_id = sent.body["conversationId"].get<std::string>();
     EXPECT_TRUE(sent.body["invite"]["maxUses"].is_null());
     const auto expires_at = sent.body["invite"]["expiresAt"].get<std::string>();
     const auto now = std::chrono::system_clock::now();
@@ -88,7 +88,7 @@ TEST_F(DirectInviteTest, DeliversA24HourInviteIntoTheDirectConversation) {
     EXPECT_LE(expires_at, store::iso_timestamp(now + std::chrono::hours(25)));
 
     // The guest reads the invite as a message from the owner and joins with its code.
-    const auto page = call(guest, "GET", "/api/conversations/" + conversationId + "/messages");
+    const auto page = call(guest, "GET", "/api/conversations/" + conversation_id + "/messages");
     ASSERT_EQ(page.status, 200) << page.body;
     ASSERT_EQ(page.body["messages"].size(), 1u);
     EXPECT_EQ(page.body["messages"][0]["content"], "murmika-invite:" + code);
@@ -98,7 +98,7 @@ TEST_F(DirectInviteTest, DeliversA24HourInviteIntoTheDirectConversation) {
     // A second invite to someone else reuses nothing; one to the same person uses the same line.
     const auto again = invite(member, {{"targetUserId", add_user("newcomer")}});
     ASSERT_EQ(again.status, 201) << again.body;
-    EXPECT_NE(again.body["conversationId"], conversationId);
+    EXPECT_NE(again.body["conversationId"], conversation_id);
     const auto third = add_user("third");
     const auto first = invite(owner, {{"targetUserId", third}});
     const auto second = invite(owner, {{"targetUserId", third}});

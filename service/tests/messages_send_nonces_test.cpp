@@ -37,8 +37,8 @@ class SendNonces : public ::testing::Test {
         bob = repo.create({"bob", "bob@example.test", "Bob", {}}).id;
         const auto server = servers::create_server(*db, alice, "Home");
         channel = server.general_channel_id;
-        servers::add_member(*db, server.serverId, bob);
-        servers::add_member(*db, server.serverId, bots::ensure_bot_user(*db));
+        servers::add_member(*db, server.server_id, bob);
+        servers::add_member(*db, server.server_id, bots::ensure_bot_user(*db));
         const auto direct = conversations::open_direct_conversation(*context, alice, bob);
         conversation = std::get<conversations::DirectConversation>(direct).id;
         events.sent.clear();

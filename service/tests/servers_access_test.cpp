@@ -23,7 +23,7 @@ class ServerAccess : public ::testing::Test {
         member = add_user("member");
         outsider = add_user("outsider");
         created = servers::create_server(*db, owner, "Test");
-        servers::add_member(*db, created.serverId, member);
+        servers::add_member(*db, created.server_id, member);
     }
 
     std::string add_user(const std::string& name) {
@@ -35,12 +35,12 @@ class ServerAccess : public ::testing::Test {
         return repo.create(user).id;
     }
 
-    void deny_everyone(const std::string& channelId, Permission p) {
+    void deny_everyone(const std::string& channel_id, Permission p) {
         db->prepare(
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "allow_bits, deny_bits, position) VALUES ('o1', ?, 'channel', ?, 'Everyone', 0, ?, "
               "0)")
-            .bind_all(created.serverId, channelId,
+            .bind_all(created.server_id, channel_id,
                       static_cast<std::int64_t>(permissions::PermissionSet{p}.bits()))
             .run();
     }
@@ -60,12 +60,12 @@ class ServerAccess : public ::testing::Test {
 };
 
 TEST_F(ServerAccess, MembershipDecidesAndOutsidersLearnNothing) {
-    EXPECT_TRUE(servers::require_member(*db, created.serverId, owner).is_owner());
-    const auto access = servers::require_member(*db, created.serverId, member);
+    EXPECT_TRUE(servers::require_member(*db, created.server_id, owner).is_owner());
+    const auto access = servers::require_member(*db, created.server_id, member);
     EXPECT_FALSE(access.is_owner());
     EXPECT_TRUE(access.has(Permission::SendMessages));
     EXPECT_FALSE(access.has(Permission::ManageRoles));
-    EXPECT_EQ(status_of([&] { servers::require_member(*db, created.serverId, outsider); }), 404);
+    EXPECT_EQ(status_of([&] { servers::require_member(*db, created.server_id, outsider); }), 404);
     EXPECT_EQ(status_of([&] { servers::require_member(*db, "no-such-server", owner); }), 404);
     EXPECT_EQ(status_of([&] { servers::require_permission(access, Permission::ManageRoles); }),
               403);
@@ -80,7 +80,7 @@ TEST_F(ServerAccess, ChannelOverridesHideChannelsFromMembersAndAudiences) {
 
     const auto viewers = messages::channel_viewers(*db, *servers::find_channel(*db, channel));
     ASSERT_EQ(viewers.size(), 1u);
-    EXPECT_EQ(viewers[0].userId, owner);
+    EXPECT_EQ(viewers[0].user_id, owner);
 
     // Send needs SendMessages on top of seeing the channel.
     db->prepare("DELETE FROM permission_overrides").run();
@@ -97,19 +97,19 @@ TEST_F(ServerAccess, LayoutWithAForeignIdChangesNothing) {
     channels::Layout layout;
     layout.channels.push_back({created.general_channel_id, std::nullopt, 5});
     layout.channels.push_back({other.general_channel_id, created.text_category_id, 0});
-    EXPECT_EQ(status_of([&] { channels::apply_layout(*db, created.serverId, layout); }), 404);
+    EXPECT_EQ(status_of([&] { channels::apply_layout(*db, created.server_id, layout); }), 404);
     EXPECT_EQ(servers::find_channel(*db, created.general_channel_id)->category_id,
               created.text_category_id);
 
     layout.channels.pop_back();
-    channels::apply_layout(*db, created.serverId, layout);
+    channels::apply_layout(*db, created.server_id, layout);
     const auto moved = servers::find_channel(*db, created.general_channel_id);
     EXPECT_EQ(moved->category_id, std::nullopt);
     EXPECT_EQ(moved->position, 5);
 }
 
 TEST_F(ServerAccess, DeletingAServerRemovesEverythingInIt) {
-    db->prepare("DELETE FROM servers WHERE id = ?").bind_all(created.serverId).run();
+    db->prepare("DELETE FROM servers WHERE id = ?").bind_all(created.server_id).run();
     for (const char* table : {"channels", "server_categories", "roles", "server_members"}) {
         auto s = db->prepare(std::string("SELECT COUNT(*) FROM ") + table);
         s.step();
@@ -133,12 +133,12 @@ TEST_F(ServerAccess, NewChannelsAndCategoriesGoLastInTheirLevel) {
     };
     // A new server has the text and voice categories at 0 and 1.
     const auto top_level_channel =
-        servers::add_channel(*db, created.serverId, std::nullopt, "news", "text", std::nullopt);
-    const auto category = servers::add_category(*db, created.serverId, "Projects");
+        servers::add_channel(*db, created.server_id, std::nullopt, "news", "text", std::nullopt);
+    const auto category = servers::add_category(*db, created.server_id, "Projects");
     const auto in_category =
-        servers::add_channel(*db, created.serverId, category, "design", "text", std::nullopt);
+        servers::add_channel(*db, created.server_id, category, "design", "text", std::nullopt);
     const auto second_in_category =
-        servers::add_channel(*db, created.serverId, category, "Pairing", "voice", std::nullopt);
+        servers::add_channel(*db, created.server_id, category, "Pairing", "voice", std::nullopt);
     EXPECT_EQ(position_of("channels", top_level_channel), 2);
     EXPECT_EQ(position_of("server_categories", category), 3);
     EXPECT_EQ(position_of("channels", in_category), 0);

@@ -30,10 +30,10 @@ class RecordingRooms final : public voice::RoomControl {
     void remove_participant(const std::string& room, const std::string& identity) override {
         calls.push_back("remove " + room + " " + identity);
     }
-    void set_can_publish(const std::string& room, const std::string& identity, bool canPublish,
-                         bool canShareScreen) override {
-        calls.push_back("publish " + room + " " + identity + (canPublish ? " on" : " off") +
-                        (canShareScreen ? " +screen" : ""));
+    void set_can_publish(const std::string& room, const std::string& identity, bool can_publish,
+                         bool can_share_screen) override {
+        calls.push_back("publish " + room + " " + identity + (can_publish ? " on" : " off") +
+                        (can_share_screen ? " +screen" : ""));
     }
     void list_rooms(
         std::function<void(std::optional<std::vector<voice::MediaRoom>>)> done) override {
@@ -62,7 +62,7 @@ class VoiceTest : public ::testing::Test {
         member = add_user("member", "Member Name");
         outsider = add_user("outsider", "Outsider");
         created = servers::create_server(*db, owner, "Home");
-        servers::add_member(*db, created.serverId, member);
+        servers::add_member(*db, created.server_id, member);
         voice_channel = created.voice_channel_id;
         context = std::make_unique<servers::CommunityContext>(
             servers::CommunityContext{*db, events, nullptr});
@@ -73,12 +73,12 @@ class VoiceTest : public ::testing::Test {
         return users::UserRepository(*db).create({name, name + "@example.test", display, {}}).id;
     }
 
-    void deny_on_voice(const std::string& userId, Permission p) {
+    void deny_on_voice(const std::string& user_id, Permission p) {
         db->prepare(
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "target_user_id, allow_bits, deny_bits, position) VALUES (?, ?, 'channel', ?, "
               "'Member', ?, 0, ?, 0)")
-            .bind_all(store::new_id(), created.serverId, voice_channel, userId,
+            .bind_all(store::new_id(), created.server_id, voice_channel, user_id,
                       static_cast<std::int64_t>(permissions::PermissionSet{p}.bits()))
             .run();
     }
@@ -90,10 +90,10 @@ class VoiceTest : public ::testing::Test {
     }
 
     // The error code of a refused join, or "" with the grant.
-    std::string join(const std::string& userId, const std::string& channelId,
+    std::string join(const std::string& user_id, const std::string& channel_id,
                      json* grant = nullptr) {
         try {
-            auto answer = rooms->join(channelId, userId, kNow);
+            auto answer = rooms->join(channel_id, user_id, kNow);
             if (grant) *grant = std::move(answer);
             return "";
         } catch (const http::ApiError& e) {
@@ -101,17 +101,17 @@ class VoiceTest : public ::testing::Test {
         }
     }
 
-    void media_event(const std::string& kind, const std::string& channelId,
-                     const std::string& userId, const std::string& sid) {
+    void media_event(const std::string& kind, const std::string& channel_id,
+                     const std::string& user_id, const std::string& sid) {
         rooms->on_media_event({{"event", kind},
-                               {"room", {{"name", voice::channel_room_name(channelId)}}},
-                               {"participant", {{"identity", userId}, {"sid", sid}}}});
+                               {"room", {{"name", voice::channel_room_name(channel_id)}}},
+                               {"participant", {{"identity", user_id}, {"sid", sid}}}});
     }
 
-    std::vector<std::string> roster(const std::string& channelId) {
+    std::vector<std::string> roster(const std::string& channel_id) {
         std::vector<std::string> out;
-        for (const auto& entry : rooms->server_state(created.serverId, owner)) {
-            if (entry["channelId"] != channelId) continue;
+        for (const auto& entry : rooms->server_state(created.server_id, owner)) {
+            if (entry["channelId"] != channel_id) continue;
             for (const auto& p : entry["participants"]) out.push_back(p["userId"]);
         }
         return out;
@@ -174,7 +174,7 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
         std::string user;
         std::string channel;  // empty: the voice channel
         std::string refusal;
-        bool canPublish;
+        bool can_publish;
     };
     const std::vector<Case> cases = {
         {"member", [] {}, "member", "", "", true},
@@ -205,12 +205,12 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
         json grant;
         EXPECT_EQ(join(user, channel, &grant), c.refusal) << c.name;
         if (!c.refusal.empty()) continue;
-        EXPECT_EQ(grant["canPublishMicrophone"], c.canPublish) << c.name;
+        EXPECT_EQ(grant["canPublishMicrophone"], c.can_publish) << c.name;
         const auto video = claims_of(grant["token"])["video"];
-        EXPECT_EQ(video["canPublish"], c.canPublish) << c.name;
+        EXPECT_EQ(video["canPublish"], c.can_publish) << c.name;
         // Screen sources only with Stream, in the token itself: the media server enforces them
         // even for a client that skips the app's own checks.
-        const bool shares = c.canPublish && c.name != std::string("no Stream");
+        const bool shares = c.can_publish && c.name != std::string("no Stream");
         EXPECT_EQ(grant["canShareScreen"], shares) << c.name;
         const auto expected =
             shares ? json{"microphone", "screen_share", "screen_share_audio"} : json{"microphone"};
@@ -227,7 +227,7 @@ TEST_F(VoiceTest, WithoutAMediaServerVoiceRoutesRefuseClearly) {
         EXPECT_EQ(e.status(), 503);
         EXPECT_EQ(e.code(), "voice.media_server_unavailable");
     }
-    EXPECT_EQ(off.server_state(created.serverId, member)[0]["participants"], json::array());
+    EXPECT_EQ(off.server_state(created.server_id, member)[0]["participants"], json::array());
 }
 
 TEST_F(VoiceTest, WebhooksCountOnlyWhenSignedForThatBody) {
@@ -342,7 +342,7 @@ TEST_F(VoiceTest, NewestClientOfTheSameUserWinsWithOneRosterEntry) {
 
 TEST_F(VoiceTest, JoiningAnotherRoomLeavesTheFirst) {
     const auto second =
-        servers::add_channel(*db, created.serverId, std::nullopt, "Second", "voice", std::nullopt);
+        servers::add_channel(*db, created.server_id, std::nullopt, "Second", "voice", std::nullopt);
     ASSERT_EQ(join(member, voice_channel), "");
     media_event("participant_joined", voice_channel, member, "PA_1");
     announced();
@@ -454,9 +454,9 @@ TEST_F(VoiceTest, RostersFollowAMediaServerThatStopsAnsweringAndComesBack) {
 
 TEST_F(VoiceTest, VoiceStateShowsOnlyChannelsTheCallerMaySee) {
     deny_on_voice(member, Permission::ViewChannel);
-    EXPECT_TRUE(rooms->server_state(created.serverId, member).empty());
-    EXPECT_EQ(rooms->server_state(created.serverId, owner).size(), 1u);
-    EXPECT_THROW(rooms->server_state(created.serverId, outsider), http::ApiError);
+    EXPECT_TRUE(rooms->server_state(created.server_id, member).empty());
+    EXPECT_EQ(rooms->server_state(created.server_id, owner).size(), 1u);
+    EXPECT_THROW(rooms->server_state(created.server_id, outsider), http::ApiError);
 }
 
 }  // namespace

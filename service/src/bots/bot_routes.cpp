@@ -20,9 +20,9 @@ namespace {
 constexpr std::size_t kMaxRawInput = 2000;
 
 // The bot's id when it is a member of the server.
-std::optional<std::string> bot_in_server(store::Database& db, const std::string& serverId) {
+std::optional<std::string> bot_in_server(store::Database& db, const std::string& server_id) {
     const auto bot = find_bot_user(db);
-    if (!bot || !servers::is_member(db, serverId, *bot)) return std::nullopt;
+    if (!bot || !servers::is_member(db, server_id, *bot)) return std::nullopt;
     return bot;
 }
 
@@ -64,7 +64,7 @@ void register_bot_routes(http::Router& router, servers::CommunityContext& c) {
             throw ApiError::bad_request("messages.command_format_invalid",
                                         "The command is too long.");
         }
-        const auto bot = bot_in_server(c.db, access.channel.serverId);
+        const auto bot = bot_in_server(c.db, access.channel.server_id);
         const auto& commands = demo_bot_commands();
         const auto command = std::find_if(commands.begin(), commands.end(),
                                           [&](const BotCommand& x) { return x.id == *command_id; });

@@ -22,9 +22,9 @@ const nlohmann::json& list_field(const nlohmann::json& body, const char* field) 
 }
 
 bool belongs(store::Database& db, const char* sql, const std::string& id,
-             const std::string& serverId) {
+             const std::string& server_id) {
     auto s = db.prepare(sql);
-    s.bind_all(id, serverId);
+    s.bind_all(id, server_id);
     return s.step();
 }
 
@@ -56,7 +56,7 @@ Layout read_layout(const nlohmann::json& body) {
     return layout;
 }
 
-void apply_layout(store::Database& db, const std::string& serverId, const Layout& layout) {
+void apply_layout(store::Database& db, const std::string& server_id, const Layout& layout) {
     const auto not_found = [] {
         return ApiError::not_found("channels.channel_not_found",
                                    "A channel or category was not found.");
@@ -65,11 +65,12 @@ void apply_layout(store::Database& db, const std::string& serverId, const Layout
         "SELECT 1 FROM server_categories WHERE id = ? AND server_id = ?";
     constexpr const char* kChannelOf = "SELECT 1 FROM channels WHERE id = ? AND server_id = ?";
     for (const auto& c : layout.categories) {
-        if (!belongs(db, kCategoryOf, c.id, serverId)) throw not_found();
+        if (!belongs(db, kCategoryOf, c.id, server_id)) throw not_found();
     }
     for (const auto& c : layout.channels) {
-        if (!belongs(db, kChannelOf, c.id, serverId)) throw not_found();
-        if (c.category_id && !belongs(db, kCategoryOf, *c.category_id, serverId)) throw not_found();
+        if (!belongs(db, kChannelOf, c.id, server_id)) throw not_found();
+        if (c.category_id && !belongs(db, kCategoryOf, *c.category_id, server_id))
+            throw not_found();
     }
     store::Transaction tx(db);
     for (const auto& c : layout.categories) {

@@ -22,30 +22,30 @@ namespace {
 
 struct CategoryRow {
     std::string id;
-    std::string serverId;
+    std::string server_id;
     std::string name;
     std::int64_t position;
 };
 
-std::optional<CategoryRow> find_category(store::Database& db, const std::string& serverId,
+std::optional<CategoryRow> find_category(store::Database& db, const std::string& server_id,
                                          const std::string& category_id) {
     auto s = db.prepare(
         "SELECT id, server_id, name, position FROM server_categories WHERE id = ? AND server_id = "
         "?");
-    s.bind_all(category_id, serverId);
+    s.bind_all(category_id, server_id);
     if (!s.step()) return std::nullopt;
     return CategoryRow{s.text(0), s.text(1), s.text(2), s.integer(3)};
 }
 
-CategoryRow require_category(store::Database& db, const std::string& serverId,
+CategoryRow require_category(store::Database& db, const std::string& server_id,
                              const std::string& category_id) {
-    auto row = find_category(db, serverId, category_id);
+    auto row = find_category(db, server_id, category_id);
     if (!row) throw ApiError::not_found("channels.category_not_found", "Category not found.");
     return std::move(*row);
 }
 
 nlohmann::json category_record(const CategoryRow& c) {
-    return {{"id", c.id}, {"serverId", c.serverId}, {"name", c.name}, {"position", c.position}};
+    return {{"id", c.id}, {"serverId", c.server_id}, {"name", c.name}, {"position", c.position}};
 }
 
 std::string required_name(const nlohmann::json& body) {
@@ -79,8 +79,8 @@ void require_in_channel(store::Database& db, const MemberAccess& access,
     }
 }
 
-void layout_changed(CommunityContext& c, const std::string& serverId) {
-    c.events.to_server(serverId, "ChannelLayoutChanged", {{"serverId", serverId}});
+void layout_changed(CommunityContext& c, const std::string& server_id) {
+    c.events.to_server(server_id, "ChannelLayoutChanged", {{"serverId", server_id}});
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 struct Rule {
     std::string target_type;
     std::optional<std::string> role_id;
-    std::optional<std::string> userId;
+    std::optional<std::string> user_id;
     PermissionSet allow;
     PermissionSet deny;
 };
@@ -59,7 +59,7 @@ permissions::PermissionOverride as_override(const Rule& rule) {
     const auto target = rule.target_type == "Role"     ? permissions::OverrideTarget::Role
                         : rule.target_type == "Member" ? permissions::OverrideTarget::Member
                                                        : permissions::OverrideTarget::Everyone;
-    return {target, rule.role_id.value_or(""), rule.userId.value_or(""), rule.allow, rule.deny};
+    return {target, rule.role_id.value_or(""), rule.user_id.value_or(""), rule.allow, rule.deny};
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ nlohmann::json override_list(store::Database& db, const std::string& scope_kind,
     return list;
 }
 
-void replace_overrides(store::Database& db, const std::string& serverId,
+void replace_overrides(store::Database& db, const std::string& server_id,
                        const std::string& scope_kind, const std::string& scope_id,
                        PermissionSet held, const nlohmann::json& body) {
     const auto it = body.find("overrides");
@@ -106,21 +106,21 @@ void replace_overrides(store::Database& db, const std::string& serverId,
             if (!exists(
                     db,
                     "SELECT 1 FROM roles WHERE id = ? AND server_id = ? AND is_system_default = 0",
-                    *rule.role_id, serverId)) {
+                    *rule.role_id, server_id)) {
                 throw ApiError::not_found("roles.role_not_found", "Role not found.");
             }
         } else if (rule.target_type == "Member") {
-            rule.userId = id_field(item, "targetUserId");
-            if (!rule.userId) invalid("targetUserId");
+            rule.user_id = id_field(item, "targetUserId");
+            if (!rule.user_id) invalid("targetUserId");
             if (!exists(db, "SELECT 1 FROM server_members WHERE user_id = ? AND server_id = ?",
-                        *rule.userId, serverId)) {
+                        *rule.user_id, server_id)) {
                 throw ApiError::not_found("moderation.member_not_found", "Member not found.");
             }
         } else {
             invalid("targetType");
         }
         const auto key =
-            rule.target_type + ":" + rule.role_id.value_or("") + rule.userId.value_or("");
+            rule.target_type + ":" + rule.role_id.value_or("") + rule.user_id.value_or("");
         if (!targets.insert(key).second) invalid("overrides");
         rules.push_back(std::move(rule));
     }
@@ -144,8 +144,8 @@ void replace_overrides(store::Database& db, const std::string& serverId,
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "target_role_id, target_user_id, allow_bits, deny_bits, position) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind_all(store::new_id(), serverId, scope_kind, scope_id, rule.target_type,
-                      rule.role_id, rule.userId, static_cast<std::int64_t>(rule.allow.bits()),
+            .bind_all(store::new_id(), server_id, scope_kind, scope_id, rule.target_type,
+                      rule.role_id, rule.user_id, static_cast<std::int64_t>(rule.allow.bits()),
                       static_cast<std::int64_t>(rule.deny.bits()), position++)
             .run();
     }

@@ -27,9 +27,9 @@ using servers::CommunityContext;
 
 namespace {
 
-MessageRow require_message(store::Database& db, const std::string& conversationId,
+MessageRow require_message(store::Database& db, const std::string& conversation_id,
                            const std::string& message_id) {
-    auto row = messages::find_message(db, kConversationMessages, conversationId, message_id);
+    auto row = messages::find_message(db, kConversationMessages, conversation_id, message_id);
     if (!row || row->is_deleted)
         throw ApiError::not_found("messages.message_not_found", "Message not found.");
     return std::move(*row);
@@ -56,17 +56,17 @@ void require_may_write(store::Database& db, const ConversationRow& row, const st
     }
 }
 
-std::string display_name_of(store::Database& db, const std::string& userId) {
+std::string display_name_of(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT display_name FROM users WHERE id = ?");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     return s.step() ? s.text(0) : std::string();
 }
 
 // Per-member payloads (reaction flags differ) go to each member's own connections.
-void publish_to_each_member(CommunityContext& c, const std::string& conversationId,
+void publish_to_each_member(CommunityContext& c, const std::string& conversation_id,
                             std::string_view event,
                             const std::function<json(const std::string&)>& payload) {
-    for (const auto& user : member_ids(c.db, conversationId)) {
+    for (const auto& user : member_ids(c.db, conversation_id)) {
         c.events.to_user(user, event, payload(user));
     }
 }
@@ -80,37 +80,37 @@ void notify_members(CommunityContext& c, const ConversationRow& row, const std::
     for (const auto& user : member_ids(c.db, row.id)) {
         if (user == author || friends::has_blocked(c.db, user, author)) continue;
         notifications::NewNotification n;
-        n.userId = user;
+        n.user_id = user;
         n.type = "conversation_message_received";
         n.title = title;
         n.body = messages::preview_text(content);
         n.message_id = message_id;
-        n.actorId = author;
-        n.conversationId = row.id;
+        n.actor_id = author;
+        n.conversation_id = row.id;
         notifications::notify(c, n);
     }
 }
 
-Response reactions_changed(CommunityContext& c, const std::string& conversationId,
-                           const std::string& message_id, const std::string& callerId) {
+Response reactions_changed(CommunityContext& c, const std::string& conversation_id,
+                           const std::string& message_id, const std::string& caller_id) {
     publish_to_each_member(
-        c, conversationId, "ConversationMessageReactionUpdated", [&](const std::string& user) {
-            return json{{"conversationId", conversationId},
+        c, conversation_id, "ConversationMessageReactionUpdated", [&](const std::string& user) {
+            return json{{"conversationId", conversation_id},
                         {"messageId", message_id},
                         {"reactions",
                          messages::reaction_list(c.db, kConversationMessages, message_id, user)}};
         });
     return Response::json({{"reactions", messages::reaction_list(c.db, kConversationMessages,
-                                                                 message_id, callerId)}});
+                                                                 message_id, caller_id)}});
 }
 
 // A custom emoji may be used in conversations when it belongs to one of the caller's servers.
 void require_usable_emoji(store::Database& db, const std::string& emoji_id,
-                          const std::string& userId) {
+                          const std::string& user_id) {
     auto s = db.prepare(
         "SELECT 1 FROM server_emojis e JOIN server_members m ON m.server_id = e.server_id "
         "WHERE e.id = ? AND m.user_id = ?");
-    s.bind_all(emoji_id, userId);
+    s.bind_all(emoji_id, user_id);
     if (!s.step()) throw ApiError::not_found("messages.emoji_not_found", "Emoji not found.");
 }
 
@@ -258,13 +258,13 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
             is_conversation_member(c.db, row.id, message.author_id) &&
             !friends::has_blocked(c.db, message.author_id, r.user_id)) {
             notifications::NewNotification n;
-            n.userId = message.author_id;
+            n.user_id = message.author_id;
             n.type = "conversation_message_reacted";
             n.title = display_name_of(c.db, r.user_id) + " reacted to your message";
             n.body = messages::preview_text(message.content);
             n.message_id = message.id;
-            n.actorId = r.user_id;
-            n.conversationId = row.id;
+            n.actor_id = r.user_id;
+            n.conversation_id = row.id;
             notifications::notify(c, n);
         }
         return reactions_changed(c, row.id, message.id, r.user_id);

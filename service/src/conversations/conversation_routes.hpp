@@ -45,6 +45,6 @@ nlohmann::json post_conversation_message(
     const std::optional<messages::SendNonce>& nonce = std::nullopt);
 
 // Tells every member to reload the summary (new message, name, members).
-void announce_summary(servers::CommunityContext& c, const std::string& conversationId);
+void announce_summary(servers::CommunityContext& c, const std::string& conversation_id);
 
 }  // namespace murmika::conversations

@@ -58,7 +58,7 @@ std::string store_image(app::ServiceContext& service, const std::string& owner_i
 
 }  // namespace
 
-std::string add_demo_emoji(app::ServiceContext& service, const std::string& serverId,
+std::string add_demo_emoji(app::ServiceContext& service, const std::string& server_id,
                            const std::string& owner_id) {
     const auto object_key = store_image(service, owner_id);
     const auto id = store::new_id();
@@ -66,7 +66,7 @@ std::string add_demo_emoji(app::ServiceContext& service, const std::string& serv
         .prepare(
             "INSERT INTO server_emojis(id, server_id, name, object_key, image_url, is_animated, "
             "created_by, created_at) VALUES (?, ?, 'murmika_smile', ?, ?, 0, ?, ?)")
-        .bind_all(id, serverId, object_key, service.uploads.public_url(object_key), owner_id,
+        .bind_all(id, server_id, object_key, service.uploads.public_url(object_key), owner_id,
                   store::now_timestamp())
         .run();
     return id;

@@ -14,14 +14,14 @@ EmojiRow read_row(const store::Statement& s) {
 }
 
 // Rows of other servers the user belongs to; the server's name follows the emoji columns.
-nlohmann::json external_emojis(store::Database& db, const std::string& userId,
+nlohmann::json external_emojis(store::Database& db, const std::string& user_id,
                                const std::string& except_server_id) {
     auto s = db.prepare(std::string("SELECT ") + kColumns +
                         ", s.name FROM server_emojis e JOIN servers s ON s.id = e.server_id "
                         "JOIN server_members m ON m.server_id = e.server_id AND m.user_id = ? "
                         "WHERE e.server_id <> ? "
                         "ORDER BY s.name COLLATE NOCASE, s.id, e.name COLLATE NOCASE");
-    s.bind_all(userId, except_server_id);
+    s.bind_all(user_id, except_server_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) list.push_back(emoji_record(read_row(s), s.text(6)));
     return list;
@@ -36,18 +36,18 @@ std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emoji
     return read_row(s);
 }
 
-EmojiRow require_server_emoji(store::Database& db, const std::string& serverId,
+EmojiRow require_server_emoji(store::Database& db, const std::string& server_id,
                               const std::string& emoji_id) {
     auto emoji = find_emoji(db, emoji_id);
-    if (!emoji || emoji->serverId != serverId) {
+    if (!emoji || emoji->server_id != server_id) {
         throw http::ApiError::not_found("moderation.emoji_not_found", "The emoji was not found.");
     }
     return std::move(*emoji);
 }
 
-std::int64_t emoji_count(store::Database& db, const std::string& serverId) {
+std::int64_t emoji_count(store::Database& db, const std::string& server_id) {
     auto s = db.prepare("SELECT COUNT(*) FROM server_emojis WHERE server_id = ?");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     return s.step() ? s.integer(0) : 0;
 }
 
@@ -70,16 +70,16 @@ nlohmann::json server_emoji_list(store::Database& db, const servers::MemberAcces
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) list.push_back(emoji_record(read_row(s)));
     if (access.has(permissions::Permission::UseExternalEmoji)) {
-        for (auto& external : external_emojis(db, access.userId, access.server.id)) {
+        for (auto& external : external_emojis(db, access.user_id, access.server.id)) {
             list.push_back(std::move(external));
         }
     }
     return list;
 }
 
-nlohmann::json user_emoji_list(store::Database& db, const std::string& userId) {
+nlohmann::json user_emoji_list(store::Database& db, const std::string& user_id) {
     // No server id equals the empty text, so every server of the user counts.
-    return external_emojis(db, userId, std::string());
+    return external_emojis(db, user_id, std::string());
 }
 
 }  // namespace murmika::emojis

@@ -36,8 +36,8 @@ servers::MemberAccess require_manager(CommunityContext& c, const Request& r) {
     return access;
 }
 
-void require_room_for_one_more(CommunityContext& c, const std::string& serverId) {
-    if (emoji_count(c.db, serverId) >= kMaxEmojisPerServer) {
+void require_room_for_one_more(CommunityContext& c, const std::string& server_id) {
+    if (emoji_count(c.db, server_id) >= kMaxEmojisPerServer) {
         throw ApiError::bad_request("moderation.emoji_limit_reached",
                                     "This server has reached its emoji limit.",
                                     {{"limit", kMaxEmojisPerServer}});
@@ -89,16 +89,16 @@ void drop_reactions(CommunityContext& c, const std::string& emoji_id,
 
 void announce_reactions(CommunityContext& c,
                         const std::set<std::pair<std::string, std::string>>& affected) {
-    for (const auto& [channelId, message_id] : affected) {
-        const auto channel = servers::find_channel(c.db, channelId);
+    for (const auto& [channel_id, message_id] : affected) {
+        const auto channel = servers::find_channel(c.db, channel_id);
         if (!channel) continue;
         messages::publish_to_each_viewer(
             c, *channel, "MessageReactionUpdated",
-            [&](const std::string& userId) {
+            [&](const std::string& user_id) {
                 return nlohmann::json{
-                    {"channelId", channelId},
+                    {"channelId", channel_id},
                     {"messageId", message_id},
-                    {"reactions", messages::reaction_list(c.db, message_id, userId)}};
+                    {"reactions", messages::reaction_list(c.db, message_id, user_id)}};
             },
             messages::reactors_of(c.db, message_id));
     }
@@ -146,7 +146,7 @@ void register_emoji_routes(http::Router& router, CommunityContext& c) {
             c.db.prepare(
                     "INSERT INTO server_emojis(id, server_id, name, object_key, image_url, "
                     "is_animated, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                .bind_all(emoji.id, emoji.serverId, emoji.name, emoji.object_key, emoji.image_url,
+                .bind_all(emoji.id, emoji.server_id, emoji.name, emoji.object_key, emoji.image_url,
                           emoji.is_animated, r.user_id, store::now_timestamp())
                 .run();
         } catch (const store::DatabaseError& e) {

@@ -27,8 +27,8 @@ json nullable(const std::optional<std::string>& v) {
 struct Person {
     std::string id;
     std::string username;
-    std::string displayName;
-    std::optional<std::string> avatarUrl;
+    std::string display_name;
+    std::optional<std::string> avatar_url;
     std::string status;
 };
 
@@ -42,23 +42,23 @@ Person read_person(store::Statement& s, int first = 0) {
 json person_json(const Person& p) {
     return {{"userId", p.id},
             {"username", p.username},
-            {"displayName", p.displayName},
-            {"avatarUrl", nullable(p.avatarUrl)},
+            {"displayName", p.display_name},
+            {"avatarUrl", nullable(p.avatar_url)},
             {"status", p.status}};
 }
 
 // A person who can take part in friendships: exists and is not a bot.
-Person require_person(store::Database& db, const std::string& userId) {
+Person require_person(store::Database& db, const std::string& user_id) {
     auto s = db.prepare(std::string("SELECT ") + kPersonColumns +
                         " FROM users u WHERE u.id = ? AND u.is_bot = 0");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     if (!s.step()) throw ApiError::not_found("friends.user_not_found", "No such user.");
     return read_person(s);
 }
 
-std::string display_name_of(store::Database& db, const std::string& userId) {
+std::string display_name_of(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT display_name FROM users WHERE id = ?");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     return s.step() ? s.text(0) : std::string();
 }
 
@@ -143,10 +143,10 @@ void accept(CommunityContext& c, const Friendship& f) {
         .run();
     const auto name = display_name_of(c.db, f.addressee_id);
     notifications::NewNotification n;
-    n.userId = f.requester_id;
+    n.user_id = f.requester_id;
     n.type = "friend_request_accepted";
     n.title = name + " accepted your friend request";
-    n.actorId = f.addressee_id;
+    n.actor_id = f.addressee_id;
     n.friendship_id = f.id;
     notifications::notify(c, n);
     tell_both(c, f.requester_id, f.addressee_id, f.id);
@@ -201,10 +201,10 @@ Response send_request(CommunityContext& c, const Request& r) {
         .bind_all(id, r.user_id, target.id, low, high, store::now_timestamp())
         .run();
     notifications::NewNotification n;
-    n.userId = target.id;
+    n.user_id = target.id;
     n.type = "friend_request_received";
     n.title = display_name_of(c.db, r.user_id) + " sent you a friend request";
-    n.actorId = r.user_id;
+    n.actor_id = r.user_id;
     n.friendship_id = id;
     notifications::notify(c, n);
     tell_both(c, r.user_id, target.id, id);
@@ -370,8 +370,8 @@ void register_profile_routes(http::Router& router, CommunityContext& c) {
         return Response::json(
             {{"userId", person.id},
              {"username", person.username},
-             {"displayName", person.displayName},
-             {"avatarUrl", nullable(person.avatarUrl)},
+             {"displayName", person.display_name},
+             {"avatarUrl", nullable(person.avatar_url)},
              {"status", person.status},
              {"isBot", is_bot},
              {"isCurrentUser", self},

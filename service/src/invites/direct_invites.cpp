@@ -36,8 +36,8 @@ constexpr auto kDirectInviteLifetime = std::chrono::hours(24);
 
 // Only people can be invited: the caller themselves and bots are refused, an unknown id is 404.
 void require_invitable_person(store::Database& db, const std::string& target_id,
-                              const std::string& callerId) {
-    if (target_id.empty() || target_id == callerId) target_invalid();
+                              const std::string& caller_id) {
+    if (target_id.empty() || target_id == caller_id) target_invalid();
     auto s = db.prepare("SELECT is_bot FROM users WHERE id = ?");
     s.bind_all(target_id);
     if (!s.step()) {
@@ -76,8 +76,8 @@ void register_direct_invite_route(http::Router& router, CommunityContext& c) {
         if (members::is_banned(c.db, access.server.id, target_id)) target_invalid();
         // An existing conversation stays open to reading after a block, but takes no invites.
         if (friends::either_blocked(c.db, r.user_id, target_id)) blocked();
-        const auto conversationId = open_conversation(c, r.user_id, target_id);
-        const auto row = conversations::require_conversation(c.db, conversationId, r.user_id);
+        const auto conversation_id = open_conversation(c, r.user_id, target_id);
+        const auto row = conversations::require_conversation(c.db, conversation_id, r.user_id);
 
         const auto expires_at =
             store::iso_timestamp(std::chrono::system_clock::now() + kDirectInviteLifetime);

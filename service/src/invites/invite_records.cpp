@@ -47,22 +47,22 @@ std::optional<InviteRow> find_invite_by_code(store::Database& db, const std::str
     return find_where(db, "WHERE i.code = ?", code);
 }
 
-std::vector<InviteRow> server_invites(store::Database& db, const std::string& serverId) {
+std::vector<InviteRow> server_invites(store::Database& db, const std::string& server_id) {
     auto s = db.prepare(std::string(kSelect) + "WHERE i.server_id = ? ORDER BY i.created_at DESC");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     std::vector<InviteRow> list;
     while (s.step()) list.push_back(read_invite(s));
     return list;
 }
 
-InviteRow insert_invite(store::Database& db, const std::string& serverId,
+InviteRow insert_invite(store::Database& db, const std::string& server_id,
                         const std::string& creator_id, const std::optional<std::string>& expires_at,
                         const std::optional<std::int64_t>& max_uses) {
     const auto id = store::new_id();
     auto insert = db.prepare(
         "INSERT INTO server_invites(id, code, server_id, creator_id, created_at, expires_at, "
         "max_uses) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    insert.bind_all(id, new_invite_code(), serverId, creator_id, store::now_timestamp(),
+    insert.bind_all(id, new_invite_code(), server_id, creator_id, store::now_timestamp(),
                     expires_at);
     if (max_uses) {
         insert.bind(7, *max_uses);

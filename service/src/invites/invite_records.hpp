@@ -16,7 +16,7 @@ namespace murmika::invites {
 struct InviteRow {
     std::string id;
     std::string code;
-    std::string serverId;
+    std::string server_id;
     std::string creator_name;
     std::string created_at;
     std::optional<std::string> expires_at;
@@ -27,10 +27,10 @@ struct InviteRow {
 std::optional<InviteRow> find_invite(store::Database& db, const std::string& invite_id);
 std::optional<InviteRow> find_invite_by_code(store::Database& db, const std::string& code);
 // Newest first.
-std::vector<InviteRow> server_invites(store::Database& db, const std::string& serverId);
+std::vector<InviteRow> server_invites(store::Database& db, const std::string& server_id);
 
 // A new invite with a fresh code; no expiry and no use limit when they are absent.
-InviteRow insert_invite(store::Database& db, const std::string& serverId,
+InviteRow insert_invite(store::Database& db, const std::string& server_id,
                         const std::string& creator_id, const std::optional<std::string>& expires_at,
                         const std::optional<std::int64_t>& max_uses);
 

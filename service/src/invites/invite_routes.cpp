@@ -85,7 +85,7 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
 
     router.get("/api/invites/{code}", [&c](Request& r) {
         const auto invite = require_invite_by_code(c.db, r.param("code"));
-        const auto server = servers::find_server(c.db, invite.serverId);
+        const auto server = servers::find_server(c.db, invite.server_id);
         if (!server) throw ApiError::not_found("invites.server_not_found", "Server not found.");
         return Response::json({{"serverId", server->id},
                                {"serverName", server->name},
@@ -98,12 +98,12 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
 
     router.post("/api/invites/{code}/join", [&c](Request& r) {
         const auto invite = require_invite_by_code(c.db, r.param("code"));
-        const auto serverId = invite.serverId;
-        if (servers::is_member(c.db, serverId, r.user_id)) {
+        const auto server_id = invite.server_id;
+        if (servers::is_member(c.db, server_id, r.user_id)) {
             throw ApiError::conflict("invites.already_member",
                                      "You are already a member of this server.");
         }
-        if (members::is_banned(c.db, serverId, r.user_id)) {
+        if (members::is_banned(c.db, server_id, r.user_id)) {
             throw ApiError::forbidden("invites.server_banned", "You are banned from this server.");
         }
         if (expired(invite)) throw ApiError(410, "invites.expired", "This invite has expired.");
@@ -120,12 +120,12 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
                 .run();
             if (c.db.changes() == 0)
                 throw ApiError(410, "invites.max_uses_exceeded", "This invite has been used up.");
-            servers::add_member(c.db, serverId, r.user_id);
+            servers::add_member(c.db, server_id, r.user_id);
             tx.commit();
         }
-        c.events.to_server(serverId, "ServerMembersChanged", {{"serverId", serverId}});
+        c.events.to_server(server_id, "ServerMembersChanged", {{"serverId", server_id}});
         return Response::json(
-            servers::server_record(c.db, servers::require_member(c.db, serverId, r.user_id)));
+            servers::server_record(c.db, servers::require_member(c.db, server_id, r.user_id)));
     });
 
     register_direct_invite_route(router, c);

@@ -41,7 +41,7 @@ std::string DirectoryCursorCodec::encode(const DirectoryPosition& position) cons
     // Ids and names never contain a newline (names are single-line by validation), so the
     // separator is unambiguous; decode() still rejects any extra field.
     const std::string payload =
-        position.serverId + kSeparator + position.sort_name + kSeparator + position.userId;
+        position.server_id + kSeparator + position.sort_name + kSeparator + position.user_id;
     std::array<unsigned char, crypto_auth_BYTES> mac{};
     crypto_auth(mac.data(), reinterpret_cast<const unsigned char*>(payload.data()), payload.size(),
                 key_.data());

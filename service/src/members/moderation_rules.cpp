@@ -8,7 +8,7 @@ using permissions::Permission;
 
 bool may_moderate(const servers::MemberAccess& actor, const ModerationTarget& target,
                   Permission permission) {
-    const bool self = target.userId == actor.userId;
+    const bool self = target.user_id == actor.user_id;
     if (self) return permission == Permission::MoveMembers && actor.has(Permission::MoveMembers);
     if (actor.is_owner()) return true;
     return actor.has(permission) && !target.is_owner && target.rank < actor.rank;

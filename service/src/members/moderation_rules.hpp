@@ -16,7 +16,7 @@ namespace murmika::members {
 
 // The member (or former member) a moderation action is aimed at.
 struct ModerationTarget {
-    std::string userId;
+    std::string user_id;
     bool is_owner = false;
     std::int64_t rank = 0;
 };

@@ -13,20 +13,20 @@
 namespace murmika::messages {
 namespace {
 
-std::string display_name_of(store::Database& db, const std::string& userId) {
+std::string display_name_of(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT display_name FROM users WHERE id = ?");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     return s.step() ? s.text(0) : std::string();
 }
 
-std::set<std::string> members_with_roles(store::Database& db, const std::string& serverId,
+std::set<std::string> members_with_roles(store::Database& db, const std::string& server_id,
                                          const std::set<std::string>& role_ids) {
     std::set<std::string> users;
     for (const auto& role_id : role_ids) {
         auto s = db.prepare(
             "SELECT mr.user_id FROM member_roles mr JOIN roles r ON r.id = mr.role_id "
             "WHERE mr.server_id = ? AND r.id = ? AND r.mentionable = 1");
-        s.bind_all(serverId, role_id);
+        s.bind_all(server_id, role_id);
         while (s.step()) users.insert(s.text(0));
     }
     return users;
@@ -41,7 +41,7 @@ void notify_receivers(servers::CommunityContext& c, const servers::ChannelRow& c
         s.bind_all(*message.reply_to_message_id);
         if (s.step()) replied_author = s.text(0);
     }
-    const auto role_tagged = members_with_roles(c.db, channel.serverId, mentions.role_ids);
+    const auto role_tagged = members_with_roles(c.db, channel.server_id, mentions.role_ids);
     if (mentions.user_ids.empty() && role_tagged.empty() && !replied_author) return;
 
     const auto author = display_name_of(c.db, message.author_id);
@@ -50,22 +50,22 @@ void notify_receivers(servers::CommunityContext& c, const servers::ChannelRow& c
     // direct mention outranks a role mention, which outranks a reply.
     const auto audience = c.viewers.of(c.db, channel);
     for (const auto& viewer : audience->viewers) {
-        if (viewer.userId == message.author_id) continue;
+        if (viewer.user_id == message.author_id) continue;
         std::string type;
         std::string title;
-        if (viewer.mentions_enabled && mentions.user_ids.contains(viewer.userId)) {
+        if (viewer.mentions_enabled && mentions.user_ids.contains(viewer.user_id)) {
             type = "user_tagged";
             title = author + " mentioned you in #" + channel.name;
-        } else if (viewer.mentions_enabled && role_tagged.contains(viewer.userId)) {
+        } else if (viewer.mentions_enabled && role_tagged.contains(viewer.user_id)) {
             type = "role_tagged";
             title = author + " mentioned your role in #" + channel.name;
-        } else if (replied_author == viewer.userId) {
+        } else if (replied_author == viewer.user_id) {
             type = "reply_received";
             title = author + " replied to you in #" + channel.name;
         } else {
             continue;
         }
-        notifications::notify(c, {viewer.userId, type, title, body, channel.serverId, channel.id,
+        notifications::notify(c, {viewer.user_id, type, title, body, channel.server_id, channel.id,
                                   message_id, message.author_id});
     }
 }

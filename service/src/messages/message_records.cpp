@@ -63,9 +63,9 @@ std::optional<MessageRow> find_message(store::Database& db, const MessageTables&
                       s.text(4),    s.text(5), s.boolean(6)};
 }
 
-std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
+std::optional<MessageRow> find_message(store::Database& db, const std::string& channel_id,
                                        const std::string& message_id) {
-    return find_message(db, kChannelMessages, channelId, message_id);
+    return find_message(db, kChannelMessages, channel_id, message_id);
 }
 
 std::set<std::string> reactors_of(store::Database& db, const std::string& message_id) {

@@ -42,14 +42,14 @@ inline constexpr MessageTables kConversationMessages{"conversation_messages",
 struct MessageRow {
     std::int64_t seq = 0;
     std::string id;
-    std::string channelId;
+    std::string channel_id;
     std::string author_id;
     std::string content;
     std::string created_at;
     bool is_deleted = false;
 };
 
-std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
+std::optional<MessageRow> find_message(store::Database& db, const std::string& channel_id,
                                        const std::string& message_id);
 // `channelId` of the row holds the conversation id for conversation messages.
 std::optional<MessageRow> find_message(store::Database& db, const MessageTables& tables,

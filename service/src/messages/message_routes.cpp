@@ -27,9 +27,9 @@ namespace {
 
 constexpr const char* kAttachmentPurpose = "message-attachment";
 
-MessageRow require_message(store::Database& db, const std::string& channelId,
+MessageRow require_message(store::Database& db, const std::string& channel_id,
                            const std::string& message_id) {
-    auto row = find_message(db, channelId, message_id);
+    auto row = find_message(db, channel_id, message_id);
     if (!row || row->is_deleted)
         throw ApiError::not_found("messages.message_not_found", "Message not found.");
     return std::move(*row);
@@ -54,11 +54,11 @@ nlohmann::json array_of(std::vector<nlohmann::json> records) {
 
 // Text-muted members and members in a timeout may read but not write.
 void require_may_write(store::Database& db, const servers::ChannelAccess& access) {
-    members::require_may_write(db, access.channel.serverId, access.member.userId);
+    members::require_may_write(db, access.channel.server_id, access.member.user_id);
 }
 
 std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohmann::json& body,
-                                                const std::string& userId) {
+                                                const std::string& user_id) {
     const auto it = body.find("attachments");
     if (it == body.end() || it->is_null()) return {};
     if (!it->is_array()) {
@@ -85,7 +85,7 @@ std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohm
             throw ApiError::bad_request("messages.attachment_duplicate",
                                         "An attachment is listed twice.");
         }
-        const auto object = c.uploads->take(key, userId, kAttachmentPurpose);
+        const auto object = c.uploads->take(key, user_id, kAttachmentPurpose);
         std::optional<std::string> name;
         if (const auto n = ref.find("fileName"); n != ref.end() && !n->is_null()) {
             if (!n->is_string()) {
@@ -116,7 +116,7 @@ void publish_updated(CommunityContext& c, const servers::ChannelRow& channel,
                      const std::string& message_id) {
     publish_to_each_viewer(
         c, channel, "MessageUpdated",
-        [&](const std::string& userId) { return message_record(c.db, message_id, userId); },
+        [&](const std::string& user_id) { return message_record(c.db, message_id, user_id); },
         reactors_of(c.db, message_id));
 }
 

@@ -3,23 +3,23 @@
 namespace murmika::messages {
 
 bool add_reaction(store::Database& db, const MessageTables& tables, const std::string& message_id,
-                  const std::string& userId, const ReactionChoice& emoji) {
+                  const std::string& user_id, const ReactionChoice& emoji) {
     const std::string table = tables.reactions;
     db.prepare("INSERT OR IGNORE INTO " + table +
                "(message_id, user_id, emoji_key, kind, created_seq) VALUES (?, ?, ?, ?, "
                "(SELECT COALESCE(MAX(created_seq), 0) + 1 FROM " +
                table + "))")
-        .bind_all(message_id, userId, emoji.key, emoji.kind)
+        .bind_all(message_id, user_id, emoji.key, emoji.kind)
         .run();
     return db.changes() > 0;
 }
 
 void remove_reaction(store::Database& db, const MessageTables& tables,
-                     const std::string& message_id, const std::string& userId,
+                     const std::string& message_id, const std::string& user_id,
                      const ReactionChoice& emoji) {
     db.prepare(std::string("DELETE FROM ") + tables.reactions +
                " WHERE message_id = ? AND user_id = ? AND emoji_key = ? AND kind = ?")
-        .bind_all(message_id, userId, emoji.key, emoji.kind)
+        .bind_all(message_id, user_id, emoji.key, emoji.kind)
         .run();
 }
 

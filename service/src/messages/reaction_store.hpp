@@ -14,9 +14,9 @@ namespace murmika::messages {
 
 // True when the reaction is new (a repeated one is ignored).
 bool add_reaction(store::Database& db, const MessageTables& tables, const std::string& message_id,
-                  const std::string& userId, const ReactionChoice& emoji);
+                  const std::string& user_id, const ReactionChoice& emoji);
 void remove_reaction(store::Database& db, const MessageTables& tables,
-                     const std::string& message_id, const std::string& userId,
+                     const std::string& message_id, const std::string& user_id,
                      const ReactionChoice& emoji);
 void clear_reactions(store::Database& db, const MessageTables& tables,
                      const std::string& message_id);

@@ -15,15 +15,15 @@ namespace {
 
 // Unread: messages of others after the read position. Without a stored position, everything
 // posted since the member joined counts.
-nlohmann::json read_state(store::Database& db, const std::string& channelId,
-                          const std::string& serverId, const std::string& userId) {
+nlohmann::json read_state(store::Database& db, const std::string& channel_id,
+                          const std::string& server_id, const std::string& user_id) {
     std::int64_t last_seq = 0;
     std::optional<std::string> last_id;
     std::optional<std::string> last_at;
     auto stored = db.prepare(
         "SELECT last_read_seq, last_read_message_id, last_read_at FROM channel_read_states "
         "WHERE channel_id = ? AND user_id = ?");
-    stored.bind_all(channelId, userId);
+    stored.bind_all(channel_id, user_id);
     if (stored.step()) {
         last_seq = stored.integer(0);
         last_id = stored.optional_text(1);
@@ -33,17 +33,17 @@ nlohmann::json read_state(store::Database& db, const std::string& channelId,
             "SELECT COALESCE(MAX(m.seq), 0) FROM channel_messages m, server_members sm "
             "WHERE m.channel_id = ? AND sm.server_id = ? AND sm.user_id = ? AND m.created_at <= "
             "sm.joined_at");
-        joined.bind_all(channelId, serverId, userId);
+        joined.bind_all(channel_id, server_id, user_id);
         if (joined.step()) last_seq = joined.integer(0);
     }
     auto unread = db.prepare(
         "SELECT COUNT(*), MIN(seq) FROM channel_messages WHERE channel_id = ? AND seq > ? AND "
         "is_deleted = 0 AND author_id <> ?");
-    unread.bind_all(channelId, last_seq, userId);
+    unread.bind_all(channel_id, last_seq, user_id);
     unread.step();
     const auto count = unread.integer(0);
     nlohmann::json state{
-        {"channelId", channelId},
+        {"channelId", channel_id},
         {"unreadCount", count},
         {"firstUnreadAt", nullptr},
         {"firstUnreadMessageId", nullptr},
@@ -53,7 +53,7 @@ nlohmann::json read_state(store::Database& db, const std::string& channelId,
     // only those created after it, so a message is never counted twice or missed around a reload.
     auto latest = db.prepare(
         "SELECT created_at FROM channel_messages WHERE channel_id = ? ORDER BY seq DESC LIMIT 1");
-    latest.bind_all(channelId);
+    latest.bind_all(channel_id);
     state["latestMessageAt"] = latest.step() ? nlohmann::json(latest.text(0)) : nlohmann::json();
     if (count > 0) {
         auto first = db.prepare("SELECT id, created_at FROM channel_messages WHERE seq = ?");
@@ -89,7 +89,7 @@ void register_read_state_routes(http::Router& router, servers::CommunityContext&
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         return Response::json(
-            read_state(c.db, access.channel.id, access.channel.serverId, r.user_id));
+            read_state(c.db, access.channel.id, access.channel.server_id, r.user_id));
     });
 
     router.put("/api/channels/{channelId}/read-state", [&c](Request& r) {
@@ -112,7 +112,7 @@ void register_read_state_routes(http::Router& router, servers::CommunityContext&
                       store::now_timestamp())
             .run();
         return Response::json(
-            read_state(c.db, access.channel.id, access.channel.serverId, r.user_id));
+            read_state(c.db, access.channel.id, access.channel.server_id, r.user_id));
     });
 }
 

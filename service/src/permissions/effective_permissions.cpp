@@ -24,7 +24,7 @@ void apply_level(const MemberGrant& member, const std::vector<PermissionOverride
     }
     perms.remove(role_deny).add(role_allow);
     for (const auto& o : overrides) {
-        if (o.target == OverrideTarget::Member && o.userId == member.userId) {
+        if (o.target == OverrideTarget::Member && o.user_id == member.user_id) {
             perms.remove(o.deny).add(o.allow);
         }
     }

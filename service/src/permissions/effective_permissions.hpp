@@ -13,14 +13,14 @@ enum class OverrideTarget { Everyone, Role, Member };
 struct PermissionOverride {
     OverrideTarget target = OverrideTarget::Everyone;
     std::string role_id;  // set when target is Role
-    std::string userId;   // set when target is Member
+    std::string user_id;  // set when target is Member
     PermissionSet allow;
     PermissionSet deny;
 };
 
 // What the computation needs to know about one member of one server.
 struct MemberGrant {
-    std::string userId;
+    std::string user_id;
     bool is_owner = false;
     // Permissions of the server's default role, which every member holds.
     PermissionSet default_role;

@@ -14,7 +14,7 @@ std::string target_key(const PermissionOverride& o) {
         case OverrideTarget::Role:
             return "role:" + o.role_id;
         case OverrideTarget::Member:
-            return "member:" + o.userId;
+            return "member:" + o.user_id;
     }
     return {};
 }

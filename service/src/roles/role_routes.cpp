@@ -59,18 +59,19 @@ nlohmann::json role_record(const RoleRow& r) {
             {"isSystemDefault", r.is_system_default}};
 }
 
-std::vector<RoleRow> roles_of(store::Database& db, const std::string& serverId) {
+std::vector<RoleRow> roles_of(store::Database& db, const std::string& server_id) {
     auto s =
         db.prepare(std::string(kRoleColumns) + "WHERE server_id = ? ORDER BY position DESC, name");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     std::vector<RoleRow> out;
     while (s.step()) out.push_back(read_role(s));
     return out;
 }
 
-RoleRow require_role(store::Database& db, const std::string& serverId, const std::string& role_id) {
+RoleRow require_role(store::Database& db, const std::string& server_id,
+                     const std::string& role_id) {
     auto s = db.prepare(std::string(kRoleColumns) + "WHERE id = ? AND server_id = ?");
-    s.bind_all(role_id, serverId);
+    s.bind_all(role_id, server_id);
     if (!s.step()) throw ApiError::not_found("roles.role_not_found", "Role not found.");
     return read_role(s);
 }
@@ -88,9 +89,9 @@ void require_may_edit(const MemberAccess& access, const RoleRow& role) {
     if (role.is_system_default ? access.rank <= 0 : role.position >= access.rank) forbidden();
 }
 
-void roles_changed(CommunityContext& c, const std::string& serverId) {
-    servers::prune_channel_groups(c, serverId);
-    c.events.to_server(serverId, "ServerRolesChanged", {{"serverId", serverId}});
+void roles_changed(CommunityContext& c, const std::string& server_id) {
+    servers::prune_channel_groups(c, server_id);
+    c.events.to_server(server_id, "ServerRolesChanged", {{"serverId", server_id}});
 }
 
 bool valid_color(const std::string& color) {

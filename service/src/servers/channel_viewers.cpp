@@ -9,7 +9,7 @@ using permissions::PermissionSet;
 
 ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& channel) {
     ChannelViewers out;
-    const auto server = find_server(db, channel.serverId);
+    const auto server = find_server(db, channel.server_id);
     if (!server) return out;
 
     PermissionSet default_role;
@@ -39,40 +39,40 @@ ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& chann
     grant.default_role = default_role;
     while (members.step()) {
         ++out.member_count;
-        grant.userId = members.text(0);
-        grant.is_owner = grant.userId == server->owner_id;
+        grant.user_id = members.text(0);
+        grant.is_owner = grant.user_id == server->owner_id;
         grant.roles.clear();
-        if (const auto found = roles_of.find(grant.userId); found != roles_of.end()) {
+        if (const auto found = roles_of.find(grant.user_id); found != roles_of.end()) {
             grant.roles = found->second;
         }
         const auto perms = permissions::channel_permissions(grant, category, own);
         if (perms.has(Permission::ViewChannel)) {
-            out.viewers.push_back({grant.userId, perms, members.boolean(1)});
+            out.viewers.push_back({grant.user_id, perms, members.boolean(1)});
         }
     }
     return out;
 }
 
-std::int64_t access_epoch(store::Database& db, const std::string& serverId) {
+std::int64_t access_epoch(store::Database& db, const std::string& server_id) {
     auto s = db.prepare("SELECT epoch FROM access_epochs WHERE server_id = ?");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     return s.step() ? s.integer(0) : 0;
 }
 
 std::shared_ptr<const ChannelViewers> ChannelViewerCache::of(store::Database& db,
                                                              const ChannelRow& channel) {
-    const auto epoch = access_epoch(db, channel.serverId);
+    const auto epoch = access_epoch(db, channel.server_id);
     const auto found = entries_.find(channel.id);
     // The channel row the caller holds is compared too: a row read before a move must not
     // reuse (or poison) the entry of the row after it.
     if (found != entries_.end() && found->second.epoch == epoch &&
-        found->second.serverId == channel.serverId &&
+        found->second.server_id == channel.server_id &&
         found->second.category_id == channel.category_id) {
         return found->second.viewers;
     }
     auto viewers = std::make_shared<const ChannelViewers>(load_channel_viewers(db, channel));
     if (entries_.size() >= kMaxEntries && found == entries_.end()) entries_.clear();
-    entries_[channel.id] = {channel.serverId, channel.category_id, epoch, viewers};
+    entries_[channel.id] = {channel.server_id, channel.category_id, epoch, viewers};
     return viewers;
 }
 

@@ -21,7 +21,7 @@ namespace murmika::servers {
 
 // A member of the channel's server who holds ViewChannel there.
 struct Viewer {
-    std::string userId;
+    std::string user_id;
     permissions::PermissionSet permissions;
     bool mentions_enabled = true;
 };
@@ -37,7 +37,7 @@ struct ChannelViewers {
 ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& channel);
 
 // The change counter of a server's visibility rules (0 before any change).
-std::int64_t access_epoch(store::Database& db, const std::string& serverId);
+std::int64_t access_epoch(store::Database& db, const std::string& server_id);
 
 // Viewers per channel, valid while the server's counter stays the same. One instance per
 // database connection, used from that connection's thread only.
@@ -47,7 +47,7 @@ class ChannelViewerCache {
 
   private:
     struct Entry {
-        std::string serverId;
+        std::string server_id;
         std::optional<std::string> category_id;
         std::int64_t epoch = 0;
         std::shared_ptr<const ChannelViewers> viewers;

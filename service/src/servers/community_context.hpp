@@ -32,9 +32,9 @@ struct CommunityContext {
     ChannelViewerCache viewers{};
     // The voice channel a member of a server is connected to, if any. Set by the voice area;
     // unset, nobody counts as being in voice.
-    std::function<std::optional<std::string>(const std::string& serverId,
-                                             const std::string& userId)>
-        voiceChannelOf = nullptr;
+    std::function<std::optional<std::string>(const std::string& server_id,
+                                             const std::string& user_id)>
+        voice_channel_of = nullptr;
 };
 
 }  // namespace murmika::servers

@@ -7,7 +7,7 @@
 namespace murmika::servers {
 
 struct CreatedServer {
-    std::string serverId;
+    std::string server_id;
     std::string default_role_id;
     std::string text_category_id;
     std::string voice_category_id;
@@ -21,10 +21,11 @@ CreatedServer create_server(store::Database& db, const std::string& owner_id,
                             const std::string& name);
 
 // Adds a member (no roles beyond the default one). Does nothing if already a member.
-void add_member(store::Database& db, const std::string& serverId, const std::string& userId);
+void add_member(store::Database& db, const std::string& server_id, const std::string& user_id);
 
-std::string add_category(store::Database& db, const std::string& serverId, const std::string& name);
-std::string add_channel(store::Database& db, const std::string& serverId,
+std::string add_category(store::Database& db, const std::string& server_id,
+                         const std::string& name);
+std::string add_channel(store::Database& db, const std::string& server_id,
                         const std::optional<std::string>& category_id, const std::string& name,
                         const std::string& type, const std::optional<std::string>& topic);
 

@@ -2,9 +2,9 @@
 
 namespace murmika::servers {
 
-std::int64_t member_count(store::Database& db, const std::string& serverId) {
+std::int64_t member_count(store::Database& db, const std::string& server_id) {
     auto s = db.prepare("SELECT COUNT(*) FROM server_members WHERE server_id = ?");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     s.step();
     return s.integer(0);
 }
@@ -24,7 +24,7 @@ nlohmann::json server_record(store::Database& db, const MemberAccess& access) {
 nlohmann::json channel_record(const ChannelRow& c, const permissions::PermissionSet& perms) {
     const auto names = perms.names();
     return {{"id", c.id},
-            {"serverId", c.serverId},
+            {"serverId", c.server_id},
             {"name", c.name},
             {"type", c.type},
             {"topic", optional_json(c.topic)},

@@ -57,7 +57,7 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
         const auto name = server_name_from(http::json_object_body(r));
         const auto created = create_server(c.db, r.user_id, name);
         return Response::json(
-            server_record(c.db, require_member(c.db, created.serverId, r.user_id)), 201);
+            server_record(c.db, require_member(c.db, created.server_id, r.user_id)), 201);
     });
 
     router.patch("/api/servers/{serverId}", [&c](Request& r) {
@@ -85,10 +85,10 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
         while (s.step()) members.push_back(s.text(0));
         c.db.prepare("DELETE FROM servers WHERE id = ?").bind_all(access.server.id).run();
         // Every member hears of it, also those not watching the server right now.
-        for (const auto& userId : members) {
-            c.events.to_user(userId, "ServerRemoved",
+        for (const auto& user_id : members) {
+            c.events.to_user(user_id, "ServerRemoved",
                              {{"serverId", access.server.id}, {"reason", "deleted"}});
-            c.events.remove_from_server(userId, access.server.id, channel_ids);
+            c.events.remove_from_server(user_id, access.server.id, channel_ids);
         }
         return Response::no_content();
     });

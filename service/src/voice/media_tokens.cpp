@@ -26,13 +26,13 @@ std::string hmac_sha256(std::string_view key, std::string_view input) {
 nlohmann::json VideoGrant::to_json() const {
     nlohmann::json out = nlohmann::json::object();
     if (!room.empty()) out["room"] = room;
-    if (roomJoin) out["roomJoin"] = true;
-    if (roomAdmin) out["roomAdmin"] = true;
-    if (roomList) out["roomList"] = true;
-    if (canPublish) out["canPublish"] = *canPublish;
-    if (canSubscribe) out["canSubscribe"] = *canSubscribe;
-    if (canPublishData) out["canPublishData"] = *canPublishData;
-    if (canPublishSources) out["canPublishSources"] = *canPublishSources;
+    if (room_join) out["roomJoin"] = true;
+    if (room_admin) out["roomAdmin"] = true;
+    if (room_list) out["roomList"] = true;
+    if (can_publish) out["canPublish"] = *can_publish;
+    if (can_subscribe) out["canSubscribe"] = *can_subscribe;
+    if (can_publish_data) out["canPublishData"] = *can_publish_data;
+    if (can_publish_sources) out["canPublishSources"] = *can_publish_sources;
     return out;
 }
 
