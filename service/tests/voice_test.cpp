@@ -301,7 +301,7 @@ TEST_F(VoiceTest, AdmissionsNeverUsedExpire) {
     const auto start = std::chrono::steady_clock::now();
     rooms->sweep(start);
     EXPECT_NE(rooms->rosters().find(member), nullptr);
-    rooms->sweep(start + voice::VoiceRooms::unconfirmed_grace + std::chrono::seconds(1));
+    rooms->sweep(start + voice::VoiceRooms::kUnconfirmedGrace + std::chrono::seconds(1));
     EXPECT_EQ(rooms->rosters().find(member), nullptr);
     EXPECT_TRUE(announced().empty());
 }
@@ -313,7 +313,7 @@ TEST_F(VoiceTest, ClientsGoneFromTheHubLeaveUnlessTheyReconnect) {
     media_event("participant_joined", voice_channel, owner, "PA_2");
     announced();
     const auto start = std::chrono::steady_clock::now();
-    const auto later = start + voice::VoiceRooms::hub_absence_grace + std::chrono::seconds(1);
+    const auto later = start + voice::VoiceRooms::kHubAbsenceGrace + std::chrono::seconds(1);
     rooms->user_offline(member, start);  // crashed
     rooms->user_offline(owner, start);   // a short network drop
     rooms->user_online(owner);

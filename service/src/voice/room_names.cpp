@@ -6,11 +6,11 @@ namespace murmika::voice {
 
 namespace {
 
-constexpr std::string_view channel_prefix = "channel-";
-constexpr std::string_view conversation_prefix = "conversation-";
+constexpr std::string_view kChannelPrefix = "channel-";
+constexpr std::string_view kConversationPrefix = "conversation-";
 
 std::string_view prefix_of(RoomScope scope) {
-    return scope == RoomScope::channel ? channel_prefix : conversation_prefix;
+    return scope == RoomScope::channel ? kChannelPrefix : kConversationPrefix;
 }
 
 std::optional<std::string> after_prefix(const std::string& name, std::string_view prefix) {
@@ -37,7 +37,7 @@ std::string channel_room_name(const std::string& channel_id) {
 }
 
 std::optional<std::string> channel_of_room(const std::string& name) {
-    return after_prefix(name, channel_prefix);
+    return after_prefix(name, kChannelPrefix);
 }
 
 }  // namespace murmika::voice

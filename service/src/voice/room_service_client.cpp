@@ -20,9 +20,9 @@ using tcp = boost::asio::ip::tcp;
 
 namespace {
 
-constexpr auto call_timeout = std::chrono::seconds(3);
-constexpr auto service_token_lifetime = std::chrono::seconds(60);
-constexpr std::size_t answer_limit = 4 * 1024 * 1024;
+constexpr auto kCallTimeout = std::chrono::seconds(3);
+constexpr auto kServiceTokenLifetime = std::chrono::seconds(60);
+constexpr std::size_t kAnswerLimit = 4 * 1024 * 1024;
 
 // One request/answer exchange; keeps itself alive through its completion handlers.
 class Exchange : public std::enable_shared_from_this<Exchange> {
@@ -30,11 +30,11 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     Exchange(boost::asio::io_context& io, http::request<http::string_body> request,
              RoomServiceClient::Callback done)
         : resolver_(io), stream_(io), request_(std::move(request)), done_(std::move(done)) {
-        parser_.body_limit(answer_limit);
+        parser_.body_limit(kAnswerLimit);
     }
 
     void start(const std::string& host, const std::string& port) {
-        stream_.expires_after(call_timeout);
+        stream_.expires_after(kCallTimeout);
         resolver_.async_resolve(host, port, [self = shared_from_this()](auto ec, auto results) {
             if (ec) return self->finish(std::nullopt);
             self->stream_.async_connect(results, [self](auto ec2, auto) {
@@ -101,7 +101,7 @@ void RoomServiceClient::call(const std::string& method, const nlohmann::json& bo
                              const VideoGrant& grant, Callback done) {
     TokenRequest token;
     token.grant = grant;
-    token.lifetime = service_token_lifetime;
+    token.lifetime = kServiceTokenLifetime;
     http::request<http::string_body> request{http::verb::post,
                                              "/twirp/livekit.RoomService/" + method, 11};
     request.set(http::field::host, host_ + ":" + port_);

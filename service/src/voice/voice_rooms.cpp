@@ -197,7 +197,7 @@ nlohmann::json VoiceRooms::join_room(const RoomRef& room, const std::string& use
     TokenRequest token;
     token.identity = user_id;
     token.name = entry.display_name;
-    token.lifetime = grant_lifetime;
+    token.lifetime = kGrantLifetime;
     token.grant.room = room_name(room.scope, room.id);
     token.grant.room_join = true;
     token.grant.can_publish = admission.can_publish;
@@ -376,9 +376,9 @@ void VoiceRooms::user_online(const std::string& user_id) {
 }
 
 void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
-    rosters_.expire_unconfirmed(now, unconfirmed_grace);
+    rosters_.expire_unconfirmed(now, kUnconfirmedGrace);
     for (auto it = offline_since_.begin(); it != offline_since_.end();) {
-        if (now - it->second < hub_absence_grace) {
+        if (now - it->second < kHubAbsenceGrace) {
             ++it;
             continue;
         }

@@ -37,12 +37,12 @@ namespace murmika::voice {
 
 class VoiceRooms {
   public:
-    static constexpr std::chrono::seconds grant_lifetime{5 * 60};
-    static constexpr std::chrono::seconds unconfirmed_grace{20};
+    static constexpr std::chrono::seconds kGrantLifetime{5 * 60};
+    static constexpr std::chrono::seconds kUnconfirmedGrace{20};
     // A crashed client drops its hub connection at once, while the media server takes ~25 s to
     // give up on its session; a user whose hub connections stay gone this long leaves the room.
     // Short network drops that both sides reconnect from stay within it.
-    static constexpr std::chrono::seconds hub_absence_grace{6};
+    static constexpr std::chrono::seconds kHubAbsenceGrace{6};
 
     // Without a media server every route refuses with "voice.media_server_unavailable".
     // `rooms` may be null (tests, no media server).
