@@ -529,6 +529,9 @@ void ConnectionSlot::hold_hub_place() {
 }
 
 ConnectionSlot::~ConnectionSlot() {
+    // A hub connection still closing at shutdown goes with its lane, after the listener and its
+    // event loop: with the listener gone there is nothing to give back, and no loop to post to.
+    if (server_.expired()) return;
     asio::post(listener_thread_, [server = server_, hub = hub_] {
         const auto alive = server.lock();
         if (!alive) return;
