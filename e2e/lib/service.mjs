@@ -24,7 +24,9 @@ const startTimeoutMs = 20000;
  *   allowPrivateLinkPreviews: link previews may fetch loopback pages (test pages);
  *   livekit: the media server for voice rooms (see media.mjs).
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
- *                     stop: (options?: { keepData?: boolean, signal?: string }) => Promise<void> }>}
+ *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
+ *                       Promise<{ code: number | null, signal: string | null }> }>}
+ *   stop resolves with how the process ended (code 0 for a clean shutdown).
  */
 export async function startService({
   demo = false, staticDir, publicOrigin, dataDir, port = 0, accessLog = false, descriptorLimit, livekit,
@@ -77,7 +79,7 @@ export async function startService({
     output: () => stdout + stderr,
     /** `signal: 'SIGKILL'` ends it as a crash would, without a clean shutdown. */
     async stop({ keepData = false, signal = 'SIGTERM' } = {}) {
-      if (stopped) return;
+      if (stopped) return { code: child.exitCode, signal: child.signalCode };
       stopped = true;
       if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
@@ -87,6 +89,7 @@ export async function startService({
         clearTimeout(timer);
       }
       if (ownDir && !keepData) await rm(dir, { recursive: true, force: true });
+      return { code: child.exitCode, signal: child.signalCode };
     },
   };
 }

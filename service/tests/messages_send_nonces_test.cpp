@@ -159,6 +159,22 @@ TEST_F(SendNonces, ConversationSendsAndCommandsAreDeduplicatedToo) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM channel_messages"), 1);
 }
 
+TEST_F(SendNonces, AnEditCarryingANonceStillEditsItsOwnMessage) {
+    const auto first = send_direct(alice, {{"content", "first"}, {"nonce", "e-1"}});
+    const auto second = send_direct(alice, {{"content", "second"}, {"nonce", "e-2"}});
+    ASSERT_EQ(first.status, 201) << first.body;
+    ASSERT_EQ(second.status, 201) << second.body;
+    // A nonce names a send; an edit that happens to carry one edits the message it names.
+    const auto edited = test_support::call_route(
+        *router, alice, "PATCH",
+        "/api/conversations/" + conversation + "/messages/" + second.body["id"].get<std::string>(),
+        {{"content", "second, edited"}, {"nonce", "e-1"}});
+    ASSERT_EQ(edited.status, 200) << edited.body;
+    EXPECT_EQ(edited.body["id"], second.body["id"]);
+    EXPECT_EQ(edited.body["content"], "second, edited");
+    EXPECT_EQ(published("ConversationMessageUpdated"), 2u);  // one per member
+}
+
 TEST_F(SendNonces, ReplayAfterARestartStillAnswersTheFirstMessage) {
     const auto first = send(alice, {{"content", "before"}, {"nonce", "r-1"}});
     ASSERT_EQ(first.status, 201) << first.body;

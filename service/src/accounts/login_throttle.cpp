@@ -144,25 +144,27 @@ LoginThrottle::Admission LoginThrottle::admit(const std::string& account,
 
 void LoginThrottle::Attempt::failed(Clock::time_point now) {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    count_failure(state_->pairs, pair_, kPairPolicy, now);
-    count_failure(state_->addresses, address_, kAddressPolicy, now);
-    state_.reset();
+    // Taken out before locking: when the throttle is gone this attempt holds the state last, and
+    // its lock must be let go before the state goes.
+    const auto state = std::move(state_);
+    std::lock_guard lock(state->mutex);
+    count_failure(state->pairs, pair_, kPairPolicy, now);
+    count_failure(state->addresses, address_, kAddressPolicy, now);
 }
 
 void LoginThrottle::Attempt::succeeded(Clock::time_point now) {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    release(state_->addresses, address_);
-    if (const auto found = state_->pairs.find(pair_); found != state_->pairs.end()) {
+    const auto state = std::move(state_);  // as in failed()
+    std::lock_guard lock(state->mutex);
+    release(state->addresses, address_);
+    if (const auto found = state->pairs.find(pair_); found != state->pairs.end()) {
         auto& record = found->second;
         record.under_way = std::max(0, record.under_way - 1);
         record.failures = 0;
         record.next_allowed = now;
-        if (record.under_way == 0) state_->pairs.erase(found);
+        if (record.under_way == 0) state->pairs.erase(found);
     }
-    state_->remember_known(pair_, now);
-    state_.reset();
+    state->remember_known(pair_, now);
 }
 
 LoginThrottle::Attempt& LoginThrottle::Attempt::operator=(Attempt&& other) noexcept {

@@ -192,10 +192,6 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         if (message.author_id != r.user_id) forbidden();
         require_may_write(c.db, row, r.user_id);
         const auto body = http::json_object_body(r);
-        const auto nonce = messages::send_nonce_from(body, r.user_id, row.id);
-        if (auto first = messages::replayed_record(c.db, kConversationMessages, nonce)) {
-            return Response::json(*first);
-        }
         const auto content = messages::content_from(body);
         if (http::trim(content).empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");

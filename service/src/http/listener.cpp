@@ -17,6 +17,7 @@
 #include "http/connection_places.hpp"
 #include "http/cors.hpp"
 #include "http/limits.hpp"
+#include "http/loggable_path.hpp"
 #include "http/overload_refusal.hpp"
 #include "http/request_decoding.hpp"
 #include "http/response_message.hpp"
@@ -49,17 +50,6 @@ bool is_service_path(std::string_view path) {
 
 bool is_upload_path(std::string_view path) {
     return path == "/storage/uploads";
-}
-
-// The path as the access log shows it: invite codes are bearer secrets (anyone holding one may
-// join), so they are left out.
-std::string loggable_path(const std::string& path) {
-    constexpr std::string_view kInvites = "/api/invites/";
-    if (!path.starts_with(kInvites)) return path;
-    const auto rest = path.substr(kInvites.size());
-    const auto slash = rest.find('/');
-    return std::string(kInvites) + "[redacted]" +
-           (slash == std::string::npos ? std::string() : rest.substr(slash));
 }
 
 // Connections beyond the cap are still accepted, answered 503 at once and closed; only this many
@@ -528,6 +518,9 @@ void ConnectionSlot::hold_hub_place() {
 }
 
 ConnectionSlot::~ConnectionSlot() {
+    // A hub connection still closing at shutdown goes with its lane, after the listener and its
+    // event loop: with the listener gone there is nothing to give back, and no loop to post to.
+    if (server_.expired()) return;
     asio::post(listener_thread_, [server = server_, hub = hub_] {
         const auto alive = server.lock();
         if (!alive) return;

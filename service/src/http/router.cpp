@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/api_error.hpp"
+#include "http/loggable_path.hpp"
 #include "http/storage_full.hpp"
 
 namespace murmika::http {
@@ -143,7 +144,7 @@ Response Router::guarded(std::string_view method, std::string_view path,
         const bool full = is_storage_full(error);
         const nlohmann::json line = {{"level", full ? "warning" : "error"},
                                      {"method", method},
-                                     {"path", path},
+                                     {"path", loggable_path(path)},
                                      {"error", error.what()}};
         std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         if (full) return Response::error(kStorageFullStatus, kStorageFullCode, kStorageFullMessage);
