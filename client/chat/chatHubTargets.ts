@@ -15,7 +15,8 @@ export function channelMessagesTarget(store = useChannelMessageStore): ChannelMe
     replaceMessages: (channelId, messages, hasMore) =>
       state().setMessages(channelId, [...messages], hasMore, messages[0]?.id ?? null),
     updateMessage: (message) => state().updateMessage(message),
-    setMessageReactions: (channelId, messageId, reactions) => state().setMessageReactions(channelId, messageId, reactions),
+    setMessageReactions: (channelId, messageId, reactions) =>
+      state().setMessageReactions(channelId, messageId, reactions),
     deleteMessage: (channelId, messageId) => state().deleteMessage(channelId, messageId),
     updateAuthorProfile: (userId, patch) => state().updateAuthorProfile(userId, patch),
   };
@@ -25,7 +26,8 @@ export function readStateTarget(store = useReadStateStore): ReadStateTarget {
   const state = () => store.getState();
   return {
     viewport: () => ({ channelId: state().viewportChannelId, atBottom: state().viewportAtBottom }),
-    incrementFromMessage: (channelId, messageId, createdAt) => state().incrementFromMessage(channelId, messageId, createdAt),
+    incrementFromMessage: (channelId, messageId, createdAt) =>
+      state().incrementFromMessage(channelId, messageId, createdAt),
     applyServerSnapshots: (textChannelIds, snapshots) => state().setServerSnapshots(textChannelIds, snapshots),
   };
 }

@@ -36,7 +36,8 @@ export const useRealtimeStore = create<RealtimeState & RealtimeActions>()((set) 
   ...initialState,
   // A hub that (re)connected has proven the network is there, whatever the browser said.
   setStatus: (status) => set(status === 'connected' ? { status, browserOffline: false } : { status }),
-  setBrowserOffline: (browserOffline) => set((state) => (state.browserOffline === browserOffline ? state : { browserOffline })),
+  setBrowserOffline: (browserOffline) =>
+    set((state) => (state.browserOffline === browserOffline ? state : { browserOffline })),
   setLatency: (latencyMs) => set({ latencyMs }),
   setTyping: (entry) =>
     set((state) => {

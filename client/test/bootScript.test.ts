@@ -48,7 +48,9 @@ describe('boot script', () => {
     document.documentElement.setAttribute('data-dictionary-en', '/assets/en-1.js');
     document.documentElement.setAttribute('data-dictionary-tr', '/assets/tr-1.js');
     runBoot('tr-TR', {});
-    const preloads = [...document.head.querySelectorAll('link[rel="modulepreload"]')].map((link) => link.getAttribute('href'));
+    const preloads = [...document.head.querySelectorAll('link[rel="modulepreload"]')].map((link) =>
+      link.getAttribute('href'),
+    );
     expect(preloads).toEqual(['/assets/tr-1.js']);
     document.documentElement.removeAttribute('data-dictionary-en');
     document.documentElement.removeAttribute('data-dictionary-tr');

@@ -36,10 +36,13 @@ describe('a call ring', () => {
   });
 
   it.each([
-    ['the caller hangs up', () => {
-      useVoiceStore.getState().upsertConversationParticipant('d1', caller);
-      useVoiceStore.getState().removeConversationParticipant('d1', 'u2');
-    }],
+    [
+      'the caller hangs up',
+      () => {
+        useVoiceStore.getState().upsertConversationParticipant('d1', caller);
+        useVoiceStore.getState().removeConversationParticipant('d1', 'u2');
+      },
+    ],
     ['the user is in that call by another way', () => useVoiceStore.getState().setActiveConversation('d1')],
   ])('goes away when %s', (_name, change) => {
     ring();

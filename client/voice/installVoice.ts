@@ -66,7 +66,8 @@ export function installVoice({ community, navigation }: VoiceInstallDeps): void 
       applyServerMute: (serverId, isMuted) => void syncServerVoiceMuteState(serverId, isMuted),
       refreshConversationParticipants: refreshConversationVoiceParticipants,
       answerConversationCall: openConversationCall,
-      ringConversationCall: (conversationId, message, actions) => ringConversationCall(conversationId, message, actions),
+      ringConversationCall: (conversationId, message, actions) =>
+        ringConversationCall(conversationId, message, actions),
     },
   });
   registerWorkspaceHooks({

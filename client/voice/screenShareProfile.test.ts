@@ -17,7 +17,10 @@ describe('share profile', () => {
     const capture = screenShareCaptureOptions(preferences);
     expect(capture.contentHint).toBe(hint);
     expect(capture.resolution).toEqual({ width: size[0], height: size[1], frameRate });
-    expect(screenSharePublishOptions(preferences).screenShareEncoding).toEqual({ maxBitrate: bitrate, maxFramerate: frameRate });
+    expect(screenSharePublishOptions(preferences).screenShareEncoding).toEqual({
+      maxBitrate: bitrate,
+      maxFramerate: frameRate,
+    });
   });
 
   it.each([
@@ -25,7 +28,13 @@ describe('share profile', () => {
     { includeAudio: false, systemAudio: 'exclude' },
   ])('system audio $includeAudio asks for $systemAudio', ({ includeAudio, systemAudio }) => {
     const capture = screenShareCaptureOptions({ resolution: '1080p', frameRate: 30, includeAudio });
-    expect(capture).toMatchObject({ video: true, audio: includeAudio, systemAudio, surfaceSwitching: 'include', selfBrowserSurface: 'exclude' });
+    expect(capture).toMatchObject({
+      video: true,
+      audio: includeAudio,
+      systemAudio,
+      surfaceSwitching: 'include',
+      selfBrowserSurface: 'exclude',
+    });
   });
 
   it('names the profile as resolution and frame rate', () => {

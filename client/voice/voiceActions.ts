@@ -6,7 +6,10 @@ import { loadedVoiceSession, loadVoiceSession } from './session/loadVoiceSession
 import { voiceCommunity } from './voiceCommunity';
 import { useVoiceStore } from './voiceStore';
 
-async function withLoadedSession(failureKey: string, run: (session: Awaited<ReturnType<typeof loadVoiceSession>>) => Promise<void>) {
+async function withLoadedSession(
+  failureKey: string,
+  run: (session: Awaited<ReturnType<typeof loadVoiceSession>>) => Promise<void>,
+) {
   let session;
   try {
     session = await loadVoiceSession();

@@ -37,11 +37,18 @@ describe('server events', () => {
 describe('profiles and presence', () => {
   it('spreads my new profile to the session and every store', () => {
     const h = setup();
-    useVoiceStore.getState().upsertChannelParticipant('v1', voiceParticipantFromRecord({ userId: ME, displayName: 'Old' }));
+    useVoiceStore
+      .getState()
+      .upsertChannelParticipant('v1', voiceParticipantFromRecord({ userId: ME, displayName: 'Old' }));
     h.emit('UserProfileUpdated', { userId: ME, displayName: 'New', avatarUrl: null, username: 'new' });
     const patch = { displayName: 'New', avatarUrl: null, username: 'new' };
     expect(h.targets.auth.updateUser).toHaveBeenCalledWith(patch);
-    for (const target of [h.servers.target.updateMemberProfile, h.targets.messages.updateAuthorProfile, h.targets.friends.updateUserProfile, h.targets.conversations.updateUserProfile]) {
+    for (const target of [
+      h.servers.target.updateMemberProfile,
+      h.targets.messages.updateAuthorProfile,
+      h.targets.friends.updateUserProfile,
+      h.targets.conversations.updateUserProfile,
+    ]) {
       expect(target).toHaveBeenCalledWith(ME, patch);
     }
     expect(useVoiceStore.getState().channelParticipants.v1[0].displayName).toBe('New');
@@ -63,7 +70,11 @@ describe('voice rosters', () => {
   it("keeps the media room's microphone and share flags of someone my live list already holds", () => {
     const h = setup();
     useVoiceStore.getState().setActiveChannel('v1');
-    useVoiceStore.getState().addParticipant({ ...voiceParticipantFromRecord({ userId: 'u2', displayName: 'Old' }), isMuted: true, isScreenSharing: true });
+    useVoiceStore.getState().addParticipant({
+      ...voiceParticipantFromRecord({ userId: 'u2', displayName: 'Old' }),
+      isMuted: true,
+      isScreenSharing: true,
+    });
     h.emit('VoiceStateChanged', { action: 'joined', channelId: 'v1', userId: 'u2', displayName: 'Ece' });
     expect(useVoiceStore.getState().participants).toEqual([
       { ...voiceParticipantFromRecord({ userId: 'u2', displayName: 'Ece' }), isMuted: true, isScreenSharing: true },
@@ -81,7 +92,12 @@ describe('voice rosters', () => {
   it('follows a conversation call only for the conversation my session is in', () => {
     const h = setup();
     useVoiceStore.getState().setActiveConversation('d1');
-    h.emit('ConversationVoiceStateChanged', { action: 'joined', conversationId: 'd1', userId: 'u2', avatarUrl: 'a.png' });
+    h.emit('ConversationVoiceStateChanged', {
+      action: 'joined',
+      conversationId: 'd1',
+      userId: 'u2',
+      avatarUrl: 'a.png',
+    });
     h.emit('ConversationVoiceStateChanged', { action: 'joined', conversationId: 'd2', userId: 'u3' });
     h.emit('ConversationVoiceStateChanged', { action: 'left', conversationId: 'd1', userId: 'u2' });
     const state = useVoiceStore.getState();
@@ -94,7 +110,12 @@ describe('voice rosters', () => {
     const h = setup();
     h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: ME });
     expect(h.targets.notices.info).not.toHaveBeenCalled();
-    h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: 'u2', actorDisplayName: '  ', conversationName: ' Team ' });
+    h.emit('ConversationVoicePingReceived', {
+      conversationId: 'd1',
+      actorUserId: 'u2',
+      actorDisplayName: '  ',
+      conversationName: ' Team ',
+    });
     expect(h.targets.voiceSession.ringConversationCall).toHaveBeenCalledWith(
       'd1',
       'signalr.voicePingInvite {"actor":"common.unknown","label":"Team"}',
@@ -116,7 +137,9 @@ describe('voice rosters', () => {
 
     useVoiceStore.getState().setActiveConversation('d1');
     h.emit('ConversationVoicePingReceived', { conversationId: 'd1', actorUserId: 'u2', actorDisplayName: 'Ada' });
-    expect(h.targets.notices.info).toHaveBeenLastCalledWith('signalr.voicePingInvite {"actor":"Ada","label":"signalr.voicePingDefaultLabel"}');
+    expect(h.targets.notices.info).toHaveBeenLastCalledWith(
+      'signalr.voicePingInvite {"actor":"Ada","label":"signalr.voicePingDefaultLabel"}',
+    );
   });
 
   it('tells the user when a forced move fails', async () => {

@@ -8,7 +8,13 @@ beforeEach(() => useVoiceStore.getState().resetAll());
 describe('room rosters from the service', () => {
   it('gives every voice channel of a snapshot its list, leaving other channels, dropping entries without a user', () => {
     useVoiceStore.getState().upsertChannelParticipant('other', voiceParticipantFromRecord({ userId: 'kept' }));
-    applyChannelRosters({ v1: [{ userId: 'u1', displayName: 'A' }, { userId: '', displayName: '' }], v2: [] });
+    applyChannelRosters({
+      v1: [
+        { userId: 'u1', displayName: 'A' },
+        { userId: '', displayName: '' },
+      ],
+      v2: [],
+    });
     const lists = useVoiceStore.getState().channelParticipants;
     expect(lists.v1).toEqual([voiceParticipantFromRecord({ userId: 'u1', displayName: 'A' })]);
     expect(lists.v2).toEqual([]);

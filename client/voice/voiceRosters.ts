@@ -1,5 +1,9 @@
 // Room lists from service reads: a server snapshot's voice state and each conversation's call.
-import { voiceParticipantFromRecord, type VoiceParticipant, type VoiceParticipantRecord } from '../account/records/voiceParticipant';
+import {
+  voiceParticipantFromRecord,
+  type VoiceParticipant,
+  type VoiceParticipantRecord,
+} from '../account/records/voiceParticipant';
 import { useVoiceStore } from './voiceStore';
 
 function participantsOf(records: readonly VoiceParticipantRecord[] | undefined): VoiceParticipant[] {

@@ -119,7 +119,11 @@ describe('room lists', () => {
     store().setScreenShares([share('a')]);
     store().updateUserProfile('a', { displayName: 'New', avatarUrl: 'https://img/a.png' });
     const state = store();
-    for (const entry of [state.participants[0], state.channelParticipants.v1[0], state.conversationParticipants.c1[0]]) {
+    for (const entry of [
+      state.participants[0],
+      state.channelParticipants.v1[0],
+      state.conversationParticipants.c1[0],
+    ]) {
       expect(entry).toMatchObject({ displayName: 'New', avatarUrl: 'https://img/a.png' });
     }
     expect(state.screenShares[0].displayName).toBe('New');

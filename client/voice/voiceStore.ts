@@ -3,11 +3,7 @@
 // builds new lists and maps so subscribed views see each change.
 import type { Room } from 'livekit-client';
 import { create } from 'zustand';
-import {
-  defaultScreenSharePreferences,
-  type ScreenShare,
-  type ScreenSharePreferences,
-} from './screenShareRecords';
+import { defaultScreenSharePreferences, type ScreenShare, type ScreenSharePreferences } from './screenShareRecords';
 import type { VoiceParticipant } from '../account/records/voiceParticipant';
 
 export type VoiceScope = 'channel' | 'conversation';
@@ -112,7 +108,10 @@ function initialVoiceState(): VoiceState {
 }
 
 /** Drops any record of the person, then appends the new one: a re-added person moves to the end. */
-function upsertInList(list: readonly VoiceParticipant[] | undefined, participant: VoiceParticipant): VoiceParticipant[] {
+function upsertInList(
+  list: readonly VoiceParticipant[] | undefined,
+  participant: VoiceParticipant,
+): VoiceParticipant[] {
   return [...(list ?? []).filter((entry) => entry.userId !== participant.userId), participant];
 }
 
@@ -158,7 +157,9 @@ function patchProfileInRooms(lists: RoomLists, userId: string, patch: VoiceProfi
 }
 
 /** The room-list field and key of the active session, or null when no session scope is set. */
-function activeRoom(state: VoiceState): { field: 'channelParticipants' | 'conversationParticipants'; id: string } | null {
+function activeRoom(
+  state: VoiceState,
+): { field: 'channelParticipants' | 'conversationParticipants'; id: string } | null {
   if (state.activeScope === 'channel' && state.activeChannelId !== null) {
     return { field: 'channelParticipants', id: state.activeChannelId };
   }

@@ -1,16 +1,16 @@
 // Starts the desktop host (build/host/murmika) for a test: a private X server (Xvfb), a private
 // D-Bus session bus, a private HOME and XDG directories, and the host with remote debugging on a
 // free loopback port; attaches playwright-core over CDP to the app's own page.
-import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, existsSync, chmodSync } from "node:fs";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, existsSync, chmodSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-export const hostBinary = process.env.MURMIKA_HOST_BINARY ?? path.join(root, "build/host/murmika");
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const hostBinary = process.env.MURMIKA_HOST_BINARY ?? path.join(root, 'build/host/murmika');
 
 const STARTUP_TIMEOUT_MS = 60_000;
 
@@ -30,8 +30,8 @@ if (!Element.prototype.checkVisibility) {
 export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       server.close(() => resolve(port));
     });
@@ -40,7 +40,7 @@ export function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function killGroup(child, signal = "SIGTERM") {
+function killGroup(child, signal = 'SIGTERM') {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   try {
     process.kill(-child.pid, signal);
@@ -57,15 +57,15 @@ function exited(child) {
   if (child.exitCode !== null || child.signalCode !== null) {
     return Promise.resolve({ code: child.exitCode, signal: child.signalCode });
   }
-  return new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+  return new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
 }
 
 export async function stopChild(child, graceMs = 5000) {
   if (!child) return;
-  killGroup(child, "SIGTERM");
+  killGroup(child, 'SIGTERM');
   const done = await Promise.race([exited(child), sleep(graceMs).then(() => null)]);
   if (!done) {
-    killGroup(child, "SIGKILL");
+    killGroup(child, 'SIGKILL');
     await exited(child);
   }
 }
@@ -73,9 +73,9 @@ export async function stopChild(child, graceMs = 5000) {
 // Reads lines from a stream until `match` returns a value.
 function waitForLine(child, stream, match, what) {
   return new Promise((resolve, reject) => {
-    let buffer = "";
+    let buffer = '';
     const timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), 20_000);
-    stream.on("data", (chunk) => {
+    stream.on('data', (chunk) => {
       buffer += chunk.toString();
       const value = match(buffer);
       if (value !== undefined) {
@@ -83,7 +83,7 @@ function waitForLine(child, stream, match, what) {
         resolve(value);
       }
     });
-    child.once("exit", (code) => {
+    child.once('exit', (code) => {
       clearTimeout(timer);
       reject(new Error(`${what}: process exited with ${code}`));
     });
@@ -91,26 +91,36 @@ function waitForLine(child, stream, match, what) {
 }
 
 export async function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
     detached: true,
   });
-  const display = await waitForLine(xvfb, xvfb.stdio[3], (text) => {
-    const m = text.match(/^(\d+)\n/);
-    return m ? `:${m[1]}` : undefined;
-  }, "Xvfb display");
+  const display = await waitForLine(
+    xvfb,
+    xvfb.stdio[3],
+    (text) => {
+      const m = text.match(/^(\d+)\n/);
+      return m ? `:${m[1]}` : undefined;
+    },
+    'Xvfb display',
+  );
   return { xvfb, display };
 }
 
 export async function startDbus() {
-  const dbus = spawn("dbus-daemon", ["--session", "--nofork", "--nopidfile", "--print-address=1"], {
-    stdio: ["ignore", "pipe", "pipe"],
+  const dbus = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
   });
-  const address = await waitForLine(dbus, dbus.stdout, (text) => {
-    const line = text.split("\n")[0];
-    return text.includes("\n") && line ? line.trim() : undefined;
-  }, "D-Bus address");
+  const address = await waitForLine(
+    dbus,
+    dbus.stdout,
+    (text) => {
+      const line = text.split('\n')[0];
+      return text.includes('\n') && line ? line.trim() : undefined;
+    },
+    'D-Bus address',
+  );
   return { dbus, address };
 }
 
@@ -134,7 +144,7 @@ async function findAppPage(browser) {
   while (Date.now() < deadline) {
     for (const context of browser.contexts()) {
       for (const page of context.pages()) {
-        if (page.url().startsWith("murmika-app://")) return { context, page };
+        if (page.url().startsWith('murmika-app://')) return { context, page };
       }
     }
     await sleep(200);
@@ -149,16 +159,16 @@ async function findAppPage(browser) {
  * running(), stop() }. Always call stop(), also when the test failed.
  */
 export async function startHost({ args = [], env = {}, program = hostBinary, wrapper = [] } = {}) {
-  const dir = mkdtempSync(path.join(tmpdir(), "murmika-host-"));
+  const dir = mkdtempSync(path.join(tmpdir(), 'murmika-host-'));
   const started = [];
-  let output = "";
+  let output = '';
   const cleanup = async () => {
     for (const child of started.reverse()) await stopChild(child);
     rmSync(dir, { recursive: true, force: true });
   };
   try {
-    const home = path.join(dir, "home");
-    const runtime = path.join(dir, "runtime");
+    const home = path.join(dir, 'home');
+    const runtime = path.join(dir, 'runtime');
     for (const d of [home, runtime]) mkdirSync(d, { recursive: true });
     chmodSync(runtime, 0o700);
 
@@ -171,29 +181,29 @@ export async function startHost({ args = [], env = {}, program = hostBinary, wra
     const hostEnv = {
       ...process.env,
       HOME: home,
-      XDG_CONFIG_HOME: path.join(home, ".config"),
-      XDG_DATA_HOME: path.join(home, ".local/share"),
-      XDG_CACHE_HOME: path.join(home, ".cache"),
+      XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_DATA_HOME: path.join(home, '.local/share'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
       XDG_RUNTIME_DIR: runtime,
       DISPLAY: display,
-      WAYLAND_DISPLAY: "",
-      QT_QPA_PLATFORM: "xcb",
+      WAYLAND_DISPLAY: '',
+      QT_QPA_PLATFORM: 'xcb',
       DBUS_SESSION_BUS_ADDRESS: address,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      QTWEBENGINE_DISABLE_SANDBOX: "1",
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_CHROMIUM_FLAGS:
-        "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream --disable-gpu " +
-        "--disable-background-networking --disable-component-update",
-      LIBGL_ALWAYS_SOFTWARE: "1",
+        '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream --disable-gpu ' +
+        '--disable-background-networking --disable-component-update',
+      LIBGL_ALWAYS_SOFTWARE: '1',
       ...env,
     };
     if (!existsSync(program)) throw new Error(`${program} is missing: run make build-host`);
     const [command, ...commandArgs] = [...wrapper, program, ...args];
     const spawnedAt = Date.now();
-    const host = spawn(command, commandArgs, { env: hostEnv, stdio: ["ignore", "pipe", "pipe"], detached: true });
+    const host = spawn(command, commandArgs, { env: hostEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
     started.push(host);
-    host.stdout.on("data", (d) => (output += d));
-    host.stderr.on("data", (d) => (output += d));
+    host.stdout.on('data', (d) => (output += d));
+    host.stderr.on('data', (d) => (output += d));
 
     await waitForCdp(port, host);
     const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
@@ -214,11 +224,11 @@ export async function startHost({ args = [], env = {}, program = hostBinary, wra
       running: () => host.exitCode === null && host.signalCode === null,
       // Launches another copy of the host in the same session (same user, bus and display).
       launch: async (moreArgs) => {
-        const copy = spawn(program, moreArgs, { env: hostEnv, stdio: ["ignore", "pipe", "pipe"], detached: true });
+        const copy = spawn(program, moreArgs, { env: hostEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
         started.push(copy);
-        let copyOutput = "";
-        copy.stdout.on("data", (d) => (copyOutput += d));
-        copy.stderr.on("data", (d) => (copyOutput += d));
+        let copyOutput = '';
+        copy.stdout.on('data', (d) => (copyOutput += d));
+        copy.stderr.on('data', (d) => (copyOutput += d));
         const result = await Promise.race([exited(copy), sleep(STARTUP_TIMEOUT_MS).then(() => null)]);
         return { ...(result ?? { code: null, signal: null }), output: copyOutput };
       },
@@ -229,7 +239,7 @@ export async function startHost({ args = [], env = {}, program = hostBinary, wra
     };
   } catch (error) {
     await cleanup();
-    error.message += output ? `\nhost output:\n${output}` : "";
+    error.message += output ? `\nhost output:\n${output}` : '';
     throw error;
   }
 }

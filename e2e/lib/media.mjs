@@ -143,7 +143,11 @@ export async function startVoiceService(serviceOptions = {}) {
   const service = await startService({ ...serviceOptions, livekit });
   let media;
   try {
-    media = await startMediaServer({ port: mediaPort, ...keys, webhookUrl: `${service.origin}/api/voice/media-events` });
+    media = await startMediaServer({
+      port: mediaPort,
+      ...keys,
+      webhookUrl: `${service.origin}/api/voice/media-events`,
+    });
   } catch (error) {
     await service.stop();
     throw error;

@@ -29,7 +29,14 @@ const startTimeoutMs = 20000;
  *   stop resolves with how the process ended (code 0 for a clean shutdown).
  */
 export async function startService({
-  demo = false, staticDir, publicOrigin, dataDir, port = 0, accessLog = false, descriptorLimit, livekit,
+  demo = false,
+  staticDir,
+  publicOrigin,
+  dataDir,
+  port = 0,
+  accessLog = false,
+  descriptorLimit,
+  livekit,
   allowPrivateLinkPreviews = false,
 } = {}) {
   const ownDir = !dataDir;
@@ -40,11 +47,13 @@ export async function startService({
   if (publicOrigin) args.push('--public-origin', publicOrigin);
   if (accessLog) args.push('--access-log');
   if (allowPrivateLinkPreviews) args.push('--allow-private-link-previews');
-  if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
+  if (livekit)
+    args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
   const child = descriptorLimit
-    ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args],
-      { stdio: ['ignore', 'pipe', 'pipe'] })
+    ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args], {
+        stdio: ['ignore', 'pipe', 'pipe'],
+      })
     : spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';

@@ -24,7 +24,11 @@ function readWav(file) {
     const size = bytes.readUInt32LE(offset + 4);
     const body = offset + 8;
     if (id === 'fmt ') {
-      if (bytes.readUInt16LE(body) !== 1 || bytes.readUInt16LE(body + 2) !== 1 || bytes.readUInt16LE(body + 14) !== 16) {
+      if (
+        bytes.readUInt16LE(body) !== 1 ||
+        bytes.readUInt16LE(body + 2) !== 1 ||
+        bytes.readUInt16LE(body + 14) !== 16
+      ) {
         throw new Error(`${file}: expected 16-bit mono PCM`);
       }
       rate = bytes.readUInt32LE(body + 4);

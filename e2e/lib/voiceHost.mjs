@@ -24,8 +24,12 @@ export async function startVoiceHost(session, voiceChannelId, { settings = null,
     { session, settings },
   );
   await host.page.reload();
-  await host.page.waitForFunction((id) => !!document.querySelector(`[data-testid="channel-row-${id}"]`), voiceChannelId, {
-    timeout: 120000,
-  });
+  await host.page.waitForFunction(
+    (id) => !!document.querySelector(`[data-testid="channel-row-${id}"]`),
+    voiceChannelId,
+    {
+      timeout: 120000,
+    },
+  );
   return host;
 }

@@ -88,7 +88,10 @@ export function inboundVideoFramesDecoded(page) {
 }
 
 /** Chromium's fake screen for getDisplayMedia, picked without a dialog. */
-export const fakeScreenFlags = ['--auto-select-desktop-capture-source=Entire screen', '--enable-usermedia-screen-capturing'];
+export const fakeScreenFlags = [
+  '--auto-select-desktop-capture-source=Entire screen',
+  '--enable-usermedia-screen-capturing',
+];
 
 /**
  * Where the page's published microphone comes from: "device" when a captured device track is
@@ -154,5 +157,9 @@ export async function hears(page, userId, what, timeoutMs = 15000) {
     `${what}: inbound audio packets`,
     timeoutMs,
   );
-  return waitForAsync(async () => (await remoteAudioPeak(page, userId)) > AUDIBLE, `${what}: audible remote track`, 20000);
+  return waitForAsync(
+    async () => (await remoteAudioPeak(page, userId)) > AUDIBLE,
+    `${what}: audible remote track`,
+    20000,
+  );
 }

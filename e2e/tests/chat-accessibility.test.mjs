@@ -22,7 +22,11 @@ let voiceChannelId;
 let client;
 
 const say = (auth, channelId, content) =>
-  api(service.origin, `/api/channels/${channelId}/messages`, { method: 'POST', token: auth.accessToken, body: { content } });
+  api(service.origin, `/api/channels/${channelId}/messages`, {
+    method: 'POST',
+    token: auth.accessToken,
+    body: { content },
+  });
 
 async function openGeneral(page) {
   await page.getByTestId(`channel-row-${general.id}`).click();
@@ -31,7 +35,8 @@ async function openGeneral(page) {
 
 /** Closes whatever overlay is open and returns to the general channel. */
 async function backToGeneral(page) {
-  for (let i = 0; i < 3 && (await page.locator('[role="dialog"], [role="menu"]').count()) > 0; i += 1) await page.keyboard.press('Escape');
+  for (let i = 0; i < 3 && (await page.locator('[role="dialog"], [role="menu"]').count()) > 0; i += 1)
+    await page.keyboard.press('Escape');
   await page.getByTestId('rail-server-' + general.serverId).click();
   await openGeneral(page);
 }
@@ -45,9 +50,16 @@ before(async () => {
   ({ general } = await demoTextChannels(service.origin, ayseAuth.accessToken));
   ({ channelId: voiceChannelId } = await demoVoiceChannel(service.origin, ayseAuth.accessToken));
   await say(mertAuth, general.id, 'the last message of the channel');
-  const direct = await api(service.origin, `/api/conversations/direct/${mertAuth.user.id}`, { method: 'POST', token: ayseAuth.accessToken });
+  const direct = await api(service.origin, `/api/conversations/direct/${mertAuth.user.id}`, {
+    method: 'POST',
+    token: ayseAuth.accessToken,
+  });
   assert.ok(direct.status < 300, `direct conversation: ${direct.status}`);
-  await api(service.origin, `/api/conversations/${direct.body.id}/messages`, { method: 'POST', token: ayseAuth.accessToken, body: { content: 'a direct hello' } });
+  await api(service.origin, `/api/conversations/${direct.body.id}/messages`, {
+    method: 'POST',
+    token: ayseAuth.accessToken,
+    body: { content: 'a direct hello' },
+  });
   client = await openSignedIn(service.origin, ayseAuth);
   await openGeneral(client.page);
 });
@@ -58,7 +70,11 @@ after(async () => {
 
 /** Each screen: how to get there from the general channel, and what shows it is there. */
 const screens = [
-  { name: 'workspace with a channel', open: async () => undefined, shown: (page) => page.getByTestId('composer-input') },
+  {
+    name: 'workspace with a channel',
+    open: async () => undefined,
+    shown: (page) => page.getByTestId('composer-input'),
+  },
   {
     name: 'voice view',
     open: (page) => page.getByTestId(`channel-row-${voiceChannelId}`).click(),
@@ -112,7 +128,11 @@ const screens = [
 describe('axe-core finds no critical or serious fault', () => {
   for (const entry of [
     { name: 'sign-in', open: async () => undefined, shown: (page) => page.getByLabel('Username or email') },
-    { name: 'registration', open: (page) => page.getByRole('button', { name: 'Sign up' }).click(), shown: (page) => page.getByLabel('Email') },
+    {
+      name: 'registration',
+      open: (page) => page.getByRole('button', { name: 'Sign up' }).click(),
+      shown: (page) => page.getByLabel('Email'),
+    },
   ]) {
     it(`on ${entry.name}`, async () => {
       const browser = await launchBrowser({ locale: 'en-US' });
@@ -152,7 +172,7 @@ const focusInfo = (page) =>
     const dialog = active?.closest('[role="dialog"], [role="menu"]');
     return {
       body: !active || active === document.body,
-      inDialog: dialog ? dialog.getAttribute('aria-label') ?? dialog.querySelector('h2')?.textContent ?? '?' : null,
+      inDialog: dialog ? (dialog.getAttribute('aria-label') ?? dialog.querySelector('h2')?.textContent ?? '?') : null,
       label: active?.getAttribute('aria-label') ?? active?.textContent?.trim().slice(0, 40) ?? '',
       testId: active?.getAttribute('data-testid') ?? '',
     };
@@ -174,7 +194,10 @@ describe('keyboard walks', () => {
       name: 'a delete confirmation',
       open: async (page) => {
         await say(ayseAuth, general.id, 'a message of mine to delete');
-        const row = page.getByTestId('message-scroller').locator('[data-testid^="message-"]').filter({ hasText: 'a message of mine to delete' });
+        const row = page
+          .getByTestId('message-scroller')
+          .locator('[data-testid^="message-"]')
+          .filter({ hasText: 'a message of mine to delete' });
         await row.hover();
         await row.getByRole('button', { name: 'Delete message' }).click();
       },
@@ -192,7 +215,11 @@ describe('keyboard walks', () => {
           const where = await focusInfo(page);
           assert.ok(where.inDialog, `press ${press + 1} left the dialog for ${JSON.stringify(where)}`);
         }
-        assert.equal(await page.getByTestId('composer-input').evaluate((node) => node.closest('[inert]') !== null), true, 'the composer behind is inert');
+        assert.equal(
+          await page.getByTestId('composer-input').evaluate((node) => node.closest('[inert]') !== null),
+          true,
+          'the composer behind is inert',
+        );
       } finally {
         await backToGeneral(page);
       }
@@ -200,15 +227,27 @@ describe('keyboard walks', () => {
   }
 
   const openers = [
-    { name: 'the add-server dialog', opener: (page) => page.getByTestId('rail-add'), shown: (page) => page.getByRole('dialog') },
-    { name: 'the notification centre', opener: (page) => page.locator('.notification-bell'), shown: (page) => page.locator('.notification-center') },
+    {
+      name: 'the add-server dialog',
+      opener: (page) => page.getByTestId('rail-add'),
+      shown: (page) => page.getByRole('dialog'),
+    },
+    {
+      name: 'the notification centre',
+      opener: (page) => page.locator('.notification-bell'),
+      shown: (page) => page.locator('.notification-center'),
+    },
     {
       name: 'the server menu (context-menu key)',
       opener: (page) => page.getByTestId(`rail-server-${general.serverId}`),
       press: 'ContextMenu',
       shown: (page) => page.getByRole('menu'),
     },
-    { name: 'user settings', opener: (page) => page.locator('.user-panel').getByRole('button', { name: 'Settings' }), shown: (page) => page.getByRole('dialog') },
+    {
+      name: 'user settings',
+      opener: (page) => page.locator('.user-panel').getByRole('button', { name: 'Settings' }),
+      shown: (page) => page.getByRole('dialog'),
+    },
     {
       name: 'the pins panel',
       opener: (page) => page.getByRole('button', { name: 'Pinned messages' }),
@@ -226,7 +265,11 @@ describe('keyboard walks', () => {
         if (entry.inside) await entry.inside(page).focus();
         await page.keyboard.press('Escape');
         await entry.shown(page).waitFor({ state: 'detached' });
-        assert.equal(await entry.opener(page).evaluate((node) => node === document.activeElement), true, JSON.stringify(await focusInfo(page)));
+        assert.equal(
+          await entry.opener(page).evaluate((node) => node === document.activeElement),
+          true,
+          JSON.stringify(await focusInfo(page)),
+        );
       } finally {
         await backToGeneral(page);
       }
@@ -246,15 +289,30 @@ describe('keyboard walks', () => {
     const cells = grid.getByRole('button');
     const focusedIndex = () => cells.evaluateAll((nodes) => nodes.indexOf(document.activeElement));
     assert.equal(await focusedIndex(), 0);
-    for (const [key, expected] of [['ArrowRight', 1], ['ArrowDown', 9], ['ArrowLeft', 8], ['ArrowUp', 0], ['End', 7], ['Home', 0], ['ArrowRight', 1]]) {
+    for (const [key, expected] of [
+      ['ArrowRight', 1],
+      ['ArrowDown', 9],
+      ['ArrowLeft', 8],
+      ['ArrowUp', 0],
+      ['End', 7],
+      ['Home', 0],
+      ['ArrowRight', 1],
+    ]) {
       await page.keyboard.press(key);
       assert.equal(await focusedIndex(), expected, `after ${key}`);
     }
     const chosen = (await cells.nth(1).getAttribute('aria-label')).replace('React with ', '');
     await page.keyboard.press('Enter');
     await grid.waitFor({ state: 'detached' });
-    await row.getByRole('button', { name: new RegExp(chosen) }).first().waitFor();
-    assert.equal(await react.evaluate((node) => node === document.activeElement), true, JSON.stringify(await focusInfo(page)));
+    await row
+      .getByRole('button', { name: new RegExp(chosen) })
+      .first()
+      .waitFor();
+    assert.equal(
+      await react.evaluate((node) => node === document.activeElement),
+      true,
+      JSON.stringify(await focusInfo(page)),
+    );
   });
 
   it('Escape in the reaction picker returns focus to the message', async () => {
@@ -273,9 +331,15 @@ describe('keyboard walks', () => {
     await page.getByTestId('message-scroller').focus();
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    const rowOf = () => page.evaluate(() => document.activeElement?.closest('[data-testid^="message-"]')?.getAttribute('data-testid') ?? null);
+    const rowOf = () =>
+      page.evaluate(
+        () => document.activeElement?.closest('[data-testid^="message-"]')?.getAttribute('data-testid') ?? null,
+      );
     const chosen = await rowOf();
-    const rows = await page.getByTestId('message-scroller').locator('article').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-testid')));
+    const rows = await page
+      .getByTestId('message-scroller')
+      .locator('article')
+      .evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-testid')));
     assert.equal(chosen, rows.at(-2), 'two presses of Up land on the message before the last');
 
     const stops = [];
@@ -289,7 +353,11 @@ describe('keyboard walks', () => {
 
     await page.getByTestId(chosen).focus();
     await page.keyboard.press('Enter');
-    assert.equal(await page.evaluate(() => document.activeElement?.closest('[role="toolbar"]') !== null), true, 'Enter moved into the action bar');
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.closest('[role="toolbar"]') !== null),
+      true,
+      'Enter moved into the action bar',
+    );
     await page.keyboard.press('Escape');
     assert.equal(await rowOf(), chosen);
   });
@@ -332,12 +400,18 @@ describe('signing in and skip links', () => {
       await page.getByLabel('Username or email').fill('mert');
       await page.getByLabel('Password').fill('murmika-demo');
       await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-      await page.waitForFunction(() => document.activeElement?.getAttribute('data-testid') === 'composer-input', null, { timeout: 20000 });
+      await page.waitForFunction(() => document.activeElement?.getAttribute('data-testid') === 'composer-input', null, {
+        timeout: 20000,
+      });
 
       await fromDocumentStart(page);
       await page.keyboard.press('Tab');
       assert.equal((await focusInfo(page)).label, 'Skip to messages');
-      assert.equal(await page.getByRole('button', { name: 'Skip to messages' }).isVisible(), true, 'a focused skip link shows');
+      assert.equal(
+        await page.getByRole('button', { name: 'Skip to messages' }).isVisible(),
+        true,
+        'a focused skip link shows',
+      );
       await page.keyboard.press('Enter');
       assert.equal((await focusInfo(page)).testId, 'message-scroller');
 
@@ -372,7 +446,10 @@ describe('at 200 % zoom (720×450)', () => {
       await page.locator('.channel-panel__scroll').evaluate((node) => node.scrollTo(0, node.scrollHeight));
       const rowBox = await last.boundingBox();
       const railBox = await page.locator('.bottom-rail').boundingBox();
-      assert.ok(rowBox.y + rowBox.height <= railBox.y, `last channel ends at ${rowBox.y + rowBox.height}, the rail starts at ${railBox.y}`);
+      assert.ok(
+        rowBox.y + rowBox.height <= railBox.y,
+        `last channel ends at ${rowBox.y + rowBox.height}, the rail starts at ${railBox.y}`,
+      );
     } finally {
       await page.setViewportSize({ width: 1280, height: 800 });
     }
@@ -390,7 +467,10 @@ describe('reduced motion', () => {
         document.body.append(bar);
         const fill = getComputedStyle(bar.firstElementChild);
         const rail = getComputedStyle(document.querySelector('.rail-button'));
-        const result = { loops: fill.animationIterationCount === 'infinite' && fill.animationName !== 'none', transition: parseFloat(rail.transitionDuration) };
+        const result = {
+          loops: fill.animationIterationCount === 'infinite' && fill.animationName !== 'none',
+          transition: parseFloat(rail.transitionDuration),
+        };
         bar.remove();
         return result;
       });

@@ -111,7 +111,8 @@ describe('channel panel', () => {
 
       await rowInCategory(owner.page, projects.id, announcements.id).waitFor();
       await waitForAsync(
-        async () => (await channelsAs(ayse)).find((channel) => channel.id === announcements.id)?.categoryId === projects.id,
+        async () =>
+          (await channelsAs(ayse)).find((channel) => channel.id === announcements.id)?.categoryId === projects.id,
         'the move to reach the service',
       );
       await rowInCategory(other.page, projects.id, announcements.id).waitFor();
@@ -155,9 +156,7 @@ describe('channel panel', () => {
 
   it('moves a category one place up with Alt+Up from the keyboard', async () => {
     const order = async () =>
-      (await categories())
-        .sort((a, b) => a.position - b.position)
-        .map((category) => category.name);
+      (await categories()).sort((a, b) => a.position - b.position).map((category) => category.name);
     const before = await order();
     const index = before.indexOf('Projects');
     assert.ok(index > 0, `Projects is not first: ${before}`);
@@ -170,7 +169,10 @@ describe('channel panel', () => {
       const expected = [...before];
       expected.splice(index, 1);
       expected.splice(index - 1, 0, 'Projects');
-      await waitForAsync(async () => (await order()).join() === expected.join(), 'the new category order at the service');
+      await waitForAsync(
+        async () => (await order()).join() === expected.join(),
+        'the new category order at the service',
+      );
       // The category stays expanded and keeps the focus.
       assert.equal(await header.getAttribute('aria-expanded'), 'true');
       assert.equal(await header.evaluate((element) => element === document.activeElement), true);
@@ -238,7 +240,10 @@ describe('channel panel', () => {
       );
       // The service tells the server's members that the layout changed; mert's panel reloads.
       await otherRow.waitFor({ state: 'detached' });
-      assert.equal((await channelsAs(mert)).some((channel) => channel.id === design.id), false);
+      assert.equal(
+        (await channelsAs(mert)).some((channel) => channel.id === design.id),
+        false,
+      );
       // The owner keeps seeing it.
       await owner.page.getByTestId(`channel-row-${design.id}`).waitFor();
     } finally {

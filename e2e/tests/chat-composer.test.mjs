@@ -26,7 +26,9 @@ let ayse;
 let mert;
 
 async function channelMessages(channelId) {
-  const answer = await api(service.origin, `/api/channels/${channelId}/messages?limit=50`, { token: mertAuth.accessToken });
+  const answer = await api(service.origin, `/api/channels/${channelId}/messages?limit=50`, {
+    token: mertAuth.accessToken,
+  });
   assert.equal(answer.status, 200);
   return answer.body.messages;
 }
@@ -52,7 +54,8 @@ before(async () => {
   ayseAuth = await login(service.origin, 'ayse');
   mertAuth = await login(service.origin, 'mert');
   const server = (await api(service.origin, '/api/servers', { token: ayseAuth.accessToken })).body[0];
-  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ayseAuth.accessToken })).body;
+  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ayseAuth.accessToken }))
+    .body;
   general = channels.find((channel) => channel.name === 'general');
   design = channels.find((channel) => channel.name === 'design');
   assert.ok(general && design, 'the demo server has #general and #design');
@@ -68,7 +71,10 @@ describe('channel composer between two members', () => {
   it('sends text with Enter; the other member sees it live and sees the typing line come and go', async () => {
     await composer(ayse).click();
     await composer(ayse).pressSequentially('Merhaba');
-    await mert.page.getByTestId('typing-line').filter({ hasText: 'Ayşe Yılmaz is typing...' }).waitFor({ timeout: 10000 });
+    await mert.page
+      .getByTestId('typing-line')
+      .filter({ hasText: 'Ayşe Yılmaz is typing...' })
+      .waitFor({ timeout: 10000 });
     await composer(ayse).pressSequentially(' herkes');
     await composer(ayse).press('Shift+Enter');
     await composer(ayse).pressSequentially('ikinci satır');
@@ -79,9 +85,13 @@ describe('channel composer between two members', () => {
     const sent = (await channelMessages(general.id)).find((message) => message.content.includes('ikinci satır'));
     assert.equal(sent.content, 'Merhaba herkes\nikinci satır');
     // The entry lasts a few seconds after the last keystroke, then the line empties by itself.
-    await mert.page.waitForFunction(() => document.querySelector('[data-testid="typing-line"]')?.textContent === '', null, {
-      timeout: 15000,
-    });
+    await mert.page.waitForFunction(
+      () => document.querySelector('[data-testid="typing-line"]')?.textContent === '',
+      null,
+      {
+        timeout: 15000,
+      },
+    );
   });
 
   it('mentions the other member from the suggestions; it reaches them while they read another channel', async () => {
@@ -94,7 +104,10 @@ describe('channel composer between two members', () => {
     await composer(ayse).press('Enter');
 
     await waitForAsync(
-      async () => (await channelMessages(general.id)).some((message) => message.content === `selam <@${mertAuth.user.id}> bakar mısın`),
+      async () =>
+        (await channelMessages(general.id)).some(
+          (message) => message.content === `selam <@${mertAuth.user.id}> bakar mısın`,
+        ),
       'the mention to be stored as a token',
     );
     await mert.page.getByTestId(`channel-unread-${general.id}`).waitFor({ timeout: 10000 });
@@ -108,14 +121,16 @@ describe('channel composer between two members', () => {
     homeBadgeWithMention = await homeBadgeValue(mert);
   });
 
-  it('shows the mention as the member\'s name when they open the channel, and the badge goes out for good', async () => {
+  it("shows the mention as the member's name when they open the channel, and the badge goes out for good", async () => {
     await openChannel(mert, general.id);
     await messageRow(mert, 'bakar mısın').filter({ hasText: '@Mert Kaya' }).waitFor({ timeout: 10000 });
     const badge = mert.page.getByTestId(`channel-mentions-${general.id}`);
     await badge.waitFor({ state: 'detached', timeout: 10000 });
     // The service was told too, so its next counts and the next sign-in keep the badge out.
     await waitForAsync(async () => {
-      const counts = await api(service.origin, '/api/notifications/channel-tag-counts', { token: mertAuth.accessToken });
+      const counts = await api(service.origin, '/api/notifications/channel-tag-counts', {
+        token: mertAuth.accessToken,
+      });
       return counts.status === 200 && !counts.body.some((entry) => entry.channelId === general.id);
     }, 'the service to count the mention read');
     assert.equal(await badge.count(), 0);
@@ -148,9 +163,9 @@ describe('channel composer between two members', () => {
     await openChannel(mert, general.id);
     const storage = `${service.origin}/storage/uploads**`;
     await ayse.page.route(storage, (route) => route.fulfill({ status: 413, body: '' }));
-    await ayse.page.getByTestId('composer-file-input').setInputFiles([
-      { name: 'small.txt', mimeType: 'text/plain', buffer: Buffer.from('ok') },
-    ]);
+    await ayse.page
+      .getByTestId('composer-file-input')
+      .setInputFiles([{ name: 'small.txt', mimeType: 'text/plain', buffer: Buffer.from('ok') }]);
     await composer(ayse).pressSequentially('büyük dosya');
     await ayse.page.getByTestId('composer-send').click();
 
@@ -161,14 +176,20 @@ describe('channel composer between two members', () => {
     assert.match(text, /The file could not be uploaded/);
     assert.match(text, /Dosya boyutu izin verilen sınırı aşıyor\./);
     assert.equal(await composer(ayse).inputValue(), 'büyük dosya');
-    assert.equal((await channelMessages(general.id)).some((message) => message.content === 'büyük dosya'), false);
+    assert.equal(
+      (await channelMessages(general.id)).some((message) => message.content === 'büyük dosya'),
+      false,
+    );
 
     await ayse.page.unroute(storage);
     await failed.getByRole('button', { name: 'Retry' }).click();
     await messageRow(mert, 'büyük dosya').waitFor({ timeout: 15000 });
     const copies = (await channelMessages(general.id)).filter((message) => message.content === 'büyük dosya');
     assert.equal(copies.length, 1);
-    assert.deepEqual(copies[0].attachments.map((attachment) => attachment.fileName), ['small.txt']);
+    assert.deepEqual(
+      copies[0].attachments.map((attachment) => attachment.fileName),
+      ['small.txt'],
+    );
   });
 
   it('takes files dropped anywhere on the chat view, with the drop overlay while dragging', async () => {

@@ -24,7 +24,10 @@ before(async () => {
   bora = await registerUser(service.origin, { username: `bora${process.pid}`, displayName: 'Bora' });
   cem = await registerUser(service.origin, { username: `cem${process.pid}`, displayName: 'Cem' });
   [adaClient, boraClient] = await Promise.all([openSignedIn(service.origin, ada), openSignedIn(service.origin, bora)]);
-  await Promise.all([adaClient.page.getByTestId('rail-home').click(), boraClient.page.getByTestId('rail-home').click()]);
+  await Promise.all([
+    adaClient.page.getByTestId('rail-home').click(),
+    boraClient.page.getByTestId('rail-home').click(),
+  ]);
 });
 
 after(async () => {
@@ -66,7 +69,10 @@ describe('friends and conversations', () => {
     await waitForText(centreTitle(b), 'Ada');
     await b.getByRole('region', { name: 'Friend requests' }).getByText('There are no incoming requests.').waitFor();
 
-    await a.getByRole('region', { name: 'Sent requests' }).getByText('There are no pending requests you sent.').waitFor();
+    await a
+      .getByRole('region', { name: 'Sent requests' })
+      .getByText('There are no pending requests you sent.')
+      .waitFor();
     await a.getByRole('region', { name: 'Friends' }).getByRole('button', { name: 'Bora' }).waitFor();
     await b.getByRole('region', { name: 'Friends' }).getByRole('button', { name: 'Ada' }).waitFor();
     // The search row that sent the request now offers what a friend gets.
@@ -75,14 +81,19 @@ describe('friends and conversations', () => {
     // The full profile reads the live relationship: a friend, with the actions of one.
     await result.getByRole('button', { name: 'Bora' }).click();
     const profile = a.getByRole('dialog', { name: 'Bora' });
-    await profile.getByTestId('profile-friend-badge').filter({ hasText: /^Friend • / }).waitFor();
+    await profile
+      .getByTestId('profile-friend-badge')
+      .filter({ hasText: /^Friend • / })
+      .waitFor();
     await profile.getByRole('button', { name: 'Remove friend' }).waitFor();
     await profile.getByRole('textbox', { name: 'Note' }).fill('met at the meetup');
     await a.keyboard.press('Escape');
     await profile.waitFor({ state: 'detached' });
     // Closing starts the save; the request may still be on its way when the dialog is gone.
     await waitForAsync(
-      async () => (await api(service.origin, `/api/users/${bora.user.id}/note`, { token: ada.accessToken })).body.content === 'met at the meetup',
+      async () =>
+        (await api(service.origin, `/api/users/${bora.user.id}/note`, { token: ada.accessToken })).body.content ===
+        'met at the meetup',
       'the note is saved as the profile closes',
     );
   });
@@ -121,7 +132,10 @@ describe('friends and conversations', () => {
     assert.ok(request.status < 300, JSON.stringify(request.body));
     const overview = await api(service.origin, '/api/friends', { token: ada.accessToken });
     const friendshipId = overview.body.incomingRequests.find((entry) => entry.user.userId === cem.user.id).friendshipId;
-    const accepted = await api(service.origin, `/api/friends/requests/${friendshipId}/accept`, { method: 'POST', token: ada.accessToken });
+    const accepted = await api(service.origin, `/api/friends/requests/${friendshipId}/accept`, {
+      method: 'POST',
+      token: ada.accessToken,
+    });
     assert.ok(accepted.status < 300, JSON.stringify(accepted.body));
 
     await a.getByRole('button', { name: 'Create group' }).first().click();
@@ -143,10 +157,13 @@ describe('friends and conversations', () => {
     await waitForText(centreTitle(a), 'Weekend plans');
     await conversationRow(b, 'Weekend plans').waitFor();
     const cemList = await api(service.origin, '/api/conversations', { token: cem.accessToken });
-    assert.ok(cemList.body.some((summary) => summary.name === 'Weekend plans'), 'the third member has the renamed group');
+    assert.ok(
+      cemList.body.some((summary) => summary.name === 'Weekend plans'),
+      'the third member has the renamed group',
+    );
   });
 
-  it('a block from the profile closes the other side\'s composer live; lifting it in settings opens it again', async () => {
+  it("a block from the profile closes the other side's composer live; lifting it in settings opens it again", async () => {
     const a = adaClient.page;
     const b = boraClient.page;
     await conversationRow(a, 'Bora').click();
@@ -183,7 +200,10 @@ describe('friends and conversations', () => {
     const name = settings.getByRole('textbox', { name: 'Display name' });
     assert.equal(await name.inputValue(), 'Ada');
     await name.fill('   ');
-    assert.ok(await settings.getByRole('button', { name: 'Save profile' }).isDisabled(), 'a blank name cannot be saved');
+    assert.ok(
+      await settings.getByRole('button', { name: 'Save profile' }).isDisabled(),
+      'a blank name cannot be saved',
+    );
     await name.fill('  Ada Lovelace ');
     await settings.getByRole('button', { name: 'Save profile' }).click();
     await a.getByText('Profile updated').waitFor();
@@ -194,7 +214,9 @@ describe('friends and conversations', () => {
       'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
       'base64',
     );
-    await settings.getByLabel('Upload avatar', { exact: true }).setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: png });
+    await settings
+      .getByLabel('Upload avatar', { exact: true })
+      .setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: png });
     await a.getByText('Avatar updated').waitFor();
     await settings.getByTestId('settings-avatar').locator('img').waitFor();
     await settings.getByRole('button', { name: 'Remove avatar' }).click();

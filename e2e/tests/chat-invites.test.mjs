@@ -98,11 +98,19 @@ describe('invites', () => {
 
   for (const signedIn of [false, true]) {
     it(`a web invite link opened ${signedIn ? 'signed in' : 'signed out'} shows the app and joins its server`, async () => {
-      const created = await api(service.origin, '/api/servers', { method: 'POST', token: ownerAuth.accessToken, body: { name: `Porch ${signedIn}` } });
+      const created = await api(service.origin, '/api/servers', {
+        method: 'POST',
+        token: ownerAuth.accessToken,
+        body: { name: `Porch ${signedIn}` },
+      });
       assert.equal(created.status, 201, JSON.stringify(created.body));
-      const invite = (await api(service.origin, `/api/servers/${created.body.id}/invites`, {
-        method: 'POST', token: ownerAuth.accessToken, body: { expiresInHours: 24 },
-      })).body;
+      const invite = (
+        await api(service.origin, `/api/servers/${created.body.id}/invites`, {
+          method: 'POST',
+          token: ownerAuth.accessToken,
+          body: { expiresInHours: 24 },
+        })
+      ).body;
       const address = `/tr/invite/${invite.code}`;
       const account = await registerUser(service.origin);
       let visitor;
@@ -127,14 +135,19 @@ describe('invites', () => {
   }
 
   it('an invite link in a channel message shows a card that joins its server', async () => {
-    const created = await api(service.origin, '/api/servers', { method: 'POST', token: ownerAuth.accessToken, body: { name: 'Side Room' } });
+    const created = await api(service.origin, '/api/servers', {
+      method: 'POST',
+      token: ownerAuth.accessToken,
+      body: { name: 'Side Room' },
+    });
     assert.equal(created.status, 201, JSON.stringify(created.body));
     const invite = await api(service.origin, `/api/servers/${created.body.id}/invites`, {
       method: 'POST',
       token: ownerAuth.accessToken,
       body: { expiresInHours: null, isUnlimited: true },
     });
-    const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ownerAuth.accessToken })).body;
+    const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ownerAuth.accessToken }))
+      .body;
     const general = channels.find((channel) => channel.type === 'text');
     const mert = await openSignedIn(await login('mert'));
     try {
@@ -157,13 +170,27 @@ describe('invites', () => {
   });
 
   it("a message author's menu sends an invite to another server into the direct conversation", async () => {
-    const created = await api(service.origin, '/api/servers', { method: 'POST', token: ownerAuth.accessToken, body: { name: 'Back Garden' } });
+    const created = await api(service.origin, '/api/servers', {
+      method: 'POST',
+      token: ownerAuth.accessToken,
+      body: { name: 'Back Garden' },
+    });
     assert.equal(created.status, 201, JSON.stringify(created.body));
     const account = await registerUser(service.origin, { displayName: 'Nova' });
     const novaAuth = await login(account.user.username, account.password);
-    const code = (await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: ownerAuth.accessToken, body: {} })).body.code;
-    assert.equal((await api(service.origin, `/api/invites/${code}/join`, { method: 'POST', token: novaAuth.accessToken })).status, 200);
-    const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ownerAuth.accessToken })).body;
+    const code = (
+      await api(service.origin, `/api/servers/${server.id}/invites`, {
+        method: 'POST',
+        token: ownerAuth.accessToken,
+        body: {},
+      })
+    ).body.code;
+    assert.equal(
+      (await api(service.origin, `/api/invites/${code}/join`, { method: 'POST', token: novaAuth.accessToken })).status,
+      200,
+    );
+    const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ownerAuth.accessToken }))
+      .body;
     const general = channels.find((channel) => channel.type === 'text');
     const posted = await api(service.origin, `/api/channels/${general.id}/messages`, {
       method: 'POST',
@@ -190,7 +217,9 @@ describe('invites', () => {
       const conversations = (await api(service.origin, '/api/conversations', { token: novaAuth.accessToken })).body;
       const direct = conversations.find((entry) => entry.type === 'direct');
       assert.ok(direct, JSON.stringify(conversations));
-      const messages = (await api(service.origin, `/api/conversations/${direct.id}/messages`, { token: novaAuth.accessToken })).body.messages;
+      const messages = (
+        await api(service.origin, `/api/conversations/${direct.id}/messages`, { token: novaAuth.accessToken })
+      ).body.messages;
       assert.match(messages.at(-1).content, /^murmika-invite:\S+$/);
     } finally {
       await owner.close();

@@ -45,7 +45,8 @@ before(async () => {
   ayseAuth = await login(service.origin, 'ayse');
   mertAuth = await login(service.origin, 'mert');
   const server = (await api(service.origin, '/api/servers', { token: ayseAuth.accessToken })).body[0];
-  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ayseAuth.accessToken })).body;
+  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ayseAuth.accessToken }))
+    .body;
   general = channels.find((channel) => channel.name === 'general');
   [ayse, mert] = await Promise.all([openSignedIn(service.origin, ayseAuth), openSignedIn(service.origin, mertAuth)]);
   await Promise.all([openGeneral(ayse), openGeneral(mert)]);
@@ -116,7 +117,10 @@ describe('message actions between two members', () => {
     await panel.getByText('1 result').waitFor({ timeout: 10000 });
     await panel.getByRole('button', { name: /the zebra protocol is ready/ }).click();
     const row = ayse.page.getByTestId(`message-${target.id}`);
-    await waitForAsync(async () => (await row.getAttribute('aria-current')) === 'true', 'the found message highlighted');
+    await waitForAsync(
+      async () => (await row.getAttribute('aria-current')) === 'true',
+      'the found message highlighted',
+    );
     assert.equal(await panel.count(), 0);
   });
 });

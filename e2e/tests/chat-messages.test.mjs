@@ -91,7 +91,11 @@ function firstVisibleRow(page) {
     const scroller = document.querySelector('[data-testid="message-scroller"]');
     const edge = scroller.getBoundingClientRect().top;
     const rows = [...scroller.querySelectorAll('article[data-testid^="message-"]')]
-      .map((row) => ({ id: row.dataset.testid, top: row.getBoundingClientRect().top - edge, bottom: row.getBoundingClientRect().bottom - edge }))
+      .map((row) => ({
+        id: row.dataset.testid,
+        top: row.getBoundingClientRect().top - edge,
+        bottom: row.getBoundingClientRect().bottom - edge,
+      }))
       .filter((row) => row.bottom > 0)
       .sort((a, b) => a.top - b.top);
     return rows[0] ?? null;
@@ -138,7 +142,10 @@ describe('message window', () => {
     const client = await openChannel(longChannel.id);
     try {
       const state = await scrollerState(client.page);
-      assert.ok(state.scrollHeight - state.scrollTop - state.clientHeight < 120, `opened at the end: ${JSON.stringify(state)}`);
+      assert.ok(
+        state.scrollHeight - state.scrollTop - state.clientHeight < 120,
+        `opened at the end: ${JSON.stringify(state)}`,
+      );
       assert.ok(state.rows < 50, `a page of 50 is virtualised, ${state.rows} rows drawn`);
       assert.equal(await client.page.getByRole('log').count(), 1);
     } finally {
@@ -152,7 +159,9 @@ describe('message window', () => {
     try {
       let pages = 0;
       const olderLeft = async () =>
-        (await page.getByRole('button', { name: 'Load more' }).count()) + (await page.getByRole('status').filter({ hasText: 'Loading...' }).count()) > 0;
+        (await page.getByRole('button', { name: 'Load more' }).count()) +
+          (await page.getByRole('status').filter({ hasText: 'Loading...' }).count()) >
+        0;
       while (await olderLeft()) {
         const before = await scrollerState(page);
         // The reader scrolls up in steps, as a wheel does, so the rows on the way are drawn and
@@ -180,7 +189,10 @@ describe('message window', () => {
         await frames(page);
         const after = await rowTop(page, anchor.id);
         assert.ok(after !== null, `${anchor.id} still drawn after page ${pages}`);
-        assert.ok(Math.abs(after - anchor.top) <= 2, `${anchor.id} moved from ${anchor.top} to ${after} after page ${pages}`);
+        assert.ok(
+          Math.abs(after - anchor.top) <= 2,
+          `${anchor.id} moved from ${anchor.top} to ${after} after page ${pages}`,
+        );
         assert.ok(pages <= 10, 'pages keep coming');
       }
       assert.ok(pages >= 4, `${SEEDED} messages need at least four older pages, loaded ${pages}`);
@@ -192,7 +204,11 @@ describe('message window', () => {
         return (await page.getByText('history 0', { exact: true }).count()) > 0;
       }, 'the first message at the top');
       assert.ok(first);
-      assert.equal(await page.getByRole('button', { name: 'Load more' }).count(), 0, 'no "Load more" once everything is loaded');
+      assert.equal(
+        await page.getByRole('button', { name: 'Load more' }).count(),
+        0,
+        'no "Load more" once everything is loaded',
+      );
     } finally {
       await client.close();
     }
@@ -209,7 +225,9 @@ describe('message window', () => {
         return state.scrollHeight - state.scrollTop - state.clientHeight < 2;
       }, 'the window to follow to the end');
       const readState = await waitForAsync(async () => {
-        const answer = await api(service.origin, `/api/channels/${longChannel.id}/read-state`, { token: ayse.accessToken });
+        const answer = await api(service.origin, `/api/channels/${longChannel.id}/read-state`, {
+          token: ayse.accessToken,
+        });
         return answer.body?.lastReadMessageId === fresh.id ? answer.body : null;
       }, 'the read acknowledgement of the live message');
       assert.equal(readState.unreadCount, 0);
@@ -231,10 +249,16 @@ describe('message window', () => {
       const before = await firstVisibleRow(page);
       const heightBefore = (await scrollerState(page)).scrollHeight;
       await post(longChannel.id, mert, 'while scrolled up');
-      await waitForAsync(async () => (await scrollerState(page)).scrollHeight > heightBefore, 'the new message to be added');
+      await waitForAsync(
+        async () => (await scrollerState(page)).scrollHeight > heightBefore,
+        'the new message to be added',
+      );
       await frames(page);
       const after = await rowTop(page, before.id);
-      assert.ok(after !== null && Math.abs(after - before.top) <= 2, `${before.id} moved from ${before.top} to ${after}`);
+      assert.ok(
+        after !== null && Math.abs(after - before.top) <= 2,
+        `${before.id} moved from ${before.top} to ${after}`,
+      );
       const state = await scrollerState(page);
       assert.ok(state.scrollHeight - state.scrollTop - state.clientHeight > 120, 'still scrolled up');
     } finally {
@@ -265,17 +289,37 @@ describe('message window', () => {
       const changes = [
         [
           'an edit',
-          () => api(service.origin, `/api/channels/${channel.id}/messages/${kept.id}`, { method: 'PATCH', token: mert.accessToken, body: { content: 'better words' } }),
+          () =>
+            api(service.origin, `/api/channels/${channel.id}/messages/${kept.id}`, {
+              method: 'PATCH',
+              token: mert.accessToken,
+              body: { content: 'better words' },
+            }),
           async () => (await row.innerText()).includes('better words') && (await row.innerText()).includes('(Edited)'),
         ],
         [
           'a reaction',
-          () => api(service.origin, `/api/channels/${channel.id}/messages/${kept.id}/reactions/me`, { method: 'PUT', token: mert.accessToken, body: { unicodeEmoji: '👍' } }),
-          async () => (await row.locator('.reaction-pill:not(.reaction-pill--add)').innerText().catch(() => '')).replace(/\s+/g, '') === '👍1',
+          () =>
+            api(service.origin, `/api/channels/${channel.id}/messages/${kept.id}/reactions/me`, {
+              method: 'PUT',
+              token: mert.accessToken,
+              body: { unicodeEmoji: '👍' },
+            }),
+          async () =>
+            (
+              await row
+                .locator('.reaction-pill:not(.reaction-pill--add)')
+                .innerText()
+                .catch(() => '')
+            ).replace(/\s+/g, '') === '👍1',
         ],
         [
           'a deletion',
-          () => api(service.origin, `/api/channels/${channel.id}/messages/${doomed.id}`, { method: 'DELETE', token: mert.accessToken }),
+          () =>
+            api(service.origin, `/api/channels/${channel.id}/messages/${doomed.id}`, {
+              method: 'DELETE',
+              token: mert.accessToken,
+            }),
           async () => (await page.getByTestId(`message-${doomed.id}`).count()) === 0,
         ],
       ];

@@ -105,14 +105,18 @@ describe('members and moderation', () => {
     await dialog.getByRole('textbox', { name: 'Reason' }).fill('cool down');
     await dialog.getByRole('button', { name: 'Apply timeout' }).click();
     await ownerClient.page.getByText('Timeout was applied to Deniz Troll').waitFor();
-    await memberClient.page.waitForFunction(() => document.querySelector('[data-testid="composer-input"]')?.disabled === true);
+    await memberClient.page.waitForFunction(
+      () => document.querySelector('[data-testid="composer-input"]')?.disabled === true,
+    );
 
     const logs = await openSettingsTab('Logs');
     const active = logs.getByRole('region', { name: 'Active timeout actions' });
     await active.getByText('Deniz Troll').waitFor();
     await active.getByRole('button', { name: 'Clear timeout' }).click();
     await ownerClient.page.getByText('Cleared timeout for Deniz Troll').waitFor();
-    await memberClient.page.waitForFunction(() => document.querySelector('[data-testid="composer-input"]')?.disabled === false);
+    await memberClient.page.waitForFunction(
+      () => document.querySelector('[data-testid="composer-input"]')?.disabled === false,
+    );
     await ownerClient.page.keyboard.press('Escape');
     await logs.waitFor({ state: 'detached' });
   });
@@ -141,7 +145,10 @@ describe('members and moderation', () => {
     assert.equal(rejoin.status, 403);
     assert.equal(rejoin.body.code, 'invites.server_banned');
     const fresh = await newInvite(serverId, owner.accessToken);
-    assert.equal((await call(`/api/invites/${fresh}/join`, member.accessToken, { method: 'POST' })).body.code, 'invites.server_banned');
+    assert.equal(
+      (await call(`/api/invites/${fresh}/join`, member.accessToken, { method: 'POST' })).body.code,
+      'invites.server_banned',
+    );
 
     const bans = await openSettingsTab('Bans');
     const entry = bans.getByTestId('ban-entry').filter({ hasText: 'Deniz Troll' });
@@ -159,7 +166,11 @@ describe('members and moderation', () => {
     const expected = ['Ban lifted', 'Ban', 'Kicked', 'Timeout cleared', 'Timeout'];
     let actions = [];
     await waitForAsync(async () => {
-      const settled = (await logs.getByRole('list', { name: 'Logs', exact: true }).getAttribute('aria-busy').catch(() => null)) === 'false';
+      const settled =
+        (await logs
+          .getByRole('list', { name: 'Logs', exact: true })
+          .getAttribute('aria-busy')
+          .catch(() => null)) === 'false';
       actions = (await entries.locator('strong').allTextContents()).map((text) => text.trim());
       return settled && actions.length === expected.length;
     }, 'the fresh log').catch((error) => assert.fail(`${error.message}; last seen: ${actions.join(', ')}`));

@@ -32,7 +32,8 @@ before(async () => {
   ayseAuth = await login(service.origin, 'ayse');
   mertAuth = await login(service.origin, 'mert');
   const server = (await api(service.origin, '/api/servers', { token: ayseAuth.accessToken })).body[0];
-  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ayseAuth.accessToken })).body;
+  const channels = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: ayseAuth.accessToken }))
+    .body;
   general = channels.find((channel) => channel.name === 'general');
   design = channels.find((channel) => channel.name === 'design');
   mert = await openSignedIn(service.origin, mertAuth);
@@ -67,7 +68,10 @@ describe('notification centre', () => {
     const sent = await mention(design.id, 'the colours are final');
     await bellBadge().waitFor({ timeout: 10000 });
     await bell().click();
-    await mert.page.getByRole('dialog', { name: 'Notifications' }).getByRole('button', { name: /the colours are final/ }).click();
+    await mert.page
+      .getByRole('dialog', { name: 'Notifications' })
+      .getByRole('button', { name: /the colours are final/ })
+      .click();
     const row = mert.page.getByTestId(`message-${sent.id}`);
     await row.waitFor({ timeout: 10000 });
     await bellBadge().waitFor({ state: 'detached', timeout: 10000 });

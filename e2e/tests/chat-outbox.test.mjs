@@ -73,11 +73,18 @@ describe('the outbox', () => {
       assert.equal(await page.getByTestId('composer-input').inputValue(), '');
       const rows = page.getByTestId('outbox-row');
       await waitForAsync(async () => (await rows.count()) === texts.length, 'five pending rows');
-      assert.deepEqual(await rows.allTextContents().then((all) => all.map((row) => row.replace(/Sending….*$/, ''))), texts);
+      assert.deepEqual(
+        await rows.allTextContents().then((all) => all.map((row) => row.replace(/Sending….*$/, ''))),
+        texts,
+      );
       assert.deepEqual(await storedWith(auth.accessToken, 'offline-'), []);
 
       await context.setOffline(false);
-      await waitForAsync(async () => (await storedWith(auth.accessToken, 'offline-')).length >= texts.length, 'the offline sends to be stored', 20000);
+      await waitForAsync(
+        async () => (await storedWith(auth.accessToken, 'offline-')).length >= texts.length,
+        'the offline sends to be stored',
+        20000,
+      );
       await page.waitForFunction(() => !document.querySelector('.connection-banner'), null, { timeout: 15000 });
       await waitForAsync(async () => (await rows.count()) === 0, 'the pending rows to be replaced');
       // Stored once each, in the order written; the timeline shows each once.
@@ -106,8 +113,16 @@ describe('the outbox', () => {
         await typeAndSend(page, text);
       }
       assert.equal(await page.getByTestId('composer-input').inputValue(), '');
-      await waitForAsync(async () => (await storedWith(auth.accessToken, 'burst-')).length >= texts.length, 'the burst to be stored', 60000);
-      await waitForAsync(async () => (await page.getByTestId('outbox-row').count()) === 0, 'the outbox to empty', 20000);
+      await waitForAsync(
+        async () => (await storedWith(auth.accessToken, 'burst-')).length >= texts.length,
+        'the burst to be stored',
+        60000,
+      );
+      await waitForAsync(
+        async () => (await page.getByTestId('outbox-row').count()) === 0,
+        'the outbox to empty',
+        20000,
+      );
       assert.deepEqual(await storedWith(auth.accessToken, 'burst-'), texts);
     } finally {
       await client.close();

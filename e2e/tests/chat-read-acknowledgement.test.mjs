@@ -29,7 +29,11 @@ after(async () => {
 
 async function call(path, auth, options = {}) {
   const answer = await api(service.origin, path, { token: auth.accessToken, ...options });
-  assert.equal(answer.status < 300, true, `${options.method ?? 'GET'} ${path}: ${answer.status} ${JSON.stringify(answer.body)}`);
+  assert.equal(
+    answer.status < 300,
+    true,
+    `${options.method ?? 'GET'} ${path}: ${answer.status} ${JSON.stringify(answer.body)}`,
+  );
   return answer.body;
 }
 
@@ -47,7 +51,10 @@ async function requestsDuring(page, ms) {
 }
 
 function assertQuiet(seen, where) {
-  assert.ok(seen.length <= QUIET_LIMIT, `${where}: ${seen.length} requests in ${COUNT_WINDOW_MS} ms, e.g. ${seen.slice(0, 3).join(', ')}`);
+  assert.ok(
+    seen.length <= QUIET_LIMIT,
+    `${where}: ${seen.length} requests in ${COUNT_WINDOW_MS} ms, e.g. ${seen.slice(0, 3).join(', ')}`,
+  );
 }
 
 describe('read acknowledgement after the newest message is deleted', () => {
@@ -99,11 +106,17 @@ describe('read acknowledgement after the newest message is deleted', () => {
     const { page } = client;
     try {
       await page.getByTestId('rail-home').click();
-      await page.getByRole('list', { name: 'Conversations' }).getByRole('button', { name: new RegExp(mert.user.displayName) }).click();
+      await page
+        .getByRole('list', { name: 'Conversations' })
+        .getByRole('button', { name: new RegExp(mert.user.displayName) })
+        .click();
       const messages = page.locator('.conversation-centre__messages');
       await messages.getByText(kept.content, { exact: true }).waitFor({ timeout: 15000 });
       for (const deleter of [mert, ayse]) {
-        const newest = await call(path, deleter, { method: 'POST', body: { content: `gone soon from ${deleter.user.username}` } });
+        const newest = await call(path, deleter, {
+          method: 'POST',
+          body: { content: `gone soon from ${deleter.user.username}` },
+        });
         await messages.getByText(newest.content, { exact: true }).waitFor({ timeout: 10000 });
         await call(`${path}/${newest.id}`, deleter, { method: 'DELETE' });
         await messages.getByText(newest.content, { exact: true }).waitFor({ state: 'detached', timeout: 10000 });

@@ -82,7 +82,9 @@ describe('server settings', () => {
 
       const removeIcon = dialog.getByRole('button', { name: 'Remove icon' });
       assert.equal(await removeIcon.isDisabled(), true, 'nothing to remove yet');
-      await page.getByTestId('server-icon-input').setInputFiles({ name: 'icon.png', mimeType: 'image/png', buffer: TINY_PNG });
+      await page
+        .getByTestId('server-icon-input')
+        .setInputFiles({ name: 'icon.png', mimeType: 'image/png', buffer: TINY_PNG });
       await page.getByText('Server avatar updated').waitFor();
       assert.ok((await call(`/api/servers/${serverId}`, owner.accessToken)).body.iconUrl, 'the service keeps the icon');
       await dialog.getByRole('button', { name: 'Change icon' }).waitFor();
@@ -123,13 +125,18 @@ describe('server settings', () => {
       }
       // Every new role starts at the bottom, so the second sits below the first.
       assert.deepEqual(await rolesByRank(owner.accessToken, serverId), ['Crew', 'Helpers']);
-      const saved = (await call(`/api/servers/${serverId}/roles`, owner.accessToken)).body.find((role) => role.name === 'Crew');
+      const saved = (await call(`/api/servers/${serverId}/roles`, owner.accessToken)).body.find(
+        (role) => role.name === 'Crew',
+      );
       assert.equal(saved.colorHex, '#3498DB');
       assert.ok(saved.permissions.includes('ManageMessages'));
 
       const rows = dialog.locator('[data-testid^="role-row-"]');
       const names = async () => (await rows.allTextContents()).map((text) => text.trim());
-      await waitForAsync(async () => (await names()).slice(0, 2).join() === 'Crew,Helpers', 'the role list in rank order');
+      await waitForAsync(
+        async () => (await names()).slice(0, 2).join() === 'Crew,Helpers',
+        'the role list in rank order',
+      );
       const helpers = dialog.getByRole('button', { name: 'Helpers' });
       const crew = dialog.getByRole('button', { name: 'Crew' });
       await crew.scrollIntoViewIfNeeded();
@@ -162,7 +169,9 @@ describe('server settings', () => {
       await form.getByRole('textbox', { name: 'Emoji name' }).fill('sprout');
       await form.getByRole('button', { name: 'Create emoji' }).click();
       await form.getByText('Choose a file first.').waitFor();
-      await page.getByTestId('emoji-file-input').setInputFiles({ name: 'sprout.png', mimeType: 'image/png', buffer: TINY_PNG });
+      await page
+        .getByTestId('emoji-file-input')
+        .setInputFiles({ name: 'sprout.png', mimeType: 'image/png', buffer: TINY_PNG });
       await form.getByText('sprout.png').waitFor();
       await form.getByRole('button', { name: 'Create emoji' }).click();
       await page.getByText('Emoji created').waitFor();
@@ -184,7 +193,10 @@ describe('server settings', () => {
     });
     assert.equal(invite.status, 201, JSON.stringify(invite.body));
     const mert = await login('mert');
-    assert.equal((await call(`/api/invites/${invite.body.code}/join`, mert.accessToken, { method: 'POST' })).status, 200);
+    assert.equal(
+      (await call(`/api/invites/${invite.body.code}/join`, mert.accessToken, { method: 'POST' })).status,
+      200,
+    );
 
     const client = await openSignedIn(mert);
     try {

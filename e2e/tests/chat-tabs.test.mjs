@@ -50,13 +50,18 @@ describe('two tabs of one account', () => {
     await openChannel(first, design.id);
     await openChannel(second, design.id);
     const posted = await api(service.origin, `/api/channels/${general.id}/messages`, {
-      method: 'POST', token: mertAuth.accessToken, body: { content: 'for both tabs' },
+      method: 'POST',
+      token: mertAuth.accessToken,
+      body: { content: 'for both tabs' },
     });
     assert.equal(posted.status, 201);
-    for (const page of [first, second]) await page.getByTestId(`channel-unread-${general.id}`).waitFor({ timeout: 10000 });
+    for (const page of [first, second])
+      await page.getByTestId(`channel-unread-${general.id}`).waitFor({ timeout: 10000 });
 
     // Read is when the service has stored the read position.
-    const stored = first.waitForResponse((response) => response.url().endsWith(`/channels/${general.id}/read-state`) && response.ok());
+    const stored = first.waitForResponse(
+      (response) => response.url().endsWith(`/channels/${general.id}/read-state`) && response.ok(),
+    );
     await openChannel(first, general.id);
     await stored;
     const readAt = Date.now();
@@ -75,14 +80,15 @@ describe('two tabs of one account', () => {
 
     await browser.context.setOffline(false);
     const stored = async () =>
-      (await api(service.origin, `/api/channels/${general.id}/messages?limit=100`, { token: mertAuth.accessToken })).body.messages.filter(
-        (message) => message.content === 'waiting in two tabs',
-      );
+      (
+        await api(service.origin, `/api/channels/${general.id}/messages?limit=100`, { token: mertAuth.accessToken })
+      ).body.messages.filter((message) => message.content === 'waiting in two tabs');
     await waitForAsync(async () => (await stored()).length === 1, 'the message to be stored', 20000);
     for (const page of [first, second]) {
       await waitForAsync(async () => (await row(page).count()) === 0, 'the outbox rows to go');
       await waitForAsync(
-        async () => (await page.getByTestId('message-scroller').getByText('waiting in two tabs', { exact: true }).count()) === 1,
+        async () =>
+          (await page.getByTestId('message-scroller').getByText('waiting in two tabs', { exact: true }).count()) === 1,
         'the message once in each timeline',
       );
     }
@@ -93,16 +99,26 @@ describe('two tabs of one account', () => {
     const post = (token, path, body) => api(service.origin, path, { method: 'POST', token, body });
     // A conversation with Mert is on screen in both tabs; the one with Cem gets the new message.
     const withMert = (await post(mertAuth.accessToken, `/api/conversations/direct/${ayseAuth.user.id}`)).body;
-    await post(mertAuth.accessToken, `/api/conversations/${withMert.id}/messages`, { content: 'on screen in both tabs' });
+    await post(mertAuth.accessToken, `/api/conversations/${withMert.id}/messages`, {
+      content: 'on screen in both tabs',
+    });
     const cem = await registerUser(service.origin, { username: `cem${process.pid}`, displayName: 'Cem Tabs' });
     const rows = (page) => page.getByRole('list', { name: 'Conversations' });
     for (const page of [first, second]) {
       await page.getByTestId('rail-home').click();
-      await page.locator('.conversation-centre__messages').getByText('on screen in both tabs', { exact: true }).waitFor({ timeout: 15000 });
+      await page
+        .locator('.conversation-centre__messages')
+        .getByText('on screen in both tabs', { exact: true })
+        .waitFor({ timeout: 15000 });
     }
     const withCem = (await post(cem.accessToken, `/api/conversations/direct/${ayseAuth.user.id}`)).body;
-    assert.equal((await post(cem.accessToken, `/api/conversations/${withCem.id}/messages`, { content: 'unread in two tabs' })).status, 201);
-    const badge = (page) => rows(page).getByRole('button').filter({ hasText: 'Cem Tabs' }).locator('.conversation-row__unread');
+    assert.equal(
+      (await post(cem.accessToken, `/api/conversations/${withCem.id}/messages`, { content: 'unread in two tabs' }))
+        .status,
+      201,
+    );
+    const badge = (page) =>
+      rows(page).getByRole('button').filter({ hasText: 'Cem Tabs' }).locator('.conversation-row__unread');
     for (const page of [first, second]) await badge(page).waitFor({ timeout: 10000 });
 
     await rows(first).getByRole('button').filter({ hasText: 'Cem Tabs' }).click();

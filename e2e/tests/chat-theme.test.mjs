@@ -24,13 +24,28 @@ before(async () => {
   mert = await login(service.origin, 'mert');
   server = (await api(service.origin, '/api/servers', { token: ayse.accessToken })).body[0];
   // An unread direct conversation for the list, below a newer one (the list opens the newest).
-  const cem = await registerUser(service.origin, { username: `cem${process.pid}`, displayName: 'Cem Demir with a long name' });
-  const direct = (await api(service.origin, `/api/conversations/direct/${ayse.user.id}`, { method: 'POST', token: cem.accessToken })).body;
+  const cem = await registerUser(service.origin, {
+    username: `cem${process.pid}`,
+    displayName: 'Cem Demir with a long name',
+  });
+  const direct = (
+    await api(service.origin, `/api/conversations/direct/${ayse.user.id}`, { method: 'POST', token: cem.accessToken })
+  ).body;
   for (const content of ['one', 'two']) {
-    await api(service.origin, `/api/conversations/${direct.id}/messages`, { method: 'POST', token: cem.accessToken, body: { content } });
+    await api(service.origin, `/api/conversations/${direct.id}/messages`, {
+      method: 'POST',
+      token: cem.accessToken,
+      body: { content },
+    });
   }
-  const newer = (await api(service.origin, `/api/conversations/direct/${ayse.user.id}`, { method: 'POST', token: mert.accessToken })).body;
-  await api(service.origin, `/api/conversations/${newer.id}/messages`, { method: 'POST', token: mert.accessToken, body: { content: 'newest' } });
+  const newer = (
+    await api(service.origin, `/api/conversations/direct/${ayse.user.id}`, { method: 'POST', token: mert.accessToken })
+  ).body;
+  await api(service.origin, `/api/conversations/${newer.id}/messages`, {
+    method: 'POST',
+    token: mert.accessToken,
+    body: { content: 'newest' },
+  });
 });
 after(async () => {
   await service?.stop();
@@ -38,10 +53,13 @@ after(async () => {
 
 /** The relative luminance of a computed `rgb(...)` colour. */
 function luminance(colour) {
-  const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((part) => {
-    const value = Number(part) / 255;
-    return value <= 0.03928 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4;
-  });
+  const [r, g, b] = colour
+    .match(/[\d.]+/g)
+    .slice(0, 3)
+    .map((part) => {
+      const value = Number(part) / 255;
+      return value <= 0.03928 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4;
+    });
   return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
@@ -120,7 +138,10 @@ for (const size of SIZES) {
     it('keeps avatars round and unread counts as pills in the conversation list', async () => {
       const { page } = client;
       await page.getByTestId('rail-home').click();
-      const row = page.getByRole('list', { name: 'Conversations' }).getByRole('button').filter({ hasText: 'Cem Demir' });
+      const row = page
+        .getByRole('list', { name: 'Conversations' })
+        .getByRole('button')
+        .filter({ hasText: 'Cem Demir' });
       await row.locator('.conversation-row__unread').waitFor();
       const avatar = await row.locator('.conversation-row__badge').boundingBox();
       assert.ok(Math.abs(avatar.width - avatar.height) <= 1, `a round avatar, ${avatar.width}x${avatar.height}`);

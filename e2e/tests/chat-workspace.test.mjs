@@ -71,7 +71,9 @@ describe('chat workspace', () => {
       await dialog.getByRole('button', { name: 'Create server' }).click();
       await dialog.waitFor({ state: 'detached' });
 
-      const railButton = page.getByRole('navigation', { name: 'Choose server' }).getByRole('button', { name: 'Night Shift Crew' });
+      const railButton = page
+        .getByRole('navigation', { name: 'Choose server' })
+        .getByRole('button', { name: 'Night Shift Crew' });
       await railButton.waitFor();
       assert.equal((await railButton.textContent()).trim(), 'NS');
       await railButton.click();
@@ -91,9 +93,14 @@ describe('chat workspace', () => {
     try {
       const { page } = client;
       await header(page).waitFor();
-      const other = textChannels.find((channel) => channel.name !== 'general' && !channel.name.includes('announce')) ?? textChannels.at(-1);
+      const other =
+        textChannels.find((channel) => channel.name !== 'general' && !channel.name.includes('announce')) ??
+        textChannels.at(-1);
       await page.getByTestId(`channel-row-${other.id}`).click();
-      await page.waitForFunction((name) => document.querySelector('[data-testid="chat-header"] h1')?.textContent === name, other.name);
+      await page.waitForFunction(
+        (name) => document.querySelector('[data-testid="chat-header"] h1')?.textContent === name,
+        other.name,
+      );
 
       await page.getByTestId('rail-home').click();
       await page.getByText('No conversation selected').waitFor();
@@ -147,7 +154,11 @@ describe('chat workspace', () => {
     const owner = await registerUser(service.origin);
     const auth = await login(owner.user.username, owner.password);
     const make = async (name) => {
-      const created = await api(service.origin, '/api/servers', { method: 'POST', token: auth.accessToken, body: { name } });
+      const created = await api(service.origin, '/api/servers', {
+        method: 'POST',
+        token: auth.accessToken,
+        body: { name },
+      });
       assert.equal(created.status, 201, JSON.stringify(created.body));
       return created.body;
     };
@@ -159,7 +170,10 @@ describe('chat workspace', () => {
       await header(page).waitFor();
       const secondButton = page.getByTestId(`rail-server-${second.id}`);
       await secondButton.click();
-      await page.waitForFunction((id) => document.querySelector(`[data-testid="rail-server-${id}"]`)?.getAttribute('aria-current') === 'true', second.id);
+      await page.waitForFunction(
+        (id) => document.querySelector(`[data-testid="rail-server-${id}"]`)?.getAttribute('aria-current') === 'true',
+        second.id,
+      );
 
       await secondButton.click({ button: 'right' });
       await page.getByRole('menu', { name: 'Second Wind' }).getByRole('menuitem', { name: 'Delete server' }).click();
@@ -169,7 +183,10 @@ describe('chat workspace', () => {
       await dialog.waitFor({ state: 'detached' });
 
       await secondButton.waitFor({ state: 'detached' });
-      await page.waitForFunction((id) => document.querySelector(`[data-testid="rail-server-${id}"]`)?.getAttribute('aria-current') === 'true', first.id);
+      await page.waitForFunction(
+        (id) => document.querySelector(`[data-testid="rail-server-${id}"]`)?.getAttribute('aria-current') === 'true',
+        first.id,
+      );
       await header(page).waitFor();
     } finally {
       await client.close();

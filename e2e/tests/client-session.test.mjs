@@ -47,7 +47,10 @@ async function openClient({ locale = 'en-US', query = '', auth, storage = {} } =
 /** Signed in: the sign-in form is gone and a session is stored. */
 const signedIn = (page) =>
   page.waitForFunction(
-    () => document.querySelector('.title-bar') && !document.querySelector('input[name="password"]') && localStorage.getItem('accessToken'),
+    () =>
+      document.querySelector('.title-bar') &&
+      !document.querySelector('input[name="password"]') &&
+      localStorage.getItem('accessToken'),
     null,
     { timeout: 15000 },
   );
@@ -77,7 +80,10 @@ describe('client session', () => {
 
       const boxes = page.getByRole('checkbox');
       assert.ok((await boxes.count()) > 0, 'the catalog lists required agreements');
-      await page.getByRole('button', { name: /^Open:/ }).first().click();
+      await page
+        .getByRole('button', { name: /^Open:/ })
+        .first()
+        .click();
       const dialog = page.getByRole('dialog');
       await dialog.waitFor();
       await dialog.getByRole('button', { name: 'Close' }).click();
@@ -114,7 +120,11 @@ describe('client session', () => {
 
   it('keeps an invite from the launch address until sign-in, removes both parameters, then joins', async () => {
     const owner = await registerUser(service.origin);
-    const server = await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Launch Club' } });
+    const server = await api(service.origin, '/api/servers', {
+      method: 'POST',
+      token: owner.accessToken,
+      body: { name: 'Launch Club' },
+    });
     const invite = await api(service.origin, `/api/servers/${server.body.id}/invites`, {
       method: 'POST',
       token: owner.accessToken,
@@ -130,7 +140,10 @@ describe('client session', () => {
       await signIn(client.page, guest.user.username, guest.password);
       await client.page.getByText('Invite accepted').waitFor();
       const servers = await api(service.origin, '/api/servers', { token: guest.accessToken });
-      assert.ok(servers.body.some((entry) => entry.id === server.body.id), 'the guest joined the server');
+      assert.ok(
+        servers.body.some((entry) => entry.id === server.body.id),
+        'the guest joined the server',
+      );
     } finally {
       await client.close();
     }
@@ -140,7 +153,8 @@ describe('client session', () => {
     it(`signs out from ${place}, asking the service to end the session`, async () => {
       const account = await registerUser(service.origin);
       const auth = await api(service.origin, '/api/auth/login', {
-        method: 'POST', body: { identifier: account.user.username, password: account.password },
+        method: 'POST',
+        body: { identifier: account.user.username, password: account.password },
       });
       const client = await openClient({ auth: auth.body });
       try {
@@ -156,7 +170,10 @@ describe('client session', () => {
         }
         await client.page.getByLabel('Username or email').waitFor({ timeout: 15000 });
         assert.deepEqual((await revoked).postDataJSON(), { token: auth.body.refreshToken });
-        const stored = await client.page.evaluate(() => [localStorage.getItem('accessToken'), localStorage.getItem('refreshToken')]);
+        const stored = await client.page.evaluate(() => [
+          localStorage.getItem('accessToken'),
+          localStorage.getItem('refreshToken'),
+        ]);
         assert.deepEqual(stored, [null, null]);
       } finally {
         await client.close();
@@ -213,7 +230,10 @@ describe('before the script arrives', () => {
       assert.equal(await page.getByLabel('Username or email').inputValue(), 'early-bird');
       assert.equal(await page.getByLabel('Password').inputValue(), 'secr');
       assert.deepEqual(
-        await page.evaluate(() => [document.activeElement?.getAttribute('name'), document.activeElement?.selectionStart]),
+        await page.evaluate(() => [
+          document.activeElement?.getAttribute('name'),
+          document.activeElement?.selectionStart,
+        ]),
         ['password', 4],
       );
       // Typing goes on in the application's own field, and its button is live.
@@ -229,7 +249,11 @@ describe('before the script arrives', () => {
     { locale: 'en-US', storage: {}, heading: 'Sign in' },
     { locale: 'tr-TR', storage: {}, heading: 'Giriş yap' },
     { locale: 'de-DE', storage: {}, heading: 'Giriş yap' },
-    { locale: 'tr-TR', storage: { 'murmika-settings': JSON.stringify({ state: { localePreference: 'en' }, version: 0 }) }, heading: 'Sign in' },
+    {
+      locale: 'tr-TR',
+      storage: { 'murmika-settings': JSON.stringify({ state: { localePreference: 'en' }, version: 0 }) },
+      heading: 'Sign in',
+    },
   ];
   for (const { locale, storage, heading } of languageCases) {
     const stored = storage['murmika-settings'] ? ' with English chosen in the settings' : '';
@@ -250,7 +274,11 @@ describe('before the script arrives', () => {
   it('shows the loading card, not the form, when a session is stored', async () => {
     const account = await registerUser(service.origin);
     const client = await openHeld({
-      storage: { accessToken: account.accessToken, refreshToken: account.refreshToken, user: JSON.stringify(account.user) },
+      storage: {
+        accessToken: account.accessToken,
+        refreshToken: account.refreshToken,
+        user: JSON.stringify(account.user),
+      },
     });
     try {
       await client.page.getByRole('status').getByText('Getting your workspace ready').waitFor();
@@ -318,7 +346,11 @@ describe('bad input', () => {
     const client = await openClient();
     try {
       await client.page.route('**/api/auth/login', (route) =>
-        route.fulfill({ status: 400, contentType: 'application/json', body: '{"code":"auth.brand_new_problem","message":"raw"}' }),
+        route.fulfill({
+          status: 400,
+          contentType: 'application/json',
+          body: '{"code":"auth.brand_new_problem","message":"raw"}',
+        }),
       );
       await signIn(client.page, 'someone', 'long-enough-1');
       await client.page.getByText('Something went wrong.').waitFor();

@@ -79,7 +79,9 @@ before(async () => {
   ayse = await login(service.origin, 'ayse');
   mert = await login(service.origin, 'mert');
   const servers = await api(service.origin, '/api/servers', { token: ayse.accessToken });
-  const channels = await api(service.origin, `/api/servers/${servers.body[0].id}/channels`, { token: ayse.accessToken });
+  const channels = await api(service.origin, `/api/servers/${servers.body[0].id}/channels`, {
+    token: ayse.accessToken,
+  });
   general = channels.body.find((channel) => channel.name === 'general');
   assert.ok(general, 'the demo server has #general');
 
@@ -135,7 +137,9 @@ describe('chat in the desktop host', () => {
   it('shows another member’s message live', async () => {
     const text = `Live from Mert ${Date.now()}`;
     const sent = await post(general.id, mert, { content: text });
-    await page.waitForFunction((id) => !!document.querySelector(`[data-testid="message-${id}"]`), sent.id, { timeout: 20000 });
+    await page.waitForFunction((id) => !!document.querySelector(`[data-testid="message-${id}"]`), sent.id, {
+      timeout: 20000,
+    });
     await scrollerHasText(text);
   });
 
@@ -144,12 +148,18 @@ describe('chat in the desktop host', () => {
     const attachment = await attach(general.id, mert, 'sketches.bin', bytes);
     const sent = await post(general.id, mert, { content: 'the sketches', attachments: [attachment] });
     const row = `[data-testid="message-${sent.id}"]`;
-    await page.waitForFunction((sel) => !!document.querySelector(sel)?.querySelector('.attachment-save'), row, { timeout: 20000 });
+    await page.waitForFunction((sel) => !!document.querySelector(sel)?.querySelector('.attachment-save'), row, {
+      timeout: 20000,
+    });
     await clickIn('.attachment-save', row);
-    const saved = await waitForAsync(async () => {
-      const content = await readFile(savedFile).catch(() => null);
-      return content && content.length === bytes.length ? content : null;
-    }, 'the saved file', 30000);
+    const saved = await waitForAsync(
+      async () => {
+        const content = await readFile(savedFile).catch(() => null);
+        return content && content.length === bytes.length ? content : null;
+      },
+      'the saved file',
+      30000,
+    );
     assert.ok(saved.equals(bytes), 'the saved file has the attachment’s bytes');
   });
 });

@@ -57,9 +57,13 @@ describe('push-to-talk in the desktop host', () => {
     );
 
     await page.evaluate((id) => document.querySelector(`[data-testid="channel-row-${id}"]`).click(), voiceChannelId);
-    await page.waitForFunction(() => document.querySelector('[data-testid="voice-view"]')?.textContent.includes('Live stage'), null, {
-      timeout: 30000,
-    });
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="voice-view"]')?.textContent.includes('Live stage'),
+      null,
+      {
+        timeout: 30000,
+      },
+    );
 
     peer = await openProbedClient(voice.service.origin, mert, []);
     await peer.page.getByTestId(`channel-row-${voiceChannelId}`).click();
@@ -71,7 +75,11 @@ describe('push-to-talk in the desktop host', () => {
 
     xdotool('keydown', 'alt+shift+v');
     try {
-      await waitForAsync(async () => (await peak()) > AUDIBLE, 'the member hears the host while the key is held', 30000);
+      await waitForAsync(
+        async () => (await peak()) > AUDIBLE,
+        'the member hears the host while the key is held',
+        30000,
+      );
     } finally {
       xdotool('keyup', 'alt+shift+v');
     }

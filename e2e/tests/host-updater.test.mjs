@@ -2,29 +2,38 @@
 // signing key made here. The host under test is an installed copy of build/host/murmika stamped
 // with that key and the server's manifest address. A hostile update must leave the installed
 // folder byte for byte as it was; a valid one replaces it and starts the new program.
-import { test, before, after } from "node:test";
-import assert from "node:assert/strict";
-import { createServer } from "node:https";
-import { execFileSync } from "node:child_process";
-import { createHash } from "node:crypto";
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:https';
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import {
-  mkdtempSync, mkdirSync, readFileSync, writeFileSync, copyFileSync, chmodSync, readdirSync,
-  existsSync, rmSync, lstatSync, readlinkSync,
-} from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
+  mkdtempSync,
+  mkdirSync,
+  readFileSync,
+  writeFileSync,
+  copyFileSync,
+  chmodSync,
+  readdirSync,
+  existsSync,
+  rmSync,
+  lstatSync,
+  readlinkSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const builtProgram = process.env.MURMIKA_HOST_BINARY ?? path.join(root, "build/host/murmika");
-const work = mkdtempSync(path.join(tmpdir(), "murmika-updater-"));
-const appDir = path.join(work, "apps", "murmika");
-const restartMarker = path.join(work, "restarted");
-const platform = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const builtProgram = process.env.MURMIKA_HOST_BINARY ?? path.join(root, 'build/host/murmika');
+const work = mkdtempSync(path.join(tmpdir(), 'murmika-updater-'));
+const appDir = path.join(work, 'apps', 'murmika');
+const restartMarker = path.join(work, 'restarted');
+const platform = `linux-${process.arch === 'arm64' ? 'aarch64' : 'x86_64'}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const INSTALL_FAILED = "Güncelleme indirilemedi veya kurulamadı.";
-const KEY_MISSING = "Updater public key henüz yapılandırılmadı.";
+const INSTALL_FAILED = 'Güncelleme indirilemedi veya kurulamadı.';
+const KEY_MISSING = 'Updater public key henüz yapılandırılmadı.';
 
 let server;
 let origin;
@@ -34,35 +43,35 @@ let invoke;
 const published = new Map();
 
 function run(command, args, options = {}) {
-  return execFileSync(command, args, { stdio: ["ignore", "pipe", "pipe"], ...options });
+  return execFileSync(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
 }
 
 // A minisign key pair without a password; its public key as the host takes it.
 function makeKey(name) {
-  const dir = path.join(work, "keys", name);
+  const dir = path.join(work, 'keys', name);
   mkdirSync(dir, { recursive: true });
-  run("minisign", ["-G", "-W", "-p", path.join(dir, "key.pub"), "-s", path.join(dir, "key.sec")]);
-  return { dir, publicKey: readFileSync(path.join(dir, "key.pub")).toString("base64") };
+  run('minisign', ['-G', '-W', '-p', path.join(dir, 'key.pub'), '-s', path.join(dir, 'key.sec')]);
+  return { dir, publicKey: readFileSync(path.join(dir, 'key.pub')).toString('base64') };
 }
 
 function sign(key, file, comment) {
   const signature = `${file}.${path.basename(key.dir)}.minisig`;
   rmSync(signature, { force: true });
-  run("minisign", ["-S", "-s", path.join(key.dir, "key.sec"), "-t", comment, "-m", file, "-x", signature]);
-  return readFileSync(signature).toString("base64");
+  run('minisign', ['-S', '-s', path.join(key.dir, 'key.sec'), '-t', comment, '-m', file, '-x', signature]);
+  return readFileSync(signature).toString('base64');
 }
 
 // A release archive whose program records that it ran and which descriptors it inherited.
 function makeArchive(name) {
-  const stage = path.join(work, "stage", name);
-  mkdirSync(path.join(stage, "murmika"), { recursive: true });
+  const stage = path.join(work, 'stage', name);
+  mkdirSync(path.join(stage, 'murmika'), { recursive: true });
   writeFileSync(
-    path.join(stage, "murmika", "murmika"),
+    path.join(stage, 'murmika', 'murmika'),
     `#!/bin/sh\nls /proc/self/fd > '${restartMarker}.fds'\necho ${name} > '${restartMarker}'\n`,
     { mode: 0o755 },
   );
   const file = path.join(work, `${name}.tar.gz`);
-  run("tar", ["-C", stage, "--owner=0", "--group=0", "--numeric-owner", "-czf", file, "murmika"]);
+  run('tar', ['-C', stage, '--owner=0', '--group=0', '--numeric-owner', '-czf', file, 'murmika']);
   return file;
 }
 
@@ -80,7 +89,7 @@ function stamp(program, marker, value) {
 
 // Every file, link and folder of the tree with its content, hashed.
 function treeHash(dir) {
-  const hash = createHash("sha256");
+  const hash = createHash('sha256');
   const walk = (current) => {
     for (const name of readdirSync(current).sort()) {
       const full = path.join(current, name);
@@ -92,7 +101,7 @@ function treeHash(dir) {
     }
   };
   walk(dir);
-  return hash.digest("hex");
+  return hash.digest('hex');
 }
 
 function listing(dir) {
@@ -102,43 +111,57 @@ function listing(dir) {
 function manifest(version, archive, signature) {
   return JSON.stringify({
     version,
-    pub_date: "2026-12-15T08:00:00Z",
+    pub_date: '2026-12-15T08:00:00Z',
     platforms: { [platform]: { url: `${origin}/${archive}`, signature } },
   });
 }
 
-const keyA = makeKey("a");
-const keyB = makeKey("b");
+const keyA = makeKey('a');
+const keyB = makeKey('b');
 
 before(async () => {
-  const tls = path.join(work, "tls");
+  const tls = path.join(work, 'tls');
   mkdirSync(tls);
-  run("openssl", [
-    "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-    "-keyout", path.join(tls, "key.pem"), "-out", path.join(tls, "cert.pem"), "-days", "1",
-    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+  run('openssl', [
+    'req',
+    '-x509',
+    '-newkey',
+    'ec',
+    '-pkeyopt',
+    'ec_paramgen_curve:prime256v1',
+    '-nodes',
+    '-keyout',
+    path.join(tls, 'key.pem'),
+    '-out',
+    path.join(tls, 'cert.pem'),
+    '-days',
+    '1',
+    '-subj',
+    '/CN=127.0.0.1',
+    '-addext',
+    'subjectAltName=IP:127.0.0.1',
   ]);
   server = createServer(
-    { key: readFileSync(path.join(tls, "key.pem")), cert: readFileSync(path.join(tls, "cert.pem")) },
+    { key: readFileSync(path.join(tls, 'key.pem')), cert: readFileSync(path.join(tls, 'cert.pem')) },
     (request, response) => {
       const body = published.get(request.url);
       if (body === undefined) response.writeHead(404).end();
       else response.writeHead(200).end(body);
     },
   );
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `https://127.0.0.1:${server.address().port}`;
 
   // The installed application: a copy of the built program that trusts key A and this server.
   mkdirSync(appDir, { recursive: true });
-  const program = path.join(appDir, "murmika");
+  const program = path.join(appDir, 'murmika');
   copyFileSync(builtProgram, program);
   chmodSync(program, 0o755);
-  stamp(program, "murmika-built-in-update-endpoint:", `${origin}/latest.json`);
-  stamp(program, "murmika-built-in-update-public-key:", keyA.publicKey);
+  stamp(program, 'murmika-built-in-update-endpoint:', `${origin}/latest.json`);
+  stamp(program, 'murmika-built-in-update-public-key:', keyA.publicKey);
 
   process.env.MURMIKA_HOST_BINARY = program;
-  const hostLib = await import("../lib/host.mjs");
+  const hostLib = await import('../lib/host.mjs');
   invoke = hostLib.invoke;
   host = await hostLib.startHost();
 });
@@ -153,63 +176,70 @@ function update(command, publicKey = keyA.publicKey) {
   return invoke(host.page, command, { manifestUrl: `${origin}/latest.json`, publicKey });
 }
 
-test("a key passed by the page is refused, even with an archive it signed", async () => {
+test('a key passed by the page is refused, even with an archive it signed', async () => {
   const before = treeHash(appDir);
-  const archive = makeArchive("page-key");
-  published.set("/page-key.tar.gz", readFileSync(archive));
-  published.set("/latest.json", manifest("0.2.0", "page-key.tar.gz", sign(keyB, archive, `murmika 0.2.0 ${platform}`)));
+  const archive = makeArchive('page-key');
+  published.set('/page-key.tar.gz', readFileSync(archive));
+  published.set('/latest.json', manifest('0.2.0', 'page-key.tar.gz', sign(keyB, archive, `murmika 0.2.0 ${platform}`)));
 
-  for (const command of ["check_for_app_update", "install_app_update"]) {
+  for (const command of ['check_for_app_update', 'install_app_update']) {
     const answer = await update(command, keyB.publicKey);
     assert.deepEqual(answer, { ok: false, value: KEY_MISSING });
   }
   assert.match(host.output(), /updater public key refused/);
   assert.equal(treeHash(appDir), before);
-  assert.deepEqual(listing(path.dirname(appDir)), ["murmika"]);
+  assert.deepEqual(listing(path.dirname(appDir)), ['murmika']);
   assert.ok(host.running());
 });
 
-test("an older archive replayed under a newer version is refused", async () => {
+test('an older archive replayed under a newer version is refused', async () => {
   const before = treeHash(appDir);
-  const archive = makeArchive("replay");
-  published.set("/replay.tar.gz", readFileSync(archive));
-  published.set("/latest.json", manifest("9.9.9", "replay.tar.gz", sign(keyA, archive, `murmika 0.2.0 ${platform}`)));
+  const archive = makeArchive('replay');
+  published.set('/replay.tar.gz', readFileSync(archive));
+  published.set('/latest.json', manifest('9.9.9', 'replay.tar.gz', sign(keyA, archive, `murmika 0.2.0 ${platform}`)));
 
-  const found = await update("check_for_app_update");
+  const found = await update('check_for_app_update');
   assert.equal(found.ok, true);
-  assert.equal(found.value.version, "9.9.9");
-  const answer = await update("install_app_update");
+  assert.equal(found.value.version, '9.9.9');
+  const answer = await update('install_app_update');
   assert.deepEqual(answer, { ok: false, value: INSTALL_FAILED });
   assert.match(host.output(), /updater download\/install failed: signed comment/);
   assert.equal(treeHash(appDir), before);
-  assert.deepEqual(listing(path.dirname(appDir)), ["murmika"]);
+  assert.deepEqual(listing(path.dirname(appDir)), ['murmika']);
   assert.ok(host.running());
 });
 
-test("a valid update replaces the application and starts it without the old descriptors", async () => {
-  const archive = makeArchive("valid");
-  published.set("/valid.tar.gz", readFileSync(archive));
-  published.set("/latest.json", manifest("0.2.0", "valid.tar.gz", sign(keyA, archive, `murmika 0.2.0 ${platform}`)));
+test('a valid update replaces the application and starts it without the old descriptors', async () => {
+  const archive = makeArchive('valid');
+  published.set('/valid.tar.gz', readFileSync(archive));
+  published.set('/latest.json', manifest('0.2.0', 'valid.tar.gz', sign(keyA, archive, `murmika 0.2.0 ${platform}`)));
 
   // The user's data (the web engine profile's folder) is no part of the application.
-  const userData = path.join(host.env.XDG_DATA_HOME, "murmika");
+  const userData = path.join(host.env.XDG_DATA_HOME, 'murmika');
   mkdirSync(userData, { recursive: true });
-  writeFileSync(path.join(userData, "kept-by-the-user"), "signed in");
+  writeFileSync(path.join(userData, 'kept-by-the-user'), 'signed in');
 
   // The page goes away with the old process: the call never answers.
-  invoke(host.page, "install_app_update", { manifestUrl: `${origin}/latest.json`, publicKey: keyA.publicKey })
-    .catch(() => {});
+  invoke(host.page, 'install_app_update', { manifestUrl: `${origin}/latest.json`, publicKey: keyA.publicKey }).catch(
+    () => {},
+  );
   const deadline = Date.now() + 30_000;
   while (!existsSync(restartMarker) && Date.now() < deadline) await sleep(100);
-  assert.equal(readFileSync(restartMarker, "utf8").trim(), "valid", host.output());
-  assert.equal(readFileSync(path.join(appDir, "murmika"), "utf8"), readFileSync(path.join(work, "stage", "valid", "murmika", "murmika"), "utf8"));
-  assert.deepEqual(listing(path.dirname(appDir)), ["murmika"]);
-  assert.equal(readFileSync(path.join(userData, "kept-by-the-user"), "utf8"), "signed in");
+  assert.equal(readFileSync(restartMarker, 'utf8').trim(), 'valid', host.output());
+  assert.equal(
+    readFileSync(path.join(appDir, 'murmika'), 'utf8'),
+    readFileSync(path.join(work, 'stage', 'valid', 'murmika', 'murmika'), 'utf8'),
+  );
+  assert.deepEqual(listing(path.dirname(appDir)), ['murmika']);
+  assert.equal(readFileSync(path.join(userData, 'kept-by-the-user'), 'utf8'), 'signed in');
 
   // Only the standard streams (and the descriptor ls itself opens) reached the new program.
   await sleep(200);
-  const fds = readFileSync(`${restartMarker}.fds`, "utf8").split("\n").filter(Boolean).map(Number);
-  assert.ok(fds.every((fd) => fd <= 3), `inherited descriptors: ${fds.join(" ")}`);
+  const fds = readFileSync(`${restartMarker}.fds`, 'utf8').split('\n').filter(Boolean).map(Number);
+  assert.ok(
+    fds.every((fd) => fd <= 3),
+    `inherited descriptors: ${fds.join(' ')}`,
+  );
 
   // The old process ends.
   while (host.running() && Date.now() < deadline) await sleep(100);

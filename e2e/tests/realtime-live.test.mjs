@@ -105,7 +105,10 @@ describe('live chat between two members', () => {
   it('the latency indicator turns from "no measurement" to a measured figure', async () => {
     const bars = mertWindow.page.getByTestId('latency-indicator').getByRole('img');
     await mertWindow.page.waitForFunction(
-      () => /^Ping • \d+ ms$/.test(document.querySelector('[data-testid="latency-indicator"] [role="img"]')?.getAttribute('aria-label') ?? ''),
+      () =>
+        /^Ping • \d+ ms$/.test(
+          document.querySelector('[data-testid="latency-indicator"] [role="img"]')?.getAttribute('aria-label') ?? '',
+        ),
       null,
       { timeout: 20000 },
     );

@@ -20,15 +20,43 @@ describe('community access', () => {
     outsider = await registerUser(service.origin);
     stranger = await registerUser(service.origin);
     const origin = service.origin;
-    const server = (await api(origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Private' } })).body;
-    const other = (await api(origin, '/api/servers', { method: 'POST', token: stranger.accessToken, body: { name: 'Elsewhere' } })).body;
+    const server = (
+      await api(origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Private' } })
+    ).body;
+    const other = (
+      await api(origin, '/api/servers', { method: 'POST', token: stranger.accessToken, body: { name: 'Elsewhere' } })
+    ).body;
     const channels = (await api(origin, `/api/servers/${server.id}/channels`, { token: owner.accessToken })).body;
-    const categories = (await api(origin, `/api/servers/${server.id}/channels/categories`, { token: owner.accessToken })).body;
-    const roles = (await api(origin, `/api/servers/${server.id}/roles`, { method: 'POST', token: owner.accessToken, body: {} })).body;
+    const categories = (
+      await api(origin, `/api/servers/${server.id}/channels/categories`, { token: owner.accessToken })
+    ).body;
+    const roles = (
+      await api(origin, `/api/servers/${server.id}/roles`, { method: 'POST', token: owner.accessToken, body: {} })
+    ).body;
     const channel = channels.find((c) => c.type === 'text');
-    const message = (await api(origin, `/api/channels/${channel.id}/messages`, { method: 'POST', token: owner.accessToken, body: { content: 'secret' } })).body;
-    const invite = (await api(origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: owner.accessToken, body: { expiresInHours: null, isUnlimited: true } })).body;
-    ids = { server: server.id, other: other.id, channel: channel.id, category: categories[0].id, role: roles.id, message: message.id, invite: invite.id };
+    const message = (
+      await api(origin, `/api/channels/${channel.id}/messages`, {
+        method: 'POST',
+        token: owner.accessToken,
+        body: { content: 'secret' },
+      })
+    ).body;
+    const invite = (
+      await api(origin, `/api/servers/${server.id}/invites`, {
+        method: 'POST',
+        token: owner.accessToken,
+        body: { expiresInHours: null, isUnlimited: true },
+      })
+    ).body;
+    ids = {
+      server: server.id,
+      other: other.id,
+      channel: channel.id,
+      category: categories[0].id,
+      role: roles.id,
+      message: message.id,
+      invite: invite.id,
+    };
   });
 
   after(async () => {
@@ -81,8 +109,16 @@ describe('community access', () => {
     ['GET', `/api/channels/${ids.channel}/messages/search?q=secret`],
     ['GET', `/api/channels/${ids.channel}/read-state`],
     ['PUT', `/api/channels/${ids.channel}/read-state`, { lastReadMessageId: ids.message }],
-    ['POST', `/api/channels/${ids.channel}/messages/attachments/upload-session`, { fileName: 'a.txt', contentType: 'text/plain', size: 3 }],
-    ['POST', `/api/channels/${ids.channel}/interactions/commands`, { commandId: 'murmika-bot.ping', rawInput: '/ping' }],
+    [
+      'POST',
+      `/api/channels/${ids.channel}/messages/attachments/upload-session`,
+      { fileName: 'a.txt', contentType: 'text/plain', size: 3 },
+    ],
+    [
+      'POST',
+      `/api/channels/${ids.channel}/interactions/commands`,
+      { commandId: 'murmika-bot.ping', rawInput: '/ping' },
+    ],
   ];
 
   test('outsiders and members of another server are refused on every route, and nothing changes', async () => {
@@ -112,14 +148,33 @@ describe('community access', () => {
   });
 
   test('ids from another server are refused inside this one', async () => {
-    const strangerChannels = (await api(service.origin, `/api/servers/${ids.other}/channels`, { token: stranger.accessToken })).body;
+    const strangerChannels = (
+      await api(service.origin, `/api/servers/${ids.other}/channels`, { token: stranger.accessToken })
+    ).body;
     const foreign = strangerChannels[0].id;
     const cases = [
       ['PATCH', `/api/servers/${ids.server}/channels/${foreign}`, { name: 'x', topic: null }],
       ['DELETE', `/api/servers/${ids.server}/channels/${foreign}`],
-      ['PUT', `/api/servers/${ids.server}/channels/layout`, { categories: [], channels: [{ id: foreign, categoryId: null, position: 0 }] }],
+      [
+        'PUT',
+        `/api/servers/${ids.server}/channels/layout`,
+        { categories: [], channels: [{ id: foreign, categoryId: null, position: 0 }] },
+      ],
       ['PUT', `/api/servers/${ids.server}/members/${stranger.user.id}/roles`, { roleIds: [] }],
-      ['PUT', `/api/servers/${ids.server}/channels/${ids.channel}/permissions`, { overrides: [{ targetType: 'Member', targetUserId: stranger.user.id, allowPermissions: ['ViewChannel'], denyPermissions: [] }] }],
+      [
+        'PUT',
+        `/api/servers/${ids.server}/channels/${ids.channel}/permissions`,
+        {
+          overrides: [
+            {
+              targetType: 'Member',
+              targetUserId: stranger.user.id,
+              allowPermissions: ['ViewChannel'],
+              denyPermissions: [],
+            },
+          ],
+        },
+      ],
     ];
     for (const [method, path, body] of cases) {
       const answer = await api(service.origin, path, { method, token: owner.accessToken, body });
@@ -142,18 +197,43 @@ describe('community access', () => {
       ['POST', channelPath, { name: 'ok', type: 'video' }, 'voice.channel_type_invalid'],
       ['POST', channelPath, { name: ['a'], type: 'text' }, 'common.request_invalid'],
       ['PUT', `${channelPath}/layout`, { channels: 'all' }, 'common.request_invalid'],
-      ['PUT', `${channelPath}/${ids.channel}/permissions`, { overrides: [{ targetType: 'Everyone', allowPermissions: ['Everything'] }] }, 'common.request_invalid'],
-      ['PUT', `${channelPath}/${ids.channel}/permissions`, { overrides: [{ targetType: 'Robot' }] }, 'common.request_invalid'],
-      ['PATCH', `/api/servers/${ids.server}/roles/${ids.role}`, { permissions: ["'; DROP TABLE roles; --"] }, 'common.request_invalid'],
+      [
+        'PUT',
+        `${channelPath}/${ids.channel}/permissions`,
+        { overrides: [{ targetType: 'Everyone', allowPermissions: ['Everything'] }] },
+        'common.request_invalid',
+      ],
+      [
+        'PUT',
+        `${channelPath}/${ids.channel}/permissions`,
+        { overrides: [{ targetType: 'Robot' }] },
+        'common.request_invalid',
+      ],
+      [
+        'PATCH',
+        `/api/servers/${ids.server}/roles/${ids.role}`,
+        { permissions: ["'; DROP TABLE roles; --"] },
+        'common.request_invalid',
+      ],
       ['PATCH', `/api/servers/${ids.server}/roles/${ids.role}`, { colorHex: 'red' }, 'roles.color_invalid'],
       ['POST', `/api/channels/${ids.channel}/messages`, { content: '' }, 'messages.content_required'],
       ['POST', `/api/channels/${ids.channel}/messages`, { content: { text: 'hi' } }, 'messages.content_invalid'],
       ['POST', `/api/channels/${ids.channel}/messages`, { content: 'x'.repeat(4001) }, 'messages.content_invalid'],
       ['POST', `/api/channels/${ids.channel}/messages`, { content: 'a\u0000b' }, 'messages.content_invalid'],
-      ['POST', `/api/channels/${ids.channel}/messages`, { content: 'hi', linkPreview: { url: 'javascript:alert(1)' } }, 'messages.request_invalid'],
+      [
+        'POST',
+        `/api/channels/${ids.channel}/messages`,
+        { content: 'hi', linkPreview: { url: 'javascript:alert(1)' } },
+        'messages.request_invalid',
+      ],
       ['POST', `/api/servers/${ids.server}/invites`, { expiresInHours: -5 }, 'invites.expiry_invalid'],
       ['GET', `/api/servers/${ids.server}/members/directory?limit=abc`, undefined, 'common.request_invalid'],
-      ['GET', `/api/servers/${ids.server}/members/directory?cursor=${encodeURIComponent("' OR 1=1 --")}`, undefined, 'moderation.member_list_cursor_invalid'],
+      [
+        'GET',
+        `/api/servers/${ids.server}/members/directory?cursor=${encodeURIComponent("' OR 1=1 --")}`,
+        undefined,
+        'moderation.member_list_cursor_invalid',
+      ],
     ];
     const before = JSON.stringify((await api(service.origin, '/api/servers', { token: owner.accessToken })).body);
     for (const [method, path, body, code] of cases) {
@@ -173,19 +253,39 @@ describe('community access', () => {
       const answer = await api(service.origin, path, { method, token: owner.accessToken, body });
       assert.equal(answer.status, 404, `${method} ${path}`);
     }
-    assert.equal(JSON.stringify((await api(service.origin, '/api/servers', { token: owner.accessToken })).body), before);
+    assert.equal(
+      JSON.stringify((await api(service.origin, '/api/servers', { token: owner.accessToken })).body),
+      before,
+    );
     const messages = await api(service.origin, `/api/channels/${ids.channel}/messages`, { token: owner.accessToken });
-    assert.deepEqual(messages.body.messages.map((m) => m.content), ['secret']);
+    assert.deepEqual(
+      messages.body.messages.map((m) => m.content),
+      ['secret'],
+    );
   });
 
   test('SQL-looking text is stored and returned as plain text', async () => {
     const text = "Robert'); DROP TABLE channel_messages;--";
-    const sent = await api(service.origin, `/api/channels/${ids.channel}/messages`, { method: 'POST', token: owner.accessToken, body: { content: text } });
+    const sent = await api(service.origin, `/api/channels/${ids.channel}/messages`, {
+      method: 'POST',
+      token: owner.accessToken,
+      body: { content: text },
+    });
     assert.equal(sent.status, 201);
     assert.equal(sent.body.content, text);
-    const found = await api(service.origin, `/api/channels/${ids.channel}/messages/search?q=${encodeURIComponent("'); DROP")}`, { token: owner.accessToken });
-    assert.deepEqual(found.body.messages.map((m) => m.id), [sent.body.id]);
-    await api(service.origin, `/api/channels/${ids.channel}/messages/${sent.body.id}`, { method: 'DELETE', token: owner.accessToken });
+    const found = await api(
+      service.origin,
+      `/api/channels/${ids.channel}/messages/search?q=${encodeURIComponent("'); DROP")}`,
+      { token: owner.accessToken },
+    );
+    assert.deepEqual(
+      found.body.messages.map((m) => m.id),
+      [sent.body.id],
+    );
+    await api(service.origin, `/api/channels/${ids.channel}/messages/${sent.body.id}`, {
+      method: 'DELETE',
+      token: owner.accessToken,
+    });
   });
 });
 
@@ -199,14 +299,20 @@ describe('invites', () => {
     service = await startService();
     owner = await registerUser(service.origin);
     joiner = await registerUser(service.origin);
-    server = (await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Invites' } })).body;
+    server = (
+      await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Invites' } })
+    ).body;
   });
   after(async () => {
     await service?.stop();
   });
 
   test('preview, join, already-member and not-found outcomes', async () => {
-    const created = await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: owner.accessToken, body: { expiresInHours: 24, isUnlimited: false } });
+    const created = await api(service.origin, `/api/servers/${server.id}/invites`, {
+      method: 'POST',
+      token: owner.accessToken,
+      body: { expiresInHours: 24, isUnlimited: false },
+    });
     assert.equal(created.status, 201);
     assert.match(created.body.code, /^[A-Za-z0-9]+$/);
     assert.ok(created.body.expiresAt);
@@ -233,10 +339,17 @@ describe('invites', () => {
     const notManager = await api(service.origin, `/api/servers/${server.id}/invites`, { token: joiner.accessToken });
     assert.equal(notManager.status, 403);
 
-    const permanent = await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: joiner.accessToken, body: { expiresInHours: null, isUnlimited: true } });
+    const permanent = await api(service.origin, `/api/servers/${server.id}/invites`, {
+      method: 'POST',
+      token: joiner.accessToken,
+      body: { expiresInHours: null, isUnlimited: true },
+    });
     assert.equal(permanent.status, 201, 'members may create invites by default');
     assert.equal(permanent.body.expiresAt, null);
-    const removed = await api(service.origin, `/api/servers/${server.id}/invites/${permanent.body.id}`, { method: 'DELETE', token: owner.accessToken });
+    const removed = await api(service.origin, `/api/servers/${server.id}/invites/${permanent.body.id}`, {
+      method: 'DELETE',
+      token: owner.accessToken,
+    });
     assert.equal(removed.status, 204);
     const gone = await api(service.origin, `/api/invites/${permanent.body.code}`, { token: joiner.accessToken });
     assert.equal(gone.status, 404);
@@ -245,7 +358,10 @@ describe('invites', () => {
   test('the demo bot answers its slash commands in the channel', async () => {
     const demo = await startService({ demo: true });
     try {
-      const login = await api(demo.origin, '/api/auth/login', { method: 'POST', body: { identifier: 'ayse', password: 'murmika-demo' } });
+      const login = await api(demo.origin, '/api/auth/login', {
+        method: 'POST',
+        body: { identifier: 'ayse', password: 'murmika-demo' },
+      });
       assert.equal(login.status, 200, demo.output());
       const token = login.body.accessToken;
       const servers = (await api(demo.origin, '/api/servers', { token })).body;
@@ -264,7 +380,11 @@ describe('invites', () => {
         [{ rawInput: '/echo hi' }, 400, 'messages.command_selection_required'],
       ];
       for (const [body, status, code] of cases) {
-        const answer = await api(demo.origin, `/api/channels/${general.id}/interactions/commands`, { method: 'POST', token, body });
+        const answer = await api(demo.origin, `/api/channels/${general.id}/interactions/commands`, {
+          method: 'POST',
+          token,
+          body,
+        });
         assert.equal(answer.status, status, JSON.stringify(body));
         if (code) assert.equal(answer.body.code, code);
       }

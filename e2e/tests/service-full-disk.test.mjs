@@ -92,9 +92,13 @@ describe('a full disk', () => {
     const token = auth.accessToken;
     const { general } = await demoTextChannels(service.origin, token);
     const messagesPath = `/api/channels/${general.id}/messages`;
-    const uploadSession = (await api(service.origin, `${messagesPath}/attachments/upload-session`, {
-      method: 'POST', token, body: { fileName: 'note.txt', contentType: 'text/plain', size: 64 * 1024 },
-    })).body;
+    const uploadSession = (
+      await api(service.origin, `${messagesPath}/attachments/upload-session`, {
+        method: 'POST',
+        token,
+        body: { fileName: 'note.txt', contentType: 'text/plain', size: 64 * 1024 },
+      })
+    ).body;
     assert.ok(uploadSession.objectKey, 'an upload session before the disk fills');
 
     const client = await openSignedIn(service.origin, auth);
@@ -108,16 +112,46 @@ describe('a full disk', () => {
       const before = (await stored()).body.messages.length;
 
       const writes = [
-        ['a message', () => api(service.origin, messagesPath, { method: 'POST', token, body: { content: 'on a full disk', nonce: 'full-1' } })],
-        ['an upload session', () => api(service.origin, `${messagesPath}/attachments/upload-session`, {
-          method: 'POST', token, body: { fileName: 'b.txt', contentType: 'text/plain', size: 10 },
-        })],
-        ['a sign-in', () => api(service.origin, '/api/auth/login', { method: 'POST', body: { identifier: 'mert', password: DEMO_PASSWORD } })],
-        ['a token refresh', () => api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: auth.refreshToken } })],
-        ['an upload', async () => {
-          const posted = await fetch(uploadSession.uploadUrl, { method: 'POST', body: formFor(uploadSession, Buffer.alloc(64 * 1024, 120)) });
-          return { status: posted.status, body: await posted.json().catch(() => null) };
-        }],
+        [
+          'a message',
+          () =>
+            api(service.origin, messagesPath, {
+              method: 'POST',
+              token,
+              body: { content: 'on a full disk', nonce: 'full-1' },
+            }),
+        ],
+        [
+          'an upload session',
+          () =>
+            api(service.origin, `${messagesPath}/attachments/upload-session`, {
+              method: 'POST',
+              token,
+              body: { fileName: 'b.txt', contentType: 'text/plain', size: 10 },
+            }),
+        ],
+        [
+          'a sign-in',
+          () =>
+            api(service.origin, '/api/auth/login', {
+              method: 'POST',
+              body: { identifier: 'mert', password: DEMO_PASSWORD },
+            }),
+        ],
+        [
+          'a token refresh',
+          () => api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: auth.refreshToken } }),
+        ],
+        [
+          'an upload',
+          async () => {
+            const posted = await fetch(uploadSession.uploadUrl, {
+              method: 'POST',
+              body: formFor(uploadSession, Buffer.alloc(64 * 1024, 120)),
+            });
+            return { status: posted.status, body: await posted.json().catch(() => null) };
+          },
+        ],
       ];
       for (const [what, write] of writes) {
         const answer = await write();
@@ -126,7 +160,10 @@ describe('a full disk', () => {
       }
       // No half-written upload stays behind.
       const objects = await readdir(path.join(mountPoint, 'data', 'objects')).catch(() => []);
-      assert.deepEqual(objects.filter((name) => name.startsWith(uploadSession.objectKey)), []);
+      assert.deepEqual(
+        objects.filter((name) => name.startsWith(uploadSession.objectKey)),
+        [],
+      );
       // Reads keep working.
       const read = await stored();
       assert.equal(read.status, 200);
@@ -135,22 +172,36 @@ describe('a full disk', () => {
       // The client: its message waits as a pending row and the user stays signed in.
       await client.page.getByTestId('composer-input').fill('written while the disk was full');
       await client.page.keyboard.press('Enter');
-      await client.page.getByTestId('outbox-row').filter({ hasText: 'written while the disk was full' }).waitFor({ timeout: 10000 });
+      await client.page
+        .getByTestId('outbox-row')
+        .filter({ hasText: 'written while the disk was full' })
+        .waitFor({ timeout: 10000 });
       assert.equal(await client.page.getByTestId('outbox-row').getAttribute('data-status'), 'pending');
       assert.ok(await client.page.evaluate(() => localStorage.getItem('refreshToken')), 'the session is kept');
       assert.equal(await client.page.getByTestId('composer-input').count(), 1, 'still in the workspace');
 
       await rm(filler);
       // Without a restart: the refused message goes with its nonce, the pending row follows.
-      const retried = await api(service.origin, messagesPath, { method: 'POST', token, body: { content: 'on a full disk', nonce: 'full-1' } });
+      const retried = await api(service.origin, messagesPath, {
+        method: 'POST',
+        token,
+        body: { content: 'on a full disk', nonce: 'full-1' },
+      });
       assert.equal(retried.status, 201, JSON.stringify(retried.body));
-      assert.equal((await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: auth.refreshToken } })).status, 200);
+      assert.equal(
+        (await api(service.origin, '/api/auth/refresh', { method: 'POST', body: { token: auth.refreshToken } })).status,
+        200,
+      );
       await waitForAsync(
-        async () => (await stored()).body.messages.some((message) => message.content === 'written while the disk was full'),
+        async () =>
+          (await stored()).body.messages.some((message) => message.content === 'written while the disk was full'),
         'the pending message to be stored',
         40000,
       );
-      await waitForAsync(async () => (await client.page.getByTestId('outbox-row').count()) === 0, 'the outbox to empty');
+      await waitForAsync(
+        async () => (await client.page.getByTestId('outbox-row').count()) === 0,
+        'the outbox to empty',
+      );
       const contents = (await stored()).body.messages.map((message) => message.content);
       assert.equal(contents.filter((content) => content === 'written while the disk was full').length, 1);
       assert.equal(contents.filter((content) => content === 'on a full disk').length, 1);

@@ -15,9 +15,14 @@ function rawExchange(origin, text, { endAfterMs = 2000 } = {}) {
     const socket = net.connect(Number(port), hostname);
     let answer = '';
     const timer = setTimeout(() => socket.destroy(), endAfterMs);
-    socket.on('data', (chunk) => { answer += chunk; });
+    socket.on('data', (chunk) => {
+      answer += chunk;
+    });
     socket.on('error', reject);
-    socket.on('close', () => { clearTimeout(timer); resolve(answer); });
+    socket.on('close', () => {
+      clearTimeout(timer);
+      resolve(answer);
+    });
     socket.write(text);
   });
 }
@@ -45,8 +50,14 @@ describe('service under abuse', () => {
   test('malformed framing is answered 400 before the connection closes', async () => {
     const cases = [
       ['negative Content-Length', 'POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n'],
-      ['two different Content-Lengths', 'POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}'],
-      ['Content-Length with Transfer-Encoding', 'POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n'],
+      [
+        'two different Content-Lengths',
+        'POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}',
+      ],
+      [
+        'Content-Length with Transfer-Encoding',
+        'POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n',
+      ],
       ['NUL in a header', 'GET /api/legal/catalog HTTP/1.1\r\nHost: x\r\nX-Test: a\u0000b\r\n\r\n'],
     ];
     for (const [label, request] of cases) {
@@ -59,14 +70,20 @@ describe('service under abuse', () => {
     const before = await processStat(service.pid);
     const boundary = 'Forged';
     const head = Buffer.from(
-      `--${boundary}\r\nContent-Disposition: form-data; name="policy"\r\n\r\nAAAA\r\n`
-      + `--${boundary}\r\nContent-Disposition: form-data; name="signature"\r\n\r\n${'0'.repeat(64)}\r\n`
-      + `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="x.bin"\r\n\r\n`,
+      `--${boundary}\r\nContent-Disposition: form-data; name="policy"\r\n\r\nAAAA\r\n` +
+        `--${boundary}\r\nContent-Disposition: form-data; name="signature"\r\n\r\n${'0'.repeat(64)}\r\n` +
+        `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="x.bin"\r\n\r\n`,
     );
     const body = Buffer.concat([head, Buffer.alloc(20 * 1024 * 1024, 7), Buffer.from(`\r\n--${boundary}--\r\n`)]);
-    const answers = await Promise.all(Array.from({ length: 4 }, () => fetch(`${service.origin}/storage/uploads`, {
-      method: 'POST', headers: { 'Content-Type': `multipart/form-data; boundary=${boundary}` }, body,
-    })));
+    const answers = await Promise.all(
+      Array.from({ length: 4 }, () =>
+        fetch(`${service.origin}/storage/uploads`, {
+          method: 'POST',
+          headers: { 'Content-Type': `multipart/form-data; boundary=${boundary}` },
+          body,
+        }),
+      ),
+    );
     for (const answer of answers) {
       assert.equal(answer.status, 403);
       assert.equal((await answer.json()).code, 'uploads.signature_invalid');
@@ -78,7 +95,9 @@ describe('service under abuse', () => {
 
   test('the size announced for an upload session is binding', async () => {
     const session = await api(service.origin, '/api/users/me/avatar/upload-session', {
-      method: 'POST', token: user.accessToken, body: { fileName: 'a.png', contentType: 'image/png', size: 5 },
+      method: 'POST',
+      token: user.accessToken,
+      body: { fileName: 'a.png', contentType: 'image/png', size: 5 },
     });
     assert.equal(session.status, 200);
     const post = (bytes) => {
@@ -103,12 +122,20 @@ describe('service out of file descriptors', () => {
 
   test('more connections than descriptors neither spin the accept loop nor stop the service', async () => {
     const { hostname, port } = new URL(service.origin);
-    const sockets = await Promise.all(Array.from({ length: 150 }, () => new Promise((resolve) => {
-      const socket = net.connect(Number(port), hostname, () => resolve(socket));
-      socket.on('error', () => resolve(socket));
-    })));
+    const sockets = await Promise.all(
+      Array.from(
+        { length: 150 },
+        () =>
+          new Promise((resolve) => {
+            const socket = net.connect(Number(port), hostname, () => resolve(socket));
+            socket.on('error', () => resolve(socket));
+          }),
+      ),
+    );
     const before = await processStat(service.pid);
-    await new Promise((resolve) => { setTimeout(resolve, 1500); });
+    await new Promise((resolve) => {
+      setTimeout(resolve, 1500);
+    });
     const held = await processStat(service.pid);
     // A spinning loop burns the whole wait (150 ticks); a waiting one next to nothing.
     assert.ok(held.cpuTicks - before.cpuTicks < 50, `${held.cpuTicks - before.cpuTicks} ticks while held`);
@@ -144,7 +171,10 @@ describe('service with its hub full', () => {
   // A request on a connection of its own (a pooled one would already hold a place).
   async function timedGet(path) {
     const started = performance.now();
-    const answer = await rawExchange(service.origin, `GET ${path} HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n`);
+    const answer = await rawExchange(
+      service.origin,
+      `GET ${path} HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n`,
+    );
     return { status: Number(/^HTTP\/1\.1 (\d+)/.exec(answer)?.[1]), ms: performance.now() - started };
   }
 
@@ -165,10 +195,12 @@ describe('service with its hub full', () => {
     // Idle connections take the places left for HTTP; the next request is refused, not queued.
     const { hostname, port } = new URL(service.origin);
     for (let i = 0; i < 60; i += 1) {
-      held.push(await new Promise((resolve) => {
-        const socket = net.connect(Number(port), hostname, () => resolve(socket));
-        socket.on('error', () => resolve(socket));
-      }));
+      held.push(
+        await new Promise((resolve) => {
+          const socket = net.connect(Number(port), hostname, () => resolve(socket));
+          socket.on('error', () => resolve(socket));
+        }),
+      );
     }
     const beyond = await timedGet('/api/legal/catalog');
     assert.equal(beyond.status, 503);
@@ -184,7 +216,9 @@ test('by default the terminal shows no line per request', async () => {
     await api(service.origin, '/api/no-such-route');
     await api(service.origin, '/api/users/me');
     // A line would be written once each answer has gone out.
-    await new Promise((resolve) => { setTimeout(resolve, 300); });
+    await new Promise((resolve) => {
+      setTimeout(resolve, 300);
+    });
     assert.doesNotMatch(service.output(), /"path"/);
   } finally {
     await service.stop();
@@ -199,8 +233,12 @@ describe('service hygiene', () => {
   before(async () => {
     service = await startService({ accessLog: true });
     owner = await registerUser(service.origin);
-    server = (await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Hygiene' } })).body;
-    channel = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: owner.accessToken })).body.find((c) => c.type === 'text');
+    server = (
+      await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Hygiene' } })
+    ).body;
+    channel = (await api(service.origin, `/api/servers/${server.id}/channels`, { token: owner.accessToken })).body.find(
+      (c) => c.type === 'text',
+    );
   });
   after(async () => {
     await service?.stop();
@@ -208,24 +246,38 @@ describe('service hygiene', () => {
 
   test('attachment links last ten minutes and die with their message', async () => {
     const text = Buffer.from('short-lived');
-    const session = (await api(service.origin, `/api/channels/${channel.id}/messages/attachments/upload-session`, {
-      method: 'POST', token: owner.accessToken, body: { fileName: 'a.txt', contentType: 'text/plain', size: text.length },
-    })).body;
+    const session = (
+      await api(service.origin, `/api/channels/${channel.id}/messages/attachments/upload-session`, {
+        method: 'POST',
+        token: owner.accessToken,
+        body: { fileName: 'a.txt', contentType: 'text/plain', size: text.length },
+      })
+    ).body;
     const form = new FormData();
     for (const [name, value] of Object.entries(session.fields)) form.append(name, value);
     form.append('file', new Blob([text], { type: 'text/plain' }), 'a.txt');
     assert.equal((await fetch(session.uploadUrl, { method: 'POST', body: form })).status, 204);
-    const sent = (await api(service.origin, `/api/channels/${channel.id}/messages`, {
-      method: 'POST', token: owner.accessToken,
-      body: { content: '', replyToMessageId: null, attachments: [{ objectKey: session.objectKey, fileName: 'a.txt' }] },
-    })).body;
+    const sent = (
+      await api(service.origin, `/api/channels/${channel.id}/messages`, {
+        method: 'POST',
+        token: owner.accessToken,
+        body: {
+          content: '',
+          replyToMessageId: null,
+          attachments: [{ objectKey: session.objectKey, fileName: 'a.txt' }],
+        },
+      })
+    ).body;
     const { url } = sent.attachments[0];
     const expires = Number(new URL(url).searchParams.get('expires'));
     const lifetime = expires - Math.floor(Date.now() / 1000);
     assert.ok(lifetime > 0 && lifetime <= 600, `link lives ${lifetime} s`);
     assert.equal(await (await fetch(url)).text(), 'short-lived');
 
-    const removed = await api(service.origin, `/api/channels/${channel.id}/messages/${sent.id}`, { method: 'DELETE', token: owner.accessToken });
+    const removed = await api(service.origin, `/api/channels/${channel.id}/messages/${sent.id}`, {
+      method: 'DELETE',
+      token: owner.accessToken,
+    });
     assert.equal(removed.status, 204);
     assert.equal((await fetch(url)).status, 404);
   });
@@ -233,30 +285,50 @@ describe('service hygiene', () => {
   test('names refuse control and bidi override characters; message content keeps them', async () => {
     for (const name of ['a\u0000b', 'esc\u001b[31m', 'evil\u202egnp.exe', 'iso\u2066x']) {
       const answer = await api(service.origin, `/api/servers/${server.id}/channels`, {
-        method: 'POST', token: owner.accessToken, body: { name, type: 'text' },
+        method: 'POST',
+        token: owner.accessToken,
+        body: { name, type: 'text' },
       });
       assert.equal(answer.status, 400, JSON.stringify(name));
-      const profile = await api(service.origin, '/api/users/me', { method: 'PATCH', token: owner.accessToken, body: { displayName: name } });
+      const profile = await api(service.origin, '/api/users/me', {
+        method: 'PATCH',
+        token: owner.accessToken,
+        body: { displayName: name },
+      });
       assert.equal(profile.status, 400, JSON.stringify(name));
     }
     const message = await api(service.origin, `/api/channels/${channel.id}/messages`, {
-      method: 'POST', token: owner.accessToken, body: { content: 'mixed \u202e text', replyToMessageId: null },
+      method: 'POST',
+      token: owner.accessToken,
+      body: { content: 'mixed \u202e text', replyToMessageId: null },
     });
     assert.equal(message.status, 201);
   });
 
   test('a mention is no longer listed once its channel is hidden from the user', async () => {
     const member = await registerUser(service.origin);
-    const invite = (await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: owner.accessToken, body: { expiresInHours: 24 } })).body;
+    const invite = (
+      await api(service.origin, `/api/servers/${server.id}/invites`, {
+        method: 'POST',
+        token: owner.accessToken,
+        body: { expiresInHours: 24 },
+      })
+    ).body;
     await api(service.origin, `/api/invites/${invite.code}/join`, { method: 'POST', token: member.accessToken });
     await api(service.origin, `/api/channels/${channel.id}/messages`, {
-      method: 'POST', token: owner.accessToken, body: { content: `secret plans <@${member.user.id}>`, replyToMessageId: null },
+      method: 'POST',
+      token: owner.accessToken,
+      body: { content: `secret plans <@${member.user.id}>`, replyToMessageId: null },
     });
-    const listed = async () => (await api(service.origin, '/api/notifications', { token: member.accessToken })).body
-      .filter((n) => n.channelId === channel.id).length;
+    const listed = async () =>
+      (await api(service.origin, '/api/notifications', { token: member.accessToken })).body.filter(
+        (n) => n.channelId === channel.id,
+      ).length;
     assert.equal(await listed(), 1);
     const hidden = await api(service.origin, `/api/servers/${server.id}/channels/${channel.id}/permissions`, {
-      method: 'PUT', token: owner.accessToken, body: { overrides: [{ targetType: 'Everyone', denyPermissions: ['ViewChannel'] }] },
+      method: 'PUT',
+      token: owner.accessToken,
+      body: { overrides: [{ targetType: 'Everyone', denyPermissions: ['ViewChannel'] }] },
     });
     assert.equal(hidden.status, 204);
     assert.equal(await listed(), 0);
@@ -265,11 +337,19 @@ describe('service hygiene', () => {
   test('the data directory is private and invite codes stay out of the access log', async () => {
     assert.equal((await stat(service.dataDir)).mode & 0o777, 0o700);
     assert.equal((await stat(`${service.dataDir}/murmika.db`)).mode & 0o777, 0o600);
-    const invite = (await api(service.origin, `/api/servers/${server.id}/invites`, { method: 'POST', token: owner.accessToken, body: { expiresInHours: 24 } })).body;
+    const invite = (
+      await api(service.origin, `/api/servers/${server.id}/invites`, {
+        method: 'POST',
+        token: owner.accessToken,
+        body: { expiresInHours: 24 },
+      })
+    ).body;
     assert.equal((await api(service.origin, `/api/invites/${invite.code}`, { token: owner.accessToken })).status, 200);
     // The line is written once the answer has gone out.
     for (let i = 0; i < 50 && !service.output().includes('/api/invites/'); i += 1) {
-      await new Promise((resolve) => { setTimeout(resolve, 50); });
+      await new Promise((resolve) => {
+        setTimeout(resolve, 50);
+      });
     }
     assert.ok(!service.output().includes(invite.code), 'the code is not logged');
     assert.match(service.output(), /\/api\/invites\/\[redacted\]/);

@@ -55,7 +55,10 @@ describe('service hub', () => {
   });
 
   test('negotiate answers the WebSockets transport and refuses without a token', async () => {
-    const ok = await api(service.origin, '/hubs/chat/negotiate?negotiateVersion=1', { method: 'POST', token: alice.accessToken });
+    const ok = await api(service.origin, '/hubs/chat/negotiate?negotiateVersion=1', {
+      method: 'POST',
+      token: alice.accessToken,
+    });
     assert.equal(ok.status, 200);
     assert.equal(ok.body.negotiateVersion, 1);
     assert.ok(ok.body.connectionId && ok.body.connectionToken);
@@ -111,19 +114,31 @@ describe('service hub', () => {
 
   test('a crowd coming online reaches a member in a few frames, each user once', async () => {
     const owner = await registerUser(service.origin);
-    const server = (await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Crowd' } })).body;
-    const invite = (await api(service.origin, `/api/servers/${server.id}/invites`, {
-      method: 'POST', token: owner.accessToken, body: { expiresInHours: null, isUnlimited: true },
-    })).body;
+    const server = (
+      await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Crowd' } })
+    ).body;
+    const invite = (
+      await api(service.origin, `/api/servers/${server.id}/invites`, {
+        method: 'POST',
+        token: owner.accessToken,
+        body: { expiresInHours: null, isUnlimited: true },
+      })
+    ).body;
     const crowd = [];
     for (let i = 0; i < 12; i += 1) {
       const member = await registerUser(service.origin);
-      assert.equal((await api(service.origin, `/api/invites/${invite.code}/join`, { method: 'POST', token: member.accessToken })).status, 200);
+      assert.equal(
+        (await api(service.origin, `/api/invites/${invite.code}/join`, { method: 'POST', token: member.accessToken }))
+          .status,
+        200,
+      );
       crowd.push(member);
     }
     const watcher = await rawSocket(service.origin, owner.accessToken);
     watcher.socket.send(`{"type":1,"invocationId":"1","target":"JoinServer","arguments":["${server.id}"]}\x1e`);
-    await new Promise((resolve) => { setTimeout(resolve, 200); });
+    await new Promise((resolve) => {
+      setTimeout(resolve, 200);
+    });
     const before = watcher.received.length;
 
     // All at once; one of them goes and comes back within the window.
@@ -132,10 +147,18 @@ describe('service hub', () => {
     await hubs[0].stop();
     hubs[0] = connection(service.origin, () => crowd[0].accessToken);
     await hubs[0].start();
-    await new Promise((resolve) => { setTimeout(resolve, 600); });
+    await new Promise((resolve) => {
+      setTimeout(resolve, 600);
+    });
 
     const frames = watcher.received.slice(before).filter((text) => text.includes('PresenceChanged'));
-    const events = frames.flatMap((text) => text.split('\x1e').filter(Boolean).map((record) => JSON.parse(record)))
+    const events = frames
+      .flatMap((text) =>
+        text
+          .split('\x1e')
+          .filter(Boolean)
+          .map((record) => JSON.parse(record)),
+      )
       .filter((record) => record.target === 'PresenceChanged')
       .map((record) => record.arguments[0]);
     for (const member of crowd) {
@@ -167,7 +190,10 @@ describe('service hub', () => {
   });
 
   test('a negotiated connection token is bound to its user', async () => {
-    const negotiate = await api(service.origin, '/hubs/chat/negotiate?negotiateVersion=1', { method: 'POST', token: alice.accessToken });
+    const negotiate = await api(service.origin, '/hubs/chat/negotiate?negotiateVersion=1', {
+      method: 'POST',
+      token: alice.accessToken,
+    });
     const url = `${service.origin.replace('http', 'ws')}/hubs/chat?id=${encodeURIComponent(negotiate.body.connectionToken)}&access_token=${encodeURIComponent(bob.accessToken)}`;
     const socket = new WebSocket(url);
     const status = await new Promise((resolve) => {

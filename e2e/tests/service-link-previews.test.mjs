@@ -28,19 +28,23 @@ function startPages(serviceOrigin) {
       return;
     }
     response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    response.end('<html><head><title>Real title</title>'
-      + '<meta property="og:image" content="/cover.png"></head><body>article</body></html>');
+    response.end(
+      '<html><head><title>Real title</title>' +
+        '<meta property="og:image" content="/cover.png"></head><body>article</body></html>',
+    );
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({
-      url: (path) => `http://127.0.0.1:${server.address().port}${path}`,
-      hits: (path) => hits.get(path) ?? 0,
-      close: () => {
-        for (const response of held) response.destroy();
-        server.closeAllConnections();
-        return new Promise((done) => server.close(done));
-      },
-    }));
+    server.listen(0, '127.0.0.1', () =>
+      resolve({
+        url: (path) => `http://127.0.0.1:${server.address().port}${path}`,
+        hits: (path) => hits.get(path) ?? 0,
+        close: () => {
+          for (const response of held) response.destroy();
+          server.closeAllConnections();
+          return new Promise((done) => server.close(done));
+        },
+      }),
+    );
   });
 }
 
@@ -61,9 +65,12 @@ describe('link previews', () => {
   let users;
   let stallCount = 0;
   const stalledUrl = () => pages.url(`/stall/${(stallCount += 1)}`);
-  const resolve = (user, url) => api(service.origin, '/api/link-previews/resolve', {
-    method: 'POST', token: user.accessToken, body: { url },
-  });
+  const resolve = (user, url) =>
+    api(service.origin, '/api/link-previews/resolve', {
+      method: 'POST',
+      token: user.accessToken,
+      body: { url },
+    });
 
   before(async () => {
     service = await startService({ allowPrivateLinkPreviews: true });
@@ -78,9 +85,9 @@ describe('link previews', () => {
 
   test('stalled pages hold up neither other requests nor each other', async (t) => {
     // Two stalled pages for each of four users: eight fetches at once.
-    const previews = users.slice(0, 4).flatMap((user) => [
-      timed(resolve(user, stalledUrl())), timed(resolve(user, stalledUrl())),
-    ]);
+    const previews = users
+      .slice(0, 4)
+      .flatMap((user) => [timed(resolve(user, stalledUrl())), timed(resolve(user, stalledUrl()))]);
     const unrelated = [];
     const until = performance.now() + fetchDeadlineMs - 1000;
     while (performance.now() < until) {
@@ -89,8 +96,10 @@ describe('link previews', () => {
       unrelated.push(answer.ms);
     }
     const settled = await Promise.all(previews);
-    t.diagnostic(`unrelated requests: ${unrelated.length}, p50 ${percentile(unrelated, 0.5).toFixed(1)} ms, `
-      + `p99 ${percentile(unrelated, 0.99).toFixed(1)} ms`);
+    t.diagnostic(
+      `unrelated requests: ${unrelated.length}, p50 ${percentile(unrelated, 0.5).toFixed(1)} ms, ` +
+        `p99 ${percentile(unrelated, 0.99).toFixed(1)} ms`,
+    );
     // Generous against a busy machine; a service that fetches on its network thread makes
     // these wait whole seconds.
     assert.ok(percentile(unrelated, 0.99) <= 250, `p99 ${percentile(unrelated, 0.99)} ms`);
@@ -115,13 +124,22 @@ describe('link previews', () => {
   test('previews in flight are limited per user and in all', async () => {
     // One user asks for five stalled pages at once: three wait, two are refused at once.
     const mine = [1, 2, 3, 4, 5].map(() => timed(resolve(users[0], stalledUrl())));
-    const refusedAtOnce = await Promise.all(mine.map((answer) => Promise.race([
-      answer.then(({ status }) => status), new Promise((r) => { setTimeout(() => r('waiting'), 1500); }),
-    ])));
+    const refusedAtOnce = await Promise.all(
+      mine.map((answer) =>
+        Promise.race([
+          answer.then(({ status }) => status),
+          new Promise((r) => {
+            setTimeout(() => r('waiting'), 1500);
+          }),
+        ]),
+      ),
+    );
     assert.deepEqual(refusedAtOnce.filter((status) => status === 429).length, 2, String(refusedAtOnce));
     // Five more users take the remaining fetches; the next page for anyone waits its turn.
     const theirs = users.slice(1, 6).map((user) => timed(resolve(user, stalledUrl())));
-    await new Promise((r) => { setTimeout(r, 1000); });
+    await new Promise((r) => {
+      setTimeout(r, 1000);
+    });
     const busy = await timed(resolve(users[6], stalledUrl()));
     assert.equal(busy.status, 503);
     assert.equal(busy.headers.get('retry-after'), '1');

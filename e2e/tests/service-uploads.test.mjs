@@ -30,7 +30,11 @@ describe('service uploads and request limits', () => {
   });
 
   async function avatarSession(body = { fileName: 'me.png', contentType: 'image/png', size: png.length }) {
-    return api(service.origin, '/api/users/me/avatar/upload-session', { method: 'POST', token: user.accessToken, body });
+    return api(service.origin, '/api/users/me/avatar/upload-session', {
+      method: 'POST',
+      token: user.accessToken,
+      body,
+    });
   }
 
   test('avatar: session, presigned post, complete, served publicly, then deleted', async () => {
@@ -42,7 +46,9 @@ describe('service uploads and request limits', () => {
     assert.equal(posted.status, 204);
 
     const completed = await api(service.origin, '/api/users/me/avatar/complete', {
-      method: 'POST', token: user.accessToken, body: { objectKey: session.body.objectKey },
+      method: 'POST',
+      token: user.accessToken,
+      body: { objectKey: session.body.objectKey },
     });
     assert.equal(completed.status, 200);
     const served = await fetch(completed.body.avatarUrl);
@@ -59,8 +65,16 @@ describe('service uploads and request limits', () => {
     const session = await avatarSession();
     const cases = [
       ['forged signature', formFor(session.body, png, { fields: { signature: '0'.repeat(64) } }), 403],
-      ['other object key', formFor(session.body, png, { fields: { key: '00000000-0000-4000-8000-000000000000' } }), 403],
-      ['other content type', formFor(session.body, png, { type: 'text/html', fields: { 'Content-Type': 'text/html' } }), 403],
+      [
+        'other object key',
+        formFor(session.body, png, { fields: { key: '00000000-0000-4000-8000-000000000000' } }),
+        403,
+      ],
+      [
+        'other content type',
+        formFor(session.body, png, { type: 'text/html', fields: { 'Content-Type': 'text/html' } }),
+        403,
+      ],
       ['larger than the policy', formFor(session.body, Buffer.alloc(9 * 1024 * 1024)), 413],
     ];
     for (const [label, form, status] of cases) {
@@ -68,7 +82,9 @@ describe('service uploads and request limits', () => {
       assert.equal(answer.status, status, label);
     }
     const notDone = await api(service.origin, '/api/users/me/avatar/complete', {
-      method: 'POST', token: user.accessToken, body: { objectKey: session.body.objectKey },
+      method: 'POST',
+      token: user.accessToken,
+      body: { objectKey: session.body.objectKey },
     });
     assert.deepEqual([notDone.status, notDone.body.code], [400, 'uploads.object_invalid']);
     const stored = await readdir(path.join(service.dataDir, 'objects'));
@@ -76,20 +92,34 @@ describe('service uploads and request limits', () => {
   });
 
   test('path-looking names stay metadata; keys from outside are refused', async () => {
-    const session = await avatarSession({ fileName: '../../../../etc/passwd.png', contentType: 'image/png', size: png.length });
+    const session = await avatarSession({
+      fileName: '../../../../etc/passwd.png',
+      contentType: 'image/png',
+      size: png.length,
+    });
     assert.equal(session.status, 200);
     const posted = await fetch(session.body.uploadUrl, {
-      method: 'POST', body: formFor(session.body, png, { fileName: '../../escape.png' }),
+      method: 'POST',
+      body: formFor(session.body, png, { fileName: '../../escape.png' }),
     });
     assert.equal(posted.status, 204);
     const stored = await readdir(path.join(service.dataDir, 'objects'));
-    assert.ok(stored.every((name) => /^[0-9a-f-]{36}$/.test(name)), stored.join(','));
-    for (const probe of ['/storage/public/..%2Fmurmika.db', '/storage/public/../murmika.db', '/storage/objects/..%2F..%2Fsecrets%2Faccess-token.key']) {
+    assert.ok(
+      stored.every((name) => /^[0-9a-f-]{36}$/.test(name)),
+      stored.join(','),
+    );
+    for (const probe of [
+      '/storage/public/..%2Fmurmika.db',
+      '/storage/public/../murmika.db',
+      '/storage/objects/..%2F..%2Fsecrets%2Faccess-token.key',
+    ]) {
       const answer = await fetch(`${service.origin}${probe}`);
       assert.ok([403, 404].includes(answer.status), probe);
     }
     const complete = await api(service.origin, '/api/users/me/avatar/complete', {
-      method: 'POST', token: user.accessToken, body: { objectKey: '../secrets/access-token.key' },
+      method: 'POST',
+      token: user.accessToken,
+      body: { objectKey: '../secrets/access-token.key' },
     });
     assert.equal(complete.status, 400);
   });
@@ -109,7 +139,12 @@ describe('service uploads and request limits', () => {
 
   test('bodies over the limits are answered 413 without reaching a handler', async () => {
     const hugeJson = JSON.stringify({ content: 'x'.repeat(2 * 1024 * 1024) });
-    const json = await api(service.origin, `/api/users/${user.user.id}/note`, { method: 'PUT', token: user.accessToken, body: hugeJson, headers: { 'Content-Type': 'application/json' } });
+    const json = await api(service.origin, `/api/users/${user.user.id}/note`, {
+      method: 'PUT',
+      token: user.accessToken,
+      body: hugeJson,
+      headers: { 'Content-Type': 'application/json' },
+    });
     assert.equal(json.status, 413);
     assert.equal(json.body.code, 'common.payload_too_large');
     const note = await api(service.origin, `/api/users/${user.user.id}/note`, { token: user.accessToken });
@@ -126,7 +161,11 @@ describe('service uploads and request limits', () => {
   test('CORS: allowed origins get their origin back, others nothing', async () => {
     const preflight = await fetch(`${service.origin}/api/users/me`, {
       method: 'OPTIONS',
-      headers: { Origin: 'http://localhost:5173', 'Access-Control-Request-Method': 'PATCH', 'Access-Control-Request-Headers': 'authorization,content-type' },
+      headers: {
+        Origin: 'http://localhost:5173',
+        'Access-Control-Request-Method': 'PATCH',
+        'Access-Control-Request-Headers': 'authorization,content-type',
+      },
     });
     assert.equal(preflight.status, 204);
     assert.equal(preflight.headers.get('access-control-allow-origin'), 'http://localhost:5173');

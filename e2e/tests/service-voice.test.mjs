@@ -21,7 +21,10 @@ const livekitBundle = path.resolve(
 );
 
 async function signIn(origin, identifier) {
-  const answer = await api(origin, '/api/auth/login', { method: 'POST', body: { identifier, password: 'murmika-demo' } });
+  const answer = await api(origin, '/api/auth/login', {
+    method: 'POST',
+    body: { identifier, password: 'murmika-demo' },
+  });
   assert.equal(answer.status, 200);
   return answer.body;
 }
@@ -94,7 +97,9 @@ async function joinInBrowser(origin, grant, { hubToken } = {}) {
         headers: { Authorization: `Bearer ${token}` },
       }).then((answer) => answer.json());
       const id = encodeURIComponent(negotiate.connectionToken);
-      const socket = new WebSocket(`ws://${location.host}/hubs/chat?id=${id}&access_token=${encodeURIComponent(token)}`);
+      const socket = new WebSocket(
+        `ws://${location.host}/hubs/chat?id=${id}&access_token=${encodeURIComponent(token)}`,
+      );
       await new Promise((resolve) => (socket.onopen = resolve));
       socket.send('{"protocol":"json","version":1}\x1e');
       window.hubSocket = socket;
@@ -156,25 +161,36 @@ describe('voice rooms at the service', () => {
     assert.equal(grant.body.canPublishMicrophone, true);
     const browser = await joinInBrowser(stack.service.origin, grant.body);
     browsers.push(browser);
-    await browser.page.waitForFunction(() => window.room.localParticipant.isMicrophoneEnabled, null, { timeout: 10000 });
+    await browser.page.waitForFunction(() => window.room.localParticipant.isMicrophoneEnabled, null, {
+      timeout: 10000,
+    });
 
     const permissions = `/api/servers/${ids.serverId}/channels/${ids.channelId}/permissions`;
     const deny = await api(stack.service.origin, permissions, {
       method: 'PUT',
       token: ayse.accessToken,
-      body: { overrides: [{ targetType: 'Member', targetUserId: mert.user.id, allowPermissions: [], denyPermissions: ['Speak'] }] },
+      body: {
+        overrides: [
+          { targetType: 'Member', targetUserId: mert.user.id, allowPermissions: [], denyPermissions: ['Speak'] },
+        ],
+      },
     });
     assert.equal(deny.status, 204);
     await browser.page.waitForFunction(() => window.room.localParticipant.permissions?.canPublish === false, null, {
       timeout: 10000,
     });
     // Still in the room, listening.
-    assert.deepEqual(await rosterOf(stack.service.origin, ayse.accessToken, ids.serverId, ids.channelId), [mert.user.id]);
+    assert.deepEqual(await rosterOf(stack.service.origin, ayse.accessToken, ids.serverId, ids.channelId), [
+      mert.user.id,
+    ]);
     const again = await join(mert);
     assert.equal(again.body.canPublishMicrophone, false);
 
     await api(stack.service.origin, permissions, { method: 'PUT', token: ayse.accessToken, body: { overrides: [] } });
-    await api(stack.service.origin, `/api/channels/${ids.channelId}/voice/leave`, { method: 'POST', token: mert.accessToken });
+    await api(stack.service.origin, `/api/channels/${ids.channelId}/voice/leave`, {
+      method: 'POST',
+      token: mert.accessToken,
+    });
     await waitForRoster(stack.service.origin, ayse.accessToken, ids.serverId, ids.channelId, []);
     await browser.close();
   });
@@ -184,7 +200,11 @@ describe('voice rooms at the service', () => {
     const setOverrides = (overrides) =>
       api(stack.service.origin, permissions, { method: 'PUT', token: ayse.accessToken, body: { overrides } });
     assert.equal(
-      (await setOverrides([{ targetType: 'Member', targetUserId: mert.user.id, allowPermissions: [], denyPermissions: ['Stream'] }])).status,
+      (
+        await setOverrides([
+          { targetType: 'Member', targetUserId: mert.user.id, allowPermissions: [], denyPermissions: ['Stream'] },
+        ])
+      ).status,
       204,
     );
     const grant = await join(mert);
@@ -202,18 +222,28 @@ describe('voice rooms at the service', () => {
           return `refused: ${error.message}`;
         }
       });
-    assert.deepEqual(await browser.page.evaluate(() => window.room.localParticipant.permissions?.canPublishSources), [2]);
+    assert.deepEqual(
+      await browser.page.evaluate(() => window.room.localParticipant.permissions?.canPublishSources),
+      [2],
+    );
     assert.match(await attempt(), /^refused|^nothing$/);
     assert.equal(await browser.page.evaluate(() => window.room.localParticipant.isMicrophoneEnabled), true);
 
     // Granted again mid-call: the sweep widens the rights and a share goes out.
     await setOverrides([]);
-    await browser.page.waitForFunction(() => window.room.localParticipant.permissions?.canPublishSources?.length === 3, null, {
-      timeout: 10000,
-    });
+    await browser.page.waitForFunction(
+      () => window.room.localParticipant.permissions?.canPublishSources?.length === 3,
+      null,
+      {
+        timeout: 10000,
+      },
+    );
     assert.equal(await attempt(), 'published');
 
-    await api(stack.service.origin, `/api/channels/${ids.channelId}/voice/leave`, { method: 'POST', token: mert.accessToken });
+    await api(stack.service.origin, `/api/channels/${ids.channelId}/voice/leave`, {
+      method: 'POST',
+      token: mert.accessToken,
+    });
     await waitForRoster(stack.service.origin, ayse.accessToken, ids.serverId, ids.channelId, []);
     await browser.close();
   });
@@ -257,7 +287,10 @@ describe('voice rooms without a media server', () => {
     try {
       const ayse = await signIn(service.origin, 'ayse');
       const { serverId, channelId } = await demoVoiceChannel(service.origin, ayse.accessToken);
-      const join = await api(service.origin, `/api/channels/${channelId}/voice/join`, { method: 'POST', token: ayse.accessToken });
+      const join = await api(service.origin, `/api/channels/${channelId}/voice/join`, {
+        method: 'POST',
+        token: ayse.accessToken,
+      });
       assert.equal(join.status, 503);
       assert.equal(join.body.code, 'voice.media_server_unavailable');
       assert.deepEqual(await rosterOf(service.origin, ayse.accessToken, serverId, channelId), []);

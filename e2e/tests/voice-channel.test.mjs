@@ -51,10 +51,18 @@ describe('voice channel', () => {
 
     await a.page.getByRole('button', { name: 'Mikrofonu kapat' }).click();
     await a.page.getByRole('button', { name: 'Mikrofonu aç' }).waitFor();
-    await m.page.getByTestId(`voice-card-${ayse.user.id}`).getByText('Microphone off', { exact: true }).first().waitFor();
+    await m.page
+      .getByTestId(`voice-card-${ayse.user.id}`)
+      .getByText('Microphone off', { exact: true })
+      .first()
+      .waitFor();
     await waitForAsync(async () => (await remoteAudioPeak(m.page, ayse.user.id)) < AUDIBLE / 2, 'ayse silent for mert');
     // The other direction still flows; one measuring window may fall into a pause of the speech.
-    await waitForAsync(async () => (await remoteAudioPeak(a.page, mert.user.id)) > AUDIBLE, 'mert still audible for ayse', 20000);
+    await waitForAsync(
+      async () => (await remoteAudioPeak(a.page, mert.user.id)) > AUDIBLE,
+      'mert still audible for ayse',
+      20000,
+    );
   });
 
   it('a third member sees the roster live; a leave removes the row; a reload rejoins', async () => {
@@ -64,7 +72,10 @@ describe('voice channel', () => {
       body: { expiresInHours: 24, isUnlimited: false },
     });
     const newcomer = await registerUser(origin);
-    const joined = await api(origin, `/api/invites/${invite.body.code}/join`, { method: 'POST', token: newcomer.accessToken });
+    const joined = await api(origin, `/api/invites/${invite.body.code}/join`, {
+      method: 'POST',
+      token: newcomer.accessToken,
+    });
     assert.ok(joined.status < 300, JSON.stringify(joined.body));
     const watcher = await openSignedIn(origin, await login(origin, newcomer.user.username, newcomer.password));
     browsers.push(watcher);

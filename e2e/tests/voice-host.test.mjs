@@ -60,16 +60,24 @@ describe('voice in the desktop host', () => {
   it('joins from the channel panel and audio flows both ways', async () => {
     const page = host.page;
     await page.evaluate((id) => document.querySelector(`[data-testid="channel-row-${id}"]`).click(), voiceChannelId);
-    await page.waitForFunction(() => document.querySelector('[data-testid="voice-view"]')?.textContent.includes('Live stage'), null, {
-      timeout: 30000,
-    });
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="voice-view"]')?.textContent.includes('Live stage'),
+      null,
+      {
+        timeout: 30000,
+      },
+    );
 
     peer = await openProbedClient(voice.service.origin, mert, []);
     await peer.page.getByTestId(`channel-row-${voiceChannelId}`).click();
     await peer.page.getByTestId(`voice-card-${ayse.user.id}`).waitFor({ timeout: 30000 });
 
     await waitForAsync(async () => (await inboundAudioPackets(page)) > 20, 'the host receives audio packets', 30000);
-    await waitForAsync(async () => (await remoteAudioPeak(page, mert.user.id)) > AUDIBLE, 'the host decodes the member', 30000);
+    await waitForAsync(
+      async () => (await remoteAudioPeak(page, mert.user.id)) > AUDIBLE,
+      'the host decodes the member',
+      30000,
+    );
     // The host's engine has AudioContext.setSinkId, so the room mixes remote audio through Web
     // Audio (per-person gains above 100 %, output switching on the audio context): the member's
     // playback element is only the source and stays silent itself.

@@ -36,7 +36,9 @@ const lineChip = (page) => page.getByTestId('voice-line-chip');
 
 async function listed() {
   const state = await api(origin, `/api/servers/${serverId}/voice-state`, { token: ayse.accessToken });
-  return (state.body.find((entry) => entry.channelId === voiceChannelId)?.participants ?? []).map((p) => p.userId).sort();
+  return (state.body.find((entry) => entry.channelId === voiceChannelId)?.participants ?? [])
+    .map((p) => p.userId)
+    .sort();
 }
 
 const both = () => [ayse.user.id, mert.user.id].sort();
@@ -45,7 +47,10 @@ const both = () => [ayse.user.id, mert.user.id].sort();
 async function callIsBack(ms, what) {
   const startedAt = Date.now();
   const [a, m] = pages;
-  await Promise.all([hears(a, mert.user.id, `${what}: ayse hears mert`, ms), hears(m, ayse.user.id, `${what}: mert hears ayse`, ms)]);
+  await Promise.all([
+    hears(a, mert.user.id, `${what}: ayse hears mert`, ms),
+    hears(m, ayse.user.id, `${what}: mert hears ayse`, ms),
+  ]);
   for (const page of pages) await lineChip(page).getByText('Connected', { exact: true }).waitFor({ timeout: ms });
   await waitForAsync(async () => (await listed()).join() === both().join(), `${what}: the service lists both`, ms);
   assert.ok(Date.now() - startedAt < ms, `${what} took ${Date.now() - startedAt} ms`);
@@ -75,7 +80,11 @@ describe('the media server killed mid-call', () => {
     await Promise.all(
       pages.map((page) => page.getByText('The voice line was lost. Trying to rejoin...').waitFor({ timeout: 70000 })),
     );
-    await waitForAsync(async () => (await listed()).length === 0, 'the service lists nobody', 70000 - (Date.now() - killedAt));
+    await waitForAsync(
+      async () => (await listed()).length === 0,
+      'the service lists nobody',
+      70000 - (Date.now() - killedAt),
+    );
     // Still shown in the room, reconnecting, rather than silently out of it.
     for (const page of pages) await lineChip(page).getByText('Reconnecting...').waitFor();
 

@@ -60,8 +60,15 @@ try {
       }
     });
     const start = performance.now();
-    await api(service.origin, '/api/users/me', { method: 'PATCH', token: user.accessToken, body: { displayName: `Bench ${round}` } });
-    await Promise.race([done, new Promise((_, reject) => setTimeout(() => reject(new Error('fan-out timed out')), 30000))]);
+    await api(service.origin, '/api/users/me', {
+      method: 'PATCH',
+      token: user.accessToken,
+      body: { displayName: `Bench ${round}` },
+    });
+    await Promise.race([
+      done,
+      new Promise((_, reject) => setTimeout(() => reject(new Error('fan-out timed out')), 30000)),
+    ]);
     const latencies = arrivals.map((t) => t - start).sort((a, b) => a - b);
     medians.push(percentile(latencies, 50));
     lasts.push(latencies[latencies.length - 1]);

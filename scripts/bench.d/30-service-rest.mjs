@@ -47,7 +47,12 @@ try {
   const cases = [
     { label: 'GET /api/users/me', method: 'GET', path: '/api/users/me' },
     { label: 'POST /hubs/chat/negotiate', method: 'POST', path: '/hubs/chat/negotiate?negotiateVersion=1' },
-    { label: 'PUT /api/users/{id}/note', method: 'PUT', path: `/api/users/${user.user.id}/note`, body: JSON.stringify({ content: 'bench note' }) },
+    {
+      label: 'PUT /api/users/{id}/note',
+      method: 'PUT',
+      path: `/api/users/${user.user.id}/note`,
+      body: JSON.stringify({ content: 'bench note' }),
+    },
   ];
   for (const c of cases) {
     const file = path.join(workDir, 'script.lua');

@@ -87,7 +87,10 @@ async function loginsFigure(service) {
       `resident ${idleMb.toFixed(0)} MB`,
   );
   const own = await duringSignIns(service, probe, (i) =>
-    api(origin, '/api/auth/login', { method: 'POST', body: { identifier: signers[i].user.username, password: signers[i].password } }),
+    api(origin, '/api/auth/login', {
+      method: 'POST',
+      body: { identifier: signers[i].user.username, password: signers[i].password },
+    }),
   );
   console.log(
     `service GET /api/users/me during ${LOGINS} concurrent sign-ins: p50 ${ms(percentile(own.busy, 50))}, p99 ${ms(percentile(own.busy, 99))} ` +
@@ -107,12 +110,17 @@ async function loginsFigure(service) {
 
 async function postRate(origin, token, channelId) {
   // A few posts first so the audience and statements are warm, as on a running service.
-  for (let i = 0; i < 5; i += 1) await api(origin, `/api/channels/${channelId}/messages`, { method: 'POST', token, body: { content: `warm ${i}` } });
+  for (let i = 0; i < 5; i += 1)
+    await api(origin, `/api/channels/${channelId}/messages`, { method: 'POST', token, body: { content: `warm ${i}` } });
   let posts = 0;
   const started = performance.now();
   const deadline = started + POST_SECONDS * 1000;
   while (performance.now() < deadline) {
-    const sent = await api(origin, `/api/channels/${channelId}/messages`, { method: 'POST', token, body: { content: `post ${posts}` } });
+    const sent = await api(origin, `/api/channels/${channelId}/messages`, {
+      method: 'POST',
+      token,
+      body: { content: `post ${posts}` },
+    });
     if (sent.status !== 201) throw new Error(`post: ${sent.status}`);
     posts += 1;
   }
@@ -132,7 +140,9 @@ async function postsFigure(service) {
     const target = size >= 10000 ? ' (target >= 0.3)' : size >= 1000 ? ' (target >= 0.5)' : '';
     console.log(
       `service posts/s with ${size} members: ${rate.toFixed(0)}/s` +
-        (size === base.size ? ' (baseline)' : `, ${(rate / base.rate).toFixed(2)}x the ${base.size}-member rate${target}`),
+        (size === base.size
+          ? ' (baseline)'
+          : `, ${(rate / base.rate).toFixed(2)}x the ${base.size}-member rate${target}`),
     );
   }
 }
@@ -153,7 +163,8 @@ async function offer(origin, token, channelId, sockets, rate, seconds) {
       const now = performance.now();
       for (let at = data.indexOf(marker); at !== -1; at = data.indexOf(marker, at + marker.length)) {
         let index = 0;
-        for (let i = at + marker.length; data[i] >= 0x30 && data[i] <= 0x39; i += 1) index = index * 10 + (data[i] - 0x30);
+        for (let i = at + marker.length; data[i] >= 0x30 && data[i] <= 0x39; i += 1)
+          index = index * 10 + (data[i] - 0x30);
         const sent = sentAt.get(index);
         if (sent === undefined) continue;
         deliveries += 1;
@@ -173,7 +184,9 @@ async function offer(origin, token, channelId, sockets, rate, seconds) {
     const wait = due - performance.now();
     if (wait > 0) await sleep(wait);
     sentAt.set(i, performance.now());
-    answers.push(api(origin, `/api/channels/${channelId}/messages`, { method: 'POST', token, body: { content: `bench ${i}` } }));
+    answers.push(
+      api(origin, `/api/channels/${channelId}/messages`, { method: 'POST', token, body: { content: `bench ${i}` } }),
+    );
   }
   const accepted = (await Promise.all(answers)).filter((a) => a.status === 201).length;
   const expected = accepted * sockets.length;
@@ -203,7 +216,9 @@ async function hubFigure(service) {
   try {
     const started = performance.now();
     for (let i = 0; i < ids.length; i += 50) {
-      const batch = ids.slice(i, i + 50).map((id, j) => connectHub(service.origin, tokenFor(key, id, `h${i + j}`), server.id, server.channel));
+      const batch = ids
+        .slice(i, i + 50)
+        .map((id, j) => connectHub(service.origin, tokenFor(key, id, `h${i + j}`), server.id, server.channel));
       sockets.push(...(await Promise.all(batch)));
     }
     console.log(`hub: ${sockets.length} users connected and joined in ${(performance.now() - started).toFixed(0)} ms`);
@@ -217,7 +232,8 @@ async function hubFigure(service) {
           `${r.accepted}/${r.total} posts accepted, ${r.deliveries}/${r.expected} delivered, ` +
           `${(r.perSecond / 1000).toFixed(1)}k deliveries/s (${(r.perSecond / offered).toFixed(2)}x the ${(offered / 1000).toFixed(0)}k/s offered), ` +
           `post-to-receipt p50 ${ms(r.p50)}, p99 ${ms(r.p99)}` +
-          ({ 100: ' (target >= 100k/s, all accepted)', 20: ' (target p99 <= 100 ms)' }[rate] ?? ' (headroom, no target)'),
+          ({ 100: ' (target >= 100k/s, all accepted)', 20: ' (target p99 <= 100 ms)' }[rate] ??
+            ' (headroom, no target)'),
       );
     }
   } finally {

@@ -25,7 +25,10 @@ const SETTLE_MS = 15000;
 
 const now = () => performance.timeOrigin + performance.now();
 const BUCKET_MS = 0.5;
-const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
+const load = () =>
+  loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ');
 
 // Receiver processes, each holding a share of the members' connections.
 class Crowd {
@@ -76,7 +79,8 @@ class Crowd {
   async report() {
     const answers = await this.ask({ type: 'report' }, 'report');
     const histogram = new Map();
-    for (const a of answers) for (const [bucket, n] of a.buckets) histogram.set(bucket, (histogram.get(bucket) ?? 0) + n);
+    for (const a of answers)
+      for (const [bucket, n] of a.buckets) histogram.set(bucket, (histogram.get(bucket) ?? 0) + n);
     const deliveries = answers.reduce((sum, a) => sum + a.deliveries, 0);
     const at = (p) => {
       let seen = 0;
@@ -109,7 +113,13 @@ class Crowd {
     }
     const first = Math.min(...parts.map((p) => p.first));
     const last = Math.max(...parts.map((p) => p.last));
-    return { deliveries, closed: parts.at(-1).closed, perSecond: deliveries / ((last - first) / 1000), p50: parts[0].p50, p99: parts[0].p99 };
+    return {
+      deliveries,
+      closed: parts.at(-1).closed,
+      perSecond: deliveries / ((last - first) / 1000),
+      p50: parts[0].p50,
+      p99: parts[0].p99,
+    };
   }
 
   async close() {
@@ -190,7 +200,9 @@ console.log(`load average before: ${load()} (the machine's cores are shared)`);
     await crowd.count(`${run}-online`);
     const online = await postsPerSecond(service.origin, owner.accessToken, server.channel, `${run}-online`);
     const received = await crowd.settle(`${run}-online`, online.posts * crowd.size);
-    console.log(`service posts/s of one writer, ${MEMBERS}-member server, nobody online (baseline): ${alone.rate.toFixed(0)}/s`);
+    console.log(
+      `service posts/s of one writer, ${MEMBERS}-member server, nobody online (baseline): ${alone.rate.toFixed(0)}/s`,
+    );
     console.log(
       `service posts/s of one writer, ${MEMBERS}-member server, all ${crowd.size} online and receiving: ${online.rate.toFixed(0)}/s, ` +
         `${(online.rate / alone.rate).toFixed(2)}x the baseline (target >= 0.25x); ` +

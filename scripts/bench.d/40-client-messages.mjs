@@ -71,7 +71,10 @@ function burstMessages(channelId, author) {
 
 async function storeBurst(dataDir, messages) {
   const rows = messages
-    .map((m) => `(${sqlText(m.id)}, ${sqlText(m.channelId)}, ${sqlText(m.authorId)}, ${sqlText(m.content)}, ${sqlText(m.createdAt)})`)
+    .map(
+      (m) =>
+        `(${sqlText(m.id)}, ${sqlText(m.channelId)}, ${sqlText(m.authorId)}, ${sqlText(m.content)}, ${sqlText(m.createdAt)})`,
+    )
     .join(',\n');
   sqlite(dataDir, `INSERT INTO channel_messages(id, channel_id, author_id, content, created_at) VALUES\n${rows};`);
 }
@@ -94,7 +97,12 @@ function scrollFor(page, step, ms) {
           last = now;
           scroller.scrollTop += delta;
           if (now < end) requestAnimationFrame(frame);
-          else resolve({ intervals, rows: scroller.querySelectorAll('article').length, scrollHeight: scroller.scrollHeight });
+          else
+            resolve({
+              intervals,
+              rows: scroller.querySelectorAll('article').length,
+              scrollHeight: scroller.scrollHeight,
+            });
         };
         requestAnimationFrame(frame);
       }),
@@ -218,7 +226,8 @@ try {
       const state = window.__burst;
       state.behind.push((scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight) / scroller.clientHeight);
       if (state.drawnAt === null && document.querySelector(`[data-testid="message-${id}"]`)) state.drawnAt = Date.now();
-      if (state.behind.length < 60 * 60 && (state.drawnAt === null || state.behind.length < 3 * 60)) requestAnimationFrame(frame);
+      if (state.behind.length < 60 * 60 && (state.drawnAt === null || state.behind.length < 3 * 60))
+        requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
   }, lastId);
@@ -228,7 +237,12 @@ try {
       const state = await page.evaluate(() => {
         const scroller = document.querySelector('[data-testid="message-scroller"]');
         const rows = [...scroller.querySelectorAll('article')].map((row) => row.innerText.split('\n').pop());
-        return { top: scroller.scrollTop, height: scroller.scrollHeight, client: scroller.clientHeight, rows: rows.slice(-3) };
+        return {
+          top: scroller.scrollTop,
+          height: scroller.scrollHeight,
+          client: scroller.clientHeight,
+          rows: rows.slice(-3),
+        };
       });
       throw new Error(`the last burst message was not drawn: ${JSON.stringify(state)}`, { cause: error });
     });

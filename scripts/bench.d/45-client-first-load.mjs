@@ -25,7 +25,9 @@ const dist = process.env.MURMIKA_CLIENT_DIST ?? path.join(root, 'client', 'dist'
 
 const html = readFileSync(path.join(dist, 'index.html'), 'utf8');
 const initial = new Set(
-  [...html.matchAll(/<(?:script[^>]*\bsrc|link[^>]*rel="modulepreload"[^>]*\bhref)="\.?\/?([^"]+\.js)"/g)].map((match) => match[1]),
+  [...html.matchAll(/<(?:script[^>]*\bsrc|link[^>]*rel="modulepreload"[^>]*\bhref)="\.?\/?([^"]+\.js)"/g)].map(
+    (match) => match[1],
+  ),
 );
 const kb = (bytes) => bytes / 1024;
 const sizeOf = (file) => {
@@ -91,7 +93,8 @@ function observeMarks() {
     addEventListener('load', () => (marks.usable = performance.now()));
     return;
   }
-  const fieldsPresent = () => document.querySelector('input[name="password"]') && document.querySelector('form button[type="submit"]');
+  const fieldsPresent = () =>
+    document.querySelector('input[name="password"]') && document.querySelector('form button[type="submit"]');
   new MutationObserver(() => {
     if (!fieldsPresent()) return;
     marks.usable ??= performance.now();
@@ -104,10 +107,13 @@ async function coldLoad(browser, url, wanted) {
   const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
-    if (process.env.BENCH_ACCEPT_ENCODING) await page.setExtraHTTPHeaders({ 'accept-encoding': process.env.BENCH_ACCEPT_ENCODING });
+    if (process.env.BENCH_ACCEPT_ENCODING)
+      await page.setExtraHTTPHeaders({ 'accept-encoding': process.env.BENCH_ACCEPT_ENCODING });
     await page.addInitScript(observeMarks);
     await page.goto(url, { waitUntil: 'commit' });
-    await page.waitForFunction((names) => names.every((name) => window.__marks?.[name] !== undefined), wanted, { timeout: 20000 });
+    await page.waitForFunction((names) => names.every((name) => window.__marks?.[name] !== undefined), wanted, {
+      timeout: 20000,
+    });
     return await page.evaluate(() => ({ ...window.__marks }));
   } finally {
     await context.close();
@@ -130,7 +136,10 @@ async function coldLoadPairs(browser, blankUrl, clientUrl) {
 
 const staticDir = mkdtempSync(path.join(tmpdir(), 'murmika-first-load-'));
 cpSync(dist, staticDir, { recursive: true });
-writeFileSync(path.join(staticDir, 'blank.html'), '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body>.</body></html>');
+writeFileSync(
+  path.join(staticDir, 'blank.html'),
+  '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body>.</body></html>',
+);
 const service = await startService({ staticDir });
 let browser;
 try {
@@ -143,7 +152,9 @@ try {
       bytes += answer.bytes;
       codings.add(answer.coding);
     }
-    console.log(`sign-in JavaScript as --static sends it (Accept-Encoding: ${accept}): ${kb(bytes).toFixed(1)} KB, ${[...codings].join('/')}`);
+    console.log(
+      `sign-in JavaScript as --static sends it (Accept-Encoding: ${accept}): ${kb(bytes).toFixed(1)} KB, ${[...codings].join('/')}`,
+    );
   }
   const document = await served(service.origin, 'index.html', 'br, gzip');
   console.log(`index.html with the static sign-in form: ${kb(document.bytes).toFixed(1)} KB ${document.coding}`);

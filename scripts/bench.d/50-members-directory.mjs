@@ -32,7 +32,10 @@ COMMIT;`;
 }
 
 function wrk(url, luaScript) {
-  const result = spawnSync('wrk', ['-t1', '-c4', `-d${seconds}s`, '-s', luaScript, url], { encoding: 'utf8', timeout: (seconds + 20) * 1000 });
+  const result = spawnSync('wrk', ['-t1', '-c4', `-d${seconds}s`, '-s', luaScript, url], {
+    encoding: 'utf8',
+    timeout: (seconds + 20) * 1000,
+  });
   if (result.status !== 0) throw new Error(`wrk failed: ${result.stderr}`);
   const line = result.stdout.split('\n').find((l) => l.startsWith('FIGURES '));
   if (!line) throw new Error(`wrk printed no figures:\n${result.stdout}`);
@@ -59,10 +62,17 @@ const workDir = await mkdtemp(path.join(tmpdir(), 'murmika-bench-'));
 let service = await startService({ dataDir, staticDir: clientDist });
 try {
   const owner = await registerUser(service.origin, { displayName: 'Bench Owner' });
-  const created = await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Ten Thousand' } });
+  const created = await api(service.origin, '/api/servers', {
+    method: 'POST',
+    token: owner.accessToken,
+    body: { name: 'Ten Thousand' },
+  });
   const serverId = created.body.id;
   await service.stop();
-  const seeded = spawnSync('sqlite3', [path.join(dataDir, 'murmika.db')], { input: seedSql(serverId), encoding: 'utf8' });
+  const seeded = spawnSync('sqlite3', [path.join(dataDir, 'murmika.db')], {
+    input: seedSql(serverId),
+    encoding: 'utf8',
+  });
   if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
   service = await startService({ dataDir, staticDir: clientDist });
 
@@ -70,7 +80,9 @@ try {
   const first = await api(service.origin, directory, { token: owner.accessToken });
   let cursor = first.body.nextCursor;
   for (let page = 0; page < 40 && cursor; page += 1) {
-    cursor = (await api(service.origin, `${directory}?cursor=${encodeURIComponent(cursor)}`, { token: owner.accessToken })).body.nextCursor;
+    cursor = (
+      await api(service.origin, `${directory}?cursor=${encodeURIComponent(cursor)}`, { token: owner.accessToken })
+    ).body.nextCursor;
   }
   const cases = [
     { label: 'first page', path: `${directory}?limit=120` },
@@ -119,7 +131,12 @@ try {
               return;
             }
             const indexes = [...panel.querySelectorAll('.member-panel__row')].map((row) => Number(row.dataset.index));
-            resolve({ frames: frames.slice(1), elapsed: now - start, deepestRow: Math.max(...indexes), mounted: indexes.length });
+            resolve({
+              frames: frames.slice(1),
+              elapsed: now - start,
+              deepestRow: Math.max(...indexes),
+              mounted: indexes.length,
+            });
           };
           requestAnimationFrame(tick);
         }),

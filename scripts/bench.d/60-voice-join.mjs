@@ -65,7 +65,9 @@ try {
     await page.getByRole('button', { name: 'Ses kanalından ayrıl' }).click();
   }
   const sorted = [...times].sort((a, b) => a - b);
-  console.log(`voice join to remote audio over ${JOINS} joins: p50 ${percentile(sorted, 50).toFixed(0)} ms, p95 ${percentile(sorted, 95).toFixed(0)} ms (min ${sorted[0].toFixed(0)}, max ${sorted.at(-1).toFixed(0)})`);
+  console.log(
+    `voice join to remote audio over ${JOINS} joins: p50 ${percentile(sorted, 50).toFixed(0)} ms, p95 ${percentile(sorted, 95).toFixed(0)} ms (min ${sorted[0].toFixed(0)}, max ${sorted.at(-1).toFixed(0)})`,
+  );
 } finally {
   for (const browser of browsers) await browser.close();
   await voice.stop();

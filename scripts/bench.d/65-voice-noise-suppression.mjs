@@ -66,7 +66,9 @@ for (let start = 0, index = 0; start + FRAME <= signal.length; start += FRAME, i
   if (index >= WARM_UP_FRAMES) times.push(performance.now() - before);
 }
 times.sort((a, b) => a - b);
-console.log(`RNNoise load and state: ${loadMs.toFixed(0)} ms (once per graph); machine load ${os.loadavg()[0].toFixed(2)}`);
+console.log(
+  `RNNoise load and state: ${loadMs.toFixed(0)} ms (once per graph); machine load ${os.loadavg()[0].toFixed(2)}`,
+);
 console.log(
   `RNNoise per 10 ms frame over ${times.length} frames: p50 ${percentile(times, 50).toFixed(3)} ms, ` +
     `p99 ${percentile(times, 99).toFixed(3)} ms, worst ${times[times.length - 1].toFixed(3)} ms ` +
@@ -77,7 +79,13 @@ console.log(
 //    the best a main thread can do) and RNNoise's own delay (clean voice in, cross-correlated)
 const registered = new Map();
 globalThis.AudioWorkletProcessor = class {
-  port = { sent: [], onmessage: null, postMessage(message) { this.sent.push(message); } };
+  port = {
+    sent: [],
+    onmessage: null,
+    postMessage(message) {
+      this.sent.push(message);
+    },
+  };
 };
 globalThis.registerProcessor = (name, constructor) => registered.set(name, constructor);
 await import(pathToFileURL(path.join(root, 'client', 'public', 'rnnoise-worklet.js')).href);

@@ -78,7 +78,9 @@ try {
     `screen share received: ${got.width}x${got.height}, ${((got.frames - gotBefore.frames) / seconds).toFixed(1)} frames/s decoded, ${(((got.bytes - gotBefore.bytes) * 8) / seconds / 1e6).toFixed(2)} Mbit/s`,
   );
   for (const [name, figure] of Object.entries(usage)) {
-    console.log(`screen share CPU ${name}: ${figure.corePercent.toFixed(0)} % of one core, ${figure.memoryMB.toFixed(0)} MB (PSS of the process tree)`);
+    console.log(
+      `screen share CPU ${name}: ${figure.corePercent.toFixed(0)} % of one core, ${figure.memoryMB.toFixed(0)} MB (PSS of the process tree)`,
+    );
   }
 } finally {
   for (const browser of browsers) await browser.close();

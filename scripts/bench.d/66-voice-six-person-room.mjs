@@ -56,7 +56,9 @@ try {
   }
   await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
 
-  const trees = Object.fromEntries(clients.map(({ browser }, index) => [`client ${index + 1}`, rootPidWith(browser.profile)]));
+  const trees = Object.fromEntries(
+    clients.map(({ browser }, index) => [`client ${index + 1}`, rootPidWith(browser.profile)]),
+  );
   trees['media server'] = voice.media.pid;
   const usage = await measureTrees(trees, WINDOW_MS);
   const heaps = await Promise.all(clients.map(({ cdp }) => heapMB(cdp)));
@@ -68,7 +70,9 @@ try {
     );
   });
   const media = usage['media server'];
-  console.log(`six-person room, media server: ${media.corePercent.toFixed(1)} % of one core, ${media.memoryMB.toFixed(0)} MB (PSS)`);
+  console.log(
+    `six-person room, media server: ${media.corePercent.toFixed(1)} % of one core, ${media.memoryMB.toFixed(0)} MB (PSS)`,
+  );
 } finally {
   for (const { browser } of clients) await browser.close();
   await voice.stop();

@@ -105,7 +105,10 @@ async function windowMessages(page) {
     const settle = () => new Promise((resolve) => setTimeout(resolve, 120));
     const collect = () => {
       const rows = [...scroller.querySelectorAll('article[data-testid^="message-"]')]
-        .map((row) => ({ id: row.getAttribute('data-testid').slice('message-'.length), top: row.getBoundingClientRect().top }))
+        .map((row) => ({
+          id: row.getAttribute('data-testid').slice('message-'.length),
+          top: row.getBoundingClientRect().top,
+        }))
         .sort((a, b) => a.top - b.top)
         .map((row) => row.id);
       const counts = new Map();
@@ -115,7 +118,10 @@ async function windowMessages(page) {
       rows.forEach((id, index) => {
         if (seen.has(id)) return;
         seen.add(id);
-        const above = rows.slice(0, index).reverse().find((other) => seen.has(other) && other !== id);
+        const above = rows
+          .slice(0, index)
+          .reverse()
+          .find((other) => seen.has(other) && other !== id);
         const below = rows.slice(index + 1).find((other) => seen.has(other));
         if (above !== undefined) list.splice(list.indexOf(above) + 1, 0, id);
         else if (below !== undefined) list.splice(list.indexOf(below), 0, id);

@@ -13,11 +13,15 @@ import { api } from '../../e2e/lib/accounts.mjs';
 export const WebSocket = createRequire(new URL('../../e2e/package.json', import.meta.url))('ws');
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-export const percentile = (sorted, p) => (sorted.length === 0 ? NaN : sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]);
+export const percentile = (sorted, p) =>
+  sorted.length === 0 ? NaN : sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 export const ms = (value) => `${value.toFixed(1)} ms`;
 
 export function sqlite(dataDir, statements) {
-  execFileSync('sqlite3', [path.join(dataDir, 'murmika.db')], { input: `PRAGMA busy_timeout = 5000;\n${statements}`, maxBuffer: 1 << 26 });
+  execFileSync('sqlite3', [path.join(dataDir, 'murmika.db')], {
+    input: `PRAGMA busy_timeout = 5000;\n${statements}`,
+    maxBuffer: 1 << 26,
+  });
 }
 
 function b64url(data) {

@@ -43,9 +43,21 @@ process.on('message', async (command) => {
       for (const socket of sockets) if (socket.readyState === 1) socket.send('{"type":6}\x1e');
     }, KEEP_ALIVE_MS).unref();
     const failed = results.filter((r) => r.status === 'rejected');
-    process.send({ type: 'connected', count: sockets.length, failed: failed.length, error: failed[0]?.reason?.message, at: now() });
+    process.send({
+      type: 'connected',
+      count: sockets.length,
+      failed: failed.length,
+      error: failed[0]?.reason?.message,
+      at: now(),
+    });
   } else if (command.type === 'count') {
-    counting = { marker: Buffer.from(`"content":"bench ${command.run} `), histogram: new Uint32Array(BUCKETS), deliveries: 0, first: 0, last: 0 };
+    counting = {
+      marker: Buffer.from(`"content":"bench ${command.run} `),
+      histogram: new Uint32Array(BUCKETS),
+      deliveries: 0,
+      first: 0,
+      last: 0,
+    };
     process.send({ type: 'counting' });
   } else if (command.type === 'report') {
     const { histogram, deliveries, first, last } = counting;

@@ -42,7 +42,9 @@ function stat(pid) {
 }
 
 function allPids() {
-  return readdirSync('/proc').filter((name) => /^\d+$/.test(name)).map(Number);
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number);
 }
 
 /** The pid of the process whose command line contains `needle` and whose parent does not. */

@@ -4,7 +4,13 @@ import axios, { isAxiosError, type AxiosError, type InternalAxiosRequestConfig }
 import { apiBase } from '../../foundation/config/endpoints';
 import { clearStoredSession } from '../session/tokenStorage';
 import { reload, stopRealtime } from '../session/sessionHooks';
-import { forceLogout, getAccessToken, refreshSession, refreshWasUnavailable, REQUEST_MIN_VALIDITY_SECONDS } from '../session/tokens';
+import {
+  forceLogout,
+  getAccessToken,
+  refreshSession,
+  refreshWasUnavailable,
+  REQUEST_MIN_VALIDITY_SECONDS,
+} from '../session/tokens';
 
 const REFRESH_PATH = '/auth/refresh';
 const PLATFORM_BAN_MARKERS = ['platform genelinde', 'platform-wide'];
@@ -66,7 +72,9 @@ async function onFailure(error: unknown): Promise<unknown> {
 api.interceptors.response.use((response) => response, onFailure);
 
 /** Query parameters whose value is absent are not sent. */
-export function query(params: Record<string, string | number | boolean | null | undefined>): Record<string, string | number | boolean> {
+export function query(
+  params: Record<string, string | number | boolean | null | undefined>,
+): Record<string, string | number | boolean> {
   const present: Record<string, string | number | boolean> = {};
   for (const [name, value] of Object.entries(params)) if (value !== undefined && value !== null) present[name] = value;
   return present;

@@ -25,7 +25,8 @@ const optionalName = (name?: string | null) => (name && name.trim() !== '' ? { n
 
 export const conversationApi = {
   getAll: async (): Promise<ConversationSummary[]> => (await api.get('/conversations')).data,
-  getConversation: async (conversationId: string): Promise<ConversationSummary> => (await api.get(c(conversationId))).data,
+  getConversation: async (conversationId: string): Promise<ConversationSummary> =>
+    (await api.get(c(conversationId))).data,
   createDirectConversation: async (userId: string): Promise<ConversationSummary> =>
     (await api.post(`/conversations/direct/${enc(userId)}`)).data,
   createGroupConversation: async (memberUserIds: string[], name?: string | null): Promise<ConversationSummary> =>
@@ -83,9 +84,17 @@ export const conversationApi = {
   clearAllReactions: async (conversationId: string, messageId: string): Promise<void> => {
     await api.delete(`${m(conversationId, messageId)}/reactions`);
   },
-  getReactionDetails: async (conversationId: string, messageId: string, choice: ReactionChoice): Promise<ReactionDetails> =>
+  getReactionDetails: async (
+    conversationId: string,
+    messageId: string,
+    choice: ReactionChoice,
+  ): Promise<ReactionDetails> =>
     (await api.get(`${m(conversationId, messageId)}/reactions/details`, { params: reactionChoice(choice) })).data,
-  addReaction: async (conversationId: string, messageId: string, choice: ReactionChoice): Promise<{ reactions: Reaction[] }> =>
+  addReaction: async (
+    conversationId: string,
+    messageId: string,
+    choice: ReactionChoice,
+  ): Promise<{ reactions: Reaction[] }> =>
     (await api.put(`${m(conversationId, messageId)}/reactions/me`, reactionChoice(choice))).data,
   removeReaction: async (
     conversationId: string,

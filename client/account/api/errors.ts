@@ -34,12 +34,17 @@ function metadataParams(metadata: Record<string, unknown> | undefined): Translat
   const params: Record<string, string | number> = {};
   for (const [name, value] of Object.entries(metadata ?? {})) {
     if (typeof value === 'number') params[name] = value;
-    else if (value !== null && value !== undefined) params[name] = typeof value === 'string' ? value : JSON.stringify(value);
+    else if (value !== null && value !== undefined)
+      params[name] = typeof value === 'string' ? value : JSON.stringify(value);
   }
   return params;
 }
 
-export function errorMessage(error: unknown, fallbackKey: string = DEFAULT_ERROR_FALLBACK, params?: TranslationParams): string {
+export function errorMessage(
+  error: unknown,
+  fallbackKey: string = DEFAULT_ERROR_FALLBACK,
+  params?: TranslationParams,
+): string {
   const body = errorBody(error);
   if (body?.code) {
     const key = CODE_PREFIX + body.code;

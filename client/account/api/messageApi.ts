@@ -10,7 +10,12 @@ import {
   type SendIdentity,
   type SendOptions,
 } from './messageBodies';
-import { normalizeReadState, normalizeVoiceJoinGrant, type ChannelReadState, type VoiceJoinGrant } from '../records/community';
+import {
+  normalizeReadState,
+  normalizeVoiceJoinGrant,
+  type ChannelReadState,
+  type VoiceJoinGrant,
+} from '../records/community';
 import type {
   AttachmentReference,
   ChannelMessage,
@@ -62,7 +67,11 @@ export const messageApi = {
     ).data,
   createAttachmentUploadSession: async (channelId: string, upload: UploadRequest): Promise<UploadSession> =>
     (await api.post(`${ch(channelId)}/messages/attachments/upload-session`, upload)).data,
-  getAttachmentAccessUrl: async (channelId: string, messageId: string, attachmentId: string): Promise<{ url: string }> =>
+  getAttachmentAccessUrl: async (
+    channelId: string,
+    messageId: string,
+    attachmentId: string,
+  ): Promise<{ url: string }> =>
     (await api.get(`${m(channelId, messageId)}/attachments/${enc(attachmentId)}/access-url`)).data,
   send: async (channelId: string, message: ChannelSend): Promise<ChannelMessage> =>
     (
@@ -75,10 +84,24 @@ export const messageApi = {
       })
     ).data,
   /** A repeat with the same nonce answers again without running the command twice. */
-  executeCommand: async (channelId: string, commandId: string, rawInput: string, identity: SendIdentity = {}): Promise<void> => {
-    await api.post(`${ch(channelId)}/interactions/commands`, { commandId, rawInput: rawInput.trim(), ...nonceField(identity) });
+  executeCommand: async (
+    channelId: string,
+    commandId: string,
+    rawInput: string,
+    identity: SendIdentity = {},
+  ): Promise<void> => {
+    await api.post(`${ch(channelId)}/interactions/commands`, {
+      commandId,
+      rawInput: rawInput.trim(),
+      ...nonceField(identity),
+    });
   },
-  edit: async (channelId: string, messageId: string, content: string, suppressLinkPreview = false): Promise<ChannelMessage> =>
+  edit: async (
+    channelId: string,
+    messageId: string,
+    content: string,
+    suppressLinkPreview = false,
+  ): Promise<ChannelMessage> =>
     (await api.patch(m(channelId, messageId), { content, ...previewFields({ suppressLinkPreview }) })).data,
   delete: async (channelId: string, messageId: string): Promise<void> => {
     await api.delete(m(channelId, messageId));
@@ -91,9 +114,17 @@ export const messageApi = {
   },
   getReactionDetails: async (channelId: string, messageId: string, choice: ReactionChoice): Promise<ReactionDetails> =>
     (await api.get(`${m(channelId, messageId)}/reactions/details`, { params: reactionChoice(choice) })).data,
-  addReaction: async (channelId: string, messageId: string, choice: ReactionChoice): Promise<{ reactions: Reaction[] }> =>
+  addReaction: async (
+    channelId: string,
+    messageId: string,
+    choice: ReactionChoice,
+  ): Promise<{ reactions: Reaction[] }> =>
     (await api.put(`${m(channelId, messageId)}/reactions/me`, reactionChoice(choice))).data,
-  removeReaction: async (channelId: string, messageId: string, choice: ReactionChoice): Promise<{ reactions: Reaction[] }> =>
+  removeReaction: async (
+    channelId: string,
+    messageId: string,
+    choice: ReactionChoice,
+  ): Promise<{ reactions: Reaction[] }> =>
     (await api.delete(`${m(channelId, messageId)}/reactions/me`, { data: reactionChoice(choice) })).data,
   removeUserReaction: async (
     channelId: string,
@@ -101,7 +132,8 @@ export const messageApi = {
     userId: string,
     choice: ReactionChoice,
   ): Promise<{ reactions: Reaction[] }> =>
-    (await api.delete(`${m(channelId, messageId)}/reactions/users/${enc(userId)}`, { data: reactionChoice(choice) })).data,
+    (await api.delete(`${m(channelId, messageId)}/reactions/users/${enc(userId)}`, { data: reactionChoice(choice) }))
+      .data,
   getReadState: async (channelId: string): Promise<ChannelReadState> =>
     normalizeReadState((await api.get(`${ch(channelId)}/read-state`)).data),
   updateReadState: async (channelId: string, lastReadMessageId: string): Promise<ChannelReadState> =>

@@ -10,10 +10,7 @@ import {
 } from '../records/notifications';
 
 export type MarkReadTarget =
-  | { notificationIds: string[] }
-  | { channelId: string }
-  | { conversationId: string }
-  | { markAll: true };
+  { notificationIds: string[] } | { channelId: string } | { conversationId: string } | { markAll: true };
 
 async function markRead(target: MarkReadTarget): Promise<void> {
   await api.post('/notifications/read', target);
@@ -22,7 +19,8 @@ async function markRead(target: MarkReadTarget): Promise<void> {
 export const notificationApi = {
   getNotifications: async (): Promise<ClientNotification[]> =>
     normalizeNotificationList((await api.get('/notifications')).data),
-  getUnreadCount: async (): Promise<number> => normalizeUnreadCount((await api.get('/notifications/unread-count')).data),
+  getUnreadCount: async (): Promise<number> =>
+    normalizeUnreadCount((await api.get('/notifications/unread-count')).data),
   getChannelTagCounts: async (): Promise<ChannelTagCounts> =>
     normalizeChannelTagCounts((await api.get('/notifications/channel-tag-counts')).data),
   getCenter: async (): Promise<NotificationCenterSnapshot> => {
@@ -45,4 +43,3 @@ export const linkPreviewApi = {
   resolve: async (url: string, signal?: AbortSignal): Promise<LinkPreview> =>
     (await api.post('/link-previews/resolve', { url }, { signal })).data,
 };
-

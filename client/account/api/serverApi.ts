@@ -193,7 +193,9 @@ export const serverApi = {
   getChannelPermissions: async (serverId: string, channelId: string): Promise<PermissionOverride[]> =>
     (await api.get(`${s(serverId)}/channels/${enc(channelId)}/permissions`)).data,
   replaceChannelPermissions: async (serverId: string, channelId: string, overrides: PermissionOverride[]) => {
-    await api.put(`${s(serverId)}/channels/${enc(channelId)}/permissions`, { overrides: overrides.map(overrideForWrite) });
+    await api.put(`${s(serverId)}/channels/${enc(channelId)}/permissions`, {
+      overrides: overrides.map(overrideForWrite),
+    });
   },
   getCategoryPermissions: async (serverId: string, categoryId: string): Promise<PermissionOverride[]> =>
     (await api.get(`${s(serverId)}/categories/${enc(categoryId)}/permissions`)).data,

@@ -48,7 +48,10 @@ export function registerSnapshotTargets(next: Partial<SnapshotTargets>): void {
 const list = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
 /** Read states for every text channel; channels the service did not mention start at zero. */
-export function readStatesForTextChannels(channels: readonly Channel[], states: readonly ChannelReadState[]): ChannelReadState[] {
+export function readStatesForTextChannels(
+  channels: readonly Channel[],
+  states: readonly ChannelReadState[],
+): ChannelReadState[] {
   const byChannel = new Map(states.map((state) => [state.channelId, state]));
   return channels
     .filter((channel) => channel.type === 'text')
@@ -59,7 +62,9 @@ export function participantsForVoiceChannels(
   channels: readonly Channel[],
   voiceState: readonly { channelId: string; participants: VoiceParticipantRecord[] }[],
 ): Record<string, VoiceParticipantRecord[]> {
-  const byChannel = new Map(voiceState.map((entry) => [entry.channelId, list<VoiceParticipantRecord>(entry.participants)]));
+  const byChannel = new Map(
+    voiceState.map((entry) => [entry.channelId, list<VoiceParticipantRecord>(entry.participants)]),
+  );
   const result: Record<string, VoiceParticipantRecord[]> = {};
   for (const channel of channels) if (channel.type === 'voice') result[channel.id] = byChannel.get(channel.id) ?? [];
   return result;

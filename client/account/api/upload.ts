@@ -53,7 +53,12 @@ export async function presignedUpload(session: UploadSession, file: Blob, fileNa
     return;
   }
   try {
-    await uploadPresignedPostThroughHost({ url: session.uploadUrl, fields: session.fields ?? {}, fileName, fileBytes: file });
+    await uploadPresignedPostThroughHost({
+      url: session.uploadUrl,
+      fields: session.fields ?? {},
+      fileName,
+      fileBytes: file,
+    });
   } catch {
     throw new UploadError(STORAGE_UNREACHABLE_MESSAGE);
   }
@@ -68,7 +73,11 @@ export interface UploadFlow<T> {
 
 /** Session, presigned upload, completion — the road every uploaded file takes. */
 export async function uploadFile<T>(file: File, flow: UploadFlow<T>): Promise<T> {
-  const session = await flow.createSession({ fileName: file.name, contentType: uploadContentType(file), size: file.size });
+  const session = await flow.createSession({
+    fileName: file.name,
+    contentType: uploadContentType(file),
+    size: file.size,
+  });
   await presignedUpload(session, file, file.name);
   return flow.complete(session.objectKey, session);
 }

@@ -180,7 +180,10 @@ export function normalizeReadState(state: ChannelReadState): ChannelReadState {
 }
 
 /** Fills the join grant's defaults: channels may share the screen, conversations may not. */
-export function normalizeVoiceJoinGrant(raw: Partial<VoiceJoinGrant>, scope: 'channel' | 'conversation'): VoiceJoinGrant {
+export function normalizeVoiceJoinGrant(
+  raw: Partial<VoiceJoinGrant>,
+  scope: 'channel' | 'conversation',
+): VoiceJoinGrant {
   return {
     token: typeof raw.token === 'string' ? raw.token : '',
     url: typeof raw.url === 'string' ? raw.url : '',

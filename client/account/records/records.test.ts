@@ -1,15 +1,27 @@
 import { describe, expect, it } from 'vitest';
-import { memberDisplayName, mergeMembersById, normalizeReadState, normalizeVoiceJoinGrant, type ServerMember } from './community';
+import {
+  memberDisplayName,
+  mergeMembersById,
+  normalizeReadState,
+  normalizeVoiceJoinGrant,
+  type ServerMember,
+} from './community';
 import { normalizeLegalCatalog } from './legal';
 import { prependOlderMessages } from './messages';
-import { normalizeChannelTagCounts, normalizeNotification, normalizeNotificationList, normalizeUnreadCount } from './notifications';
+import {
+  normalizeChannelTagCounts,
+  normalizeNotification,
+  normalizeNotificationList,
+  normalizeUnreadCount,
+} from './notifications';
 import { readPresence } from './presence';
 import { holdsPermission, permissionLabelKey } from './permissions';
 import { appendSearchEntries, normalizePinnedMessages, normalizeSearchPage } from './searchResults';
 import { normalizeFriendsOverview, sortConversations, type ConversationSummary } from './social';
 import { normalizeUser, readAuthResponse } from './user';
 
-const t = (key: string, params?: Record<string, string | number>) => (params ? `${key}:${JSON.stringify(params)}` : key);
+const t = (key: string, params?: Record<string, string | number>) =>
+  params ? `${key}:${JSON.stringify(params)}` : key;
 
 describe('user', () => {
   it('fills defaults and reads unknown statuses as offline', () => {
@@ -49,7 +61,14 @@ describe('notifications', () => {
     ['brand_new_type', 'system'],
     ['toString', 'system'],
   ])('%s becomes %s', (type, kind) => {
-    const notification = normalizeNotification({ id: 'n1', type, title: 'T', body: 'B', isRead: false, createdAt: 'x' });
+    const notification = normalizeNotification({
+      id: 'n1',
+      type,
+      title: 'T',
+      body: 'B',
+      isRead: false,
+      createdAt: 'x',
+    });
     expect(notification?.type).toBe(kind);
     expect(notification?.rawType).toBe(type);
   });
@@ -62,7 +81,14 @@ describe('notifications', () => {
       channelId: 'c1',
       actor: { userId: 'u2', displayName: 'Bo' },
     });
-    expect(notification).toMatchObject({ preview: 'hello', channelId: 'c1', serverId: null, actorId: 'u2', actorDisplayName: 'Bo', actorAvatarUrl: null });
+    expect(notification).toMatchObject({
+      preview: 'hello',
+      channelId: 'c1',
+      serverId: null,
+      actorId: 'u2',
+      actorDisplayName: 'Bo',
+      actorAvatarUrl: null,
+    });
   });
 
   it.each([
@@ -75,7 +101,15 @@ describe('notifications', () => {
   });
 
   it.each([
-    [[{ channelId: 'c1', count: 2 }, { channelId: 5, count: 1 }, { channelId: 'c2', count: 'x' }, { channelId: 'c3', count: 0 }], { c1: 2 }],
+    [
+      [
+        { channelId: 'c1', count: 2 },
+        { channelId: 5, count: 1 },
+        { channelId: 'c2', count: 'x' },
+        { channelId: 'c3', count: 0 },
+      ],
+      { c1: 2 },
+    ],
     [{ c1: 3, c2: 0, c3: -1 }, { c1: 3 }],
     [{ channelTagCounts: { c1: 1 } }, { c1: 1 }],
     [{ channelTagCounts: [{ channelId: 'c9', count: 4 }] }, { c9: 4 }],
@@ -98,9 +132,14 @@ describe('search and pins', () => {
   const message = (id: string, content: string, attachments: unknown[] = []) => ({ id, content, attachments });
 
   it('reads every accepted page shape', () => {
-    expect(normalizeSearchPage([message('m1', 'hi')], t)).toMatchObject({ entries: [{ excerpt: 'hi' }], nextCursor: null });
+    expect(normalizeSearchPage([message('m1', 'hi')], t)).toMatchObject({
+      entries: [{ excerpt: 'hi' }],
+      nextCursor: null,
+    });
     expect(normalizeSearchPage({ messages: [message('m1', 'hi')], beforeMessageId: 'm1' }, t).nextCursor).toBe('m1');
-    expect(normalizeSearchPage({ results: [{ message: message('m2', 'x'), excerpt: 'match' }], cursor: 'c' }, t)).toMatchObject({
+    expect(
+      normalizeSearchPage({ results: [{ message: message('m2', 'x'), excerpt: 'match' }], cursor: 'c' }, t),
+    ).toMatchObject({
       entries: [{ excerpt: 'match' }],
       nextCursor: 'c',
     });
@@ -110,7 +149,12 @@ describe('search and pins', () => {
   it('makes excerpts from content, attachments or neither', () => {
     const long = 'a'.repeat(181);
     const [cut, attached, empty, blankGiven] = normalizeSearchPage(
-      [message('1', long), message('2', '  ', [{}, {}]), message('3', ''), { message: message('4', 'body'), excerpt: '  ' }],
+      [
+        message('1', long),
+        message('2', '  ', [{}, {}]),
+        message('3', ''),
+        { message: message('4', 'body'), excerpt: '  ' },
+      ],
       t,
     ).entries;
     expect(cut.excerpt).toBe('a'.repeat(177) + '...');
@@ -155,7 +199,11 @@ describe('community', () => {
   });
 
   it('fills voice grant defaults by scope', () => {
-    expect(normalizeVoiceJoinGrant({ token: 't', url: 'u' }, 'channel')).toMatchObject({ canPublishMicrophone: true, canShareScreen: true, participants: [] });
+    expect(normalizeVoiceJoinGrant({ token: 't', url: 'u' }, 'channel')).toMatchObject({
+      canPublishMicrophone: true,
+      canShareScreen: true,
+      participants: [],
+    });
     expect(normalizeVoiceJoinGrant({ token: 't', url: 'u' }, 'conversation').canShareScreen).toBe(false);
   });
 
@@ -167,7 +215,11 @@ describe('community', () => {
   });
 
   it('does not duplicate messages when prepending older ones', () => {
-    expect(prependOlderMessages([{ id: '3' }, { id: '4' }], [{ id: '2' }, { id: '3' }]).map((m) => m.id)).toEqual(['2', '3', '4']);
+    expect(prependOlderMessages([{ id: '3' }, { id: '4' }], [{ id: '2' }, { id: '3' }]).map((m) => m.id)).toEqual([
+      '2',
+      '3',
+      '4',
+    ]);
   });
 });
 
@@ -184,7 +236,10 @@ describe('social and legal', () => {
   });
 
   it('fills missing overview lists', () => {
-    expect(normalizeFriendsOverview({ friends: [{ userId: 'u' }] })).toMatchObject({ friends: [{ userId: 'u' }], blockedByUsers: [] });
+    expect(normalizeFriendsOverview({ friends: [{ userId: 'u' }] })).toMatchObject({
+      friends: [{ userId: 'u' }],
+      blockedByUsers: [],
+    });
   });
 
   it('drops legal documents that cannot be accepted and fills section lists', () => {

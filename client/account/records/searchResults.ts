@@ -69,6 +69,6 @@ export function appendSearchEntries(held: readonly SearchEntry[], more: readonly
 }
 
 export function normalizePinnedMessages(raw: unknown): ChannelMessage[] {
-  const list = Array.isArray(raw) ? raw : isRecord(raw) ? [raw.messages, raw.items].find(Array.isArray) ?? [] : [];
+  const list = Array.isArray(raw) ? raw : isRecord(raw) ? ([raw.messages, raw.items].find(Array.isArray) ?? []) : [];
   return list.filter((entry): entry is ChannelMessage => isRecord(entry) && typeof entry.id === 'string');
 }

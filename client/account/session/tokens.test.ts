@@ -189,7 +189,9 @@ describe('sign-out', () => {
 
     await logout();
 
-    expect(service.requests).toContainEqual(expect.objectContaining({ method: 'POST', url: '/auth/logout', body: { token: 'r' } }));
+    expect(service.requests).toContainEqual(
+      expect.objectContaining({ method: 'POST', url: '/auth/logout', body: { token: 'r' } }),
+    );
     expect(localStorage.getItem('refreshToken')).toBeNull();
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
   });
@@ -199,7 +201,11 @@ describe('stored session', () => {
   it.each([
     ['user and token', () => storeTokens('a', 'r'), true],
     ['user without token', () => localStorage.setItem('user', JSON.stringify(USER)), false],
-    ['unreadable user', () => (localStorage.setItem('accessToken', 'a'), localStorage.setItem('user', '{broken')), false],
+    [
+      'unreadable user',
+      () => (localStorage.setItem('accessToken', 'a'), localStorage.setItem('user', '{broken')),
+      false,
+    ],
     ['blank token', () => (localStorage.setItem('accessToken', '   '), localStorage.setItem('user', '{}')), false],
   ])('%s', (_name, arrange, signedIn) => {
     arrange();

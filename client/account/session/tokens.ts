@@ -38,7 +38,8 @@ async function runRefresh(refreshToken: string): Promise<AuthResponse | null> {
     return auth;
   } catch (error) {
     restartAfterRefresh = false;
-    lastRefreshUnavailable = !refusalStatus(error) && !(error instanceof Error && error.message === 'refresh answer without tokens');
+    lastRefreshUnavailable =
+      !refusalStatus(error) && !(error instanceof Error && error.message === 'refresh answer without tokens');
     return null;
   }
 }

@@ -4,7 +4,9 @@ import { registerSnapshotTargets } from '../api/serverSnapshot';
 import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
 import { registerWorkspaceHooks, resetWorkspaceHooksForTesting, startWorkspace } from './workspaceStartup';
 
-const ok = (data: unknown): Route => () => ({ status: 200, data });
+const ok =
+  (data: unknown): Route =>
+  () => ({ status: 200, data });
 const fails: Route = () => ({ status: 500, data: {} });
 
 const SERVER = { id: 's1', name: 'One', ownerId: 'u1', memberCount: 1, createdAt: '', currentUserPermissions: [] };
@@ -73,7 +75,9 @@ describe('workspace start-up', () => {
     }).adapter;
     const calls = hooks();
     await startWorkspace();
-    expect(calls.applyNotificationSnapshot).toHaveBeenCalledWith(expect.objectContaining({ unreadCount: 1, channelTagCounts: { c1: 1 } }));
+    expect(calls.applyNotificationSnapshot).toHaveBeenCalledWith(
+      expect.objectContaining({ unreadCount: 1, channelTagCounts: { c1: 1 } }),
+    );
     expect(calls.storeFriendsOverview).toHaveBeenCalledWith(expect.objectContaining({ friends: [] }));
     expect(calls.storeConversationVoiceParticipants).toHaveBeenCalledTimes(1);
     expect(calls.storeServers).toHaveBeenCalledWith([SERVER]);

@@ -12,7 +12,11 @@ const factory = { newId: () => `a${++nextId}`, previewUrl: (f: PickedFile) => `b
 
 describe('attachment list rules', () => {
   it('keeps five of seven files and reports the other two', () => {
-    const result = addFiles([], Array.from({ length: 7 }, (_, i) => file(`f${i}.txt`)), factory);
+    const result = addFiles(
+      [],
+      Array.from({ length: 7 }, (_, i) => file(`f${i}.txt`)),
+      factory,
+    );
     expect(result.attachments).toHaveLength(5);
     expect(result.rejectedCount).toBe(2);
     expect(rejectionText(result.rejectedCount)).toBe('2 dosya eklenemedi. Dosya başına sınır 25 MB.');
@@ -30,7 +34,11 @@ describe('attachment list rules', () => {
   });
 
   it('gives images a local preview and starts every file pending', () => {
-    const [image, text] = addFiles([], [file('a.png', 5, 'image/png'), file('b.txt', 5, 'text/plain')], factory).attachments;
+    const [image, text] = addFiles(
+      [],
+      [file('a.png', 5, 'image/png'), file('b.txt', 5, 'text/plain')],
+      factory,
+    ).attachments;
     expect(image).toMatchObject({ previewUrl: 'blob:a.png', status: 'pending', objectKey: null });
     expect(text.previewUrl).toBeNull();
   });
@@ -112,7 +120,9 @@ describe('sending from the channel composer', () => {
   it('sends the encoded text and clears the draft, reply target and files', async () => {
     const store = composer('  hello  ', [file('a.txt')]);
     expect(await store.getState().send()).toBe(true);
-    expect(sent).toEqual([{ content: 'hello', replyToMessageId: null, attachments: [{ objectKey: 'key-a.txt-2', fileName: 'a.txt' }] }]);
+    expect(sent).toEqual([
+      { content: 'hello', replyToMessageId: null, attachments: [{ objectKey: 'key-a.txt-2', fileName: 'a.txt' }] },
+    ]);
     expect(store.getState()).toMatchObject({ draft: { value: '' }, attachments: [], sendingCount: 0 });
     expect(services.clearReplyTarget).toHaveBeenCalledWith('c1');
   });
@@ -184,10 +194,18 @@ describe('sending from the channel composer', () => {
   it.each<{ name: string; first: 'network' | 'server' | 'ok'; second: string; sameNonce: boolean }>([
     { name: 'a retry after a network failure repeats the nonce', first: 'network', second: '/roll 6', sameNonce: true },
     { name: 'a retry after a 5xx repeats the nonce', first: 'server', second: '/roll 6', sameNonce: true },
-    { name: 'changed text after a failure is a new invocation', first: 'network', second: '/roll 20', sameNonce: false },
+    {
+      name: 'changed text after a failure is a new invocation',
+      first: 'network',
+      second: '/roll 20',
+      sameNonce: false,
+    },
     { name: 'the same command after a success runs again', first: 'ok', second: '/roll 6', sameNonce: false },
   ])('$name', async ({ first, second, sameNonce }) => {
-    const answers = { network: Object.assign(new Error('offline'), { status: null }), server: Object.assign(new Error('failed'), { status: 503 }) };
+    const answers = {
+      network: Object.assign(new Error('offline'), { status: null }),
+      server: Object.assign(new Error('failed'), { status: 503 }),
+    };
     if (first !== 'ok') vi.mocked(services.api.executeCommand).mockRejectedValueOnce(answers[first]);
     const store = composer('/roll 6');
     expect(await store.getState().send()).toBe(first === 'ok');

@@ -14,7 +14,10 @@ import type { MentionLabels } from './mentionTokens';
 export function activeServerMentionLabels(): MentionLabels {
   const state = useServerStore.getState();
   const serverId = state.activeServerId;
-  return mentionLabelsFrom(serverId ? state.members[serverId] : undefined, serverId ? state.roles[serverId] : undefined);
+  return mentionLabelsFrom(
+    serverId ? state.members[serverId] : undefined,
+    serverId ? state.roles[serverId] : undefined,
+  );
 }
 
 export function createChannelComposer(focus: () => void) {

@@ -36,7 +36,12 @@ export interface SendMessageBody {
 
 export interface ComposerServices<F extends PickedFile> {
   api: {
-    executeCommand(channelId: string, commandId: string, rawInput: string, identity: { nonce: string }): Promise<unknown>;
+    executeCommand(
+      channelId: string,
+      commandId: string,
+      rawInput: string,
+      identity: { nonce: string },
+    ): Promise<unknown>;
   };
   /** Names a command invocation, so the service runs a repeated one once. */
   newNonce(): string;
@@ -108,7 +113,8 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
   return create<ComposerStore<F>>()((set, get) => {
     let unanswered: UnansweredCommand | null = null;
     const commandNonce = (channelId: string, commandId: string, rawInput: string): string => {
-      const same = unanswered?.channelId === channelId && unanswered.commandId === commandId && unanswered.rawInput === rawInput;
+      const same =
+        unanswered?.channelId === channelId && unanswered.commandId === commandId && unanswered.rawInput === rawInput;
       const nonce = same && unanswered ? unanswered.nonce : services.newNonce();
       unanswered = { channelId, commandId, rawInput, nonce };
       return nonce;
@@ -168,7 +174,10 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
 
       setLinkPreview: (linkPreview) => set((state) => (state.linkPreview === linkPreview ? state : { linkPreview })),
       dismissLinkPreview: (link) => set({ dismissedLink: link, linkPreview: null }),
-      followLink: (link) => set((state) => (state.dismissedLink === null || state.dismissedLink === link ? state : { dismissedLink: null })),
+      followLink: (link) =>
+        set((state) =>
+          state.dismissedLink === null || state.dismissedLink === link ? state : { dismissedLink: null },
+        ),
 
       send: async () => {
         const state = get();
@@ -209,7 +218,12 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
         // Without files to upload the message leaves the composer in this same turn, so the next
         // keystrokes land in an empty, enabled box.
         if (resolution.kind !== 'command' && state.attachments.every((attachment) => attachment.objectKey)) {
-          queue(state.attachments.map((attachment) => ({ objectKey: attachment.objectKey ?? '', fileName: attachment.file.name })));
+          queue(
+            state.attachments.map((attachment) => ({
+              objectKey: attachment.objectKey ?? '',
+              fileName: attachment.file.name,
+            })),
+          );
           services.focus();
           return true;
         }

@@ -52,7 +52,13 @@ export function acceptMention(draft: Draft, trigger: MentionTrigger, item: Menti
     if (span.end <= trigger.start) mentions.push(span);
     else if (span.start >= trigger.end) mentions.push({ ...span, start: span.start + delta, end: span.end + delta });
   }
-  mentions.push({ id: item.id, type: item.kind, label: item.label, start: trigger.start, end: trigger.start + text.length });
+  mentions.push({
+    id: item.id,
+    type: item.kind,
+    label: item.label,
+    start: trigger.start,
+    end: trigger.start + text.length,
+  });
   mentions.sort((a, b) => a.start - b.start);
   return { value, mentions, caret: trigger.start + inserted.length, activeIndex: 0 };
 }

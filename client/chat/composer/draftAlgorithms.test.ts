@@ -43,8 +43,18 @@ describe('encoding a draft', () => {
   it.each<[string, string, MentionSpan[], string]>([
     ['a user mention', 'hi @Ali', [span(ALI, 'user', 'Ali', 3)], `hi <@${ALI}>`],
     ['a role mention carries &', '@Mods!', [span(MODS, 'role', 'Mods', 0)], `<@&${MODS}>!`],
-    ['spans out of order', '@Mods @Ali', [span(ALI, 'user', 'Ali', 6), span(MODS, 'role', 'Mods', 0)], `<@&${MODS}> <@${ALI}>`],
-    ['an overlapping span stays plain', '@Ali', [span(ALI, 'user', 'Ali', 0), span(MODS, 'role', 'Al', 1)], `<@${ALI}>`],
+    [
+      'spans out of order',
+      '@Mods @Ali',
+      [span(ALI, 'user', 'Ali', 6), span(MODS, 'role', 'Mods', 0)],
+      `<@&${MODS}> <@${ALI}>`,
+    ],
+    [
+      'an overlapping span stays plain',
+      '@Ali',
+      [span(ALI, 'user', 'Ali', 0), span(MODS, 'role', 'Al', 1)],
+      `<@${ALI}>`,
+    ],
     ['a span beyond the value stays plain', '@Al', [span(ALI, 'user', 'Ali', 0)], '@Al'],
   ])('%s', (_name, value, mentions, encoded) => {
     expect(encodeDraft(value, mentions)).toBe(encoded);
@@ -70,7 +80,12 @@ describe('keeping spans in step with typing', () => {
   });
 
   it('a changed draft encodes the surviving mention only', () => {
-    const draft: Draft = { value: '@Ali @Mods', mentions: [span(ALI, 'user', 'Ali', 0), span(MODS, 'role', 'Mods', 5)], caret: 10, activeIndex: 0 };
+    const draft: Draft = {
+      value: '@Ali @Mods',
+      mentions: [span(ALI, 'user', 'Ali', 0), span(MODS, 'role', 'Mods', 5)],
+      caret: 10,
+      activeIndex: 0,
+    };
     const edited = changeText(draft, '@Ali @Mod', 9);
     expect(encodedValue(edited)).toBe(`<@${ALI}> @Mod`);
   });
@@ -93,10 +108,23 @@ describe('mention trigger', () => {
   });
 
   it('accepting a suggestion writes the label and a space, shifting later spans', () => {
-    const draft: Draft = { value: 'hey @al @Mods', mentions: [span(MODS, 'role', 'Mods', 8)], caret: 7, activeIndex: 2 };
+    const draft: Draft = {
+      value: 'hey @al @Mods',
+      mentions: [span(MODS, 'role', 'Mods', 8)],
+      caret: 7,
+      activeIndex: 2,
+    };
     const trigger = findMentionTrigger(draft.value, 7);
     expect(trigger).not.toBeNull();
-    const next = acceptMention(draft, trigger!, { kind: 'user', id: ALI, label: 'Ali', username: 'ali', avatarUrl: null, status: 'online', colorHex: null });
+    const next = acceptMention(draft, trigger!, {
+      kind: 'user',
+      id: ALI,
+      label: 'Ali',
+      username: 'ali',
+      avatarUrl: null,
+      status: 'online',
+      colorHex: null,
+    });
     expect(next.value).toBe('hey @Ali  @Mods');
     expect(next.caret).toBe(9);
     expect(encodedValue(next)).toBe(`hey <@${ALI}>  <@&${MODS}>`);

@@ -28,7 +28,11 @@ describe('link preview while composing', () => {
     expect(resolve).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
     expect(resolve).toHaveBeenCalledTimes(1);
-    expect(states.at(-1)).toEqual({ status: 'ready', link: 'https://a.example', preview: { url: 'https://a.example', title: 'Title' } });
+    expect(states.at(-1)).toEqual({
+      status: 'ready',
+      link: 'https://a.example',
+      preview: { url: 'https://a.example', title: 'Title' },
+    });
   });
 
   it('drops a pending lookup when the link changes, and shows nothing after a failure', async () => {

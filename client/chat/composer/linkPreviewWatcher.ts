@@ -8,9 +8,7 @@ import { isCommandText } from './slashCommands';
 export const LINK_PREVIEW_DELAY_MS = 350;
 
 export type LinkPreviewState =
-  | { status: 'none' }
-  | { status: 'resolving'; link: string }
-  | { status: 'ready'; link: string; preview: LinkPreview };
+  { status: 'none' } | { status: 'resolving'; link: string } | { status: 'ready'; link: string; preview: LinkPreview };
 
 export interface LinkPreviewWatcherDeps {
   resolve(url: string, signal: AbortSignal): Promise<LinkPreview>;

@@ -17,10 +17,7 @@ export function locateEdit(oldValue: string, newValue: string): TextEdit {
   let prefix = 0;
   while (prefix < limit && oldValue[prefix] === newValue[prefix]) prefix++;
   let suffix = 0;
-  while (
-    suffix < limit - prefix &&
-    oldValue[oldValue.length - 1 - suffix] === newValue[newValue.length - 1 - suffix]
-  ) {
+  while (suffix < limit - prefix && oldValue[oldValue.length - 1 - suffix] === newValue[newValue.length - 1 - suffix]) {
     suffix++;
   }
   return { start: prefix, oldEnd: oldValue.length - suffix, newEnd: newValue.length - suffix };

@@ -62,17 +62,15 @@ function userSuggestions(query: string, candidates: MentionCandidates): UserSugg
   return candidates.members
     .filter((member) => member.userId !== candidates.currentUserId && member.mentionsEnabled)
     .filter((member) => matches(member.nickname) || matches(member.displayName) || matches(member.username))
-    .map(
-      (member): UserSuggestion => ({
-        kind: 'user',
-        id: member.userId,
-        label: memberLabel(member),
-        username: member.username,
-        avatarUrl: member.avatarUrl ?? null,
-        status: member.status,
-        colorHex: memberColor(member, candidates.roles),
-      }),
-    )
+    .map((member): UserSuggestion => ({
+      kind: 'user',
+      id: member.userId,
+      label: memberLabel(member),
+      username: member.username,
+      avatarUrl: member.avatarUrl ?? null,
+      status: member.status,
+      colorHex: memberColor(member, candidates.roles),
+    }))
     .sort((a, b) => compareText(a.label, b.label))
     .slice(0, USER_LIMIT);
 }

@@ -33,7 +33,10 @@ export function commandQuery(value: string, caret: number): string | null {
 export function suggestCommands(commands: readonly BotCommand[], query: string): BotCommand[] {
   const contains = (text: string | null | undefined) => toLocaleLower(text ?? '').includes(query);
   return commands
-    .filter((command) => query === '' || contains(command.name) || contains(command.description) || contains(command.botDisplayName))
+    .filter(
+      (command) =>
+        query === '' || contains(command.name) || contains(command.description) || contains(command.botDisplayName),
+    )
     .sort((a, b) => {
       const aStarts = toLocaleLower(a.name).startsWith(query) ? 0 : 1;
       const bStarts = toLocaleLower(b.name).startsWith(query) ? 0 : 1;
@@ -62,10 +65,7 @@ export function commandName(value: string): string | null {
   return range ? toLocaleLower(value.slice(range.start, range.end)) : null;
 }
 
-export type CommandResolution =
-  | { kind: 'none' }
-  | { kind: 'ambiguous' }
-  | { kind: 'command'; command: BotCommand };
+export type CommandResolution = { kind: 'none' } | { kind: 'ambiguous' } | { kind: 'command'; command: BotCommand };
 
 /**
  * Which command a send runs: the chosen one when its name still matches, else the only command

@@ -23,7 +23,16 @@ describe('mention suggestions', () => {
   it('offers up to 8 roles and no users for an empty query, highest first', () => {
     const sections = suggestMentions('', candidates);
     expect(sections.map((s) => s.section)).toEqual(['roles']);
-    expect(sections[0].items.map((i) => i.label)).toEqual(['Admins', 'Artists', 'Team 1', 'Team 2', 'Team 3', 'Team 4', 'Team 5', 'Team 6']);
+    expect(sections[0].items.map((i) => i.label)).toEqual([
+      'Admins',
+      'Artists',
+      'Team 1',
+      'Team 2',
+      'Team 3',
+      'Team 4',
+      'Team 5',
+      'Team 6',
+    ]);
   });
 
   it('lists users before roles, matching nickname, display name or user name', () => {
@@ -55,7 +64,14 @@ describe('mention suggestions', () => {
 
 describe('slash commands', () => {
   const commands = [
-    command('c1', 'roll', { description: 'Roll dice', botDisplayName: 'Dicer', options: [{ name: 'sides', required: true }, { name: 'count', required: false }] }),
+    command('c1', 'roll', {
+      description: 'Roll dice',
+      botDisplayName: 'Dicer',
+      options: [
+        { name: 'sides', required: true },
+        { name: 'count', required: false },
+      ],
+    }),
     command('c2', 'poll', { description: 'Ask the room', botDisplayName: 'Pollster' }),
     command('c3', 'poll', { description: 'Another poll', botDisplayName: 'Anketçi' }),
     command('c4', 'weather', { description: 'Forecast', botDisplayName: 'Rollbot' }),

@@ -14,9 +14,7 @@ export interface AttachmentUploader<F extends PickedFile> {
   uploadPresigned(session: UploadSession, file: F): Promise<void>;
 }
 
-export type UploadOutcome =
-  | { ok: true; references: AttachmentReference[] }
-  | { ok: false; error: unknown };
+export type UploadOutcome = { ok: true; references: AttachmentReference[] } | { ok: false; error: unknown };
 
 export interface UploadRun<F extends PickedFile> {
   channelId: string;

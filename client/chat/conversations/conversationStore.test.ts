@@ -16,7 +16,14 @@ describe('conversation store (messages)', () => {
   it('merges profile changes into messages and reply previews, and keeps the active conversation', () => {
     const store = createConversationStore();
     const quoted = { authorId: 'u2', authorDisplayName: 'Old', authorAvatarUrl: null, content: 'x', isDeleted: false };
-    store.getState().setMessages('d1', [conversationMessage('1', { authorId: 'u2' }), conversationMessage('2', { replyTo: quoted })], false, '1');
+    store
+      .getState()
+      .setMessages(
+        'd1',
+        [conversationMessage('1', { authorId: 'u2' }), conversationMessage('2', { replyTo: quoted })],
+        false,
+        '1',
+      );
     store.getState().setActiveConversation('d1');
     store.getState().updateUserProfile('u2', { displayName: 'New', avatarUrl: 'a.png', username: 'nu' });
     const [own, reply] = store.getState().messages.d1;
@@ -29,9 +36,27 @@ describe('conversation store (messages)', () => {
 
   it('merges a profile change into the summaries that list the user, and leaves the others as they were', () => {
     const store = createConversationStore();
-    const member = (userId: string, displayName: string) => ({ userId, username: userId, displayName, avatarUrl: null, status: 'online' as const, isOwner: false });
-    const withUser = { id: 'd1', type: 'direct' as const, members: [member('me', 'Me'), member('u2', 'Old')], updatedAt: '2026-01-01T00:00:00.000Z', lastMessage: conversationMessage('9', { authorId: 'u2' }) };
-    const without = { id: 'd2', type: 'direct' as const, members: [member('me', 'Me'), member('u3', 'Other')], updatedAt: '2026-01-01T00:00:00.000Z' };
+    const member = (userId: string, displayName: string) => ({
+      userId,
+      username: userId,
+      displayName,
+      avatarUrl: null,
+      status: 'online' as const,
+      isOwner: false,
+    });
+    const withUser = {
+      id: 'd1',
+      type: 'direct' as const,
+      members: [member('me', 'Me'), member('u2', 'Old')],
+      updatedAt: '2026-01-01T00:00:00.000Z',
+      lastMessage: conversationMessage('9', { authorId: 'u2' }),
+    };
+    const without = {
+      id: 'd2',
+      type: 'direct' as const,
+      members: [member('me', 'Me'), member('u3', 'Other')],
+      updatedAt: '2026-01-01T00:00:00.000Z',
+    };
     store.getState().upsertConversationSummary(withUser);
     store.getState().upsertConversationSummary(without);
     store.getState().updateUserProfile('u2', { displayName: 'New', avatarUrl: 'a.png' });

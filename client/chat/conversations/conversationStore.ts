@@ -25,7 +25,12 @@ export interface ConversationMessageState extends MessageHistoryState<Conversati
 }
 
 export interface ConversationMessageOperations {
-  setMessages(conversationId: string, messages: ConversationMessage[], hasMore: boolean, oldestId?: string | null): void;
+  setMessages(
+    conversationId: string,
+    messages: ConversationMessage[],
+    hasMore: boolean,
+    oldestId?: string | null,
+  ): void;
   prependMessages(
     conversationId: string,
     messages: ConversationMessage[],
@@ -61,7 +66,9 @@ function patchSummaryMembers(
   const next: Record<string, ConversationSummary> = {};
   for (const [id, summary] of Object.entries(summaries)) {
     const touches = summary.members.some((member) => member.userId === userId);
-    const lastMessage = summary.lastMessage ? patchMessageAuthor(summary.lastMessage, userId, patch) : summary.lastMessage;
+    const lastMessage = summary.lastMessage
+      ? patchMessageAuthor(summary.lastMessage, userId, patch)
+      : summary.lastMessage;
     if (!touches && lastMessage === summary.lastMessage) {
       next[id] = summary;
       continue;

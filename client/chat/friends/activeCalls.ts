@@ -8,7 +8,12 @@ export interface CallRosters {
   activeConversationId: string | null;
 }
 
-export function conversationsWithActiveCall(summaries: readonly Pick<ConversationSummary, 'id'>[], rosters: CallRosters): number {
+export function conversationsWithActiveCall(
+  summaries: readonly Pick<ConversationSummary, 'id'>[],
+  rosters: CallRosters,
+): number {
   const ownCall = rosters.activeScope === 'conversation' ? rosters.activeConversationId : null;
-  return summaries.filter((summary) => summary.id === ownCall || (rosters.conversationParticipants[summary.id]?.length ?? 0) > 0).length;
+  return summaries.filter(
+    (summary) => summary.id === ownCall || (rosters.conversationParticipants[summary.id]?.length ?? 0) > 0,
+  ).length;
 }

@@ -19,7 +19,11 @@ export function composerState(
 ): ComposerState {
   const { summary, partner } = target;
   if (summary?.type === 'group') {
-    return { kind: 'open', placeholderKey: 'social.conversationCenter.composer.group', params: { name: summary.name ?? '' } };
+    return {
+      kind: 'open',
+      placeholderKey: 'social.conversationCenter.composer.group',
+      params: { name: summary.name ?? '' },
+    };
   }
   if (!partner) return { kind: 'open', placeholderKey: 'social.conversationCenter.composer.default', params: {} };
   if (overview.blockedUsers.some((user) => user.userId === partner.userId)) return { kind: 'blocked' };

@@ -9,7 +9,16 @@ const member = (userId: string) => ({ userId }) as ServerMember;
 
 describe('contacts', () => {
   it('orders by presence, then name, with unknown presence as offline', () => {
-    const sorted = sortContacts([friend('zeki', 'online'), friend('Ayla', 'offline'), friend('can', 'away'), friend('Berk', 'dnd'), friend('ali', 'online')], 'en');
+    const sorted = sortContacts(
+      [
+        friend('zeki', 'online'),
+        friend('Ayla', 'offline'),
+        friend('can', 'away'),
+        friend('Berk', 'dnd'),
+        friend('ali', 'online'),
+      ],
+      'en',
+    );
     expect(sorted.map((entry) => entry.displayName)).toEqual(['ali', 'zeki', 'Berk', 'Ayla', 'can']);
     expect(contactStatus('invisible')).toBe('offline');
   });

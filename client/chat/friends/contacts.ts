@@ -6,7 +6,9 @@ import { compareText, type Language } from '../../foundation/i18n';
 const STATUS_ORDER: Record<string, number> = { online: 0, idle: 1, dnd: 2, offline: 3 };
 
 /** Anything but the four known values counts as offline. */
-export function contactStatus(status: PresenceStatus | string | null | undefined): 'online' | 'idle' | 'dnd' | 'offline' {
+export function contactStatus(
+  status: PresenceStatus | string | null | undefined,
+): 'online' | 'idle' | 'dnd' | 'offline' {
   return status === 'online' || status === 'idle' || status === 'dnd' ? status : 'offline';
 }
 

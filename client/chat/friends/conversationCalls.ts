@@ -64,7 +64,10 @@ export async function callConversation(
   await deps.refresh(summary.id).catch(() => undefined);
 }
 
-export async function joinConversationCall(conversationId: string, deps: ConversationCallDeps = liveDeps): Promise<void> {
+export async function joinConversationCall(
+  conversationId: string,
+  deps: ConversationCallDeps = liveDeps,
+): Promise<void> {
   try {
     await deps.join(conversationId);
   } catch {

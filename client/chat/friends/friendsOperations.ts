@@ -124,10 +124,7 @@ export function openDirectConversation(person: DirectContact & { directConversat
   workspace.setActiveWorkspace('friends');
   const friend = useFriendsStore.getState().friends.find((entry) => entry.userId === person.userId);
   const known =
-    friend?.directConversationId ??
-    person.directConversationId ??
-    directSummaryWith(person.userId)?.id ??
-    null;
+    friend?.directConversationId ?? person.directConversationId ?? directSummaryWith(person.userId)?.id ?? null;
   if (known) workspace.setSelectedConversationId(known);
   else workspace.setSelectedDirectContact(friend ?? person);
 }
@@ -139,7 +136,9 @@ function directSummaryWith(userId: string): ConversationSummary | undefined {
 }
 
 /** Opens the direct conversation, creating it first when none is known (profile dialog). */
-export async function openOrCreateDirectConversation(person: DirectContact & { directConversationId?: string | null }): Promise<boolean> {
+export async function openOrCreateDirectConversation(
+  person: DirectContact & { directConversationId?: string | null },
+): Promise<boolean> {
   const friend = useFriendsStore.getState().friends.find((entry) => entry.userId === person.userId);
   if (friend?.directConversationId || person.directConversationId || directSummaryWith(person.userId)) {
     openDirectConversation(person);
@@ -179,7 +178,9 @@ export async function addPeople(summary: ConversationSummary, userIds: string[],
     selectSummary(await conversationApi.addMembers(summary.id, userIds, name.trim() || null));
     toast.success(
       translate(
-        summary.type === 'direct' ? 'social.conversationCenter.directUpgradedToGroup' : 'social.conversationCenter.membersAdded',
+        summary.type === 'direct'
+          ? 'social.conversationCenter.directUpgradedToGroup'
+          : 'social.conversationCenter.membersAdded',
       ),
     );
     return true;
@@ -191,7 +192,9 @@ export async function addPeople(summary: ConversationSummary, userIds: string[],
 
 export async function renameGroup(conversationId: string, name: string): Promise<boolean> {
   try {
-    useConversationStore.getState().upsertConversationSummary(await conversationApi.updateConversation(conversationId, name.trim()));
+    useConversationStore
+      .getState()
+      .upsertConversationSummary(await conversationApi.updateConversation(conversationId, name.trim()));
     toast.success(translate('social.conversationCenter.groupRenamed'));
     return true;
   } catch (error) {

@@ -15,7 +15,9 @@ describe('friends store', () => {
       blockedByUsers: [],
     });
     expect(store.getState().overviewLoaded).toBe(true);
-    store.getState().setSearchResults([{ ...person('b'), status: 'idle', relationshipState: 'incoming', friendshipId: 'f1' }]);
+    store
+      .getState()
+      .setSearchResults([{ ...person('b'), status: 'idle', relationshipState: 'incoming', friendshipId: 'f1' }]);
 
     store.getState().updateFriendStatus('a', 'dnd');
     store.getState().updateUserProfile('b', { displayName: 'Bee', avatarUrl: 'https://img/b.png' });
@@ -34,23 +36,55 @@ describe('friends store', () => {
   });
 
   describe('search results follow the overview', () => {
-    const empty: FriendsOverview = { friends: [], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] };
-    const request = (id: string, userId: string) => ({ friendshipId: id, createdAt: 't', user: { ...person(userId), status: 'online' as const } });
+    const empty: FriendsOverview = {
+      friends: [],
+      incomingRequests: [],
+      outgoingRequests: [],
+      blockedUsers: [],
+      blockedByUsers: [],
+    };
+    const request = (id: string, userId: string) => ({
+      friendshipId: id,
+      createdAt: 't',
+      user: { ...person(userId), status: 'online' as const },
+    });
     it.each<[string, RelationshipState, FriendsOverview, RelationshipState, string | null]>([
-      ['an accepted request offers a message', 'outgoing', { ...empty, friends: [{ ...person('b'), status: 'online' as const }] }, 'friends', 'f1'],
+      [
+        'an accepted request offers a message',
+        'outgoing',
+        { ...empty, friends: [{ ...person('b'), status: 'online' as const }] },
+        'friends',
+        'f1',
+      ],
       ['a withdrawn or declined request offers a new one', 'outgoing', empty, 'none', null],
-      ['a request that arrived offers accept', 'none', { ...empty, incomingRequests: [request('f9', 'b')] }, 'incoming', 'f9'],
-      ['a block shows as blocked', 'friends', { ...empty, blockedUsers: [{ ...person('b'), blockedAt: 't' }] }, 'blocked', 'f1'],
+      [
+        'a request that arrived offers accept',
+        'none',
+        { ...empty, incomingRequests: [request('f9', 'b')] },
+        'incoming',
+        'f9',
+      ],
+      [
+        'a block shows as blocked',
+        'friends',
+        { ...empty, blockedUsers: [{ ...person('b'), blockedAt: 't' }] },
+        'blocked',
+        'f1',
+      ],
     ])('%s', (_name, before, overview, state, friendshipId) => {
       const store = createFriendsStore();
-      store.getState().setSearchResults([{ ...person('b'), status: 'online', relationshipState: before, friendshipId: 'f1' }]);
+      store
+        .getState()
+        .setSearchResults([{ ...person('b'), status: 'online', relationshipState: before, friendshipId: 'f1' }]);
       store.getState().applyOverview(overview);
       expect(store.getState().searchResults[0]).toMatchObject({ relationshipState: state, friendshipId });
     });
 
     it('keeps the list as it is when nothing changed', () => {
       const store = createFriendsStore();
-      store.getState().setSearchResults([{ ...person('b'), status: 'online', relationshipState: 'outgoing', friendshipId: 'f1' }]);
+      store
+        .getState()
+        .setSearchResults([{ ...person('b'), status: 'online', relationshipState: 'outgoing', friendshipId: 'f1' }]);
       const before = store.getState().searchResults;
       store.getState().applyOverview({ ...empty, outgoingRequests: [request('f1', 'b')] });
       expect(store.getState().searchResults).toBe(before);

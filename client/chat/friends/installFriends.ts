@@ -23,7 +23,8 @@ export function installFriends(): void {
     storeConversations: (conversations) => useConversationStore.getState().setConversationSummaries(conversations),
   });
   navigation.register({
-    mostRecentConversationId: () => sortConversations(Object.values(useConversationStore.getState().summaries))[0]?.id ?? null,
+    mostRecentConversationId: () =>
+      sortConversations(Object.values(useConversationStore.getState().summaries))[0]?.id ?? null,
     openDirectMessage: (userId) => {
       const friend = useFriendsStore.getState().friends.find((entry) => entry.userId === userId);
       if (friend) openDirectConversation(friend);

@@ -33,7 +33,11 @@ export function reconcileSearchResults(results: UserSearchResult[], overview: Fr
     const sameRequest = friendshipId === undefined || friendshipId === (result.friendshipId ?? null);
     if (state === result.relationshipState && sameRequest) return result;
     changed = true;
-    return { ...result, relationshipState: state, friendshipId: friendshipId === undefined ? result.friendshipId : friendshipId };
+    return {
+      ...result,
+      relationshipState: state,
+      friendshipId: friendshipId === undefined ? result.friendshipId : friendshipId,
+    };
   });
   return changed ? next : results;
 }

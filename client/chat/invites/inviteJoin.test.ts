@@ -3,10 +3,16 @@ import { api } from '../../account/api/client';
 import { useServerStore } from '../servers/serverStore';
 import { server } from '../testing/communityFactory';
 import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
-import { registerWorkspaceHooks, resetWorkspaceHooksForTesting, startWorkspace } from '../../account/workspace/workspaceStartup';
+import {
+  registerWorkspaceHooks,
+  resetWorkspaceHooksForTesting,
+  startWorkspace,
+} from '../../account/workspace/workspaceStartup';
 import { joinInvite } from './inviteJoin';
 
-const ok = (data: unknown): Route => () => ({ status: 200, data });
+const ok =
+  (data: unknown): Route =>
+  () => ({ status: 200, data });
 const JOINED = server('s9', { name: 'Joined place' });
 
 describe('joining an invite from a link', () => {

@@ -49,9 +49,15 @@ export function inviteLifetimeText(lifetime: InviteLifetime): { key: string; par
     case 'expired':
       return { key: 'serverSettings.invites.lifetimeExpired' };
     case 'daysHours':
-      return { key: 'serverSettings.invites.lifetimeDaysHours', params: { days: lifetime.days, hours: lifetime.hours } };
+      return {
+        key: 'serverSettings.invites.lifetimeDaysHours',
+        params: { days: lifetime.days, hours: lifetime.hours },
+      };
     case 'hoursMinutes':
-      return { key: 'serverSettings.invites.lifetimeHoursMinutes', params: { hours: lifetime.hours, minutes: lifetime.minutes } };
+      return {
+        key: 'serverSettings.invites.lifetimeHoursMinutes',
+        params: { hours: lifetime.hours, minutes: lifetime.minutes },
+      };
     case 'minutes':
       return { key: 'serverSettings.invites.lifetimeMinutes', params: { minutes: lifetime.minutes } };
   }

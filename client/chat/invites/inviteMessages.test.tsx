@@ -7,7 +7,12 @@ import { replyPreviewText } from '../composer/replyPreview';
 import { useServerStore } from '../servers/serverStore';
 import { server } from '../testing/communityFactory';
 import { registerInviteJoiner } from './inviteJoiner';
-import { inviteCardStatus, inviteCodeFromContentLinks, inviteCodeFromMessage, inviteCodeFromWebLink } from './inviteMessages';
+import {
+  inviteCardStatus,
+  inviteCodeFromContentLinks,
+  inviteCodeFromMessage,
+  inviteCodeFromWebLink,
+} from './inviteMessages';
 import { createInvitePreviewCache } from './invitePreviewCache';
 import { InviteCard } from './views/InviteCard';
 
@@ -15,7 +20,16 @@ const ORIGIN = 'http://127.0.0.1:8787';
 const NOW = Date.parse('2026-05-01T12:00:00Z');
 
 function preview(overrides: Partial<InvitePreview> = {}): InvitePreview {
-  return { serverId: 's9', serverName: 'Deep Circuit', serverIconUrl: null, memberCount: 1200, expiresAt: null, maxUses: null, useCount: 0, ...overrides };
+  return {
+    serverId: 's9',
+    serverName: 'Deep Circuit',
+    serverIconUrl: null,
+    memberCount: 1200,
+    expiresAt: null,
+    maxUses: null,
+    useCount: 0,
+    ...overrides,
+  };
 }
 
 describe('invites in messages', () => {
@@ -41,7 +55,12 @@ describe('invites in messages', () => {
   });
 
   it('takes the first invite link of a message and ignores other links', () => {
-    expect(inviteCodeFromContentLinks(`look https://x.example/a then ${ORIGIN}/en/invite/Q1 and ${ORIGIN}/en/invite/Q2`, ORIGIN)).toBe('Q1');
+    expect(
+      inviteCodeFromContentLinks(
+        `look https://x.example/a then ${ORIGIN}/en/invite/Q1 and ${ORIGIN}/en/invite/Q2`,
+        ORIGIN,
+      ),
+    ).toBe('Q1');
     expect(inviteCodeFromContentLinks('no links here', ORIGIN)).toBeNull();
   });
 
@@ -58,8 +77,12 @@ describe('invites in messages', () => {
 
   it('shows an invite message as "Sunucu daveti" in a reply preview', () => {
     const labels = { userLabel: () => null, roleLabel: () => null };
-    expect(replyPreviewText({ content: 'murmika-invite:Ab3d', isDeleted: false, attachments: [] }, labels)).toBe('Sunucu daveti');
-    expect(replyPreviewText({ content: 'murmika-invite:  ', isDeleted: false, attachments: [] }, labels)).toBe('murmika-invite:');
+    expect(replyPreviewText({ content: 'murmika-invite:Ab3d', isDeleted: false, attachments: [] }, labels)).toBe(
+      'Sunucu daveti',
+    );
+    expect(replyPreviewText({ content: 'murmika-invite:  ', isDeleted: false, attachments: [] }, labels)).toBe(
+      'murmika-invite:',
+    );
   });
 });
 
@@ -101,7 +124,9 @@ describe('invite card', () => {
 
   it('offers "Open" for a server already listed, and no join for a used-up invite', async () => {
     useServerStore.getState().setServers([server('s9')]);
-    vi.spyOn(inviteApi, 'get').mockResolvedValueOnce(preview()).mockResolvedValueOnce(preview({ maxUses: 2, useCount: 2 }));
+    vi.spyOn(inviteApi, 'get')
+      .mockResolvedValueOnce(preview())
+      .mockResolvedValueOnce(preview({ maxUses: 2, useCount: 2 }));
     const { unmount } = render(<InviteCard code="card-open" />);
     expect((await screen.findByRole('button', { name: 'Open' })).hasAttribute('disabled')).toBe(false);
     unmount();

@@ -34,7 +34,10 @@ export function inviteCodeFromWebLink(url: string, webOrigin: string): string | 
 
 export type InviteCardStatus = 'expired' | 'usedUp' | 'temporary' | 'permanent';
 
-export function inviteCardStatus(preview: Pick<InvitePreview, 'expiresAt' | 'maxUses' | 'useCount'>, now: number): InviteCardStatus {
+export function inviteCardStatus(
+  preview: Pick<InvitePreview, 'expiresAt' | 'maxUses' | 'useCount'>,
+  now: number,
+): InviteCardStatus {
   if (preview.expiresAt) {
     const end = Date.parse(preview.expiresAt);
     if (Number.isNaN(end) || end <= now) return 'expired';

@@ -84,7 +84,10 @@ export function createInviteSettingsStore(api: InviteSettingsApi) {
         try {
           const invite = await api.createInvite(serverId, permanent);
           if (stillOpen(serverId)) set({ created: invite });
-          if (reloadHistory && stillOpen(serverId)) await get().loadHistory().catch(() => undefined);
+          if (reloadHistory && stillOpen(serverId))
+            await get()
+              .loadHistory()
+              .catch(() => undefined);
           return invite;
         } finally {
           if (stillOpen(serverId)) set({ creating: false });

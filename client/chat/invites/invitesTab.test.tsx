@@ -10,7 +10,16 @@ import { createInviteSettingsStore, latestInvite, type InviteSettingsApi } from 
 import { InvitesTab } from './views/InvitesTab';
 
 function invite(id: string, overrides: Partial<ServerInvite> = {}): ServerInvite {
-  return { id, code: `code-${id}`, creatorDisplayName: 'Ayşe', createdAt: '2026-05-01T10:00:00Z', expiresAt: null, maxUses: null, useCount: 0, ...overrides };
+  return {
+    id,
+    code: `code-${id}`,
+    creatorDisplayName: 'Ayşe',
+    createdAt: '2026-05-01T10:00:00Z',
+    expiresAt: null,
+    maxUses: null,
+    useCount: 0,
+    ...overrides,
+  };
 }
 
 function deferred<T>() {
@@ -21,7 +30,9 @@ function deferred<T>() {
 
 function fakeApi(overrides: Partial<InviteSettingsApi> = {}): InviteSettingsApi {
   return {
-    createInvite: vi.fn(async (_serverId: string, isUnlimited: boolean) => invite('new', { expiresAt: isUnlimited ? null : '2026-05-02T10:00:00Z' })),
+    createInvite: vi.fn(async (_serverId: string, isUnlimited: boolean) =>
+      invite('new', { expiresAt: isUnlimited ? null : '2026-05-02T10:00:00Z' }),
+    ),
     getInvites: vi.fn(async () => [invite('a'), invite('b')]),
     deleteInvite: vi.fn(async () => undefined),
     ...overrides,
@@ -44,7 +55,12 @@ describe('invite settings store', () => {
 
   it('drops a history answer for a server the tab has left', async () => {
     const first = deferred<ServerInvite[]>();
-    const api = fakeApi({ getInvites: vi.fn().mockReturnValueOnce(first.promise).mockResolvedValue([invite('s2-only')]) });
+    const api = fakeApi({
+      getInvites: vi
+        .fn()
+        .mockReturnValueOnce(first.promise)
+        .mockResolvedValue([invite('s2-only')]),
+    });
     const store = createInviteSettingsStore(api);
     store.getState().open('s1');
     const stale = store.getState().loadHistory();
@@ -77,7 +93,10 @@ describe('invites tab', () => {
     setLocalePreference('en');
     useAuthStore.setState({ user: { id: ME, username: 'me', displayName: 'Me' } as User, isAuthenticated: true });
     useToastStore.setState({ toasts: [] });
-    vi.spyOn(serverApi, 'getInvites').mockResolvedValue([invite('a', { maxUses: 5, useCount: 2, expiresAt: '2000-01-01T00:00:00Z' }), invite('b', { useCount: 7 })]);
+    vi.spyOn(serverApi, 'getInvites').mockResolvedValue([
+      invite('a', { maxUses: 5, useCount: 2, expiresAt: '2000-01-01T00:00:00Z' }),
+      invite('b', { useCount: 7 }),
+    ]);
     vi.spyOn(serverApi, 'createInvite').mockResolvedValue(invite('new'));
     vi.spyOn(serverApi, 'deleteInvite').mockResolvedValue(undefined);
   });
@@ -92,8 +111,12 @@ describe('invites tab', () => {
   ])('%s', async (_name, permissions, chip, createLabel, history, hint) => {
     render(<InvitesTab server={server('s1', { currentUserPermissions: permissions })} />);
     expect(screen.getByTestId('invite-access').textContent).toBe(chip);
-    expect(screen.queryByRole('button', { name: createLabel ?? 'Create 24-hour invite' }) !== null).toBe(createLabel !== null);
-    expect(screen.queryByText('This role needs the `Create invites` permission to generate a new link.') !== null).toBe(hint);
+    expect(screen.queryByRole('button', { name: createLabel ?? 'Create 24-hour invite' }) !== null).toBe(
+      createLabel !== null,
+    );
+    expect(screen.queryByText('This role needs the `Create invites` permission to generate a new link.') !== null).toBe(
+      hint,
+    );
     if (history) {
       const rows = await screen.findAllByTestId('invite-entry');
       expect(rows.map((row) => row.textContent)).toEqual([
@@ -127,7 +150,9 @@ describe('invites tab', () => {
     expect(toasts()).toContain('info: Invite link deleted');
 
     vi.mocked(serverApi.deleteInvite).mockRejectedValueOnce(new Error('offline'));
-    await act(async () => fireEvent.click(within(screen.getByTestId('invite-entry')).getByRole('button', { name: 'Delete' })));
+    await act(async () =>
+      fireEvent.click(within(screen.getByTestId('invite-entry')).getByRole('button', { name: 'Delete' })),
+    );
     await waitFor(() => expect(toasts()).toContain('error: The invite could not be deleted.'));
     expect(screen.getAllByTestId('invite-entry')).toHaveLength(1);
   });

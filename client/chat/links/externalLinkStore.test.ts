@@ -11,7 +11,11 @@ it('accepts only web links and shows the host without www', () => {
   expect(requestOpen('ftp://example.org/file')).toBe(false);
   expect(requestOpen('javascript:alert(1)')).toBe(false);
   expect(requestOpen('https://www.example.org/page', '  ')).toBe(true);
-  expect(useExternalLinkStore.getState().request).toEqual({ url: 'https://www.example.org/page', title: null, host: 'example.org' });
+  expect(useExternalLinkStore.getState().request).toEqual({
+    url: 'https://www.example.org/page',
+    title: null,
+    host: 'example.org',
+  });
 });
 
 it('keeps the dialog with an error when the window is blocked, and closes it on success', async () => {

@@ -58,7 +58,12 @@ export function groupMembers(members: readonly ServerMember[], roles: readonly R
   }
   const groups: MemberGroup[] = [...roleGroups.values()]
     .sort((a, b) => byRoleOrder(a.role, b.role))
-    .map(({ role, members: list }) => ({ key: `role:${role.id}`, kind: 'role', roleName: role.name, members: list.sort(byName) }));
+    .map(({ role, members: list }) => ({
+      key: `role:${role.id}`,
+      kind: 'role',
+      roleName: role.name,
+      members: list.sort(byName),
+    }));
   if (online.length > 0) groups.push({ key: 'online', kind: 'online', roleName: null, members: online.sort(byName) });
   if (offline.length > 0) {
     const rank = new Map(offline.map((member) => [member.userId, memberRank(member, roles)]));

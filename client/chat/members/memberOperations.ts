@@ -20,7 +20,10 @@ export interface MemberApi {
   applyMemberBan(serverId: string, userId: string, reason?: string | null): Promise<void>;
   kickMember(serverId: string, userId: string): Promise<void>;
   moveMemberVoiceChannel(serverId: string, userId: string, channelId: string): Promise<void>;
-  updateOwnMentionPreference(serverId: string, mentionsEnabled: boolean): Promise<{ userId: string; mentionsEnabled: boolean }>;
+  updateOwnMentionPreference(
+    serverId: string,
+    mentionsEnabled: boolean,
+  ): Promise<{ userId: string; mentionsEnabled: boolean }>;
 }
 
 export interface MemberOperationDeps {

@@ -12,7 +12,12 @@ import { useServerStore } from '../servers/serverStore';
 import type { MenuSource } from './socialMenu';
 
 function person(member: ServerMember) {
-  return { userId: member.userId, username: member.username, displayName: member.displayName, avatarUrl: member.avatarUrl };
+  return {
+    userId: member.userId,
+    username: member.username,
+    displayName: member.displayName,
+    avatarUrl: member.avatarUrl,
+  };
 }
 
 /** Sends the invite; true when it went out (the menu closes then). */

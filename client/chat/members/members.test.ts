@@ -40,9 +40,17 @@ describe('member groups', () => {
   });
 
   it('cuts the rows after the drawn count across groups', () => {
-    const groups = groupMembers([member('a', { roleIds: ['mod'] }), member('b'), member('c'), member('d', { status: 'offline' })], roles);
+    const groups = groupMembers(
+      [member('a', { roleIds: ['mod'] }), member('b'), member('c'), member('d', { status: 'offline' })],
+      roles,
+    );
     const rows = panelRows(groups, 2);
-    expect(rows.map((r) => (r.type === 'heading' ? `#${r.group.key}` : r.member.userId))).toEqual(['#role:mod', 'a', '#online', 'b']);
+    expect(rows.map((r) => (r.type === 'heading' ? `#${r.group.key}` : r.member.userId))).toEqual([
+      '#role:mod',
+      'a',
+      '#online',
+      'b',
+    ]);
   });
 });
 
@@ -79,7 +87,11 @@ describe('windowed member list', () => {
     servers.getState().setMemberDirectory('s1', page(['a', 'b'], 'c1'));
     let resolve: (value: ReturnType<typeof page>) => void = () => undefined;
     const getMemberDirectoryPage = vi.fn(() => new Promise<ReturnType<typeof page>>((r) => (resolve = r)));
-    const ops = createMemberOperations({ servers, api: { getMemberDirectoryPage } as unknown as MemberApi, reloadStructure: async () => undefined });
+    const ops = createMemberOperations({
+      servers,
+      api: { getMemberDirectoryPage } as unknown as MemberApi,
+      reloadStructure: async () => undefined,
+    });
     const first = ops.loadNextDirectoryPage('s1');
     await ops.loadNextDirectoryPage('s1');
     expect(getMemberDirectoryPage).toHaveBeenCalledTimes(1);
@@ -143,7 +155,11 @@ describe('optimistic member changes', () => {
     const reloadStructure = vi.fn(async () => undefined);
     const ops = createMemberOperations({
       servers,
-      api: { updateMemberRoles: refuse, updateMemberMute: refuse, updateOwnMentionPreference: refuse } as unknown as MemberApi,
+      api: {
+        updateMemberRoles: refuse,
+        updateMemberMute: refuse,
+        updateOwnMentionPreference: refuse,
+      } as unknown as MemberApi,
       reloadStructure,
     });
     await expect(ops.toggleRole('s1', 'u1', 'helper')).rejects.toThrow();
@@ -176,7 +192,9 @@ describe('dragging voice participants and timeout choices', () => {
   it('turns presets and custom ends into requests and refuses an end in the past', () => {
     const now = new Date(2030, 0, 1, 12, 0); // local time, like the field's value
     expect(timeoutRequest('60', '', '  why  ', now)).toEqual({ durationMinutes: 60, untilUtc: null, reason: 'why' });
-    expect(timeoutRequest('custom', '2030-01-01T14:00', '', now)?.untilUtc).toBe(new Date('2030-01-01T14:00').toISOString());
+    expect(timeoutRequest('custom', '2030-01-01T14:00', '', now)?.untilUtc).toBe(
+      new Date('2030-01-01T14:00').toISOString(),
+    );
     expect(timeoutRequest('custom', '2029-12-31T10:00', '', now)).toBeNull();
     expect(timeoutRequest('custom', 'not a time', '', now)).toBeNull();
     expect(timeoutRequest('0', '', '', now)).toBeNull();

@@ -74,7 +74,9 @@ export function createModerationStore(api: ModerationApi, now: () => Date = () =
             ),
           },
         }));
-        await get().loadBans(serverId).catch(() => undefined);
+        await get()
+          .loadBans(serverId)
+          .catch(() => undefined);
       },
     };
   });

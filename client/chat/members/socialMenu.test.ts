@@ -15,8 +15,18 @@ const ME = 'me';
 
 describe('person entries of the member menu', () => {
   it.each<[string, Parameters<typeof socialMenuEntries>[0], { blocked: boolean; inviteServers: number }, string[]]>([
-    ['another person with a server to invite to', member('ali'), { blocked: false, inviteServers: 1 }, ['inviteToServer', 'message', 'block']],
-    ['another person, no server to invite to', member('ali'), { blocked: false, inviteServers: 0 }, ['message', 'block']],
+    [
+      'another person with a server to invite to',
+      member('ali'),
+      { blocked: false, inviteServers: 1 },
+      ['inviteToServer', 'message', 'block'],
+    ],
+    [
+      'another person, no server to invite to',
+      member('ali'),
+      { blocked: false, inviteServers: 0 },
+      ['message', 'block'],
+    ],
     ['a person I blocked', member('ali'), { blocked: true, inviteServers: 0 }, ['message', 'unblock']],
     ['myself', member(ME), { blocked: false, inviteServers: 2 }, []],
     ['a bot', member('bot', { isBot: true }), { blocked: false, inviteServers: 2 }, []],
@@ -32,14 +42,25 @@ describe('person entries of the member menu', () => {
       server('unloaded', { ownerId: ME }),
       server('joined', { ownerId: ME }),
     ];
-    const members = { owned: [member(ME)], granted: [member(ME)], plain: [member(ME)], joined: [member(ME), member('ali')] };
+    const members = {
+      owned: [member(ME)],
+      granted: [member(ME)],
+      plain: [member(ME)],
+      joined: [member(ME), member('ali')],
+    };
     expect(serversToInviteTo(servers, members, ME, 'ali').map((entry) => entry.id)).toEqual(['owned', 'granted']);
   });
 });
 
 describe('member menu person actions', () => {
   const summary = { id: 'conv-1', type: 'direct', members: [] } as unknown as ConversationSummary;
-  const emptyOverview: FriendsOverview = { friends: [], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] };
+  const emptyOverview: FriendsOverview = {
+    friends: [],
+    incomingRequests: [],
+    outgoingRequests: [],
+    blockedUsers: [],
+    blockedByUsers: [],
+  };
   const toasts = () => useToastStore.getState().toasts.map((entry) => `${entry.type}: ${entry.message}`);
 
   beforeEach(() => {
@@ -51,7 +72,10 @@ describe('member menu person actions', () => {
     useWorkspaceStore.getState().reset();
     useConversationStore.getState().reset();
     useFriendsStore.getState().reset();
-    vi.spyOn(serverApi, 'sendDirectInvite').mockResolvedValue({ invite: { id: 'i', code: 'c', creatorDisplayName: 'Me', createdAt: '', useCount: 0 }, conversationId: 'conv-1' });
+    vi.spyOn(serverApi, 'sendDirectInvite').mockResolvedValue({
+      invite: { id: 'i', code: 'c', creatorDisplayName: 'Me', createdAt: '', useCount: 0 },
+      conversationId: 'conv-1',
+    });
     vi.spyOn(conversationApi, 'getConversation').mockResolvedValue(summary);
     vi.spyOn(friendsApi, 'getOverview').mockResolvedValue(emptyOverview);
   });
@@ -61,7 +85,11 @@ describe('member menu person actions', () => {
     ['message-author', 'success: Invite to Side Room was sent to Ali', 'server', null],
     ['member-list', 'success: Side Room invite was sent to Ali', 'friends', 'conv-1'],
   ])('a direct invite from the %s', async (source, toast, workspace, selected) => {
-    const sent = await sendServerInvite(useServerStore.getState().servers[0], member('ali', { displayName: 'Ali' }), source);
+    const sent = await sendServerInvite(
+      useServerStore.getState().servers[0],
+      member('ali', { displayName: 'Ali' }),
+      source,
+    );
     expect(sent).toBe(true);
     expect(serverApi.sendDirectInvite).toHaveBeenCalledWith('s2', 'ali');
     expect(useConversationStore.getState().summaries['conv-1']).toBeDefined();
@@ -72,11 +100,23 @@ describe('member menu person actions', () => {
 
   it('refuses a person who is already in the server, and reports a refused invite', async () => {
     useServerStore.getState().setMembers('s2', [member(ME), member('ali', { displayName: 'Ali' })]);
-    expect(await sendServerInvite(useServerStore.getState().servers[0], member('ali', { displayName: 'Ali' }), 'message-author')).toBe(false);
+    expect(
+      await sendServerInvite(
+        useServerStore.getState().servers[0],
+        member('ali', { displayName: 'Ali' }),
+        'message-author',
+      ),
+    ).toBe(false);
     expect(serverApi.sendDirectInvite).not.toHaveBeenCalled();
     useServerStore.getState().setMembers('s2', [member(ME)]);
     vi.mocked(serverApi.sendDirectInvite).mockRejectedValueOnce(new Error('offline'));
-    expect(await sendServerInvite(useServerStore.getState().servers[0], member('ali', { displayName: 'Ali' }), 'member-list')).toBe(false);
+    expect(
+      await sendServerInvite(
+        useServerStore.getState().servers[0],
+        member('ali', { displayName: 'Ali' }),
+        'member-list',
+      ),
+    ).toBe(false);
     expect(toasts()).toEqual(['info: Ali is already in Side Room', 'error: The server invite could not be sent.']);
   });
 

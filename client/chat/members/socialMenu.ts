@@ -20,7 +20,11 @@ export function serversToInviteTo(
 ): Server[] {
   return servers.filter((server) => {
     const list = members[server.id];
-    return list !== undefined && hasServerPermission(server, currentUserId, 'CreateInvites') && !list.some((m) => m.userId === targetUserId);
+    return (
+      list !== undefined &&
+      hasServerPermission(server, currentUserId, 'CreateInvites') &&
+      !list.some((m) => m.userId === targetUserId)
+    );
   });
 }
 

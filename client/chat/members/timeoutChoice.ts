@@ -22,7 +22,12 @@ export function defaultCustomEnd(now: Date = new Date()): string {
 }
 
 /** The request for a choice, or null when the choice is not a valid timeout. */
-export function timeoutRequest(preset: string, customEnd: string, reason: string, now: Date = new Date()): TimeoutRequest | null {
+export function timeoutRequest(
+  preset: string,
+  customEnd: string,
+  reason: string,
+  now: Date = new Date(),
+): TimeoutRequest | null {
   const trimmed = reason.trim() || null;
   if (preset !== 'custom') {
     if (!/^\d+$/.test(preset)) return null;

@@ -38,7 +38,13 @@ export interface MessageActionOperations {
 
 export type MessageActionStore = MessageActionState & MessageActionOperations;
 
-const initial: MessageActionState = { editing: null, picker: null, dialog: null, pendingPins: {}, pendingReactions: {} };
+const initial: MessageActionState = {
+  editing: null,
+  picker: null,
+  dialog: null,
+  pendingPins: {},
+  pendingReactions: {},
+};
 
 function without(map: Readonly<Record<string, true>>, key: string): Readonly<Record<string, true>> {
   if (!(key in map)) return map;
@@ -51,8 +57,7 @@ export const useMessageActionStore = create<MessageActionStore>()((set, get) => 
   ...initial,
   startEditing: (target) => set({ editing: target }),
   stopEditing: () => set((state) => (state.editing === null ? state : { editing: null })),
-  togglePicker: (target) =>
-    set((state) => ({ picker: sameTarget(state.picker, target) ? null : target })),
+  togglePicker: (target) => set((state) => ({ picker: sameTarget(state.picker, target) ? null : target })),
   closePicker: () => set((state) => (state.picker === null ? state : { picker: null })),
   openDialog: (dialog) => set({ dialog, picker: null }),
   closeDialog: () => set((state) => (state.dialog === null ? state : { dialog: null })),

@@ -4,7 +4,12 @@ import { visibleActions, type ActionAbilities, type ActionSubject } from './acti
 import { tallyAfterToggle } from './reactionTally';
 
 const ME = 'me';
-const base: ActionAbilities = { currentUserId: ME, mayManageMessages: false, mayAddReactions: false, supportsModeration: true };
+const base: ActionAbilities = {
+  currentUserId: ME,
+  mayManageMessages: false,
+  mayAddReactions: false,
+  supportsModeration: true,
+};
 const own: ActionSubject = { authorId: ME, isDeleted: false, pinnedAt: null };
 const other: ActionSubject = { authorId: 'them', isDeleted: false, pinnedAt: null };
 
@@ -14,10 +19,25 @@ describe('message actions offered', () => {
     ['other message, no permissions', other, {}, ['reply', 'report']],
     ['other message, may react', other, { mayAddReactions: true }, ['reply', 'react', 'report']],
     ['other message, may manage', other, { mayManageMessages: true }, ['reply', 'pin', 'report']],
-    ['pinned message offers unpin', { ...other, pinnedAt: '2026-01-01T00:00:00Z' }, { mayManageMessages: true }, ['reply', 'unpin', 'report']],
-    ['own message, every permission', own, { mayManageMessages: true, mayAddReactions: true }, ['reply', 'pin', 'react', 'edit', 'delete']],
+    [
+      'pinned message offers unpin',
+      { ...other, pinnedAt: '2026-01-01T00:00:00Z' },
+      { mayManageMessages: true },
+      ['reply', 'unpin', 'report'],
+    ],
+    [
+      'own message, every permission',
+      own,
+      { mayManageMessages: true, mayAddReactions: true },
+      ['reply', 'pin', 'react', 'edit', 'delete'],
+    ],
     ['deleted message: no reaction, no report', { ...other, isDeleted: true }, { mayAddReactions: true }, ['reply']],
-    ['conversation: no pin, edit or delete', own, { mayManageMessages: true, mayAddReactions: true, supportsModeration: false }, ['reply', 'react']],
+    [
+      'conversation: no pin, edit or delete',
+      own,
+      { mayManageMessages: true, mayAddReactions: true, supportsModeration: false },
+      ['reply', 'react'],
+    ],
     ['signed-out user never owns a message', own, { currentUserId: null }, ['reply', 'report']],
   ])('%s', (_name, message, abilities, expected) => {
     expect(visibleActions(message, { ...base, ...abilities })).toEqual(expected);

@@ -60,7 +60,10 @@ export async function reportMessage(scope: MessageActionScope, messageId: string
   }
 }
 
-export async function togglePin(scope: MessageActionScope, message: AnyMessage & { pinnedAt?: string | null }): Promise<void> {
+export async function togglePin(
+  scope: MessageActionScope,
+  message: AnyMessage & { pinnedAt?: string | null },
+): Promise<void> {
   const key = `${scope.key}/${message.id}`;
   const store = useMessageActionStore.getState();
   if (!store.claimPin(key)) return;
@@ -94,11 +97,27 @@ export async function toggleReaction(
   try {
     const before = scope.find(messageId)?.reactions ?? [];
     const removing = userReacted(before, choice);
-    const answer = removing ? await scope.removeReaction(messageId, choice) : await scope.addReaction(messageId, choice);
+    const answer = removing
+      ? await scope.removeReaction(messageId, choice)
+      : await scope.addReaction(messageId, choice);
     const latest = scope.find(messageId)?.reactions ?? before;
     scope.storeReactions(
       messageId,
-      answer ?? tallyAfterToggle(latest, choice, !removing, custom ? { id: custom.id, name: custom.name, imageUrl: custom.imageUrl, isAnimated: custom.isAnimated, isExternal: custom.isExternal } : undefined),
+      answer ??
+        tallyAfterToggle(
+          latest,
+          choice,
+          !removing,
+          custom
+            ? {
+                id: custom.id,
+                name: custom.name,
+                imageUrl: custom.imageUrl,
+                isAnimated: custom.isAnimated,
+                isExternal: custom.isExternal,
+              }
+            : undefined,
+        ),
     );
   } catch (error) {
     toast.error(errorMessage(error, 'chat.reactionApplyFailed'));

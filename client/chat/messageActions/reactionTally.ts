@@ -18,7 +18,9 @@ export function choiceKey(choice: ReactionChoice): string {
 }
 
 export function userReacted(reactions: readonly MessageReaction[], choice: ReactionChoice): boolean {
-  return reactions.some((reaction) => reaction.count > 0 && reaction.reactedByCurrentUser && matchesChoice(reaction, choice));
+  return reactions.some(
+    (reaction) => reaction.count > 0 && reaction.reactedByCurrentUser && matchesChoice(reaction, choice),
+  );
 }
 
 /** Removing lowers the count and drops the pill at 0; adding raises it or starts a new one. */
@@ -47,7 +49,21 @@ export function tallyAfterToggle(
   }
   const fresh: MessageReaction =
     'unicodeEmoji' in choice
-      ? { key: choiceKey(choice), kind: 'unicode', unicodeEmoji: choice.unicodeEmoji, customEmoji: null, count: 1, reactedByCurrentUser: true }
-      : { key: choiceKey(choice), kind: 'custom', unicodeEmoji: null, customEmoji: custom ?? null, count: 1, reactedByCurrentUser: true };
+      ? {
+          key: choiceKey(choice),
+          kind: 'unicode',
+          unicodeEmoji: choice.unicodeEmoji,
+          customEmoji: null,
+          count: 1,
+          reactedByCurrentUser: true,
+        }
+      : {
+          key: choiceKey(choice),
+          kind: 'custom',
+          unicodeEmoji: null,
+          customEmoji: custom ?? null,
+          count: 1,
+          reactedByCurrentUser: true,
+        };
   return [...reactions, fresh];
 }

@@ -44,7 +44,14 @@ describe('channel message store: pages and live messages', () => {
     s.updateMessage(channelMessage('2', { content: 'edited', editedAt: '2026-01-01T11:00:00Z' }));
     expect(store.getState().messages.c1[1].content).toBe('edited');
     const reactions = [
-      { key: '👍', kind: 'unicode' as const, unicodeEmoji: '👍', customEmoji: null, count: 1, reactedByCurrentUser: true },
+      {
+        key: '👍',
+        kind: 'unicode' as const,
+        unicodeEmoji: '👍',
+        customEmoji: null,
+        count: 1,
+        reactedByCurrentUser: true,
+      },
     ];
     s.setMessageReactions('c1', '1', reactions);
     expect(store.getState().messages.c1[0].reactions).toEqual(reactions);
@@ -64,7 +71,11 @@ describe('channel message store: pages and live messages', () => {
     s.setReplyTarget('c1', channelMessage('1', { authorId: 'u2', authorDisplayName: 'Old' }));
     s.updateAuthorProfile('u2', { displayName: 'New', avatarUrl: 'a.png' });
     const state = store.getState();
-    expect(state.messages.c1[0]).toMatchObject({ authorDisplayName: 'New', authorAvatarUrl: 'a.png', authorUsername: 'ayse' });
+    expect(state.messages.c1[0]).toMatchObject({
+      authorDisplayName: 'New',
+      authorAvatarUrl: 'a.png',
+      authorUsername: 'ayse',
+    });
     expect(state.messages.c1[1].replyTo).toMatchObject({ authorDisplayName: 'New', authorAvatarUrl: 'a.png' });
     expect(state.messages.c1[1].authorDisplayName).toBe('Ayşe');
     expect(state.replyTargets.c1?.authorDisplayName).toBe('New');

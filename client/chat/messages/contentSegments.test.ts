@@ -30,12 +30,23 @@ describe('message content', () => {
 });
 
 describe('reply preview', () => {
-  const file = (fileName: string) => ({ id: fileName, fileName, contentType: 'text/plain', sizeBytes: 1, isImage: false, url: '' });
+  const file = (fileName: string) => ({
+    id: fileName,
+    fileName,
+    contentType: 'text/plain',
+    sizeBytes: 1,
+    isImage: false,
+    url: '',
+  });
   it.each<[string, Parameters<typeof channelMessage>[1], string]>([
     ['collapses white space and decodes mentions', { content: `hey\n\n <@${ALI}>` }, 'hey @Ali'],
     ['cuts to 80 characters', { content: 'x'.repeat(100) }, 'x'.repeat(80)],
     ['names the only attachment', { content: ' ', attachments: [file('a.pdf')] }, 'a.pdf'],
-    ['counts several attachments', { content: '', attachments: [file('a'), file('b')] }, t('chat.replyAttachments', { count: 2 })],
+    [
+      'counts several attachments',
+      { content: '', attachments: [file('a'), file('b')] },
+      t('chat.replyAttachments', { count: 2 }),
+    ],
     ['says deleted', { content: 'secret', isDeleted: true }, t('chat.deletedMessage')],
   ])('%s', (_name, fields, expected) => {
     expect(replyPreviewText(channelMessage('m', fields), labels)).toBe(expected);

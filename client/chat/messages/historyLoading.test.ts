@@ -13,8 +13,12 @@ beforeEach(() => {
   messages = createChannelMessageStore();
   readState = createReadStateStore();
   api = {
-    getMessages: vi.fn().mockResolvedValue({ messages: [channelMessage('n1'), channelMessage('n2')], hasMore: true, oldestId: 'n1' }),
-    getMessageContext: vi.fn().mockResolvedValue({ messages: [channelMessage('x1'), channelMessage('x2')], hasOlder: true, messageId: 'x2' }),
+    getMessages: vi
+      .fn()
+      .mockResolvedValue({ messages: [channelMessage('n1'), channelMessage('n2')], hasMore: true, oldestId: 'n1' }),
+    getMessageContext: vi
+      .fn()
+      .mockResolvedValue({ messages: [channelMessage('x1'), channelMessage('x2')], hasOlder: true, messageId: 'x2' }),
   };
 });
 
@@ -50,7 +54,11 @@ describe('opening a channel window', () => {
     messages.getState().queueJumpTarget({ channelId: 'c1', messageId: 'gone', source: 'notification' });
     await openChannelHistory('c1', deps());
     expect(ids()).toEqual(['n1', 'n2']);
-    expect(messages.getState()).toMatchObject({ pendingJumpTarget: null, highlightedMessageId: null, jumpLoading: false });
+    expect(messages.getState()).toMatchObject({
+      pendingJumpTarget: null,
+      highlightedMessageId: null,
+      jumpLoading: false,
+    });
   });
 
   it('keeps the previous list when the newest page fails', async () => {
@@ -83,7 +91,11 @@ describe('older pages', () => {
 
   it('is skipped while another load runs, and prepends when it may', async () => {
     messages.getState().setMessages('c1', [channelMessage('n1'), channelMessage('n3')], true, 'n1');
-    api.getMessages.mockResolvedValueOnce({ messages: [channelMessage('n0'), channelMessage('n1')], hasMore: false, oldestId: 'n0' });
+    api.getMessages.mockResolvedValueOnce({
+      messages: [channelMessage('n0'), channelMessage('n1')],
+      hasMore: false,
+      oldestId: 'n0',
+    });
     const first = loadOlderPage('c1', messages, fetchOlder());
     expect(await loadOlderPage('c1', messages, fetchOlder())).toBe(false);
     expect(await first).toBe(true);

@@ -11,10 +11,14 @@ const ME = '33333333-3333-3333-3333-333333333333';
 const STRANGER = '44444444-4444-4444-4444-444444444444';
 const MODS = '55555555-5555-5555-5555-555555555555';
 
-const labels = mentionLabelsFrom([member(ADA, { displayName: 'Ada', nickname: 'Ada K.' })], [role(MODS, 1, { name: 'mods' })], {
-  members: { other: [member(BORA, { displayName: 'Bora', nickname: 'B' })] },
-  self: { id: ME, displayName: 'Me Myself' },
-});
+const labels = mentionLabelsFrom(
+  [member(ADA, { displayName: 'Ada', nickname: 'Ada K.' })],
+  [role(MODS, 1, { name: 'mods' })],
+  {
+    members: { other: [member(BORA, { displayName: 'Bora', nickname: 'B' })] },
+    self: { id: ME, displayName: 'Me Myself' },
+  },
+);
 
 afterEach(() => {
   useServerStore.getState().reset();

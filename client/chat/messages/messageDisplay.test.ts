@@ -26,11 +26,23 @@ describe('recent unread marking', () => {
   const markers: UnreadMarkers = { currentUserId: 'me', firstUnreadMessageId: 'first', firstUnreadAt: at(100) };
   it.each<[string, string, Parameters<typeof channelMessage>[1], UnreadMarkers, boolean]>([
     ['the first unread message', 'first', { createdAt: at(100) }, markers, true],
-    ['a message after the first unread time', 'm', { createdAt: at(101) }, { ...markers, firstUnreadMessageId: null }, true],
+    [
+      'a message after the first unread time',
+      'm',
+      { createdAt: at(101) },
+      { ...markers, firstUnreadMessageId: null },
+      true,
+    ],
     ['a message at the first unread time', 'm', { createdAt: at(100) }, markers, false],
     ['my own message', 'm', { authorId: 'me', createdAt: at(200) }, markers, false],
     ['an unreadable time', 'first', { createdAt: 'nope' }, markers, false],
-    ['first unread but older than my joining', 'first', { createdAt: at(100) }, { ...markers, joinedAt: at(150) }, false],
+    [
+      'first unread but older than my joining',
+      'first',
+      { createdAt: at(100) },
+      { ...markers, joinedAt: at(150) },
+      false,
+    ],
     ['after my joining', 'm', { createdAt: at(200) }, { ...markers, joinedAt: at(150) }, true],
     ['no markers', 'm', { createdAt: at(200) }, { currentUserId: 'me' }, false],
   ])('%s', (_name, id, fields, given, expected) => {

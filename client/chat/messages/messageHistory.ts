@@ -1,14 +1,7 @@
 // The per-scope history maps shared by the channel message store (scope = channel id) and the
 // conversation store (scope = conversation id). Each function returns the state it was given when
 // nothing changes; otherwise only the touched maps are replaced by new maps.
-import {
-  appendUnique,
-  patchAuthorInList,
-  prependPage,
-  removeById,
-  replaceById,
-  replaceReactions,
-} from './messageList';
+import { appendUnique, patchAuthorInList, prependPage, removeById, replaceById, replaceReactions } from './messageList';
 import type { AnyMessage, AuthorProfilePatch, MessageReaction } from './messageRecords';
 
 export interface MessageHistoryState<M extends AnyMessage> {

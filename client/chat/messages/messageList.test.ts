@@ -16,7 +16,11 @@ describe('a loaded list knows its ids', () => {
   it('answers for each list as it is, not for the lists made from it', () => {
     const before = list('1');
     const after = appendUnique(before, channelMessage('2'));
-    expect([holdsMessage(before, '2'), holdsMessage(after, '2'), holdsMessage(before, '1')]).toEqual([false, true, true]);
+    expect([holdsMessage(before, '2'), holdsMessage(after, '2'), holdsMessage(before, '1')]).toEqual([
+      false,
+      true,
+      true,
+    ]);
     // The older list still takes the message as new.
     expect(ids(appendUnique(before, channelMessage('2')))).toEqual(['1', '2']);
   });

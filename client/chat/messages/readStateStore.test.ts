@@ -14,7 +14,13 @@ describe('read-state store', () => {
     store.getState().setServerSnapshots(
       ['c1', 'c2'],
       [
-        { channelId: 'c1', unreadCount: -4, firstUnreadAt: '', lastReadMessageId: 'm9', lastReadAt: '2026-01-02T00:00:00Z' },
+        {
+          channelId: 'c1',
+          unreadCount: -4,
+          firstUnreadAt: '',
+          lastReadMessageId: 'm9',
+          lastReadAt: '2026-01-02T00:00:00Z',
+        },
         { channelId: 'elsewhere', unreadCount: 7 },
       ],
     );
@@ -29,7 +35,11 @@ describe('read-state store', () => {
     const s = store.getState();
     s.incrementFromMessage('c1', 'm1', 't1');
     s.incrementFromMessage('c1', 'm2', 't2');
-    expect(store.getState()).toMatchObject({ counts: { c1: 2 }, firstUnreadMessageId: { c1: 'm1' }, firstUnreadAt: { c1: 't1' } });
+    expect(store.getState()).toMatchObject({
+      counts: { c1: 2 },
+      firstUnreadMessageId: { c1: 'm1' },
+      firstUnreadAt: { c1: 't1' },
+    });
   });
 
   it('clearing the count keeps the markers', () => {

@@ -40,7 +40,12 @@ export type ReadStateStore = ReadStateState & ReadStateOperations;
 const MAX_LIVE_COUNTED = 500;
 
 type MarkerField = 'firstUnreadAt' | 'firstUnreadMessageId' | 'lastReadAt' | 'lastReadMessageId';
-const MARKER_FIELDS: readonly MarkerField[] = ['firstUnreadAt', 'firstUnreadMessageId', 'lastReadAt', 'lastReadMessageId'];
+const MARKER_FIELDS: readonly MarkerField[] = [
+  'firstUnreadAt',
+  'firstUnreadMessageId',
+  'lastReadAt',
+  'lastReadMessageId',
+];
 
 function initialState(): ReadStateState {
   return {
@@ -82,7 +87,8 @@ function writeSnapshot(maps: MutableMaps, channelId: string, snapshot: ChannelRe
   // had seen, are not in its count: they are added on top (a reconnect reloads counts while live
   // messages keep arriving).
   const latest = snapshot?.latestMessageAt;
-  const notSeen = typeof latest === 'string' ? (maps.liveCounted[channelId] ?? []).filter((live) => live.createdAt > latest) : [];
+  const notSeen =
+    typeof latest === 'string' ? (maps.liveCounted[channelId] ?? []).filter((live) => live.createdAt > latest) : [];
   maps.counts[channelId] = counted + notSeen.length;
   maps.liveCounted[channelId] = notSeen;
   if (typeof latest === 'string') maps.coveredThrough[channelId] = latest;
@@ -121,7 +127,10 @@ export function createReadStateStore() {
         }
         const next: Partial<ReadStateState> = {
           counts: { ...state.counts, [channelId]: (state.counts[channelId] ?? 0) + 1 },
-          liveCounted: { ...state.liveCounted, [channelId]: [...live.slice(-(MAX_LIVE_COUNTED - 1)), { messageId, createdAt }] },
+          liveCounted: {
+            ...state.liveCounted,
+            [channelId]: [...live.slice(-(MAX_LIVE_COUNTED - 1)), { messageId, createdAt }],
+          },
         };
         if (state.firstUnreadAt[channelId] === undefined && state.firstUnreadMessageId[channelId] === undefined) {
           next.firstUnreadAt = { ...state.firstUnreadAt, [channelId]: createdAt };

@@ -17,14 +17,16 @@ function bus() {
     return {
       addEventListener: self.addEventListener.bind(self),
       postMessage: (data: unknown) => {
-        for (const other of group) if (other !== self) other.dispatchEvent(Object.assign(new Event('message'), { data }));
+        for (const other of group)
+          if (other !== self) other.dispatchEvent(Object.assign(new Event('message'), { data }));
       },
       close: () => void group.delete(self),
     };
   };
 }
 
-const snapshot = (channelId: string): ChannelReadState => ({ channelId, unreadCount: 0, lastReadMessageId: 'm9' }) as ChannelReadState;
+const snapshot = (channelId: string): ChannelReadState =>
+  ({ channelId, unreadCount: 0, lastReadMessageId: 'm9' }) as ChannelReadState;
 const ignore: ReadStateHandlers = { channel: () => undefined, conversation: () => undefined };
 
 afterEach(() => {
@@ -59,9 +61,18 @@ describe('read state across tabs', () => {
   it('leaves out messages it cannot read', () => {
     const open = bus();
     const heard: string[] = [];
-    createReadStateTabs({ channel: () => void heard.push('channel'), conversation: () => void heard.push('conversation') }, open).follow('me');
+    createReadStateTabs(
+      { channel: () => void heard.push('channel'), conversation: () => void heard.push('conversation') },
+      open,
+    ).follow('me');
     const stranger = open('murmika.readState:me');
-    for (const data of [null, 'x', { kind: 'snapshot' }, { kind: 'conversationRead', conversationId: 7 }, { kind: 'other', conversationId: 'd1' }]) {
+    for (const data of [
+      null,
+      'x',
+      { kind: 'snapshot' },
+      { kind: 'conversationRead', conversationId: 7 },
+      { kind: 'other', conversationId: 'd1' },
+    ]) {
       stranger.postMessage(data);
     }
     expect(heard).toEqual([]);
@@ -69,7 +80,15 @@ describe('read state across tabs', () => {
 
   it("a conversation read in one tab is read in the other tab's notification store, its badge gone", () => {
     const note = (id: string, conversationId: string): ClientNotification =>
-      ({ id, type: 'conversation', isRead: false, readAt: null, createdAt: '2027-01-02T10:00:00.000Z', channelId: null, conversationId }) as ClientNotification;
+      ({
+        id,
+        type: 'conversation',
+        isRead: false,
+        readAt: null,
+        createdAt: '2027-01-02T10:00:00.000Z',
+        channelId: null,
+        conversationId,
+      }) as ClientNotification;
     useNotificationStore.getState().applyCenterSnapshot([note('n1', 'd1'), note('n2', 'd1'), note('n3', 'd2')], {}, 3);
     const open = bus();
     const reader = createReadStateTabs(ignore, open);

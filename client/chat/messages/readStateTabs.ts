@@ -5,7 +5,8 @@ import type { ChannelReadState } from './messageRecords';
 
 const CHANNEL_PREFIX = 'murmika.readState:';
 
-type ReadStateMessage = { kind: 'snapshot'; snapshot: ChannelReadState } | { kind: 'conversationRead'; conversationId: string };
+type ReadStateMessage =
+  { kind: 'snapshot'; snapshot: ChannelReadState } | { kind: 'conversationRead'; conversationId: string };
 
 function isReadStateMessage(value: unknown): value is ReadStateMessage {
   if (typeof value !== 'object' || value === null) return false;
@@ -29,9 +30,13 @@ export interface ReadStateTabs {
 
 type ChannelFactory = (name: string) => Pick<BroadcastChannel, 'postMessage' | 'close' | 'addEventListener'>;
 
-const browserChannel: ChannelFactory | null = typeof BroadcastChannel === 'function' ? (name) => new BroadcastChannel(name) : null;
+const browserChannel: ChannelFactory | null =
+  typeof BroadcastChannel === 'function' ? (name) => new BroadcastChannel(name) : null;
 
-export function createReadStateTabs(handlers: ReadStateHandlers, open: ChannelFactory | null = browserChannel): ReadStateTabs {
+export function createReadStateTabs(
+  handlers: ReadStateHandlers,
+  open: ChannelFactory | null = browserChannel,
+): ReadStateTabs {
   let current: { accountId: string; channel: ReturnType<ChannelFactory> } | null = null;
   const post = (message: ReadStateMessage) => current?.channel.postMessage(message);
   return {

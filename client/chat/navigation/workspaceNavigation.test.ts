@@ -15,7 +15,9 @@ let joinServerGroup: ReturnType<typeof vi.fn<NavigationDeps['joinServerGroup']>>
 const structure = (serverId: string, ids: string[]) => ({
   server: server(serverId),
   categories: [],
-  channels: ids.map((id, position) => channel(id, { serverId, position, type: id.startsWith('v') ? ('voice' as const) : ('text' as const) })),
+  channels: ids.map((id, position) =>
+    channel(id, { serverId, position, type: id.startsWith('v') ? ('voice' as const) : ('text' as const) }),
+  ),
   members: [],
   directoryPage: { members: [] },
   roles: [],
@@ -61,7 +63,11 @@ describe('navigation', () => {
     await navigation.openServer('s1');
     expect(workspace.getState().activeWorkspace).toBe('server');
     expect(joinServerGroup).toHaveBeenCalledWith('s1');
-    expect(servers.getState()).toMatchObject({ activeServerId: 's1', activeChannelId: 't1', activeTextChannelId: 't1' });
+    expect(servers.getState()).toMatchObject({
+      activeServerId: 's1',
+      activeChannelId: 't1',
+      activeTextChannelId: 't1',
+    });
   });
 
   it('returning to the open server keeps the selected channel', async () => {

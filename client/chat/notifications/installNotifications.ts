@@ -44,7 +44,9 @@ function listenForNoticeClicks(): () => void {
 export function installNotifications(): void {
   const store = useNotificationStore;
   registerHubTargets({
-    notifications: notificationsHubTarget(store, offerDesktopNotice, (conversationId) => readStateTabs.shareConversationRead(conversationId)),
+    notifications: notificationsHubTarget(store, offerDesktopNotice, (conversationId) =>
+      readStateTabs.shareConversationRead(conversationId),
+    ),
   });
   registerWorkspaceHooks({
     applyNotificationSnapshot: (snapshot) =>

@@ -170,7 +170,13 @@ describe('notification store counting', () => {
       name: 'a centre snapshot replaces everything and sorts newest first',
       start: { notifications: [unreadB], unreadCount: 9, channelTagCounts: { c2: 9 } },
       act: (s) =>
-        s.getState().applyCenterSnapshot([inConversation, readA, note('late', { createdAt: 'not a time' }), unreadB], { c1: 1 }, 2),
+        s
+          .getState()
+          .applyCenterSnapshot(
+            [inConversation, readA, note('late', { createdAt: 'not a time' }), unreadB],
+            { c1: 1 },
+            2,
+          ),
       expected: { ids: ['b', 'a', 'd', 'late'], read: ['a'], unreadCount: 2, channelTagCounts: { c1: 1 } },
     },
     {

@@ -13,7 +13,11 @@ export interface NotificationState {
 }
 
 export interface NotificationOperations {
-  applyCenterSnapshot(notifications: readonly ClientNotification[], channelTagCounts: Readonly<ChannelTagCounts>, unreadCount: number): void;
+  applyCenterSnapshot(
+    notifications: readonly ClientNotification[],
+    channelTagCounts: Readonly<ChannelTagCounts>,
+    unreadCount: number,
+  ): void;
   applyCountsSnapshot(unreadCount: number, channelTagCounts: Readonly<ChannelTagCounts>): void;
   upsertNotification(notification: ClientNotification): void;
   markNotificationAsRead(notificationId: string): void;
@@ -111,7 +115,11 @@ export function createNotificationStore(
 
     markChannelNotificationsAsRead: (channelId) =>
       set((state) => {
-        const { notifications, marked } = markMatchingRead(state.notifications, (item) => item.channelId === channelId, now());
+        const { notifications, marked } = markMatchingRead(
+          state.notifications,
+          (item) => item.channelId === channelId,
+          now(),
+        );
         const hasCount = state.channelTagCounts[channelId] !== undefined;
         if (marked === 0 && !hasCount) return state;
         let channelTagCounts = state.channelTagCounts;

@@ -65,7 +65,11 @@ describe('notification events into the store', () => {
     h.created(mention('n1', 'c-general'));
     h.counts(1, { 'c-general': 1 });
     const state = h.store.getState();
-    expect({ unread: state.unreadCount, tags: state.channelTagCounts, ids: state.notifications.map((n) => n.id) }).toEqual({
+    expect({
+      unread: state.unreadCount,
+      tags: state.channelTagCounts,
+      ids: state.notifications.map((n) => n.id),
+    }).toEqual({
       unread: 1,
       tags: { 'c-general': 1 },
       ids: ['n1'],
@@ -92,7 +96,13 @@ describe('notification events into the store', () => {
     ['a message in another conversation is kept unread and not shared', 'd2', []],
   ])('%s', (_name, onScreen, shared) => {
     const h = setup(null, onScreen);
-    h.created({ ...mention('n1', 'unused'), type: 'conversation_message_received', channelId: null, serverId: null, conversationId: 'd1' });
+    h.created({
+      ...mention('n1', 'unused'),
+      type: 'conversation_message_received',
+      channelId: null,
+      serverId: null,
+      conversationId: 'd1',
+    });
     expect(h.store.getState().notifications[0]?.isRead).toBe(shared.length > 0);
     expect(h.shareConversationRead.mock.calls.map(([id]) => id)).toEqual(shared);
   });
@@ -110,6 +120,9 @@ describe('notification events into the store', () => {
     h.created(mention('n2', 'c-general'));
     h.counts(2, { 'c-general': 2 });
     h.store.getState().markChannelNotificationsAsRead('c-general');
-    expect({ unread: h.store.getState().unreadCount, tags: h.store.getState().channelTagCounts }).toEqual({ unread: 0, tags: {} });
+    expect({ unread: h.store.getState().unreadCount, tags: h.store.getState().channelTagCounts }).toEqual({
+      unread: 0,
+      tags: {},
+    });
   });
 });

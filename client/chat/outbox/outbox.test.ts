@@ -2,7 +2,15 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { ChannelMessage } from '../../account/records';
 import { channelMessage } from '../testing/messageFactory';
 import { useOutboxEditStore } from './outboxEdits';
-import { enqueue, EMPTY_OUTBOX, MAX_OUTBOX_ENTRIES, parseOutbox, refuse, serializeOutbox, type OutboxEntry } from './outboxEntries';
+import {
+  enqueue,
+  EMPTY_OUTBOX,
+  MAX_OUTBOX_ENTRIES,
+  parseOutbox,
+  refuse,
+  serializeOutbox,
+  type OutboxEntry,
+} from './outboxEntries';
 import { createOutboxSender, type OutboxSenderDeps } from './outboxSender';
 import { createOutboxStore } from './outboxStore';
 
@@ -80,7 +88,13 @@ function harness(tab = TAB, account: string | null = ACCOUNT) {
     },
     queue: (content: string, channelId = 'c1') => {
       const nonce = `n${++counter}-${tab}`;
-      store.getState().enqueue({ nonce, target: { kind: 'channel', channelId }, content, createdAt: '2027-01-02T00:00:00.000Z', ownerTab: tab });
+      store.getState().enqueue({
+        nonce,
+        target: { kind: 'channel', channelId },
+        content,
+        createdAt: '2027-01-02T00:00:00.000Z',
+        ownerTab: tab,
+      });
       return nonce;
     },
     rows: () => store.getState().entries.map((entry) => [entry.content, entry.status]),
@@ -103,7 +117,13 @@ beforeEach(() => localStorage.clear());
 afterEach(() => useOutboxEditStore.setState({ edit: null }));
 
 describe('the outbox state machine', () => {
-  it.each<{ name: string; answers: Answer[]; steps: (h: ReturnType<typeof harness>) => Promise<void>; sends: number; toasts: string[] }>([
+  it.each<{
+    name: string;
+    answers: Answer[];
+    steps: (h: ReturnType<typeof harness>) => Promise<void>;
+    sends: number;
+    toasts: string[];
+  }>([
     { name: 'pending, then stored', answers: [{ ok: true }], steps: async () => undefined, sends: 1, toasts: [] },
     {
       name: 'a network failure stays pending and is retried after the backoff',
@@ -223,7 +243,12 @@ describe('the outbox state machine', () => {
   // A sign-out the service forces reloads the page without clearing the outbox, so nothing typed
   // is lost: the rows wait under their account for its next sign-in.
   it.each<[string, string, string[][], string[]]>([
-    ['the same account signing in again sees them pending in their channel and sends them', ACCOUNT, [['typed before the forced sign-out', 'pending']], ['typed before the forced sign-out']],
+    [
+      'the same account signing in again sees them pending in their channel and sends them',
+      ACCOUNT,
+      [['typed before the forced sign-out', 'pending']],
+      ['typed before the forced sign-out'],
+    ],
     ['another account signing in on this browser neither sees nor sends them', 'someone-else', [], []],
   ])('after a forced sign-out, %s', async (_name, nextAccount, rowsAtSignIn, sends) => {
     const before = harness('old-tab');
@@ -239,7 +264,9 @@ describe('the outbox state machine', () => {
     expect(after.calls).toEqual([]);
     after.store.getState().open(nextAccount);
     expect(after.rows()).toEqual(rowsAtSignIn);
-    expect(after.store.getState().entries.map((entry) => entry.targetKey)).toEqual(rowsAtSignIn.map(() => 'channel:c1'));
+    expect(after.store.getState().entries.map((entry) => entry.targetKey)).toEqual(
+      rowsAtSignIn.map(() => 'channel:c1'),
+    );
     after.sender.kick();
     await settle();
     await after.advance(60_000);
@@ -301,7 +328,12 @@ describe('stored outbox text', () => {
     const refused = refuse(one, 'n1', 'reason');
     const text = serializeOutbox(refused);
     expect(parseOutbox(text)).toEqual(refused);
-    const mixed = JSON.stringify([...JSON.parse(text), { nonce: 'x' }, 'junk', { nonce: 'y', content: 'c', target: { kind: 'space' } }]);
+    const mixed = JSON.stringify([
+      ...JSON.parse(text),
+      { nonce: 'x' },
+      'junk',
+      { nonce: 'y', content: 'c', target: { kind: 'space' } },
+    ]);
     expect(parseOutbox(mixed).entries.map((entry) => entry.nonce)).toEqual(['n1']);
     expect(parseOutbox('{not json')).toEqual(EMPTY_OUTBOX);
   });
@@ -309,10 +341,22 @@ describe('stored outbox text', () => {
   it('is bounded: the oldest "not sent" rows go before any pending one', () => {
     let state = EMPTY_OUTBOX;
     for (let i = 0; i < MAX_OUTBOX_ENTRIES; i += 1) {
-      state = enqueue(state, { nonce: `n${i}`, target: { kind: 'channel', channelId: 'c1' }, content: `${i}`, createdAt: '', ownerTab: TAB });
+      state = enqueue(state, {
+        nonce: `n${i}`,
+        target: { kind: 'channel', channelId: 'c1' },
+        content: `${i}`,
+        createdAt: '',
+        ownerTab: TAB,
+      });
     }
     state = refuse(state, 'n5', 'no');
-    state = enqueue(state, { nonce: 'last', target: { kind: 'channel', channelId: 'c1' }, content: 'last', createdAt: '', ownerTab: TAB });
+    state = enqueue(state, {
+      nonce: 'last',
+      target: { kind: 'channel', channelId: 'c1' },
+      content: 'last',
+      createdAt: '',
+      ownerTab: TAB,
+    });
     const nonces = state.entries.map((entry: OutboxEntry) => entry.nonce);
     expect(nonces).toHaveLength(MAX_OUTBOX_ENTRIES);
     expect(nonces).not.toContain('n5');
@@ -320,4 +364,3 @@ describe('stored outbox text', () => {
     expect(nonces[nonces.length - 1]).toBe('last');
   });
 });
-

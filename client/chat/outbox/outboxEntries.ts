@@ -114,7 +114,11 @@ export function scheduleRetry(state: OutboxState, nonce: string, now: number): O
 /** The connection is back: waiting rows go at once. */
 export function retryNow(state: OutboxState): OutboxState {
   if (!state.entries.some((entry) => entry.status === 'pending' && entry.retryAt > 0)) return state;
-  return { entries: state.entries.map((entry) => (entry.status === 'pending' && entry.retryAt > 0 ? { ...entry, retryAt: 0 } : entry)) };
+  return {
+    entries: state.entries.map((entry) =>
+      entry.status === 'pending' && entry.retryAt > 0 ? { ...entry, retryAt: 0 } : entry,
+    ),
+  };
 }
 
 /** A 4xx: the row is "not sent" with the reason, until the user retries, edits or deletes it. */
@@ -131,7 +135,8 @@ export function requeue(state: OutboxState, nonce: string): OutboxState {
 
 /** Rows of tabs that are gone (closed, reloaded) pass to `ownerTab`. */
 export function adopt(state: OutboxState, ownerTab: string, aliveTabs: ReadonlySet<string>): OutboxState {
-  const orphaned = (entry: OutboxEntry) => entry.ownerTab !== ownerTab && (entry.ownerTab === null || !aliveTabs.has(entry.ownerTab));
+  const orphaned = (entry: OutboxEntry) =>
+    entry.ownerTab !== ownerTab && (entry.ownerTab === null || !aliveTabs.has(entry.ownerTab));
   if (!state.entries.some(orphaned)) return state;
   return { entries: state.entries.map((entry) => (orphaned(entry) ? { ...entry, ownerTab } : entry)) };
 }
@@ -145,7 +150,12 @@ export function entriesOf(state: OutboxState, targetKey: string): OutboxEntry[] 
  * this tab owns it, it is due and nothing of that target is on its way. "Not sent" rows do not
  * hold the others back.
  */
-export function dueEntries(state: OutboxState, ownerTab: string, inFlight: ReadonlySet<string>, now: number): OutboxEntry[] {
+export function dueEntries(
+  state: OutboxState,
+  ownerTab: string,
+  inFlight: ReadonlySet<string>,
+  now: number,
+): OutboxEntry[] {
   const seen = new Set<string>();
   const due: OutboxEntry[] = [];
   for (const entry of state.entries) {
@@ -161,7 +171,8 @@ export function dueEntries(state: OutboxState, ownerTab: string, inFlight: Reado
 export function nextRetryAt(state: OutboxState): number | null {
   let earliest: number | null = null;
   for (const entry of state.entries) {
-    if (entry.status === 'pending' && entry.retryAt > 0 && (earliest === null || entry.retryAt < earliest)) earliest = entry.retryAt;
+    if (entry.status === 'pending' && entry.retryAt > 0 && (earliest === null || entry.retryAt < earliest))
+      earliest = entry.retryAt;
   }
   return earliest;
 }
@@ -182,7 +193,8 @@ function readAttachment(value: unknown): AttachmentReference | null {
 
 function readTarget(value: unknown): OutboxTarget | null {
   if (!isRecord(value)) return null;
-  if (value.kind === 'channel' && typeof value.channelId === 'string') return { kind: 'channel', channelId: value.channelId };
+  if (value.kind === 'channel' && typeof value.channelId === 'string')
+    return { kind: 'channel', channelId: value.channelId };
   if (value.kind === 'conversation' && typeof value.conversationId === 'string') {
     return { kind: 'conversation', conversationId: value.conversationId };
   }
@@ -195,7 +207,10 @@ function readEntry(value: unknown): OutboxEntry | null {
   if (!target) return null;
   const attachments = Array.isArray(value.attachments) ? value.attachments.map(readAttachment) : [];
   if (attachments.some((attachment) => attachment === null)) return null;
-  const preview = isRecord(value.linkPreview) && typeof value.linkPreview.url === 'string' ? (value.linkPreview as unknown as LinkPreview) : null;
+  const preview =
+    isRecord(value.linkPreview) && typeof value.linkPreview.url === 'string'
+      ? (value.linkPreview as unknown as LinkPreview)
+      : null;
   return {
     nonce: value.nonce,
     target,

@@ -21,9 +21,11 @@ export function announceTab(): void {
   const locks = lockManager();
   if (!locks || holding) return;
   holding = true;
-  void locks.request(TAB_LOCK_PREFIX + outboxTabId, () => new Promise<void>(() => undefined)).catch(() => {
-    holding = false;
-  });
+  void locks
+    .request(TAB_LOCK_PREFIX + outboxTabId, () => new Promise<void>(() => undefined))
+    .catch(() => {
+      holding = false;
+    });
 }
 
 /** Ids of the open tabs; without the lock interface only this one is known. */

@@ -20,24 +20,46 @@ const summary = (patch: Partial<ProfileSummary> = {}): ProfileSummary => ({
 describe('relationship and actions', () => {
   it.each<[string, FriendsOverview, Partial<ProfileSummary>, Relationship['kind'], string[]]>([
     ['a stranger', overviewWith({}), {}, 'none', ['addFriend', 'message', 'block']],
-    ['a friend', overviewWith({ friends: [{ ...person, status: 'online' }] }), {}, 'friend', ['message', 'removeFriend', 'block']],
+    [
+      'a friend',
+      overviewWith({ friends: [{ ...person, status: 'online' }] }),
+      {},
+      'friend',
+      ['message', 'removeFriend', 'block'],
+    ],
     [
       'someone who asked me',
-      overviewWith({ incomingRequests: [{ friendshipId: 'f1', createdAt: 't', user: { ...person, status: 'online' } }] }),
+      overviewWith({
+        incomingRequests: [{ friendshipId: 'f1', createdAt: 't', user: { ...person, status: 'online' } }],
+      }),
       {},
       'incoming',
       ['accept', 'message', 'block'],
     ],
     [
       'someone I asked',
-      overviewWith({ outgoingRequests: [{ friendshipId: 'f2', createdAt: 't', user: { ...person, status: 'online' } }] }),
+      overviewWith({
+        outgoingRequests: [{ friendshipId: 'f2', createdAt: 't', user: { ...person, status: 'online' } }],
+      }),
       {},
       'outgoing',
       ['cancelRequest', 'message', 'block'],
     ],
     // A block outranks the friendship the summary still reports.
-    ['someone I blocked', overviewWith({ blockedUsers: [{ ...person, blockedAt: 't' }] }), { isFriend: true }, 'blocked', ['unblock']],
-    ['someone who blocked me', overviewWith({ blockedByUsers: [{ ...person, blockedAt: 't' }] }), {}, 'blockedBy', ['block']],
+    [
+      'someone I blocked',
+      overviewWith({ blockedUsers: [{ ...person, blockedAt: 't' }] }),
+      { isFriend: true },
+      'blocked',
+      ['unblock'],
+    ],
+    [
+      'someone who blocked me',
+      overviewWith({ blockedByUsers: [{ ...person, blockedAt: 't' }] }),
+      {},
+      'blockedBy',
+      ['block'],
+    ],
     ['myself', overviewWith({}), { isCurrentUser: true }, 'self', []],
     // The live overview decides: a friend removed since the summary loaded is a stranger again.
     ['a removed friend', overviewWith({}), { isFriend: true }, 'none', ['addFriend', 'message', 'block']],
@@ -51,7 +73,9 @@ describe('relationship and actions', () => {
     const incoming = relationshipWith(
       'p',
       'me',
-      overviewWith({ incomingRequests: [{ friendshipId: 'f1', createdAt: 't', user: { ...person, status: 'online' } }] }),
+      overviewWith({
+        incomingRequests: [{ friendshipId: 'f1', createdAt: 't', user: { ...person, status: 'online' } }],
+      }),
       null,
     );
     expect(incoming).toEqual({ kind: 'incoming', friendshipId: 'f1' });
@@ -65,7 +89,10 @@ describe('profile dialog store', () => {
   it('closes with the fixed notice when the summary cannot be loaded', async () => {
     setLocalePreference('en');
     const notifyFailure = vi.fn();
-    const store = createProfileDialogStore({ getProfileSummary: async () => Promise.reject(new Error('404')), notifyFailure });
+    const store = createProfileDialogStore({
+      getProfileSummary: async () => Promise.reject(new Error('404')),
+      notifyFailure,
+    });
     await store.getState().open('p', 's1');
     expect(store.getState().request).toBeNull();
     expect(notifyFailure).toHaveBeenCalledWith('User profile could not be loaded');
@@ -85,7 +112,10 @@ describe('profile dialog store', () => {
     expect(store.getState().request).toEqual({ userId: 'b', serverId: 's1' });
     expect(store.getState().summary?.userId).toBe('b');
     // A late failure of a closed profile does not close the open one.
-    const late = createProfileDialogStore({ getProfileSummary: async () => Promise.reject(new Error('x')), notifyFailure: vi.fn() });
+    const late = createProfileDialogStore({
+      getProfileSummary: async () => Promise.reject(new Error('x')),
+      notifyFailure: vi.fn(),
+    });
     const pending = late.getState().open('a');
     late.getState().close();
     await pending;

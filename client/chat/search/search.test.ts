@@ -49,7 +49,10 @@ describe('search store', () => {
   });
 
   it('pages with the cursor and does not list a message twice', async () => {
-    const search = vi.fn().mockResolvedValueOnce(page(['m3', 'm2'], 'm2')).mockResolvedValueOnce(page(['m2', 'm1'], null));
+    const search = vi
+      .fn()
+      .mockResolvedValueOnce(page(['m3', 'm2'], 'm2'))
+      .mockResolvedValueOnce(page(['m2', 'm1'], null));
     const store = createSearchStore({ search });
     store.getState().showChannel('c1');
     store.getState().setText('query');

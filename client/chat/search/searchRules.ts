@@ -21,7 +21,11 @@ export function searchPanelOpen(text: string, authorId: string | null): boolean 
 export type Translate = (key: string, params?: Record<string, string | number>) => string;
 
 /** Mentions read as in the timeline before the text is cut, so a token is never cut in half. */
-export function pinPreview(message: Pick<ChannelMessage, 'content' | 'attachments'>, t: Translate, labels: MentionLabels): string {
+export function pinPreview(
+  message: Pick<ChannelMessage, 'content' | 'attachments'>,
+  t: Translate,
+  labels: MentionLabels,
+): string {
   const content = mentionText(message.content ?? '', labels).trim();
   if (content !== '') return content.length > PIN_PREVIEW_LIMIT ? `${content.slice(0, PIN_PREVIEW_CUT)}...` : content;
   const attachments = message.attachments?.length ?? 0;

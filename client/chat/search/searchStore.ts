@@ -67,7 +67,13 @@ export function createSearchStore(deps: SearchDeps) {
           if (mine === generation) set({ status: 'ready', entries: page.entries, nextCursor: page.nextCursor });
         },
         (error: unknown) => {
-          if (mine === generation) set({ status: 'failed', entries: [], nextCursor: null, error: errorMessage(error, 'chat.searchLoadFailed') });
+          if (mine === generation)
+            set({
+              status: 'failed',
+              entries: [],
+              nextCursor: null,
+              error: errorMessage(error, 'chat.searchLoadFailed'),
+            });
         },
       );
     };
@@ -102,9 +108,14 @@ export function createSearchStore(deps: SearchDeps) {
         try {
           const page = await deps.search(channelId, { q, authorId, beforeMessageId: nextCursor });
           if (mine !== generation) return;
-          set((state) => ({ entries: appendSearchEntries(state.entries, page.entries), nextCursor: page.nextCursor, loadingMore: false }));
+          set((state) => ({
+            entries: appendSearchEntries(state.entries, page.entries),
+            nextCursor: page.nextCursor,
+            loadingMore: false,
+          }));
         } catch (error) {
-          if (mine === generation) set({ loadingMore: false, moreError: errorMessage(error, 'chat.searchLoadMoreFailed') });
+          if (mine === generation)
+            set({ loadingMore: false, moreError: errorMessage(error, 'chat.searchLoadMoreFailed') });
         }
       },
     };

@@ -11,7 +11,13 @@ let deps: ChannelEditingDeps & { api: { [K in keyof ChannelEditingDeps['api']]: 
 
 beforeEach(() => {
   store = createServerStore();
-  store.getState().setLayout('s1', [category('k', 0)], [channel('a1', { categoryId: 'k', position: 0 }), channel('t1', { position: 1 })]);
+  store
+    .getState()
+    .setLayout(
+      's1',
+      [category('k', 0)],
+      [channel('a1', { categoryId: 'k', position: 0 }), channel('t1', { position: 1 })],
+    );
   deps = {
     servers: store,
     api: {
@@ -31,14 +37,25 @@ beforeEach(() => {
 function shape() {
   const state = store.getState();
   const tree = buildChannelTree(state.categories.s1, state.channels.s1);
-  return tree.topLevel.map((entry) => (entry.kind === 'channel' ? entry.id : `${entry.id}(${tree.byCategory[entry.id].map((c) => c.id).join(' ')})`));
+  return tree.topLevel.map((entry) =>
+    entry.kind === 'channel' ? entry.id : `${entry.id}(${tree.byCategory[entry.id].map((c) => c.id).join(' ')})`,
+  );
 }
 
 describe('channel editing', () => {
   it('creates a channel with a trimmed draft, places it at the end of its category and reloads', async () => {
     const editing = createChannelEditing(deps);
-    await editing.createChannel('s1', { name: '  plans ', type: 'voice', topic: '   ' }, { kind: 'category', categoryId: 'k', index: 1 });
-    expect(deps.api.createChannel).toHaveBeenCalledWith('s1', { name: 'plans', topic: null, type: 'voice', categoryId: 'k' });
+    await editing.createChannel(
+      's1',
+      { name: '  plans ', type: 'voice', topic: '   ' },
+      { kind: 'category', categoryId: 'k', index: 1 },
+    );
+    expect(deps.api.createChannel).toHaveBeenCalledWith('s1', {
+      name: 'plans',
+      topic: null,
+      type: 'voice',
+      categoryId: 'k',
+    });
     expect(shape()).toEqual(['k(a1 new)', 't1']);
     expect(deps.api.reorderChannelLayout).toHaveBeenCalledTimes(1);
     expect(deps.reloadStructure).toHaveBeenCalledWith('s1');
@@ -53,14 +70,18 @@ describe('channel editing', () => {
   it('passes a refusal on to the dialog and leaves the layout alone', async () => {
     deps.api.createChannel.mockRejectedValue(new Error('403'));
     const before = store.getState().channels.s1;
-    await expect(createChannelEditing(deps).createChannel('s1', { name: 'x', type: 'text', topic: '' }, { kind: 'top', index: 0 })).rejects.toThrow('403');
+    await expect(
+      createChannelEditing(deps).createChannel('s1', { name: 'x', type: 'text', topic: '' }, { kind: 'top', index: 0 }),
+    ).rejects.toThrow('403');
     expect(store.getState().channels.s1).toBe(before);
     expect(deps.api.reorderChannelLayout).not.toHaveBeenCalled();
   });
 
   it('moves the selection off a deleted channel once the structure is reloaded', async () => {
     store.setState({ activeServerId: 's1', activeChannelId: 't1', activeTextChannelId: 't1' });
-    deps.reloadStructure = vi.fn(async () => store.getState().setChannels('s1', [channel('a1', { categoryId: 'k', position: 0 })]));
+    deps.reloadStructure = vi.fn(async () =>
+      store.getState().setChannels('s1', [channel('a1', { categoryId: 'k', position: 0 })]),
+    );
     await createChannelEditing(deps).deleteItem('s1', { kind: 'channel', id: 't1' });
     expect(store.getState()).toMatchObject({ activeChannelId: 'a1', activeTextChannelId: 'a1' });
   });

@@ -5,7 +5,13 @@ import type { StoreApi } from 'zustand';
 import { loadServerSnapshot, serverApi } from '../../account/api';
 import { toast } from '../../ui/toasts/toastStore';
 import type { LayoutItem, LayoutTarget } from './channelLayout';
-import { moveInLayout, placeNewCategory, placeNewChannel, type LayoutChangeDeps, type LayoutChangeResult } from './layoutChanges';
+import {
+  moveInLayout,
+  placeNewCategory,
+  placeNewChannel,
+  type LayoutChangeDeps,
+  type LayoutChangeResult,
+} from './layoutChanges';
 import type { ChannelType } from './serverRecords';
 import { reconcileActiveChannels } from './serverStructure';
 import { useServerStore, type ServerStore } from './serverStore';
@@ -81,7 +87,10 @@ export function createChannelEditing(deps: ChannelEditingDeps) {
     },
 
     async updateChannel(serverId: string, channelId: string, change: { name: string; topic: string }): Promise<void> {
-      await deps.api.updateChannel(serverId, channelId, { name: change.name.trim(), topic: change.topic.trim() || null });
+      await deps.api.updateChannel(serverId, channelId, {
+        name: change.name.trim(),
+        topic: change.topic.trim() || null,
+      });
       await reload(serverId);
     },
 

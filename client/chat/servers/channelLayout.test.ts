@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { category, channel } from '../testing/communityFactory';
-import { buildChannelTree, layoutRequest, moveLayoutItem, type Layout, type LayoutItem, type LayoutTarget } from './channelLayout';
+import {
+  buildChannelTree,
+  layoutRequest,
+  moveLayoutItem,
+  type Layout,
+  type LayoutItem,
+  type LayoutTarget,
+} from './channelLayout';
 
 // Top level: t1, catA (a1, a2, a3), t2, catB (b1)
 const layout: Layout = {
@@ -31,7 +38,11 @@ describe('channel tree', () => {
   it('orders by position, ties by id, and shows channels of unknown categories at the top', () => {
     const tree = buildChannelTree(
       [category('k', 0)],
-      [channel('z', { position: 0 }), channel('y', { position: 0 }), channel('lost', { categoryId: 'gone', position: 5 })],
+      [
+        channel('z', { position: 0 }),
+        channel('y', { position: 0 }),
+        channel('lost', { categoryId: 'gone', position: 5 }),
+      ],
     );
     expect(tree.topLevel.map((e) => e.id)).toEqual(['k', 'y', 'z', 'lost']);
   });
@@ -45,7 +56,12 @@ describe('layout moves', () => {
     ['a negative index is clamped', ch('t2'), top(-3), ['t2', 't1', 'catA(a1 a2 a3)', 'catB(b1)']],
     ['a category upwards', cat('catB'), top(0), ['catB(b1)', 't1', 'catA(a1 a2 a3)', 't2']],
     ['a channel down inside its category', ch('a1'), into('catA', 2), ['t1', 'catA(a2 a1 a3)', 't2', 'catB(b1)']],
-    ['a channel right below itself in its category', ch('a2'), into('catA', 2), ['t1', 'catA(a1 a2 a3)', 't2', 'catB(b1)']],
+    [
+      'a channel right below itself in its category',
+      ch('a2'),
+      into('catA', 2),
+      ['t1', 'catA(a1 a2 a3)', 't2', 'catB(b1)'],
+    ],
     ['a channel to another category', ch('a3'), into('catB', 0), ['t1', 'catA(a1 a2)', 't2', 'catB(a3 b1)']],
     ['a top-level channel into a category', ch('t2'), into('catA', 1), ['t1', 'catA(a1 t2 a2 a3)', 'catB(b1)']],
     ['a channel out of its category', ch('b1'), top(0), ['b1', 't1', 'catA(a1 a2 a3)', 't2', 'catB()']],

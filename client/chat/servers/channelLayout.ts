@@ -6,8 +6,7 @@ import { compareText } from '../../foundation/i18n';
 import type { Channel, ChannelCategory } from './serverRecords';
 
 export type LayoutEntry =
-  | { kind: 'category'; id: string; category: ChannelCategory }
-  | { kind: 'channel'; id: string; channel: Channel };
+  { kind: 'category'; id: string; category: ChannelCategory } | { kind: 'channel'; id: string; channel: Channel };
 
 export interface ChannelTree {
   topLevel: LayoutEntry[];
@@ -53,7 +52,10 @@ export function buildChannelTree(categories: readonly ChannelCategory[], channel
 }
 
 /** Every channel in the order the panel shows it. */
-export function channelsInDisplayOrder(categories: readonly ChannelCategory[], channels: readonly Channel[]): Channel[] {
+export function channelsInDisplayOrder(
+  categories: readonly ChannelCategory[],
+  channels: readonly Channel[],
+): Channel[] {
   const tree = buildChannelTree(categories, channels);
   return tree.topLevel.flatMap((entry) => (entry.kind === 'channel' ? [entry.channel] : tree.byCategory[entry.id]));
 }
@@ -67,7 +69,9 @@ type Slot = { kind: 'category'; id: string } | { kind: 'channel'; id: string; ca
 export function moveLayoutItem(layout: Layout, item: LayoutItem, target: LayoutTarget): Layout | null {
   const tree = buildChannelTree(layout.categories, layout.channels);
   const top: Slot[] = tree.topLevel.map((entry) =>
-    entry.kind === 'category' ? { kind: 'category', id: entry.id } : { kind: 'channel', id: entry.id, categoryId: null },
+    entry.kind === 'category'
+      ? { kind: 'category', id: entry.id }
+      : { kind: 'channel', id: entry.id, categoryId: null },
   );
   const inCategory: Record<string, Slot[]> = {};
   for (const [categoryId, list] of Object.entries(tree.byCategory)) {
@@ -103,7 +107,9 @@ export function moveLayoutItem(layout: Layout, item: LayoutItem, target: LayoutT
     const list = inCategory[target.categoryId];
     if (item.kind === 'category' || !list) return null;
     const cameFromHere =
-      removedFrom.sequence === 'category' && removedFrom.categoryId === target.categoryId && removedIndex < target.index;
+      removedFrom.sequence === 'category' &&
+      removedFrom.categoryId === target.categoryId &&
+      removedIndex < target.index;
     const index = cameFromHere ? target.index - 1 : target.index;
     list.splice(clamp(index, list.length), 0, { kind: 'channel', id: item.id, categoryId: target.categoryId });
   }

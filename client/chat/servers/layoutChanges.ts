@@ -3,7 +3,13 @@
 import type { StoreApi } from 'zustand';
 import type { ChannelLayout } from '../../account/api';
 import { t } from '../../foundation/i18n';
-import { layoutRequest, moveLayoutItem, NEW_CHANNEL_POSITION, type LayoutItem, type LayoutTarget } from './channelLayout';
+import {
+  layoutRequest,
+  moveLayoutItem,
+  NEW_CHANNEL_POSITION,
+  type LayoutItem,
+  type LayoutTarget,
+} from './channelLayout';
 import type { Channel, ChannelCategory } from './serverRecords';
 import type { ServerStore } from './serverStore';
 
@@ -20,7 +26,10 @@ export interface LayoutChangeDeps {
 export type LayoutChangeResult = 'saved' | 'unchanged' | 'refused' | 'impossible';
 
 /** True when the move left every category and channel where it was. */
-function sameLayout(before: { categories: readonly object[]; channels: readonly object[] }, after: typeof before): boolean {
+function sameLayout(
+  before: { categories: readonly object[]; channels: readonly object[] },
+  after: typeof before,
+): boolean {
   return (
     before.categories.every((category, index) => category === after.categories[index]) &&
     before.channels.every((channel, index) => channel === after.channels[index])

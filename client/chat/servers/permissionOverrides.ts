@@ -4,9 +4,7 @@ import type { PermissionName } from './permissionNames';
 import type { PermissionOverride } from './serverRecords';
 
 export type OverrideTarget =
-  | { targetType: 'Everyone' }
-  | { targetType: 'Role'; roleId: string }
-  | { targetType: 'Member'; userId: string };
+  { targetType: 'Everyone' } | { targetType: 'Role'; roleId: string } | { targetType: 'Member'; userId: string };
 
 export type PermissionSetting = 'allow' | 'deny' | 'unset';
 
@@ -51,7 +49,11 @@ export function settingOf(rule: PermissionOverride, permission: PermissionName):
   return 'unset';
 }
 
-function withSetting(rule: PermissionOverride, permission: PermissionName, setting: PermissionSetting): PermissionOverride {
+function withSetting(
+  rule: PermissionOverride,
+  permission: PermissionName,
+  setting: PermissionSetting,
+): PermissionOverride {
   const allow = rule.allowPermissions.filter((name) => name !== permission);
   const deny = rule.denyPermissions.filter((name) => name !== permission);
   if (setting === 'allow') allow.push(permission);

@@ -19,7 +19,9 @@ describe('server and channel checks', () => {
     ['another permission', ['KickMembers'], 'me', false],
     ['nothing', [], 'me', false],
   ])('server-wide: %s', (_name, granted, userId, expected) => {
-    expect(hasServerPermission(server('s1', { currentUserPermissions: granted }), userId, 'ManageRoles')).toBe(expected);
+    expect(hasServerPermission(server('s1', { currentUserPermissions: granted }), userId, 'ManageRoles')).toBe(
+      expected,
+    );
   });
 
   it.each<[string, string[], string, boolean]>([
@@ -28,7 +30,9 @@ describe('server and channel checks', () => {
     ['the permission in the channel', ['AddReactions'], 'me', true],
     ['not in the channel', ['SendMessages'], 'me', false],
   ])('in a channel: %s', (_name, effective, userId, expected) => {
-    expect(hasChannelPermission(server('s1'), channel('c1', { effectivePermissions: effective }), userId, 'AddReactions')).toBe(expected);
+    expect(
+      hasChannelPermission(server('s1'), channel('c1', { effectivePermissions: effective }), userId, 'AddReactions'),
+    ).toBe(expected);
   });
 
   it('is false without a server or channel', () => {
@@ -37,7 +41,11 @@ describe('server and channel checks', () => {
   });
 
   it('lets a server-wide message manager manage messages in any channel', () => {
-    const perms = messageWindowPermissions(server('s1', { currentUserPermissions: ['ManageMessages'] }), channel('c1'), 'me');
+    const perms = messageWindowPermissions(
+      server('s1', { currentUserPermissions: ['ManageMessages'] }),
+      channel('c1'),
+      'me',
+    );
     expect(perms).toEqual({ mayAddReactions: false, mayManageReactions: false, mayManageMessages: true });
   });
 });
@@ -83,7 +91,12 @@ describe('role hierarchy', () => {
     ['the base role without a rank', nobody, 'base', false],
     ['anything as owner', owner, 'high', true],
   ])('may edit %s', (_name, given, roleId, expected) => {
-    expect(mayEditRole(given, roles.find((r) => r.id === roleId)!)).toBe(expected);
+    expect(
+      mayEditRole(
+        given,
+        roles.find((r) => r.id === roleId)!,
+      ),
+    ).toBe(expected);
   });
 
   it('offers the editable non-base roles, highest first, then by name', () => {

@@ -1,11 +1,24 @@
 import { describe, expect, it } from 'vitest';
 import { role } from '../testing/communityFactory';
-import { addRule, cycleSetting, editableRules, pressSetting, removeRule, rulesToSave, settingOf } from './permissionOverrides';
+import {
+  addRule,
+  cycleSetting,
+  editableRules,
+  pressSetting,
+  removeRule,
+  rulesToSave,
+  settingOf,
+} from './permissionOverrides';
 import { dropRoleInSlot, offeredDropSlots, roleEditorList } from './roleOrder';
 import type { PermissionOverride } from './serverRecords';
 
 describe('role order', () => {
-  const roles = [role('base', 0, { isSystemDefault: true }), role('b', 2), role('a', 3), role('c', 2, { name: 'a-tie' })];
+  const roles = [
+    role('base', 0, { isSystemDefault: true }),
+    role('b', 2),
+    role('a', 3),
+    role('c', 2, { name: 'a-tie' }),
+  ];
 
   it('lists non-base roles highest first, ties by name, with the base role apart', () => {
     const { ordered, base } = roleEditorList(roles);
@@ -48,7 +61,10 @@ describe('permission overrides', () => {
   });
 
   it('adds one rule per target, after the existing ones', () => {
-    const rules = addRule(addRule(editableRules([roleRule]), { targetType: 'Role', roleId: 'r1' }), { targetType: 'Member', userId: 'u1' });
+    const rules = addRule(addRule(editableRules([roleRule]), { targetType: 'Role', roleId: 'r1' }), {
+      targetType: 'Member',
+      userId: 'u1',
+    });
     expect(rules.map((r) => r.targetType)).toEqual(['Everyone', 'Role', 'Member']);
   });
 

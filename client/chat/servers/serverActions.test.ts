@@ -2,11 +2,19 @@ import { describe, expect, it } from 'vitest';
 import { server } from '../testing/communityFactory';
 import { deletionConfirmed, firstSettingsTab, panelMenu, treeItemMenu, visibleSettingsTabs } from './serverActions';
 
-const as = (granted: string[], userId = 'me') => ({ server: server('s1', { name: 'Deep Circuit', currentUserPermissions: granted }), currentUserId: userId });
+const as = (granted: string[], userId = 'me') => ({
+  server: server('s1', { name: 'Deep Circuit', currentUserPermissions: granted }),
+  currentUserId: userId,
+});
 
 describe('server actions', () => {
   it.each<[string, ReturnType<typeof as>, string[], string]>([
-    ['the owner sees every tab', as([], 'owner'), ['general', 'permissions', 'roles', 'emojis', 'logs', 'bans', 'invites'], 'general'],
+    [
+      'the owner sees every tab',
+      as([], 'owner'),
+      ['general', 'permissions', 'roles', 'emojis', 'logs', 'bans', 'invites'],
+      'general',
+    ],
     ['a moderator sees logs and bans', as(['KickMembers']), ['logs', 'bans'], 'logs'],
     ['an inviter sees invites', as(['CreateInvites']), ['invites'], 'invites'],
     ['a channel editor sees permissions', as(['EditChannels']), ['permissions'], 'permissions'],
@@ -18,11 +26,20 @@ describe('server actions', () => {
 
   it('offers deletion to the owner and leaving to everyone else', () => {
     expect(panelMenu(as([], 'owner'))).toMatchObject({ removal: 'delete', serverSettings: true, createChannel: true });
-    expect(panelMenu(as(['ManageInvites']))).toMatchObject({ removal: 'leave', serverSettings: true, createInvite: false });
+    expect(panelMenu(as(['ManageInvites']))).toMatchObject({
+      removal: 'leave',
+      serverSettings: true,
+      createInvite: false,
+    });
   });
 
   it('shows a category menu to creators, with editing disabled', () => {
-    expect(treeItemMenu(as(['CreateChannels']), 'category')).toEqual({ offered: true, createChannel: true, editEnabled: false, delete: false });
+    expect(treeItemMenu(as(['CreateChannels']), 'category')).toEqual({
+      offered: true,
+      createChannel: true,
+      editEnabled: false,
+      delete: false,
+    });
     expect(treeItemMenu(as(['CreateChannels']), 'channel').offered).toBe(false);
   });
 

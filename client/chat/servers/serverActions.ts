@@ -62,7 +62,8 @@ export interface PanelMenu {
 export function panelMenu(context: ServerActionContext): PanelMenu {
   const mayCreate = holdsAny(context, ['CreateChannels']);
   return {
-    serverSettings: isServerOwner(context) || holdsAny(context, ['ManageServerSettings', 'ManageRoles', 'ManageInvites']),
+    serverSettings:
+      isServerOwner(context) || holdsAny(context, ['ManageServerSettings', 'ManageRoles', 'ManageInvites']),
     createInvite: holdsAny(context, ['CreateInvites']),
     createChannel: mayCreate,
     createCategory: mayCreate,

@@ -8,7 +8,14 @@ import { createServerStore, type ServerStore } from './serverStore';
 
 let store: StoreApi<ServerStore>;
 
-function structure(serverId = 's1', channels = [channel('voice', { type: 'voice', position: 0 }), channel('c2', { position: 2 }), channel('c1', { position: 1 })]) {
+function structure(
+  serverId = 's1',
+  channels = [
+    channel('voice', { type: 'voice', position: 0 }),
+    channel('c2', { position: 2 }),
+    channel('c1', { position: 1 }),
+  ],
+) {
   return {
     server: server(serverId),
     categories: [],
@@ -77,11 +84,33 @@ describe('server store', () => {
 
 describe('reconciling the selection after a reload', () => {
   const channels = [channel('t1'), channel('t2'), channel('v1', { type: 'voice' })];
-  it.each<[string, { activeChannelId: string | null; activeTextChannelId: string | null }, { activeChannelId: string | null; activeTextChannelId: string | null }]>([
-    ['both still there', { activeChannelId: 'v1', activeTextChannelId: 't2' }, { activeChannelId: 'v1', activeTextChannelId: 't2' }],
-    ['the text channel is gone', { activeChannelId: 'v1', activeTextChannelId: 'gone' }, { activeChannelId: 'v1', activeTextChannelId: 't1' }],
-    ['the voice channel is gone', { activeChannelId: 'gone', activeTextChannelId: 't2' }, { activeChannelId: 't1', activeTextChannelId: 't2' }],
-    ['nothing selected', { activeChannelId: null, activeTextChannelId: null }, { activeChannelId: 't1', activeTextChannelId: 't1' }],
+  it.each<
+    [
+      string,
+      { activeChannelId: string | null; activeTextChannelId: string | null },
+      { activeChannelId: string | null; activeTextChannelId: string | null },
+    ]
+  >([
+    [
+      'both still there',
+      { activeChannelId: 'v1', activeTextChannelId: 't2' },
+      { activeChannelId: 'v1', activeTextChannelId: 't2' },
+    ],
+    [
+      'the text channel is gone',
+      { activeChannelId: 'v1', activeTextChannelId: 'gone' },
+      { activeChannelId: 'v1', activeTextChannelId: 't1' },
+    ],
+    [
+      'the voice channel is gone',
+      { activeChannelId: 'gone', activeTextChannelId: 't2' },
+      { activeChannelId: 't1', activeTextChannelId: 't2' },
+    ],
+    [
+      'nothing selected',
+      { activeChannelId: null, activeTextChannelId: null },
+      { activeChannelId: 't1', activeTextChannelId: 't1' },
+    ],
   ])('%s', (_name, selection, expected) => {
     expect(reconcileSelection(selection, channels, 't1')).toEqual(expected);
   });
@@ -98,7 +127,13 @@ describe('reconciling the selection after a reload', () => {
 describe('layout changes', () => {
   let deps: LayoutChangeDeps & { errors: string[] };
   beforeEach(() => {
-    store.getState().setLayout('s1', [category('k', 1)], [channel('t1', { position: 0 }), channel('a1', { categoryId: 'k', position: 0 })]);
+    store
+      .getState()
+      .setLayout(
+        's1',
+        [category('k', 1)],
+        [channel('t1', { position: 0 }), channel('a1', { categoryId: 'k', position: 0 })],
+      );
     const errors: string[] = [];
     deps = {
       servers: store,
@@ -151,12 +186,17 @@ describe('layout changes', () => {
   it('lands a channel created in a category at the end of that category', async () => {
     const created = channel('new', { categoryId: 'k', position: 0 });
     expect(await placeNewChannel('s1', created, { kind: 'category', categoryId: 'k', index: 1 }, deps)).toBe('saved');
-    const inK = store.getState().channels.s1.filter((c) => c.categoryId === 'k').sort((a, b) => a.position - b.position);
+    const inK = store
+      .getState()
+      .channels.s1.filter((c) => c.categoryId === 'k')
+      .sort((a, b) => a.position - b.position);
     expect(inK.map((c) => c.id)).toEqual(['a1', 'new']);
   });
 
   it('reloads when the place for a new channel no longer exists', async () => {
-    expect(await placeNewChannel('s1', channel('new'), { kind: 'category', categoryId: 'gone', index: 0 }, deps)).toBe('impossible');
+    expect(await placeNewChannel('s1', channel('new'), { kind: 'category', categoryId: 'gone', index: 0 }, deps)).toBe(
+      'impossible',
+    );
     expect(deps.reloadStructure).toHaveBeenCalledWith('s1');
     expect(deps.reorderChannelLayout).not.toHaveBeenCalled();
   });

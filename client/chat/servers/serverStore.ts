@@ -129,7 +129,10 @@ function withoutEntry<V>(map: PerServer<V>, serverId: string): PerServer<V> {
 }
 
 /** The first text channel of a server in panel order, or null. */
-export function firstTextChannelId(state: Pick<ServerState, 'categories' | 'channels'>, serverId: string): string | null {
+export function firstTextChannelId(
+  state: Pick<ServerState, 'categories' | 'channels'>,
+  serverId: string,
+): string | null {
   const ordered = channelsInDisplayOrder(state.categories[serverId] ?? [], state.channels[serverId] ?? []);
   return ordered.find((channel) => channel.type === 'text')?.id ?? null;
 }
@@ -178,7 +181,8 @@ export function createServerStore() {
     ...initialState(),
 
     setServers: (servers) => set({ servers }),
-    addServer: (server) => set((state) => ({ servers: withServerReplaced(state.servers, server) ?? [...state.servers, server] })),
+    addServer: (server) =>
+      set((state) => ({ servers: withServerReplaced(state.servers, server) ?? [...state.servers, server] })),
     updateServer: (server) =>
       set((state) => {
         const servers = withServerReplaced(state.servers, server);
@@ -205,9 +209,12 @@ export function createServerStore() {
         return { activeServerId: serverId, activeChannelId: first, activeTextChannelId: first };
       }),
 
-    setCategories: (serverId, categories) => set((state) => ({ categories: withEntry(state.categories, serverId, categories) })),
+    setCategories: (serverId, categories) =>
+      set((state) => ({ categories: withEntry(state.categories, serverId, categories) })),
     addCategory: (serverId, category) =>
-      set((state) => ({ categories: { ...state.categories, [serverId]: [...(state.categories[serverId] ?? []), category] } })),
+      set((state) => ({
+        categories: { ...state.categories, [serverId]: [...(state.categories[serverId] ?? []), category] },
+      })),
     setChannels: (serverId, channels) => set((state) => ({ channels: withEntry(state.channels, serverId, channels) })),
     addChannel: (serverId, channel) =>
       set((state) => ({ channels: { ...state.channels, [serverId]: [...(state.channels[serverId] ?? []), channel] } })),
@@ -220,7 +227,10 @@ export function createServerStore() {
     setMemberDirectory: (serverId, page) =>
       set((state) => ({
         memberDirectory: { ...state.memberDirectory, [serverId]: page.members },
-        memberDirectoryState: { ...state.memberDirectoryState, [serverId]: { nextCursor: page.nextCursor ?? null, loading: false } },
+        memberDirectoryState: {
+          ...state.memberDirectoryState,
+          [serverId]: { nextCursor: page.nextCursor ?? null, loading: false },
+        },
       })),
     appendMemberDirectoryPage: (serverId, page) =>
       set((state) => ({
@@ -228,7 +238,10 @@ export function createServerStore() {
           ...state.memberDirectory,
           [serverId]: mergeMembersById(state.memberDirectory[serverId] ?? [], page.members),
         },
-        memberDirectoryState: { ...state.memberDirectoryState, [serverId]: { nextCursor: page.nextCursor ?? null, loading: false } },
+        memberDirectoryState: {
+          ...state.memberDirectoryState,
+          [serverId]: { nextCursor: page.nextCursor ?? null, loading: false },
+        },
       })),
     setMemberDirectoryLoading: (serverId, loading) =>
       set((state) => {

@@ -28,7 +28,9 @@ export function reconcileSelection(
         ? selection.activeTextChannelId
         : firstTextChannel,
     activeChannelId:
-      selection.activeChannelId !== null && ids.has(selection.activeChannelId) ? selection.activeChannelId : firstTextChannel,
+      selection.activeChannelId !== null && ids.has(selection.activeChannelId)
+        ? selection.activeChannelId
+        : firstTextChannel,
   };
 }
 

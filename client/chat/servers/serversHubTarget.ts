@@ -22,8 +22,10 @@ export function serversHubTarget(deps: StructureDeps): ServersTarget {
     updateMemberStatus: (userId, status) => state().updateMemberStatus(userId, status),
     updateMemberProfile: (userId, patch) => state().updateMemberProfile(userId, patch),
     updateMemberMute: (serverId, userId, isMuted) => state().updateMemberMute(serverId, userId, isMuted),
-    updateMemberTextMute: (serverId, userId, isTextMuted) => state().updateMemberTextMute(serverId, userId, isTextMuted),
-    updateMemberTimeout: (serverId, userId, timedOutUntil) => state().updateMemberTimeout(serverId, userId, timedOutUntil),
+    updateMemberTextMute: (serverId, userId, isTextMuted) =>
+      state().updateMemberTextMute(serverId, userId, isTextMuted),
+    updateMemberTimeout: (serverId, userId, timedOutUntil) =>
+      state().updateMemberTimeout(serverId, userId, timedOutUntil),
     serverName: (serverId) => state().servers.find((server) => server.id === serverId)?.name ?? null,
     removeServer: (serverId) => state().removeServer(serverId),
   };

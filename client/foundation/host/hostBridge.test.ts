@@ -1,5 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ONLY_HTTP_LINKS_MESSAGE, POPUP_BLOCKED_MESSAGE, UPDATER_NOT_CONFIGURED_MESSAGE, checkForAppUpdate, openExternalUrl, saveAttachment, syncTrayMenuState } from './hostCommands';
+import {
+  ONLY_HTTP_LINKS_MESSAGE,
+  POPUP_BLOCKED_MESSAGE,
+  UPDATER_NOT_CONFIGURED_MESSAGE,
+  checkForAppUpdate,
+  openExternalUrl,
+  saveAttachment,
+  syncTrayMenuState,
+} from './hostCommands';
 import { currentDeepLinks, onTrayAction } from './hostEvents';
 import { isAppInBackground, startBridge } from './windowState';
 
@@ -46,7 +54,11 @@ describe('without the host', () => {
 
   it('saves through a download link and skips the tray and the updater', async () => {
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);
-    expect(await saveAttachment('https://files.example.org/a.png', 'a.png')).toEqual({ saved: true, cancelled: false, path: null });
+    expect(await saveAttachment('https://files.example.org/a.png', 'a.png')).toEqual({
+      saved: true,
+      cancelled: false,
+      path: null,
+    });
     expect(click).toHaveBeenCalled();
     await expect(syncTrayMenuState(true, 'online')).resolves.toBeUndefined();
     await expect(checkForAppUpdate()).rejects.toThrow(UPDATER_NOT_CONFIGURED_MESSAGE);

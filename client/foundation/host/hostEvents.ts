@@ -2,9 +2,7 @@
 import { SHELL_EVENT, SHELL_OPERATION } from './shellOperations';
 import { isInsideHost, shellInvoke, shellListen, type Unlisten } from './shell';
 
-export type TrayAction =
-  | { kind: 'logout' }
-  | { kind: 'setPresence'; presence: 'online' | 'idle' | 'dnd' | 'offline' };
+export type TrayAction = { kind: 'logout' } | { kind: 'setPresence'; presence: 'online' | 'idle' | 'dnd' | 'offline' };
 
 export interface UpdaterProgressPayload {
   kind: 'started' | 'progress' | 'finished' | 'error' | string;
@@ -76,7 +74,9 @@ export async function currentDeepLinks(): Promise<string[]> {
   return readUrlList(await shellInvoke(SHELL_OPERATION.deepLinkCurrent));
 }
 
-export function onGlobalShortcut(handler: (shortcut: string, state: 'pressed' | 'released') => void): Promise<Unlisten> {
+export function onGlobalShortcut(
+  handler: (shortcut: string, state: 'pressed' | 'released') => void,
+): Promise<Unlisten> {
   return listenWhenInside(SHELL_EVENT.globalShortcut, (payload) => {
     if (!isRecord(payload) || typeof payload.shortcut !== 'string') return;
     handler(payload.shortcut, String(payload.state).toLowerCase() === 'released' ? 'released' : 'pressed');

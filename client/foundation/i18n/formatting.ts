@@ -31,9 +31,7 @@ function cached<Options extends object, Formatter>(
   };
 }
 
-export const collatorFor = cached(
-  (locale, options: Intl.CollatorOptions) => new Intl.Collator(locale, options),
-);
+export const collatorFor = cached((locale, options: Intl.CollatorOptions) => new Intl.Collator(locale, options));
 export const dateTimeFormatFor = cached(
   (locale, options: Intl.DateTimeFormatOptions) => new Intl.DateTimeFormat(locale, options),
 );
@@ -79,11 +77,7 @@ export function formatDateTime(value: DateInput, language?: Language): string {
   return formatWith(value, DATE_TIME_OPTIONS, language);
 }
 
-export function formatNumber(
-  value: number,
-  language?: Language,
-  options: Intl.NumberFormatOptions = {},
-): string {
+export function formatNumber(value: number, language?: Language, options: Intl.NumberFormatOptions = {}): string {
   return numberFormatFor(localeOf(language), options).format(value);
 }
 

@@ -12,10 +12,7 @@ export function detectLanguage(platformLanguage: string | null | undefined): Lan
   return tag.startsWith('en') ? 'en' : 'tr';
 }
 
-export function resolveLocale(
-  preference: LocalePreference,
-  platformLanguage: string | null | undefined,
-): Language {
+export function resolveLocale(preference: LocalePreference, platformLanguage: string | null | undefined): Language {
   return preference === 'system' ? detectLanguage(platformLanguage) : preference;
 }
 

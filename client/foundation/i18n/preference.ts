@@ -9,9 +9,7 @@ export interface LocalePreferenceSource {
   subscribe(listener: () => void): () => void;
 }
 
-export function createMemoryPreferenceSource(
-  initial: LocalePreference = 'system',
-): LocalePreferenceSource {
+export function createMemoryPreferenceSource(initial: LocalePreference = 'system'): LocalePreferenceSource {
   let value = initial;
   const listeners = new Set<() => void>();
   return {

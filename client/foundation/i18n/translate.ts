@@ -30,7 +30,8 @@ function missingParameter(language: Language, key: string) {
 
 export function translate(language: Language, key: string, params?: TranslationParams): string {
   const category = pluralCategory(language, params);
-  const entry = category === null ? lookupEntry(language, key) : lookupEntryForm(language, key, pluralKey(key, category));
+  const entry =
+    category === null ? lookupEntry(language, key) : lookupEntryForm(language, key, pluralKey(key, category));
   if (entry === undefined) return key;
   return fillTemplate(entry, params, missingParameter(language, key));
 }

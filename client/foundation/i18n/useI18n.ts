@@ -3,7 +3,13 @@
 // language's table arrives.
 import { useCallback, useEffect, useMemo, useSyncExternalStore } from 'react';
 import { dictionariesVersion, isDictionaryLoaded, loadDictionary, subscribeDictionaries } from './dictionary';
-import { platformLanguage, resolveLocale, subscribePlatformLanguage, type Language, type LocalePreference } from './language';
+import {
+  platformLanguage,
+  resolveLocale,
+  subscribePlatformLanguage,
+  type Language,
+  type LocalePreference,
+} from './language';
 import { getLocalePreference, setLocalePreference, subscribeLocalePreference } from './preference';
 import type { TranslationParams } from './template';
 import { translate } from './translate';

@@ -14,10 +14,23 @@ describe('loading', () => {
     ['nothing stored', undefined, DEFAULT_SETTINGS],
     ['unparseable JSON', '{not json', DEFAULT_SETTINGS],
     ['another version', { state: { inputGain: 150 }, version: 3 }, DEFAULT_SETTINGS],
-    ['fields merged over defaults', { state: { inputGain: 150, localePreference: 'en' }, version: 0 }, { ...DEFAULT_SETTINGS, inputGain: 150, localePreference: 'en' }],
+    [
+      'fields merged over defaults',
+      { state: { inputGain: 150, localePreference: 'en' }, version: 0 },
+      { ...DEFAULT_SETTINGS, inputGain: 150, localePreference: 'en' },
+    ],
     [
       'wrongly typed fields keep their defaults',
-      { state: { inputGain: 'loud', localePreference: 'de', voiceActivationMode: 'always', micDeviceId: 5, memberVolumesByServer: [] }, version: 0 },
+      {
+        state: {
+          inputGain: 'loud',
+          localePreference: 'de',
+          voiceActivationMode: 'always',
+          micDeviceId: 5,
+          memberVolumesByServer: [],
+        },
+        version: 0,
+      },
       DEFAULT_SETTINGS,
     ],
     [

@@ -137,9 +137,7 @@ export function createSettingsStore() {
             const normalized = normalizeMemberVolume(volume);
             const current = state.memberVolumesByServer[serverId] ?? {};
             const next =
-              normalized === DEFAULT_MEMBER_VOLUME
-                ? withoutKey(current, userId)
-                : { ...current, [userId]: normalized };
+              normalized === DEFAULT_MEMBER_VOLUME ? withoutKey(current, userId) : { ...current, [userId]: normalized };
             return {
               memberVolumesByServer:
                 Object.keys(next).length === 0

@@ -45,7 +45,8 @@ export class FakeHubConnection implements HubConnectionLike {
   }
 
   async invoke(method: string, ...args: unknown[]): Promise<unknown> {
-    if (this.state !== 'Connected') throw new Error("Cannot send data if the connection is not in the 'Connected' State.");
+    if (this.state !== 'Connected')
+      throw new Error("Cannot send data if the connection is not in the 'Connected' State.");
     this.invocations.push({ method, args });
     if (this.held.has(method)) await new Promise<void>((resolve) => this.waiting.push(resolve));
     const failure = this.failures.get(method)?.shift();

@@ -125,14 +125,58 @@ describe('starting', () => {
     await expect(h.connections[0].options.accessTokenFactory()).resolves.toBe('');
   });
 
-  const unauthorised = new Error("Failed to complete negotiation with the server: Error: Unauthorized: Status code '401'");
-  const broken = new Error("Failed to complete negotiation with the server: Error: Internal Server Error: Status code '500'");
+  const unauthorised = new Error(
+    "Failed to complete negotiation with the server: Error: Unauthorized: Status code '401'",
+  );
+  const broken = new Error(
+    "Failed to complete negotiation with the server: Error: Internal Server Error: Status code '500'",
+  );
   it.each([
-    { name: 'a refreshed session starts again', first: unauthorised, refreshed: true, second: null, status: 'connected', starts: 2, refreshes: 1 },
-    { name: 'a refused refresh leaves it disconnected', first: unauthorised, refreshed: false, second: null, status: 'disconnected', starts: 1, refreshes: 1 },
-    { name: 'a second refusal leaves it disconnected', first: unauthorised, refreshed: true, second: unauthorised, status: 'disconnected', starts: 2, refreshes: 1 },
-    { name: 'another failure after refresh is an error', first: unauthorised, refreshed: true, second: broken, status: 'error', starts: 2, refreshes: 1 },
-    { name: 'a non-authorisation failure is an error without refresh', first: broken, refreshed: true, second: null, status: 'error', starts: 1, refreshes: 0 },
+    {
+      name: 'a refreshed session starts again',
+      first: unauthorised,
+      refreshed: true,
+      second: null,
+      status: 'connected',
+      starts: 2,
+      refreshes: 1,
+    },
+    {
+      name: 'a refused refresh leaves it disconnected',
+      first: unauthorised,
+      refreshed: false,
+      second: null,
+      status: 'disconnected',
+      starts: 1,
+      refreshes: 1,
+    },
+    {
+      name: 'a second refusal leaves it disconnected',
+      first: unauthorised,
+      refreshed: true,
+      second: unauthorised,
+      status: 'disconnected',
+      starts: 2,
+      refreshes: 1,
+    },
+    {
+      name: 'another failure after refresh is an error',
+      first: unauthorised,
+      refreshed: true,
+      second: broken,
+      status: 'error',
+      starts: 2,
+      refreshes: 1,
+    },
+    {
+      name: 'a non-authorisation failure is an error without refresh',
+      first: broken,
+      refreshed: true,
+      second: null,
+      status: 'error',
+      starts: 1,
+      refreshes: 0,
+    },
   ])('after a refused start: $name', async ({ first, refreshed, second, status, starts, refreshes }) => {
     const h = harness();
     h.token.refreshed = refreshed;
@@ -346,20 +390,36 @@ describe('ping loop', () => {
     const connection = () => h.connections[0];
     await h.manager.startSignalR();
     await flush();
-    expect(connection().methods().filter((m) => m === 'Ping')).toHaveLength(1);
+    expect(
+      connection()
+        .methods()
+        .filter((m) => m === 'Ping'),
+    ).toHaveLength(1);
 
     connection().held.add('Ping');
     await vi.advanceTimersByTimeAsync(PING_INTERVAL_MS);
-    expect(connection().methods().filter((m) => m === 'Ping')).toHaveLength(2);
+    expect(
+      connection()
+        .methods()
+        .filter((m) => m === 'Ping'),
+    ).toHaveLength(2);
     h.now.value += 123.6;
     // While the answer is outstanding no further measurement is scheduled.
     await vi.advanceTimersByTimeAsync(PING_INTERVAL_MS * 3);
-    expect(connection().methods().filter((m) => m === 'Ping')).toHaveLength(2);
+    expect(
+      connection()
+        .methods()
+        .filter((m) => m === 'Ping'),
+    ).toHaveLength(2);
     connection().release();
     await flush();
     expect(h.latency()).toBe(124);
     await vi.advanceTimersByTimeAsync(PING_INTERVAL_MS);
-    expect(connection().methods().filter((m) => m === 'Ping')).toHaveLength(3);
+    expect(
+      connection()
+        .methods()
+        .filter((m) => m === 'Ping'),
+    ).toHaveLength(3);
   });
 
   it('shows no latency after a failed ping and stops measuring once stopped', async () => {

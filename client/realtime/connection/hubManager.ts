@@ -4,7 +4,13 @@ import type { HubStatus } from '../realtimeStore';
 import type { HubConnectionFactory, HubConnectionLike } from './hubConnection';
 import { createPingLoop, type Clock } from './pingLoop';
 import { isAuthorisationFailure } from './startFailure';
-import { alignSubscriptions, emptySubscriptions, forgetDesired, forgetJoined, type Subscriptions } from './subscriptions';
+import {
+  alignSubscriptions,
+  emptySubscriptions,
+  forgetDesired,
+  forgetJoined,
+  type Subscriptions,
+} from './subscriptions';
 
 export const HUB_TOKEN_MIN_VALIDITY_S = 60;
 export const RESTART_TOKEN_MIN_VALIDITY_S = 30;

@@ -25,7 +25,8 @@ describe('new channel messages', () => {
     h.emit('NewMessage', message({ authorId: author }));
     expect(h.targets.messages.appendMessage).toHaveBeenCalledTimes(1);
     expect(h.targets.readState.incrementFromMessage).toHaveBeenCalledTimes(counts ? 1 : 0);
-    if (counts) expect(h.targets.readState.incrementFromMessage).toHaveBeenCalledWith('c1', 'm1', '2026-01-01T10:00:00.000Z');
+    if (counts)
+      expect(h.targets.readState.incrementFromMessage).toHaveBeenCalledWith('c1', 'm1', '2026-01-01T10:00:00.000Z');
   });
 
   it('counts a message delivered twice once', () => {
@@ -91,11 +92,56 @@ describe('notification intake', () => {
   });
 
   it.each([
-    { name: 'caused by me', payload: record({ actor: { userId: ME } }), stored: false, read: false, reported: 0, desktop: 0, unread: 2, tags: { c1: 1 } },
-    { name: 'for the channel on screen', payload: record({ channelId: 'c1' }), stored: true, read: true, reported: 1, desktop: 0, unread: 1, tags: {} },
-    { name: 'for the conversation on screen', payload: record({ type: 'conversation_message_received', conversationId: 'd1' }), stored: true, read: true, reported: 1, desktop: 0, unread: 1, tags: { c1: 1 } },
-    { name: 'for another channel', payload: record({ channelId: 'c7' }), stored: true, read: false, reported: 0, desktop: 1, unread: 3, tags: { c1: 1 } },
-    { name: 'already read for the channel on screen', payload: record({ channelId: 'c1', isRead: true }), stored: true, read: true, reported: 0, desktop: 1, unread: 2, tags: { c1: 1 } },
+    {
+      name: 'caused by me',
+      payload: record({ actor: { userId: ME } }),
+      stored: false,
+      read: false,
+      reported: 0,
+      desktop: 0,
+      unread: 2,
+      tags: { c1: 1 },
+    },
+    {
+      name: 'for the channel on screen',
+      payload: record({ channelId: 'c1' }),
+      stored: true,
+      read: true,
+      reported: 1,
+      desktop: 0,
+      unread: 1,
+      tags: {},
+    },
+    {
+      name: 'for the conversation on screen',
+      payload: record({ type: 'conversation_message_received', conversationId: 'd1' }),
+      stored: true,
+      read: true,
+      reported: 1,
+      desktop: 0,
+      unread: 1,
+      tags: { c1: 1 },
+    },
+    {
+      name: 'for another channel',
+      payload: record({ channelId: 'c7' }),
+      stored: true,
+      read: false,
+      reported: 0,
+      desktop: 1,
+      unread: 3,
+      tags: { c1: 1 },
+    },
+    {
+      name: 'already read for the channel on screen',
+      payload: record({ channelId: 'c1', isRead: true }),
+      stored: true,
+      read: true,
+      reported: 0,
+      desktop: 1,
+      unread: 2,
+      tags: { c1: 1 },
+    },
   ])('handles one $name', ({ payload, stored, read, reported, desktop, unread, tags }) => {
     const h = setup();
     h.notifications.state.unreadCount = 2;
@@ -135,7 +181,13 @@ describe('notification intake', () => {
 
   it('replaces the totals from a counts update, normalising bad values', () => {
     const h = setup();
-    h.emit('NotificationCountsUpdated', { unreadCount: 'many', channelTagCounts: [{ channelId: 'c1', count: 2 }, { channelId: 'c2', count: 0 }] });
+    h.emit('NotificationCountsUpdated', {
+      unreadCount: 'many',
+      channelTagCounts: [
+        { channelId: 'c1', count: 2 },
+        { channelId: 'c2', count: 0 },
+      ],
+    });
     expect(h.notifications.state).toEqual({ unreadCount: 0, channelTagCounts: { c1: 2 } });
   });
 });
@@ -153,10 +205,30 @@ describe('server events', () => {
   });
 
   it.each([
-    ['a removal', 'ServerRemoved', { serverId: 's1', reason: 'kicked' }, 'signalr.serverRemovedNotice {"server":"Server s1"}'],
-    ['a removal from an older service', 'ServerRemoved', { serverId: 's1' }, 'signalr.serverRemovedNotice {"server":"Server s1"}'],
-    ['a deletion', 'ServerRemoved', { serverId: 's1', reason: 'deleted' }, 'signalr.serverDeletedNotice {"server":"Server s1"}'],
-    ['a ban', 'ServerBanStateChanged', { serverId: 's1', userId: ME, isActive: true }, 'signalr.serverBannedNotice {"server":"Server s1"}'],
+    [
+      'a removal',
+      'ServerRemoved',
+      { serverId: 's1', reason: 'kicked' },
+      'signalr.serverRemovedNotice {"server":"Server s1"}',
+    ],
+    [
+      'a removal from an older service',
+      'ServerRemoved',
+      { serverId: 's1' },
+      'signalr.serverRemovedNotice {"server":"Server s1"}',
+    ],
+    [
+      'a deletion',
+      'ServerRemoved',
+      { serverId: 's1', reason: 'deleted' },
+      'signalr.serverDeletedNotice {"server":"Server s1"}',
+    ],
+    [
+      'a ban',
+      'ServerBanStateChanged',
+      { serverId: 's1', userId: ME, isActive: true },
+      'signalr.serverBannedNotice {"server":"Server s1"}',
+    ],
   ])('names the server lost by %s', (_name, event, payload, notice) => {
     const h = setup();
     h.emit(event, payload);
@@ -216,7 +288,10 @@ describe('profiles and presence', () => {
     const h = setup();
     h.emit('UserProfileUpdated', { userId: 'other', displayName: 'X', avatarUrl: 'https://img/x.png' });
     expect(h.targets.auth.updateUser).not.toHaveBeenCalled();
-    expect(h.targets.friends.updateUserProfile).toHaveBeenCalledWith('other', { displayName: 'X', avatarUrl: 'https://img/x.png' });
+    expect(h.targets.friends.updateUserProfile).toHaveBeenCalledWith('other', {
+      displayName: 'X',
+      avatarUrl: 'https://img/x.png',
+    });
   });
 
   it('reads an unknown status as offline', () => {
@@ -229,7 +304,10 @@ describe('profiles and presence', () => {
 
 describe('registration', () => {
   it('registers every event the service pushes, and one failing store does not stop the next event', () => {
-    const connection = new FakeHubConnection({ url: 'http://127.0.0.1:1/hubs/chat', accessTokenFactory: async () => '' });
+    const connection = new FakeHubConnection({
+      url: 'http://127.0.0.1:1/hubs/chat',
+      accessTokenFactory: async () => '',
+    });
     const h = setup();
     const warn = vi.fn();
     h.targets.messages.appendMessage.mockImplementationOnce(() => {

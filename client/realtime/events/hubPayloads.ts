@@ -23,9 +23,7 @@ export function textField(payload: Payload, field: string): string | null {
 
 function hasMessageShape(payload: Payload): boolean {
   return (
-    idField(payload, 'id') !== null &&
-    idField(payload, 'authorId') !== null &&
-    typeof payload.createdAt === 'string'
+    idField(payload, 'id') !== null && idField(payload, 'authorId') !== null && typeof payload.createdAt === 'string'
   );
 }
 

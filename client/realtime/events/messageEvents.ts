@@ -27,7 +27,8 @@ export const onMessageReactionUpdated: HubEventHandler = (context, payload) => {
   const channelId = idField(event, 'channelId');
   const messageId = idField(event, 'messageId');
   const reactions = readReactions(event);
-  if (channelId && messageId && reactions) context.targets().messages?.setMessageReactions(channelId, messageId, reactions);
+  if (channelId && messageId && reactions)
+    context.targets().messages?.setMessageReactions(channelId, messageId, reactions);
 };
 
 export const onMessageDeleted: HubEventHandler = (context, payload) => {

@@ -79,5 +79,8 @@ export const onNotificationCountsUpdated: HubEventHandler = (context, payload) =
   const event = asPayload(payload) ?? {};
   context
     .targets()
-    .notifications?.applyCountsSnapshot(normalizeUnreadCount(event.unreadCount), normalizeChannelTagCounts(event.channelTagCounts));
+    .notifications?.applyCountsSnapshot(
+      normalizeUnreadCount(event.unreadCount),
+      normalizeChannelTagCounts(event.channelTagCounts),
+    );
 };

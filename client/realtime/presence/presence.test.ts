@@ -47,7 +47,9 @@ describe('stored preference', () => {
 
   it('shows others with an unknown status as offline and me offline while the hub is down', () => {
     expect(normalisePresence('away')).toBe('offline');
-    const shown = (['disconnected', 'error', 'connecting', 'connected'] as HubStatus[]).map((s) => ownShownStatus(s, 'dnd'));
+    const shown = (['disconnected', 'error', 'connecting', 'connected'] as HubStatus[]).map((s) =>
+      ownShownStatus(s, 'dnd'),
+    );
     expect(shown).toEqual(['offline', 'offline', 'dnd', 'dnd']);
   });
 });

@@ -2,7 +2,12 @@
 import { vi } from 'vitest';
 import type { ClientNotification } from '../../account/records/notifications';
 import type { HubEventContext } from '../events/hubEventContext';
-import type { HubEventTargets, NotificationsTarget, ServerChannelRef, VoiceRosterTarget } from '../events/hubEventTargets';
+import type {
+  HubEventTargets,
+  NotificationsTarget,
+  ServerChannelRef,
+  VoiceRosterTarget,
+} from '../events/hubEventTargets';
 import { HUB_EVENT_HANDLERS } from '../events/registerHubEvents';
 import { useRealtimeStore } from '../realtimeStore';
 import { idleVoiceRoster } from '../targets/idleVoiceRoster';

@@ -9,8 +9,14 @@ it.each([
   [['murmika://invite/team/alpha?x=1'], { handoffCode: null, inviteCode: 'team/alpha' }],
   [['murmika://invite///abc123'], { handoffCode: null, inviteCode: 'abc123' }],
   [['murmika://auth?code=%20&invite=%20i2%20'], { handoffCode: null, inviteCode: 'i2' }],
-  [['murmika://invite/', 'murmika://invite/%20', 'not a url', 'murmika://invite/last'], { handoffCode: null, inviteCode: 'last' }],
-  [['https://example.org/x', 'murmika://other/1', 'murmika://invite/second'], { handoffCode: null, inviteCode: 'second' }],
+  [
+    ['murmika://invite/', 'murmika://invite/%20', 'not a url', 'murmika://invite/last'],
+    { handoffCode: null, inviteCode: 'last' },
+  ],
+  [
+    ['https://example.org/x', 'murmika://other/1', 'murmika://invite/second'],
+    { handoffCode: null, inviteCode: 'second' },
+  ],
   [['murmika://auth', 'not a url'], null],
 ])('deep links %#', (urls, expected) => {
   expect(firstDeepLinkCodes(urls)).toEqual(expected);

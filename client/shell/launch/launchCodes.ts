@@ -40,7 +40,10 @@ function parseDeepLink(url: string): DeepLinkCodes | null {
       path = slash < 0 ? '' : path.slice(slash + 1).replace(/^\/+/, '');
     }
     if (host === 'auth') {
-      return { handoffCode: presentOrNull(parsed.searchParams.get('code')), inviteCode: presentOrNull(parsed.searchParams.get('invite')) };
+      return {
+        handoffCode: presentOrNull(parsed.searchParams.get('code')),
+        inviteCode: presentOrNull(parsed.searchParams.get('invite')),
+      };
     }
     if (host === 'invite') return { handoffCode: null, inviteCode: presentOrNull(decodedPath(path)) };
     return null;

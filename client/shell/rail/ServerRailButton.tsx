@@ -47,7 +47,12 @@ export function ServerRailButton({ server, active, tabIndex, onOpen, onMenu }: S
       }}
     >
       {showIcon ? (
-        <img className="rail-button__icon" src={server.iconUrl ?? undefined} alt="" onError={() => setFailedIcon(server.iconUrl ?? null)} />
+        <img
+          className="rail-button__icon"
+          src={server.iconUrl ?? undefined}
+          alt=""
+          onError={() => setFailedIcon(server.iconUrl ?? null)}
+        />
       ) : (
         <span className="rail-button__initials" aria-hidden="true">
           {initials}

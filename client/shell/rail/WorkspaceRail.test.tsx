@@ -28,11 +28,13 @@ beforeEach(() => {
   useServerDialogsStore.getState().close();
   useAddServerDialogStore.getState().close();
   useAuthStore.setState({ user: { id: ME, username: 'me', displayName: 'Me' } as User, isAuthenticated: true });
-  useServerStore.getState().setServers([
-    server('own', { name: 'Deep Circuit', ownerId: ME }),
-    server('mod', { name: 'moderated place', currentUserPermissions: ['ManageRoles'] }),
-    server('plain', { name: 'Plain', iconUrl: 'https://cdn.example/plain.png' }),
-  ]);
+  useServerStore
+    .getState()
+    .setServers([
+      server('own', { name: 'Deep Circuit', ownerId: ME }),
+      server('mod', { name: 'moderated place', currentUserPermissions: ['ManageRoles'] }),
+      server('plain', { name: 'Plain', iconUrl: 'https://cdn.example/plain.png' }),
+    ]);
   useServerStore.setState({ activeServerId: 'mod' });
 });
 
@@ -69,7 +71,15 @@ describe('home badge', () => {
     useServerStore.getState().setChannels('mod', [channel('c3', { serverId: 'mod' })]);
     render(<WorkspaceRail unreadNotifications={40} />);
     expect(screen.queryByTestId('rail-home-badge')?.textContent).toBe('40');
-    act(() => useReadStateStore.getState().setServerSnapshots(['c1', 'c3'], [{ channelId: 'c1', unreadCount: 58 }, { channelId: 'c3', unreadCount: 2 }]));
+    act(() =>
+      useReadStateStore.getState().setServerSnapshots(
+        ['c1', 'c3'],
+        [
+          { channelId: 'c1', unreadCount: 58 },
+          { channelId: 'c3', unreadCount: 2 },
+        ],
+      ),
+    );
     expect(screen.getByTestId('rail-home-badge').textContent).toBe('99+');
     act(() => useServerStore.getState().removeServer('own'));
     expect(screen.getByTestId('rail-home-badge').textContent).toBe('42');
@@ -80,16 +90,21 @@ describe('workspace rail', () => {
   it('lists home, each server by name with icon or initials, and the add button', () => {
     render(<WorkspaceRail unreadNotifications={0} />);
     const rail = screen.getByRole('navigation', { name: 'Choose server' });
-    const names = within(rail).getAllByRole('button').map((button) => button.getAttribute('aria-label'));
+    const names = within(rail)
+      .getAllByRole('button')
+      .map((button) => button.getAttribute('aria-label'));
     // A server drawn by its initials has them in its name too, so it can be called by what it shows.
     expect(names).toEqual(['Murmika home space', 'Deep Circuit, DC', 'moderated place, MP', 'Plain', 'Add server']);
     expect(screen.getByTestId('rail-server-own').textContent).toBe('DC');
-    expect(screen.getByTestId('rail-server-plain').querySelector('img')?.getAttribute('src')).toBe('https://cdn.example/plain.png');
+    expect(screen.getByTestId('rail-server-plain').querySelector('img')?.getAttribute('src')).toBe(
+      'https://cdn.example/plain.png',
+    );
   });
 
   it('marks the active server in the server workspace and home in the friends workspace', () => {
     render(<WorkspaceRail unreadNotifications={0} />);
-    const current = () => screen.getAllByRole('button').filter((button) => button.getAttribute('aria-current') === 'true');
+    const current = () =>
+      screen.getAllByRole('button').filter((button) => button.getAttribute('aria-current') === 'true');
     expect(current().map((button) => button.dataset.testid)).toEqual(['rail-server-mod']);
     act(() => useWorkspaceStore.getState().setActiveWorkspace('friends'));
     expect(current().map((button) => button.dataset.testid)).toEqual(['rail-home']);
@@ -152,7 +167,12 @@ describe('workspace rail', () => {
 
   it.each([
     { item: 'Delete server', server: 'own', dialog: { kind: 'delete', serverId: 'own', origin: 'rail' }, opens: false },
-    { item: 'Leave server', server: 'plain', dialog: { kind: 'leave', serverId: 'plain', origin: 'rail' }, opens: false },
+    {
+      item: 'Leave server',
+      server: 'plain',
+      dialog: { kind: 'leave', serverId: 'plain', origin: 'rail' },
+      opens: false,
+    },
     { item: 'Server settings', server: 'own', dialog: { kind: 'settings', serverId: 'own' }, opens: true },
   ])('$item opens its dialog and closes the menu', ({ item, server: serverId, dialog, opens }) => {
     render(<WorkspaceRail unreadNotifications={0} />);
@@ -189,7 +209,11 @@ describe('server icon', () => {
     fireEvent.error(button.querySelector('img') as HTMLImageElement);
     expect(button.querySelector('img')).toBeNull();
     expect(button.textContent).toBe('P');
-    act(() => useServerStore.getState().updateServer(server('plain', { name: 'Plain', iconUrl: 'https://cdn.example/new.png' })));
+    act(() =>
+      useServerStore
+        .getState()
+        .updateServer(server('plain', { name: 'Plain', iconUrl: 'https://cdn.example/new.png' })),
+    );
     expect(button.querySelector('img')?.getAttribute('src')).toBe('https://cdn.example/new.png');
   });
 });

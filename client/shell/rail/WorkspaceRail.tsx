@@ -59,10 +59,13 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
     if (current < 0) return;
     const step = NEXT_KEYS[event.key];
     const next =
-      step !== undefined ? (current + step + items.length) % items.length
-      : event.key === 'Home' ? 0
-      : event.key === 'End' ? items.length - 1
-      : -1;
+      step !== undefined
+        ? (current + step + items.length) % items.length
+        : event.key === 'Home'
+          ? 0
+          : event.key === 'End'
+            ? items.length - 1
+            : -1;
     if (next < 0) return;
     event.preventDefault();
     items[next]?.focus();
@@ -81,7 +84,9 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
     >
       <button
         type="button"
-        className={mode === 'friends' ? 'rail-button rail-button--home rail-button--active' : 'rail-button rail-button--home'}
+        className={
+          mode === 'friends' ? 'rail-button rail-button--home rail-button--active' : 'rail-button rail-button--home'
+        }
         data-testid="rail-home"
         data-rail-item=""
         tabIndex={tabIndexOf('rail-home')}
@@ -124,12 +129,29 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
           <path d="M12 5v14M5 12h14" stroke="currentColor" strokeWidth="2.2" strokeLinecap="round" />
         </svg>
       </button>
-      {menu && <ServerMenu serverId={menu.serverId} at={menu.at} onClose={() => setMenu(null)} returnFocus={() => serverButton(menu.serverId)} />}
+      {menu && (
+        <ServerMenu
+          serverId={menu.serverId}
+          at={menu.at}
+          onClose={() => setMenu(null)}
+          returnFocus={() => serverButton(menu.serverId)}
+        />
+      )}
     </nav>
   );
 }
 
-function ServerMenu({ serverId, at, onClose, returnFocus }: { serverId: string; at: MenuPoint; onClose: () => void; returnFocus: () => HTMLElement | undefined }) {
+function ServerMenu({
+  serverId,
+  at,
+  onClose,
+  returnFocus,
+}: {
+  serverId: string;
+  at: MenuPoint;
+  onClose: () => void;
+  returnFocus: () => HTMLElement | undefined;
+}) {
   const { t } = useI18n();
   const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId));
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);

@@ -2,7 +2,8 @@
 
 export const BADGE_LIMIT = 99;
 
-const positive = (value: number | undefined) => (value !== undefined && Number.isFinite(value) && value > 0 ? Math.trunc(value) : 0);
+const positive = (value: number | undefined) =>
+  value !== undefined && Number.isFinite(value) && value > 0 ? Math.trunc(value) : 0;
 
 /**
  * Counts only channels of servers the user still belongs to: a left or deleted server's unread

@@ -59,7 +59,10 @@ describe('client root', () => {
 
   it('exchanges a handoff code once, however often it arrives', async () => {
     const service = serve({
-      'POST /auth/handoff/exchange': () => ({ status: 200, data: { user: USER, accessToken: tokenExpiringIn(3600), refreshToken: 'r' } }),
+      'POST /auth/handoff/exchange': () => ({
+        status: 200,
+        data: { user: USER, accessToken: tokenExpiringIn(3600), refreshToken: 'r' },
+      }),
     });
     await Promise.all([exchangeHandoff('h1', null), exchangeHandoff('h1', null)]);
     await exchangeHandoff('h1', null);
@@ -92,7 +95,13 @@ describe('client root', () => {
     render(<ClientRoot />);
     expect(service.requests.some((request) => request.url === '/invites/abc/join')).toBe(false);
     localStorage.setItem('accessToken', tokenExpiringIn(3600));
-    useAuthStore.getState().setAuth({ ...USER, avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, tokenExpiringIn(3600), 'r');
+    useAuthStore
+      .getState()
+      .setAuth(
+        { ...USER, avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true },
+        tokenExpiringIn(3600),
+        'r',
+      );
     await waitFor(() => expect(service.requests.some((request) => request.url === '/invites/abc/join')).toBe(true));
     expect(useLaunchCodeStore.getState().pendingInvite).toBeNull();
   });

@@ -128,7 +128,15 @@ export function ClientRoot() {
         </Suspense>
       )}
       <main className="app__stage">
-        {phase !== 'idle' ? <UpdateScreen /> : !isAuthenticated ? <SignInScreen /> : areasReady ? <Workspace /> : <LoadingCard />}
+        {phase !== 'idle' ? (
+          <UpdateScreen />
+        ) : !isAuthenticated ? (
+          <SignInScreen />
+        ) : areasReady ? (
+          <Workspace />
+        ) : (
+          <LoadingCard />
+        )}
       </main>
       <ExternalLinkDialog />
       <ToastStack />

@@ -17,7 +17,11 @@ function Window({ composerLater = false }: { composerLater?: boolean }) {
         <button type="button"># general</button>
       </div>
       <div role="log" aria-label="Messages" tabIndex={0} data-skip-target="messages" />
-      {composer ? <textarea aria-label="Message #general" data-start-focus="" /> : <button onClick={() => setComposer(true)}>Load</button>}
+      {composer ? (
+        <textarea aria-label="Message #general" data-start-focus="" />
+      ) : (
+        <button onClick={() => setComposer(true)}>Load</button>
+      )}
     </>
   );
 }

@@ -80,7 +80,12 @@ function useArrivalFocus(): void {
       observer.disconnect();
       window.clearTimeout(timer);
     };
-    observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['disabled', 'inert'] });
+    observer.observe(document.body, {
+      childList: true,
+      subtree: true,
+      attributes: true,
+      attributeFilter: ['disabled', 'inert'],
+    });
     return stop;
   }, []);
 }

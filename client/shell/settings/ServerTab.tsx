@@ -28,7 +28,12 @@ export function ServerTab() {
     <SettingsSection title={serverName || t('settings.server.kicker')} subtitle={t('settings.server.mentionsSubtitle')}>
       {self && (
         <label className="switch-row">
-          <input type="checkbox" role="switch" checked={self.mentionsEnabled} onChange={(event) => toggle(event.target.checked)} />
+          <input
+            type="checkbox"
+            role="switch"
+            checked={self.mentionsEnabled}
+            onChange={(event) => toggle(event.target.checked)}
+          />
           <span>{t('settings.server.mentionsTitle')}</span>
         </label>
       )}

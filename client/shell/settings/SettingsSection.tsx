@@ -1,7 +1,15 @@
 // One titled block of a settings page.
 import type { ReactNode } from 'react';
 
-export function SettingsSection({ title, subtitle, children }: { title: string; subtitle?: string; children?: ReactNode }) {
+export function SettingsSection({
+  title,
+  subtitle,
+  children,
+}: {
+  title: string;
+  subtitle?: string;
+  children?: ReactNode;
+}) {
   return (
     <section className="settings-section" aria-label={title}>
       <h3 className="settings-section__title">{title}</h3>

@@ -39,7 +39,13 @@ function OpenSettingsDialog({ tab }: { tab: SettingsTab }) {
 
   const tabs: SettingsTab[] = hasActiveServer ? ['profile', 'server', 'audio'] : ['profile', 'audio'];
   return (
-    <Dialog kicker={t('settings.kicker')} title={t('settings.title')} size="wide" className="settings-dialog" onClose={close}>
+    <Dialog
+      kicker={t('settings.kicker')}
+      title={t('settings.title')}
+      size="wide"
+      className="settings-dialog"
+      onClose={close}
+    >
       <div className="settings-dialog__layout">
         <nav className="settings-dialog__nav" aria-label={t('settings.title')}>
           {tabs.map((entry) => (

@@ -17,7 +17,9 @@ export function LegalDocumentDialog({ document, onClose }: { document: LegalDocu
         </button>
       }
     >
-      <p className="legal__version">{t('login.legal.version', { version: document.version, value: document.updatedAt })}</p>
+      <p className="legal__version">
+        {t('login.legal.version', { version: document.version, value: document.updatedAt })}
+      </p>
       {document.sections.map((section, index) => (
         <section key={index} className="legal__section">
           {section.title && <h3>{section.title}</h3>}

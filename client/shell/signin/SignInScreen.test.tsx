@@ -10,7 +10,16 @@ import { useSignInStore } from './signInStore';
 
 const CATALOG = {
   documents: [
-    { slug: 'terms', version: '3', title: 'Terms of Use', requiredForRegistration: true, sections: [{ title: 'Scope', paragraphs: ['Read me'], bullets: ['One'] }], eyebrow: 'Legal', summary: 'Sum', updatedAt: '2026-01-01' },
+    {
+      slug: 'terms',
+      version: '3',
+      title: 'Terms of Use',
+      requiredForRegistration: true,
+      sections: [{ title: 'Scope', paragraphs: ['Read me'], bullets: ['One'] }],
+      eyebrow: 'Legal',
+      summary: 'Sum',
+      updatedAt: '2026-01-01',
+    },
     { slug: 'privacy', version: '1', title: 'Privacy Notice', requiredForRegistration: true, sections: [] },
     { slug: 'cookies', version: '1', title: 'Cookie Notes', requiredForRegistration: false, sections: [] },
   ],
@@ -25,7 +34,15 @@ function serve(routes: Record<string, Route>) {
 
 beforeEach(() => {
   setLocalePreference('en');
-  useSignInStore.setState({ mode: 'login', catalogStatus: 'idle', requiredDocuments: [], accepted: {}, submitting: false, error: null, legalError: null });
+  useSignInStore.setState({
+    mode: 'login',
+    catalogStatus: 'idle',
+    requiredDocuments: [],
+    accepted: {},
+    submitting: false,
+    error: null,
+    legalError: null,
+  });
   useAuthStore.setState({ user: null, isAuthenticated: false });
 });
 
@@ -37,7 +54,10 @@ async function fillRegistration(user: ReturnType<typeof userEvent.setup>) {
 
 describe('sign-in screen', () => {
   it('registers only after every required agreement is accepted at its current version', async () => {
-    const service = serve({ 'GET /legal/catalog': () => ({ status: 200, data: CATALOG }), 'POST /auth/register': () => ({ status: 201, data: AUTH }) });
+    const service = serve({
+      'GET /legal/catalog': () => ({ status: 200, data: CATALOG }),
+      'POST /auth/register': () => ({ status: 201, data: AUTH }),
+    });
     const user = userEvent.setup({ delay: null });
     render(<SignInScreen />);
     await user.click(screen.getByRole('button', { name: 'Sign up' }));
@@ -48,7 +68,9 @@ describe('sign-in screen', () => {
 
     await user.click(screen.getByRole('checkbox', { name: 'Terms of Use' }));
     await user.click(screen.getByRole('button', { name: 'Create account' }));
-    expect(screen.getByRole('alert').textContent).toBe('You must accept every current agreement to complete registration.');
+    expect(screen.getByRole('alert').textContent).toBe(
+      'You must accept every current agreement to complete registration.',
+    );
     expect(service.requests.some((request) => request.url === '/auth/register')).toBe(false);
 
     await user.click(screen.getByRole('checkbox', { name: 'Privacy Notice' }));
@@ -90,7 +112,10 @@ describe('sign-in screen', () => {
   });
 
   it('carries the typed e-mail into the identifier and clears errors when switching mode', async () => {
-    serve({ 'GET /legal/catalog': () => ({ status: 200, data: CATALOG }), 'POST /auth/login': () => ({ status: 401, data: { code: 'auth.invalid_credentials' } }) });
+    serve({
+      'GET /legal/catalog': () => ({ status: 200, data: CATALOG }),
+      'POST /auth/login': () => ({ status: 401, data: { code: 'auth.invalid_credentials' } }),
+    });
     const user = userEvent.setup({ delay: null });
     render(<SignInScreen />);
     await user.click(screen.getByRole('button', { name: 'Sign up' }));

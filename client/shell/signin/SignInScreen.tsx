@@ -1,5 +1,14 @@
 // Sign-in and registration, with the agreements registration asks the user to accept.
-import { cloneElement, useEffect, useId, useLayoutEffect, useRef, useState, type FormEvent, type ReactElement } from 'react';
+import {
+  cloneElement,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type FormEvent,
+  type ReactElement,
+} from 'react';
 import { useI18n } from '../../foundation/i18n';
 import { APP_VERSION } from '../../foundation/config/endpoints';
 import type { LegalDocument } from '../../account/records';
@@ -163,7 +172,15 @@ export function SignInScreen() {
   );
 }
 
-function Field({ label, hint, children }: { label: string; hint?: string; children: ReactElement<{ id?: string; 'aria-describedby'?: string }> }) {
+function Field({
+  label,
+  hint,
+  children,
+}: {
+  label: string;
+  hint?: string;
+  children: ReactElement<{ id?: string; 'aria-describedby'?: string }>;
+}) {
   const id = useId();
   const hintId = `${id}-hint`;
   return (
@@ -216,7 +233,12 @@ function LegalAgreements() {
               />
               <span>{document.title}</span>
             </label>
-            <button type="button" className="link-button" onClick={() => setOpen(document)} aria-label={`${t('login.legal.open')}: ${document.title}`}>
+            <button
+              type="button"
+              className="link-button"
+              onClick={() => setOpen(document)}
+              aria-label={`${t('login.legal.open')}: ${document.title}`}
+            >
               {t('login.legal.open')}
             </button>
           </li>

@@ -61,7 +61,10 @@ export function TitleBar() {
       press.current = null;
       return;
     }
-    if (Math.abs(event.clientX - start.x) >= DRAG_THRESHOLD_PX || Math.abs(event.clientY - start.y) >= DRAG_THRESHOLD_PX) {
+    if (
+      Math.abs(event.clientX - start.x) >= DRAG_THRESHOLD_PX ||
+      Math.abs(event.clientY - start.y) >= DRAG_THRESHOLD_PX
+    ) {
       press.current = null;
       ignore(startWindowDrag());
     }
@@ -84,8 +87,15 @@ export function TitleBar() {
       <div className="title-bar__drag" data-testid="title-bar-drag" {...dragProps} />
       {inHost && (
         <div className="title-bar__controls">
-          <button type="button" className="title-bar__control" aria-label={LABEL_MINIMIZE} onClick={() => ignore(minimizeWindow())}>
-            <svg viewBox="0 0 10 10" aria-hidden="true"><path d="M1 5h8" /></svg>
+          <button
+            type="button"
+            className="title-bar__control"
+            aria-label={LABEL_MINIMIZE}
+            onClick={() => ignore(minimizeWindow())}
+          >
+            <svg viewBox="0 0 10 10" aria-hidden="true">
+              <path d="M1 5h8" />
+            </svg>
           </button>
           <button
             type="button"
@@ -103,7 +113,9 @@ export function TitleBar() {
             aria-label={LABEL_CLOSE}
             onClick={() => ignore(closeWindow())}
           >
-            <svg viewBox="0 0 10 10" aria-hidden="true"><path d="M2 2l6 6M8 2l-6 6" /></svg>
+            <svg viewBox="0 0 10 10" aria-hidden="true">
+              <path d="M2 2l6 6M8 2l-6 6" />
+            </svg>
           </button>
         </div>
       )}

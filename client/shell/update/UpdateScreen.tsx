@@ -41,7 +41,10 @@ export function UpdateScreen() {
           aria-valuemax={100}
           aria-valuenow={percent ?? undefined}
         >
-          <div className="progress__fill" style={percent === null ? undefined : { width: `${Math.max(percent, MIN_SHOWN_PERCENT)}%` }} />
+          <div
+            className="progress__fill"
+            style={percent === null ? undefined : { width: `${Math.max(percent, MIN_SHOWN_PERCENT)}%` }}
+          />
         </div>
         <p className="update-screen__meta">{meta}</p>
         {phase === 'error' && (

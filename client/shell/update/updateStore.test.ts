@@ -9,7 +9,14 @@ function port(overrides: Partial<UpdaterPort>): UpdaterPort {
 
 beforeEach(() => {
   setLocalePreference('en');
-  useUpdateStore.setState({ phase: 'idle', version: null, detail: '', progress: null, downloadedBytes: 0, totalBytes: null });
+  useUpdateStore.setState({
+    phase: 'idle',
+    version: null,
+    detail: '',
+    progress: null,
+    downloadedBytes: 0,
+    totalBytes: null,
+  });
 });
 
 describe('start-up update', () => {
@@ -25,7 +32,14 @@ describe('start-up update', () => {
     ['no update', port({}), 'idle'],
     ['a failed check is silent', port({ check: async () => Promise.reject('offline') }), 'idle'],
     ['an update installs', port({ check: async () => ({ version: '0.2.0', notes: '  Fixes  ' }) }), 'downloading'],
-    ['a failed install offers a retry', port({ check: async () => ({ version: '0.2.0' }), install: async () => Promise.reject('Güncelleme indirilemedi.') }), 'error'],
+    [
+      'a failed install offers a retry',
+      port({
+        check: async () => ({ version: '0.2.0' }),
+        install: async () => Promise.reject('Güncelleme indirilemedi.'),
+      }),
+      'error',
+    ],
   ])('%s', async (_name, updater, phase) => {
     setUpdaterPortForTesting(updater);
     await useUpdateStore.getState().run();
@@ -35,7 +49,10 @@ describe('start-up update', () => {
   it('shows the trimmed notes while installing and the fallback text after a failure', async () => {
     let fail: (reason: unknown) => void = () => undefined;
     setUpdaterPortForTesting(
-      port({ check: async () => ({ version: '0.2.0', notes: '  Fixes  ' }), install: () => new Promise((_resolve, reject) => (fail = reject)) }),
+      port({
+        check: async () => ({ version: '0.2.0', notes: '  Fixes  ' }),
+        install: () => new Promise((_resolve, reject) => (fail = reject)),
+      }),
     );
     const running = useUpdateStore.getState().run();
     await vi.waitFor(() => expect(useUpdateStore.getState().detail).toBe('Fixes'));

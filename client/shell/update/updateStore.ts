@@ -45,7 +45,6 @@ export function setUpdaterPortForTesting(next: UpdaterPort): void {
   port = next;
 }
 
-
 export const useUpdateStore = create<UpdateState>()((set, get) => ({
   phase: 'idle',
   version: null,
@@ -88,7 +87,13 @@ export const useUpdateStore = create<UpdateState>()((set, get) => ({
 
   run: async () => {
     if (!port.enabled()) return;
-    set({ phase: 'checking', detail: t('app.updater.startupChecking'), progress: null, downloadedBytes: 0, totalBytes: null });
+    set({
+      phase: 'checking',
+      detail: t('app.updater.startupChecking'),
+      progress: null,
+      downloadedBytes: 0,
+      totalBytes: null,
+    });
     let update: { version: string; notes?: string | null } | null;
     try {
       update = await port.check();

@@ -39,7 +39,9 @@ export function UserPanel() {
   const name = user.displayName || user.username;
   // While the line is down the panel says so before the room's name, which may be cut short.
   const locationText = location
-    ? [voice.lineState === 'open' ? null : t('voice.view.chipReconnecting'), voiceLocationText(location)].filter(Boolean).join(' • ')
+    ? [voice.lineState === 'open' ? null : t('voice.view.chipReconnecting'), voiceLocationText(location)]
+        .filter(Boolean)
+        .join(' • ')
     : null;
 
   return (
@@ -74,7 +76,9 @@ export function UserPanel() {
         className="user-panel__button"
         aria-label={t('common.settings')}
         title={t('common.settings')}
-        onClick={() => useSettingsDialogStore.getState().open('audio', useServerStore.getState().activeServerId !== null)}
+        onClick={() =>
+          useSettingsDialogStore.getState().open('audio', useServerStore.getState().activeServerId !== null)
+        }
       >
         <SettingsMark />
       </button>

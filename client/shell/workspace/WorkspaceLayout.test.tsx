@@ -14,7 +14,9 @@ vi.mock('../../chat/servers/views/channels/ChannelPanel', () => ({
   ChannelPanel: ({ serverId }: { serverId: string }) => <div data-testid="channel-panel" data-server={serverId} />,
 }));
 vi.mock('../../chat/messages/views/MessageWindow', () => ({
-  MessageWindow: ({ scope }: { scope: { channelId?: string } }) => <div data-testid="message-window" data-channel={scope.channelId} />,
+  MessageWindow: ({ scope }: { scope: { channelId?: string } }) => (
+    <div data-testid="message-window" data-channel={scope.channelId} />
+  ),
 }));
 vi.mock('../../chat/composer/views/ChannelComposer', () => ({ ChannelComposer: () => <div data-testid="composer" /> }));
 vi.mock('../../chat/composer/views/TypingLine', () => ({ TypingLine: () => <div data-testid="typing" /> }));
@@ -34,7 +36,9 @@ function seedServer(channels = CHANNELS) {
     categories: [],
     channels,
     members: [member('u1', { displayName: 'Ayşe' }), member('u2', { displayName: 'Mert', status: 'offline' })],
-    directoryPage: { members: [member('u1', { displayName: 'Ayşe' }), member('u2', { displayName: 'Mert', status: 'offline' })] },
+    directoryPage: {
+      members: [member('u1', { displayName: 'Ayşe' }), member('u2', { displayName: 'Mert', status: 'offline' })],
+    },
     roles: [],
     commands: [],
   });
@@ -113,19 +117,55 @@ describe('workspace columns', () => {
 
 describe('centre panel', () => {
   it.each([
-    { name: 'a watched share in this server’s voice channel', active: 't1', text: 't1', share: 'v1', shows: 'share-view', title: 'Ali is live' },
-    { name: 'a watched share in another server’s channel', active: 't1', text: 't1', share: 'elsewhere', shows: 'chat', title: 'general' },
+    {
+      name: 'a watched share in this server’s voice channel',
+      active: 't1',
+      text: 't1',
+      share: 'v1',
+      shows: 'share-view',
+      title: 'Ali is live',
+    },
+    {
+      name: 'a watched share in another server’s channel',
+      active: 't1',
+      text: 't1',
+      share: 'elsewhere',
+      shows: 'chat',
+      title: 'general',
+    },
     { name: 'a voice channel selected', active: 'v1', text: 't2', share: null, shows: 'voice-view', title: 'Lounge' },
     { name: 'a text channel selected', active: 't2', text: 't2', share: null, shows: 'chat', title: 'design' },
-    { name: 'no active channel, a remembered text channel', active: null, text: 't2', share: null, shows: 'chat', title: 'design' },
-    { name: 'an active channel that no longer exists', active: 'gone', text: null, share: null, shows: 'waiting', title: 'Waiting for channel selection' },
+    {
+      name: 'no active channel, a remembered text channel',
+      active: null,
+      text: 't2',
+      share: null,
+      shows: 'chat',
+      title: 'design',
+    },
+    {
+      name: 'an active channel that no longer exists',
+      active: 'gone',
+      text: null,
+      share: null,
+      shows: 'waiting',
+      title: 'Waiting for channel selection',
+    },
   ])('$name', ({ active, text, share, shows, title }) => {
     seedServer();
     select(active, text);
     if (share) {
       useVoiceStore.getState().setActiveChannel(share);
       useVoiceStore.getState().setScreenShares([
-        { userId: 'u2', displayName: 'Ali', label: 'Screen share', surfaceLabel: 'Screen', isLocal: false, videoTrack: null, audioTrack: null },
+        {
+          userId: 'u2',
+          displayName: 'Ali',
+          label: 'Screen share',
+          surfaceLabel: 'Screen',
+          isLocal: false,
+          videoTrack: null,
+          audioTrack: null,
+        },
       ]);
       useVoiceStore.getState().setActiveScreenShare('u2');
     }
@@ -158,7 +198,12 @@ describe('centre panel', () => {
       open: 't3',
       line: 'Early topic',
     },
-    { name: 'the default line', channels: [channel('t1', { name: 'general', topic: '   ' })], open: 't1', line: 'A quiet, glassy operations surface is ready.' },
+    {
+      name: 'the default line',
+      channels: [channel('t1', { name: 'general', topic: '   ' })],
+      open: 't1',
+      line: 'A quiet, glassy operations surface is ready.',
+    },
   ])('the chat header shows $name', ({ channels, categories, open, line }) => {
     seedServer(channels);
     if (categories) useServerStore.getState().setCategories('s1', categories);

@@ -48,16 +48,41 @@ export function WorkspaceLayout() {
   const leftColumn = useRef<HTMLElement>(null);
   const leftToggle = useRef<HTMLButtonElement>(null);
   const leftId = useId();
-  usePanelEscape(leftColumn, () => setLeftOpen(false), () => leftToggle.current, leftOpen);
+  usePanelEscape(
+    leftColumn,
+    () => setLeftOpen(false),
+    () => leftToggle.current,
+    leftOpen,
+  );
 
   useEffect(
     () =>
       keepOneOverlay([
-        overlayOf(useAddServerDialogStore, (state) => state.open, (state) => state.close()),
-        overlayOf(useServerDialogsStore, (state) => state.open !== null, (state) => state.close()),
-        overlayOf(useSettingsDialogStore, (state) => state.tab !== null, (state) => state.close()),
-        overlayOf(useScreenShareDialogStore, (state) => state.open, (state) => state.close()),
-        overlayOf(useProfileDialogStore, (state) => state.request !== null, (state) => state.close()),
+        overlayOf(
+          useAddServerDialogStore,
+          (state) => state.open,
+          (state) => state.close(),
+        ),
+        overlayOf(
+          useServerDialogsStore,
+          (state) => state.open !== null,
+          (state) => state.close(),
+        ),
+        overlayOf(
+          useSettingsDialogStore,
+          (state) => state.tab !== null,
+          (state) => state.close(),
+        ),
+        overlayOf(
+          useScreenShareDialogStore,
+          (state) => state.open,
+          (state) => state.close(),
+        ),
+        overlayOf(
+          useProfileDialogStore,
+          (state) => state.request !== null,
+          (state) => state.close(),
+        ),
       ]),
     [],
   );
@@ -65,7 +90,9 @@ export function WorkspaceLayout() {
   const left: Record<LeftColumn, () => ReactNode> = {
     conversationList: () => <ConversationList />,
     memberPanel: () => activeServer && <MemberPanel serverId={activeServer.id} />,
-    memberPlaceholder: () => <ColumnPlaceholder title={t('app.page.memberPlaceholder.title')} body={t('app.page.memberPlaceholder.body')} />,
+    memberPlaceholder: () => (
+      <ColumnPlaceholder title={t('app.page.memberPlaceholder.title')} body={t('app.page.memberPlaceholder.body')} />
+    ),
   };
   const centre: Record<CentreColumn, () => ReactNode> = {
     conversationCentre: () => <ConversationCentre />,
@@ -86,7 +113,11 @@ export function WorkspaceLayout() {
 
   const friends = mode === 'friends';
   return (
-    <div className={`workspace workspace--${mode}${leftOpen ? ' workspace--left-open' : ''}`} data-testid="workspace" data-mode={mode}>
+    <div
+      className={`workspace workspace--${mode}${leftOpen ? ' workspace--left-open' : ''}`}
+      data-testid="workspace"
+      data-mode={mode}
+    >
       <div className="workspace__columns">
         <aside
           ref={leftColumn}
@@ -97,7 +128,13 @@ export function WorkspaceLayout() {
         >
           {left[columns.left]()}
         </aside>
-        <section className="workspace__column workspace__column--centre" aria-label={friends ? t('social.conversationCenter.kicker') : (activeServer?.name ?? t('app.page.loading.kicker'))} data-testid="workspace-centre">
+        <section
+          className="workspace__column workspace__column--centre"
+          aria-label={
+            friends ? t('social.conversationCenter.kicker') : (activeServer?.name ?? t('app.page.loading.kicker'))
+          }
+          data-testid="workspace-centre"
+        >
           {centre[columns.centre]()}
         </section>
         <aside
@@ -120,7 +157,13 @@ export function WorkspaceLayout() {
           onClick={() => setLeftOpen((open) => !open)}
         >
           <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false">
-            <path d="M9 11a3 3 0 1 0 0-6 3 3 0 0 0 0 6Zm-6 8c0-3 3-5 6-5s6 2 6 5M16 5a3 3 0 0 1 0 6m2 3c2 .6 3 2.4 3 5" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" />
+            <path
+              d="M9 11a3 3 0 1 0 0-6 3 3 0 0 0 0 6Zm-6 8c0-3 3-5 6-5s6 2 6 5M16 5a3 3 0 0 1 0 6m2 3c2 .6 3 2.4 3 5"
+              fill="none"
+              stroke="currentColor"
+              strokeWidth="1.8"
+              strokeLinecap="round"
+            />
           </svg>
         </button>
         <NotificationBell unreadCount={unreadNotifications} />

@@ -9,7 +9,11 @@ export interface ClosableOverlay {
 }
 
 /** Wraps a zustand store as an overlay; `isOpen` reads its state. */
-export function overlayOf<S>(store: StoreApi<S>, isOpen: (state: S) => boolean, close: (state: S) => void): ClosableOverlay {
+export function overlayOf<S>(
+  store: StoreApi<S>,
+  isOpen: (state: S) => boolean,
+  close: (state: S) => void,
+): ClosableOverlay {
   return {
     isOpen: () => isOpen(store.getState()),
     close: () => close(store.getState()),

@@ -7,13 +7,23 @@ export function gridMove(key: string, ctrl: boolean, index: number, count: numbe
   if (count === 0) return null;
   const rowStart = index - (index % columns);
   const target =
-    key === 'ArrowRight' ? index + 1
-    : key === 'ArrowLeft' ? index - 1
-    : key === 'ArrowDown' ? index + columns
-    : key === 'ArrowUp' ? index - columns
-    : key === 'Home' ? (ctrl ? 0 : rowStart)
-    : key === 'End' ? (ctrl ? count - 1 : Math.min(rowStart + columns, count) - 1)
-    : null;
+    key === 'ArrowRight'
+      ? index + 1
+      : key === 'ArrowLeft'
+        ? index - 1
+        : key === 'ArrowDown'
+          ? index + columns
+          : key === 'ArrowUp'
+            ? index - columns
+            : key === 'Home'
+              ? ctrl
+                ? 0
+                : rowStart
+              : key === 'End'
+                ? ctrl
+                  ? count - 1
+                  : Math.min(rowStart + columns, count) - 1
+                : null;
   if (target === null) return null;
   if (target < 0 || target >= count) return index;
   return target;

@@ -18,7 +18,16 @@ export interface ConfirmDialogProps {
   describeError?: (error: unknown) => string;
 }
 
-export function ConfirmDialog({ title, message, confirmLabel, busyLabel, danger = false, onConfirm, onClose, describeError }: ConfirmDialogProps) {
+export function ConfirmDialog({
+  title,
+  message,
+  confirmLabel,
+  busyLabel,
+  danger = false,
+  onConfirm,
+  onClose,
+  describeError,
+}: ConfirmDialogProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
@@ -44,7 +53,13 @@ export function ConfirmDialog({ title, message, confirmLabel, busyLabel, danger 
       actions={
         <>
           <DialogCancelButton onClose={onClose} busy={busy} />
-          <button type="button" className={danger ? 'button button--danger' : 'button'} onClick={() => void confirm()} disabled={busy} autoFocus>
+          <button
+            type="button"
+            className={danger ? 'button button--danger' : 'button'}
+            onClick={() => void confirm()}
+            disabled={busy}
+            autoFocus
+          >
             {busy && busyLabel ? busyLabel : confirmLabel}
           </button>
         </>

@@ -74,11 +74,15 @@ export function moveInMenu(event: React.KeyboardEvent, menu: HTMLElement | null)
   if (entries.length === 0) return;
   const current = entries.indexOf(document.activeElement as HTMLElement);
   const next =
-    event.key === 'ArrowDown' ? (current + 1) % entries.length
-    : event.key === 'ArrowUp' ? (current - 1 + entries.length) % entries.length
-    : event.key === 'Home' ? 0
-    : event.key === 'End' ? entries.length - 1
-    : -1;
+    event.key === 'ArrowDown'
+      ? (current + 1) % entries.length
+      : event.key === 'ArrowUp'
+        ? (current - 1 + entries.length) % entries.length
+        : event.key === 'Home'
+          ? 0
+          : event.key === 'End'
+            ? entries.length - 1
+            : -1;
   if (next < 0) return;
   event.preventDefault();
   entries[next]?.focus();

@@ -22,7 +22,18 @@ export interface DialogProps {
   error?: string | null;
 }
 
-export function Dialog({ title, kicker, description, onClose, busy = false, size = 'normal', className, children, actions, error }: DialogProps) {
+export function Dialog({
+  title,
+  kicker,
+  description,
+  onClose,
+  busy = false,
+  size = 'normal',
+  className,
+  children,
+  actions,
+  error,
+}: DialogProps) {
   const titleId = useId();
   const descriptionId = useId();
   const frame = useRef<HTMLDivElement>(null);

@@ -13,7 +13,11 @@ export interface MenuMargins {
   fromBottom: number;
 }
 
-export function placeMenu(pointer: MenuPoint, viewport: { width: number; height: number }, margins: MenuMargins): MenuPoint {
+export function placeMenu(
+  pointer: MenuPoint,
+  viewport: { width: number; height: number },
+  margins: MenuMargins,
+): MenuPoint {
   return {
     x: Math.max(0, Math.min(pointer.x, viewport.width - margins.fromRight)),
     y: Math.max(0, Math.min(pointer.y, viewport.height - margins.fromBottom)),

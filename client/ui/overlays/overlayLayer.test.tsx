@@ -8,7 +8,13 @@ import { Dialog } from './Dialog';
 import { OVERLAY_LIVE_ATTRIBUTE, openOverlayCount, usePanelEscape } from './overlayLayer';
 
 /** A page with controls around an opener; the opener shows the overlay under test. */
-function Page({ overlay, removeOpenerOnClose = false }: { overlay: 'dialog' | 'nested' | 'menu'; removeOpenerOnClose?: boolean }) {
+function Page({
+  overlay,
+  removeOpenerOnClose = false,
+}: {
+  overlay: 'dialog' | 'nested' | 'menu';
+  removeOpenerOnClose?: boolean;
+}) {
   const [open, setOpen] = useState(false);
   const [openerShown, setOpenerShown] = useState(true);
   const close = () => {
@@ -61,7 +67,15 @@ function NestedDialogs({ onClose }: { onClose: () => void }) {
       <button type="button" onClick={() => setConfirming(true)}>
         Delete
       </button>
-      {confirming && <ConfirmDialog title="Sure?" message="Really" confirmLabel="Yes" onConfirm={() => Promise.resolve()} onClose={() => setConfirming(false)} />}
+      {confirming && (
+        <ConfirmDialog
+          title="Sure?"
+          message="Really"
+          confirmLabel="Yes"
+          onConfirm={() => Promise.resolve()}
+          onClose={() => setConfirming(false)}
+        />
+      )}
     </Dialog>
   );
 }
@@ -133,7 +147,11 @@ function PanelPage() {
   const [open, setOpen] = useState(true);
   const panel = useRef<HTMLElement>(null);
   const toggle = useRef<HTMLButtonElement>(null);
-  usePanelEscape(panel, () => setOpen(false), () => toggle.current);
+  usePanelEscape(
+    panel,
+    () => setOpen(false),
+    () => toggle.current,
+  );
   return (
     <>
       <button type="button" ref={toggle}>

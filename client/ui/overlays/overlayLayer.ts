@@ -59,7 +59,10 @@ export function useOverlay(frame: RefObject<HTMLElement | null>, options: Overla
   });
   // Read while rendering, before an autofocus control inside the overlay takes focus.
   const [origin] = useState<Origin>(() => {
-    const opener = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
+    const opener =
+      document.activeElement instanceof HTMLElement && document.activeElement !== document.body
+        ? document.activeElement
+        : null;
     const holder = opener ? layers.find((layer) => layer.frame.contains(opener)) : undefined;
     return { opener, inherited: holder?.returnTarget ?? null };
   });
@@ -153,7 +156,8 @@ function isolate(node: HTMLElement): () => void {
   const keep = new Set<Element>([node, ...document.querySelectorAll(`[${OVERLAY_LIVE_ATTRIBUTE}]`)]);
   const path = new Set<Element>();
   for (const kept of keep) {
-    for (let parent = kept.parentElement; parent && parent !== document.documentElement; parent = parent.parentElement) path.add(parent);
+    for (let parent = kept.parentElement; parent && parent !== document.documentElement; parent = parent.parentElement)
+      path.add(parent);
   }
   const marked: Element[] = [];
   for (const parent of path) {
@@ -205,7 +209,13 @@ function usable(element: HTMLElement | null | undefined): HTMLElement | null {
 function firstUsable(neighbours: Element[]): HTMLElement | null {
   for (const neighbour of neighbours) {
     if (!reachable(neighbour)) continue;
-    if (neighbour instanceof HTMLElement && neighbour !== document.body && neighbour.tabIndex >= 0 && isFocusable(neighbour, checks())) return neighbour;
+    if (
+      neighbour instanceof HTMLElement &&
+      neighbour !== document.body &&
+      neighbour.tabIndex >= 0 &&
+      isFocusable(neighbour, checks())
+    )
+      return neighbour;
     const inside = tabbable(neighbour, checks())[0];
     if (inside instanceof HTMLElement) return inside;
   }

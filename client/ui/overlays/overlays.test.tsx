@@ -57,7 +57,14 @@ describe('ContextMenu', () => {
 
   it('closes on Escape and on window blur', () => {
     const onClose = vi.fn();
-    render(<ContextMenu label="M" at={{ x: 0, y: 0 }} onClose={onClose} items={[{ id: 'a', label: 'A', onSelect: vi.fn() }]} />);
+    render(
+      <ContextMenu
+        label="M"
+        at={{ x: 0, y: 0 }}
+        onClose={onClose}
+        items={[{ id: 'a', label: 'A', onSelect: vi.fn() }]}
+      />,
+    );
     fireEvent.keyDown(window, { key: 'Escape' });
     fireEvent.blur(window);
     expect(onClose).toHaveBeenCalledTimes(2);

@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { refreshAudioDevices, type DevicePreferences, type DeviceSource } from './audioDevices';
 import { barColour, levelFromBins, ringScale } from './levelMeter';
 
-const device = (kind: MediaDeviceKind, deviceId: string, label = '') => ({ kind, deviceId, label, groupId: '' }) as MediaDeviceInfo;
+const device = (kind: MediaDeviceKind, deviceId: string, label = '') =>
+  ({ kind, deviceId, label, groupId: '' }) as MediaDeviceInfo;
 
 function source(reads: MediaDeviceInfo[][], access: 'granted' | 'refused' = 'granted') {
   const enumerateDevices = vi.fn(async () => reads.shift() ?? []);
@@ -39,13 +40,18 @@ describe('audio device lists', () => {
     const pending: boolean[] = [];
     const lists = await refreshAudioDevices(devices, preferences(), (value) => pending.push(value));
     expect(devices.getUserMedia).toHaveBeenCalledTimes(1);
-    expect(lists).toEqual({ inputs: [{ deviceId: 'a', label: 'Headset' }], outputs: [{ deviceId: 'o', label: 'Speakers' }] });
+    expect(lists).toEqual({
+      inputs: [{ deviceId: 'a', label: 'Headset' }],
+      outputs: [{ deviceId: 'o', label: 'Speakers' }],
+    });
     expect(pending).toEqual([true, false]);
   });
 
   it('keeps the blank list when access is refused, and never asks when names are visible', async () => {
     const refused = source([[device('audioinput', 'a')]], 'refused');
-    expect((await refreshAudioDevices(refused, preferences(), () => undefined)).inputs).toEqual([{ deviceId: 'a', label: '' }]);
+    expect((await refreshAudioDevices(refused, preferences(), () => undefined)).inputs).toEqual([
+      { deviceId: 'a', label: '' },
+    ]);
     const named = source([[device('audioinput', 'a', 'Mic')]]);
     await refreshAudioDevices(named, preferences(), () => undefined);
     expect(named.getUserMedia).not.toHaveBeenCalled();
@@ -57,12 +63,19 @@ describe('audio device lists', () => {
     { name: 'present devices stay chosen', mic: 'a', output: 'o', expected: ['a', 'o'] },
   ])('$name', async ({ mic, output, expected }) => {
     const prefs = preferences(mic, output);
-    await refreshAudioDevices(source([[device('audioinput', 'a', 'Mic'), device('audiooutput', 'o', 'Out')]]), prefs, () => undefined);
+    await refreshAudioDevices(
+      source([[device('audioinput', 'a', 'Mic'), device('audiooutput', 'o', 'Out')]]),
+      prefs,
+      () => undefined,
+    );
     expect([prefs.micDeviceId, prefs.outputDeviceId]).toEqual(expected);
   });
 
   it('reports an enumeration failure and still clears the pending hint', async () => {
-    const broken = { enumerateDevices: async () => Promise.reject(new Error('no')), getUserMedia: vi.fn() } as unknown as DeviceSource;
+    const broken = {
+      enumerateDevices: async () => Promise.reject(new Error('no')),
+      getUserMedia: vi.fn(),
+    } as unknown as DeviceSource;
     const pending: boolean[] = [];
     await expect(refreshAudioDevices(broken, preferences(), (value) => pending.push(value))).rejects.toThrow();
     expect(pending).toEqual([false]);

@@ -4,7 +4,10 @@ import { levelFromBins } from './levelMeter';
 
 export type StopMeter = () => void;
 
-export async function startMicLevelMeter(deviceId: string | null, onLevel: (level: number) => void): Promise<StopMeter> {
+export async function startMicLevelMeter(
+  deviceId: string | null,
+  onLevel: (level: number) => void,
+): Promise<StopMeter> {
   let stopped = false;
   let frame = 0;
   let stream: MediaStream | null = null;

@@ -12,7 +12,9 @@ function fakes(failure: Failure, enabled = true) {
   const node = () => ({ connect: vi.fn(), disconnect: vi.fn() });
   const context = {
     state: 'running',
-    audioWorklet: { addModule: vi.fn(async () => (failure === 'module' ? Promise.reject(new Error('404')) : undefined)) },
+    audioWorklet: {
+      addModule: vi.fn(async () => (failure === 'module' ? Promise.reject(new Error('404')) : undefined)),
+    },
     createMediaStreamSource: vi.fn(node),
     createMediaStreamDestination: vi.fn(() => ({ ...node(), stream: processedStream })),
     close: closed,
@@ -28,7 +30,10 @@ function fakes(failure: Failure, enabled = true) {
     createAudioContext: () => context as unknown as AudioContext,
     createWorkletNode: () => {
       if (failure === 'node') throw new Error('processor not registered');
-      return { ...node(), port: { postMessage: (m: unknown) => posted.push(m), close: vi.fn(), onmessage: null } } as unknown as AudioWorkletNode;
+      return {
+        ...node(),
+        port: { postMessage: (m: unknown) => posted.push(m), close: vi.fn(), onmessage: null },
+      } as unknown as AudioWorkletNode;
     },
     workletUrl: 'rnnoise-worklet.js',
     warn,
@@ -57,15 +62,18 @@ describe('noise suppression graph', () => {
     expect(graph.hasGraph()).toBe(false);
   });
 
-  it.each<Failure>(['wasm', 'state', 'module', 'node'])('a %s failure falls back to the raw stream and releases the graph', async (failure) => {
-    const f = fakes(failure);
-    const graph = createNoiseSuppressionGraph(f.deps);
-    expect(await graph.attachNoiseSuppression(raw)).toBe(raw);
-    expect(f.warn).toHaveBeenCalledWith('[RNNoise] AudioWorklet başlatılamadı, bypass:', expect.any(Error));
-    expect(graph.hasGraph()).toBe(false);
-    if (failure === 'module' || failure === 'node') {
-      expect(f.destroyed).toHaveBeenCalledOnce();
-      expect(f.closed).toHaveBeenCalledOnce();
-    }
-  });
+  it.each<Failure>(['wasm', 'state', 'module', 'node'])(
+    'a %s failure falls back to the raw stream and releases the graph',
+    async (failure) => {
+      const f = fakes(failure);
+      const graph = createNoiseSuppressionGraph(f.deps);
+      expect(await graph.attachNoiseSuppression(raw)).toBe(raw);
+      expect(f.warn).toHaveBeenCalledWith('[RNNoise] AudioWorklet başlatılamadı, bypass:', expect.any(Error));
+      expect(graph.hasGraph()).toBe(false);
+      if (failure === 'module' || failure === 'node') {
+        expect(f.destroyed).toHaveBeenCalledOnce();
+        expect(f.closed).toHaveBeenCalledOnce();
+      }
+    },
+  );
 });

@@ -68,7 +68,9 @@ describe('worklet framing', () => {
     expect(drain(processor)).toEqual([]);
     render(processor, ramp(1), 1);
     const sent = drain(processor);
-    expect(sent.map((message) => [message.type, message.id, message.buffer?.byteLength])).toEqual([['process', 0, FRAME * 4]]);
+    expect(sent.map((message) => [message.type, message.id, message.buffer?.byteLength])).toEqual([
+      ['process', 0, FRAME * 4],
+    ]);
   });
 
   it('a starved main thread: frames are played unprocessed, delay stays bounded, late answers are dropped', async () => {
@@ -188,7 +190,8 @@ describe('worklet with the real RNNoise build', () => {
       const envelope = Math.max(0, Math.sin(2 * Math.PI * 4 * t)) ** 0.5;
       let voice = 0;
       for (let harmonic = 1; harmonic <= 20; harmonic += 1) {
-        const formant = Math.exp(-(((harmonic * 140 - 700) / 600) ** 2)) + 0.5 * Math.exp(-(((harmonic * 140 - 1800) / 500) ** 2));
+        const formant =
+          Math.exp(-(((harmonic * 140 - 700) / 600) ** 2)) + 0.5 * Math.exp(-(((harmonic * 140 - 1800) / 500) ** 2));
         voice += (formant / harmonic ** 0.5) * Math.sin(2 * Math.PI * 140 * harmonic * t);
       }
       return 0.12 * envelope * voice;

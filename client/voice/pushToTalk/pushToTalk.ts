@@ -1,5 +1,10 @@
 // The push-to-talk service wired to the settings store, the host bridge and the voice session.
-import { isInsideHost, onGlobalShortcut, registerGlobalShortcuts, unregisterGlobalShortcuts } from '../../foundation/host';
+import {
+  isInsideHost,
+  onGlobalShortcut,
+  registerGlobalShortcuts,
+  unregisterGlobalShortcuts,
+} from '../../foundation/host';
 import { useSettingsStore } from '../../foundation/settings/settingsStore';
 import { applyPushToTalkPressed } from '../voiceActions';
 import { createPushToTalkService } from './pushToTalkService';

@@ -27,10 +27,22 @@ function harness(options: { insideHost?: boolean; refuse?: (shortcut: string) =>
     applyPushToTalkPressed: (value) => pressed.push(value),
     window: target as unknown as Window,
   });
-  const status = () => [settings.getState().pushToTalkRegistrationStatus, settings.getState().pushToTalkRegistrationError];
+  const status = () => [
+    settings.getState().pushToTalkRegistrationStatus,
+    settings.getState().pushToTalkRegistrationError,
+  ];
   // Lets the passes the settings changes started run to their end.
   const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
-  return { settings, service, calls, pressed, status, settle, target, emit: (s: string, st: ShortcutState) => emit(s, st) };
+  return {
+    settings,
+    service,
+    calls,
+    pressed,
+    status,
+    settle,
+    target,
+    emit: (s: string, st: ShortcutState) => emit(s, st),
+  };
 }
 
 beforeEach(() => localStorage.clear());

@@ -147,7 +147,10 @@ export function createPushToTalkService(deps: PushToTalkDeps) {
         (error: unknown) => console.warn('[app] push-to-talk events unavailable', error),
       );
     const unsubscribe = deps.settings.subscribe((state, previous) => {
-      if (state.voiceActivationMode !== previous.voiceActivationMode || state.pushToTalkShortcut !== previous.pushToTalkShortcut) {
+      if (
+        state.voiceActivationMode !== previous.voiceActivationMode ||
+        state.pushToTalkShortcut !== previous.pushToTalkShortcut
+      ) {
         void syncPushToTalkRegistration();
       }
     });

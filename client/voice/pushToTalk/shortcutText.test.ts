@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { captureShortcutFromKeyEvent, formatShortcutForDisplay, keyEventMatchesShortcut, type ShortcutKeyEvent } from './shortcutText';
+import {
+  captureShortcutFromKeyEvent,
+  formatShortcutForDisplay,
+  keyEventMatchesShortcut,
+  type ShortcutKeyEvent,
+} from './shortcutText';
 
 const key = (value: string, modifiers: Partial<ShortcutKeyEvent> = {}): ShortcutKeyEvent => ({
   key: value,
@@ -28,9 +33,21 @@ describe('capturing a shortcut from a key press', () => {
 
   it.each([
     { name: 'Escape alone cancels', event: key('Escape'), error: 'pushToTalk.captureCancelled' },
-    { name: 'a modifier alone needs a main key', event: key('Shift', { shiftKey: true }), error: 'pushToTalk.primaryKeyRequired' },
-    { name: 'Control alone needs a main key', event: key('Control', { ctrlKey: true }), error: 'pushToTalk.primaryKeyRequired' },
-    { name: 'a character changed by Option is refused', event: key('√', { altKey: true }), error: 'pushToTalk.unsupportedKey' },
+    {
+      name: 'a modifier alone needs a main key',
+      event: key('Shift', { shiftKey: true }),
+      error: 'pushToTalk.primaryKeyRequired',
+    },
+    {
+      name: 'Control alone needs a main key',
+      event: key('Control', { ctrlKey: true }),
+      error: 'pushToTalk.primaryKeyRequired',
+    },
+    {
+      name: 'a character changed by Option is refused',
+      event: key('√', { altKey: true }),
+      error: 'pushToTalk.unsupportedKey',
+    },
     { name: 'an empty key is refused', event: key(''), error: 'pushToTalk.unsupportedKey' },
     { name: 'F100 is no function key', event: key('F100'), error: 'pushToTalk.unsupportedKey' },
     { name: 'CapsLock is refused', event: key('CapsLock'), error: 'pushToTalk.unsupportedKey' },

@@ -44,7 +44,10 @@ export function createLineRecovery(context: SessionContext, deps: LineRecoveryDe
     removeVoiceResumeRecord();
     store().resetConnection();
     const text = session.translate('voice.line.gaveUp');
-    const action = { label: session.translate('voice.line.rejoin'), run: () => void deps.join(current.scope, current.id) };
+    const action = {
+      label: session.translate('voice.line.rejoin'),
+      run: () => void deps.join(current.scope, current.id),
+    };
     if (session.notices.offer) session.notices.offer(text, action);
     else session.notices.error(text);
   };

@@ -41,7 +41,12 @@ export function createMicrophonePublication(
       }
     }
     const publishedMedia = published?.mediaStreamTrack;
-    if (processed && processed !== publishedMedia && processed !== captured?.mediaStreamTrack && processed.readyState !== 'ended') {
+    if (
+      processed &&
+      processed !== publishedMedia &&
+      processed !== captured?.mediaStreamTrack &&
+      processed.readyState !== 'ended'
+    ) {
       processed.stop();
     }
     for (const track of new Set([published, captured])) {
@@ -70,14 +75,18 @@ export function createMicrophonePublication(
     // media library does not notice a pulled device by itself: reopen the system default.
     track.on(TrackEvent.Ended, () => {
       if (room !== rooms.current || microphone.captured() !== track || !microphone.processed()) return;
-      track.restartTrack({ deviceId: 'default' }).catch((error: unknown) => deps.warn('[voice] microphone restart failed', error));
+      track
+        .restartTrack({ deviceId: 'default' })
+        .catch((error: unknown) => deps.warn('[voice] microphone restart failed', error));
     });
     // An unplugged device is replaced by the platform default; follow the new capture, and feed
     // it to the graph when one is running.
     track.on(TrackEvent.Restarted, () => {
       if (room !== rooms.current || microphone.captured() !== track) return;
       speaking.start(room, track.mediaStreamTrack);
-      microphone.captureRestarted().catch((error: unknown) => deps.warn('[voice] microphone pipeline rebuild failed', error));
+      microphone
+        .captureRestarted()
+        .catch((error: unknown) => deps.warn('[voice] microphone pipeline rebuild failed', error));
     });
   };
 

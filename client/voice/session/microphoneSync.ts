@@ -47,7 +47,10 @@ export function createMicrophoneSync(context: SessionContext, { published, parti
     store().setMuted(!enabled);
     const identity = room.localParticipant.identity;
     const record = store().participants.find((p) => p.userId === identity);
-    store().updateParticipant(identity, { isMuted: !enabled, isSpeaking: enabled ? (record?.isSpeaking ?? false) : false });
+    store().updateParticipant(identity, {
+      isMuted: !enabled,
+      isSpeaking: enabled ? (record?.isSpeaking ?? false) : false,
+    });
   };
 
   const pass = createSerialPass(

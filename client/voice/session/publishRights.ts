@@ -10,7 +10,9 @@ import type { SessionContext } from './sessionContext';
 function mayPublishScreen(permissions: Participant['permissions']): boolean {
   if (permissions?.canPublish === false) return false;
   const sources = permissions?.canPublishSources ?? [];
-  return sources.length === 0 || sources.map((source) => Track.sourceFromProto(source)).includes(Track.Source.ScreenShare);
+  return (
+    sources.length === 0 || sources.map((source) => Track.sourceFromProto(source)).includes(Track.Source.ScreenShare)
+  );
 }
 
 export interface PublishRightsDeps {
@@ -19,7 +21,10 @@ export interface PublishRightsDeps {
   participants: ParticipantRecords;
 }
 
-export function createPublishRights(context: SessionContext, { screenShare, publication, participants }: PublishRightsDeps) {
+export function createPublishRights(
+  context: SessionContext,
+  { screenShare, publication, participants }: PublishRightsDeps,
+) {
   const { deps, store, rooms } = context;
   // What the join answer allowed; the media server's rights may narrow it during the session.
   let grantedScreenShare = false;
@@ -48,7 +53,10 @@ export function createPublishRights(context: SessionContext, { screenShare, publ
       const canPublish = permissions?.canPublish !== false;
       const state = store();
       if (canPublish === state.canPublishMicrophone) return;
-      state.setSessionPublishCapabilities({ canPublishMicrophone: canPublish, canShareScreen: store().canShareScreen && canPublish });
+      state.setSessionPublishCapabilities({
+        canPublishMicrophone: canPublish,
+        canShareScreen: store().canShareScreen && canPublish,
+      });
       if (!canPublish) {
         // The media server has already stopped forwarding; drop the capture and say why.
         void publication.teardown(room, true);

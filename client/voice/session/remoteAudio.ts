@@ -10,7 +10,10 @@ export function createRemoteAudio(context: SessionContext) {
   const { deps } = context;
 
   const applyRemoteGain = (participant: RemoteParticipant) => {
-    const gain = playableGain(effectiveGain(context.activeServerId(), participant.identity, deps.settings()), deps.webAudioMix);
+    const gain = playableGain(
+      effectiveGain(context.activeServerId(), participant.identity, deps.settings()),
+      deps.webAudioMix,
+    );
     participant.setVolume(gain, Track.Source.Microphone);
     participant.setVolume(gain, Track.Source.ScreenShareAudio);
   };

@@ -37,5 +37,4 @@ describe("a remote person's microphone", () => {
     // The user's own record is untouched.
     expect(record('me')?.isMuted).toBe(false);
   });
-
 });

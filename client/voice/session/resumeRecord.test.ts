@@ -5,10 +5,26 @@ import { resumeVoiceSession, type ResumeSteps } from './resumeVoice';
 
 describe('voice resume record', () => {
   it.each([
-    ['a channel record', '{"scope":"channel","roomId":"v1","serverId":"s1"}', { scope: 'channel', roomId: 'v1', serverId: 's1' }],
-    ['a conversation record', '{"scope":"conversation","roomId":"c1","serverId":null}', { scope: 'conversation', roomId: 'c1', serverId: null }],
-    ['an empty server id reads as none', '{"scope":"channel","roomId":"v1","serverId":""}', { scope: 'channel', roomId: 'v1', serverId: null }],
-    ['a numeric server id reads as none', '{"scope":"channel","roomId":"v1","serverId":7}', { scope: 'channel', roomId: 'v1', serverId: null }],
+    [
+      'a channel record',
+      '{"scope":"channel","roomId":"v1","serverId":"s1"}',
+      { scope: 'channel', roomId: 'v1', serverId: 's1' },
+    ],
+    [
+      'a conversation record',
+      '{"scope":"conversation","roomId":"c1","serverId":null}',
+      { scope: 'conversation', roomId: 'c1', serverId: null },
+    ],
+    [
+      'an empty server id reads as none',
+      '{"scope":"channel","roomId":"v1","serverId":""}',
+      { scope: 'channel', roomId: 'v1', serverId: null },
+    ],
+    [
+      'a numeric server id reads as none',
+      '{"scope":"channel","roomId":"v1","serverId":7}',
+      { scope: 'channel', roomId: 'v1', serverId: null },
+    ],
     ['an unknown scope', '{"scope":"stage","roomId":"v1"}', null],
     ['a blank room id', '{"scope":"channel","roomId":"   "}', null],
     ['a numeric room id', '{"scope":"channel","roomId":5}', null],
@@ -33,7 +49,12 @@ describe('resuming at workspace start', () => {
 
   it.each<[string, VoiceResumeRecord | null, boolean, string | null]>([
     ['no record', null, false, null],
-    ['a voice channel of a loaded server', { scope: 'channel', roomId: 'v1', serverId: 's1' }, true, 'selectVoiceChannel'],
+    [
+      'a voice channel of a loaded server',
+      { scope: 'channel', roomId: 'v1', serverId: 's1' },
+      true,
+      'selectVoiceChannel',
+    ],
     ['a channel of a server the user left', { scope: 'channel', roomId: 'v1', serverId: 's9' }, false, null],
     ['a channel record without server', { scope: 'channel', roomId: 'v1', serverId: null }, false, null],
     ['a channel that no longer exists', { scope: 'channel', roomId: 'v2', serverId: 's1' }, false, null],

@@ -30,7 +30,10 @@ export interface RoomEventsDeps {
   ended(room: Room, reason: DisconnectReason | undefined): void;
 }
 
-export function createRoomEvents(context: SessionContext, { participants, audio, screenShare, rights, ended }: RoomEventsDeps) {
+export function createRoomEvents(
+  context: SessionContext,
+  { participants, audio, screenShare, rights, ended }: RoomEventsDeps,
+) {
   const { store, rooms } = context;
   const { playback } = audio;
 

@@ -76,7 +76,8 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
     }
     sync.resetFlags();
     removeVoiceResumeRecord();
-    const id = activeScope === 'channel' ? activeChannelId : activeScope === 'conversation' ? activeConversationId : null;
+    const id =
+      activeScope === 'channel' ? activeChannelId : activeScope === 'conversation' ? activeConversationId : null;
     if (activeScope && id) void deps.api[activeScope].leave(id).catch(() => undefined);
     store().resetConnection();
   };

@@ -11,10 +11,34 @@ const texts = (toasts: { text: string }[]) => toasts.map((toast) => toast.text);
 
 describe('starting a share', () => {
   it.each([
-    { name: 'without a room', join: null, grant: {}, supported: true, toast: { type: 'info', text: 'You need to be in a voice channel first to start a stream.' } },
-    { name: 'in a conversation call', join: 'conversation', grant: {}, supported: true, toast: { type: 'info', text: 'You need to be in a voice channel first to start a stream.' } },
-    { name: 'without the permission', join: 'channel', grant: { canShareScreen: false }, supported: true, toast: { type: 'info', text: 'You do not have permission to start a screen share in this channel.' } },
-    { name: 'without display capture', join: 'channel', grant: {}, supported: false, toast: { type: 'error', text: 'Screen sharing is not supported on this device.' } },
+    {
+      name: 'without a room',
+      join: null,
+      grant: {},
+      supported: true,
+      toast: { type: 'info', text: 'You need to be in a voice channel first to start a stream.' },
+    },
+    {
+      name: 'in a conversation call',
+      join: 'conversation',
+      grant: {},
+      supported: true,
+      toast: { type: 'info', text: 'You need to be in a voice channel first to start a stream.' },
+    },
+    {
+      name: 'without the permission',
+      join: 'channel',
+      grant: { canShareScreen: false },
+      supported: true,
+      toast: { type: 'info', text: 'You do not have permission to start a screen share in this channel.' },
+    },
+    {
+      name: 'without display capture',
+      join: 'channel',
+      grant: {},
+      supported: false,
+      toast: { type: 'error', text: 'Screen sharing is not supported on this device.' },
+    },
   ] as const)('is refused $name', async ({ join, grant, supported, toast }) => {
     const { session, room, toasts } = sessionOnFakeRoom({ grant, supported });
     if (join === 'channel') await session.joinVoiceChannel('voice-1');
@@ -36,9 +60,14 @@ describe('starting a share', () => {
       capture: { resolution: { width: 1280, height: 720, frameRate: 60 }, contentHint: 'motion', audio: false },
       publish: { screenShareEncoding: { maxBitrate: 4_000_000, maxFramerate: 60 } },
     });
-    expect(voice().screenShares).toMatchObject([{ userId: 'me', isLocal: true, surfaceLabel: 'Full screen', label: 'Full screen share' }]);
+    expect(voice().screenShares).toMatchObject([
+      { userId: 'me', isLocal: true, surfaceLabel: 'Full screen', label: 'Full screen share' },
+    ]);
     expect(voice().activeScreenShareUserId).toBe('me');
-    expect(voice().participants.find((p) => p.userId === 'me')).toMatchObject({ isScreenSharing: true, screenShareLabel: 'Full screen' });
+    expect(voice().participants.find((p) => p.userId === 'me')).toMatchObject({
+      isScreenSharing: true,
+      screenShareLabel: 'Full screen',
+    });
     expect(toasts.at(-1)).toEqual({ type: 'success', text: 'The stream started.' });
   });
 
@@ -132,7 +161,9 @@ describe('other people’s shares', () => {
     room.addRemote(ali);
     ali.withScreenShare({ audio: true });
     room.emit(RoomEvent.TrackPublished, ali.getTrackPublication(Track.Source.ScreenShare), ali);
-    expect(voice().screenShares).toMatchObject([{ userId: 'ali', displayName: 'Ali', isLocal: false, surfaceLabel: 'Screen' }]);
+    expect(voice().screenShares).toMatchObject([
+      { userId: 'ali', displayName: 'Ali', isLocal: false, surfaceLabel: 'Screen' },
+    ]);
     expect(voice().participants.find((p) => p.userId === 'ali')?.isScreenSharing).toBe(true);
     voice().setActiveScreenShare('ali');
 

@@ -31,7 +31,9 @@ export function createScreenShareControl(deps: ScreenShareDeps) {
     const local = room.localParticipant;
     const strayAudio = local.getTrackPublication(Track.Source.ScreenShareAudio);
     if (strayAudio?.track && !local.getTrackPublication(Track.Source.ScreenShare)) {
-      void local.unpublishTrack(strayAudio.track, true).catch((error: unknown) => deps.warn('[voice] share audio unpublish failed', error));
+      void local
+        .unpublishTrack(strayAudio.track, true)
+        .catch((error: unknown) => deps.warn('[voice] share audio unpublish failed', error));
     }
     const shares = screenSharesOf(room, deps.translate);
     store().setScreenShares(shares);

@@ -6,7 +6,10 @@ import type { SessionContext } from './sessionContext';
 
 const TAKEOVER_WINDOW_MS = 5000;
 
-function roomsListing(state: Pick<VoiceState, 'channelParticipants' | 'conversationParticipants'>, userId: string): Set<string> {
+function roomsListing(
+  state: Pick<VoiceState, 'channelParticipants' | 'conversationParticipants'>,
+  userId: string,
+): Set<string> {
   const found = new Set<string>();
   const collect = (kind: string, lists: RoomLists) => {
     for (const [roomId, list] of Object.entries(lists)) {

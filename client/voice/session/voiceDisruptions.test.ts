@@ -50,7 +50,11 @@ describe('a network drop', () => {
     await session.joinVoiceChannel('voice-1');
     const ali = new FakeParticipant('ali', 'Ali').withMicrophone();
     room.addRemote(ali);
-    const before = { participants: voice().participants, muted: voice().isMuted, calls: [...room.localParticipant.microphoneCalls] };
+    const before = {
+      participants: voice().participants,
+      muted: voice().isMuted,
+      calls: [...room.localParticipant.microphoneCalls],
+    };
     ali.isSpeaking = true;
     room.emit(RoomEvent.ActiveSpeakersChanged, [ali]);
 
@@ -82,7 +86,10 @@ describe('a network drop', () => {
     room.emit(RoomEvent.Disconnected, DisconnectReason.UNKNOWN_REASON);
     expect(voice().room).toBeNull();
     expect(voice()).toMatchObject({ activeChannelId: 'voice-1', lineState: 'rejoining', connectionQuality: 'lost' });
-    expect(JSON.parse(sessionStorage.getItem(VOICE_RESUME_KEY) ?? 'null')).toMatchObject({ scope: 'channel', roomId: 'voice-1' });
+    expect(JSON.parse(sessionStorage.getItem(VOICE_RESUME_KEY) ?? 'null')).toMatchObject({
+      scope: 'channel',
+      roomId: 'voice-1',
+    });
     await session.leaveActiveVoiceSession();
   });
 });
@@ -95,11 +102,24 @@ type Step =
   | { listedIn: string }
   | { waitMs: number };
 
-describe('the line under the media library\'s connection events', () => {
-  it.each<{ name: string; steps: Step[]; line: string | null; channel: string | null; joins: number; toasts: string[]; record: boolean }>([
+describe("the line under the media library's connection events", () => {
+  it.each<{
+    name: string;
+    steps: Step[];
+    line: string | null;
+    channel: string | null;
+    joins: number;
+    toasts: string[];
+    record: boolean;
+  }>([
     {
       name: 'reconnecting, then reconnected: shown at once, back to open without a rejoin or a toast',
-      steps: [{ event: RoomEvent.SignalReconnecting }, { event: RoomEvent.Reconnecting }, { waitMs: 3000 }, { event: RoomEvent.Reconnected }],
+      steps: [
+        { event: RoomEvent.SignalReconnecting },
+        { event: RoomEvent.Reconnecting },
+        { waitMs: 3000 },
+        { event: RoomEvent.Reconnected },
+      ],
       line: 'open',
       channel: 'voice-1',
       joins: 1,
@@ -147,7 +167,12 @@ describe('the line under the media library\'s connection events', () => {
     },
     {
       name: 'removed by the service, then listed in another room: the account joined elsewhere from another window',
-      steps: [{ event: RoomEvent.Disconnected, reason: DisconnectReason.PARTICIPANT_REMOVED }, { waitMs: 1000 }, { listedIn: 'voice-2' }, { waitMs: 10_000 }],
+      steps: [
+        { event: RoomEvent.Disconnected, reason: DisconnectReason.PARTICIPANT_REMOVED },
+        { waitMs: 1000 },
+        { listedIn: 'voice-2' },
+        { waitMs: 10_000 },
+      ],
       line: 'open',
       channel: null,
       joins: 1,
@@ -170,7 +195,11 @@ describe('the line under the media library\'s connection events', () => {
     for (const step of steps) {
       if ('waitMs' in step) await vi.advanceTimersByTimeAsync(step.waitMs);
       else if ('refuseJoins' in step) media.refuseJoins = step.refuseJoins;
-      else if ('listedIn' in step) voice().upsertChannelParticipant(step.listedIn, voiceParticipantFromRecord({ userId: 'me', displayName: 'Me' }));
+      else if ('listedIn' in step)
+        voice().upsertChannelParticipant(
+          step.listedIn,
+          voiceParticipantFromRecord({ userId: 'me', displayName: 'Me' }),
+        );
       else if (step.event === RoomEvent.Disconnected) {
         latestRoom().state = 'disconnected' as never;
         latestRoom().emit(step.event, step.reason);
@@ -183,13 +212,15 @@ describe('the line under the media library\'s connection events', () => {
     expect(voice().activeChannelId).toBe(channel);
     expect(voice().room === null).toBe(channel === null);
     expect(joinCalls).toHaveLength(joins);
-    expect(toasts.map((toast) => `${toast.type}:${toast.text}`)).toEqual(expectedToasts.map((entry) => entry.replace(/:(.*)$/, (_, key: string) => `:${en(key)}`)));
+    expect(toasts.map((toast) => `${toast.type}:${toast.text}`)).toEqual(
+      expectedToasts.map((entry) => entry.replace(/:(.*)$/, (_, key: string) => `:${en(key)}`)),
+    );
     expect(sessionStorage.getItem(VOICE_RESUME_KEY) !== null).toBe(record);
     // A lost line or another window never tells the service the user left: the roster is the media server's.
     expect(leaves.filter((id) => id === 'voice-1').length).toBeLessThanOrEqual(joins - 1);
   });
 
-  it('keeps the user\'s own mute through a rejoin, and a leave while rejoining stops the attempts', async () => {
+  it("keeps the user's own mute through a rejoin, and a leave while rejoining stops the attempts", async () => {
     vi.useFakeTimers();
     const { session, room, media, joins, leaves, latestRoom } = sessionOnFakeRoom();
     await session.joinVoiceChannel('voice-1');
@@ -248,7 +279,9 @@ describe('the line under the media library\'s connection events', () => {
 describe('a microphone unplugged mid-call', () => {
   it('keeps the call open and unmuted on the replacement device, with no toast', async () => {
     const microphone = unpluggableMicrophone();
-    const { session, room, toasts } = sessionOnFakeRoom({ capture: async () => microphone as unknown as LocalAudioTrack });
+    const { session, room, toasts } = sessionOnFakeRoom({
+      capture: async () => microphone as unknown as LocalAudioTrack,
+    });
     await session.joinVoiceChannel('voice-1');
     const calls = [...room.localParticipant.microphoneCalls];
     microphone.unplug();

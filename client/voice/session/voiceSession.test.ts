@@ -54,7 +54,13 @@ class FakeSuppressor {
 const fakeStream = (tracks: MediaStreamTrack[]) => ({ getAudioTracks: () => tracks }) as unknown as MediaStream;
 
 function harness(
-  options: { grant?: VoiceJoinGrant; room?: FakeRoom; capture?: 'ok' | 'missing'; microphone?: LocalAudioTrack; joinFails?: boolean } = {},
+  options: {
+    grant?: VoiceJoinGrant;
+    room?: FakeRoom;
+    capture?: 'ok' | 'missing';
+    microphone?: LocalAudioTrack;
+    joinFails?: boolean;
+  } = {},
 ): Harness {
   const room = options.room ?? new FakeRoom();
   const toasts: Harness['toasts'] = [];
@@ -93,7 +99,10 @@ function harness(
       if (options.capture === 'missing') throw new DOMException('Requested device not found', 'NotFoundError');
       return options.microphone ?? fakeMicrophoneTrack();
     },
-    notices: { info: (text) => void toasts.push({ type: 'info', text }), error: (text) => void toasts.push({ type: 'error', text }) },
+    notices: {
+      info: (text) => void toasts.push({ type: 'info', text }),
+      error: (text) => void toasts.push({ type: 'error', text }),
+    },
     translate: en,
     warn,
     connectTimeoutMs: 50,
@@ -125,7 +134,11 @@ describe('joining a voice channel', () => {
     expect(state.channelParticipants['voice-1']).toHaveLength(2);
     expect(h.session.remoteAudioCount()).toBe(1);
     expect(document.querySelector('[data-voice-audio="microphone:u2"]')).not.toBeNull();
-    expect(JSON.parse(sessionStorage.getItem(VOICE_RESUME_KEY) ?? '')).toEqual({ scope: 'channel', roomId: 'voice-1', serverId: 'server-1' });
+    expect(JSON.parse(sessionStorage.getItem(VOICE_RESUME_KEY) ?? '')).toEqual({
+      scope: 'channel',
+      roomId: 'voice-1',
+      serverId: 'server-1',
+    });
     expect(h.room.localParticipant.published).toHaveLength(1);
   });
 
@@ -145,7 +158,10 @@ describe('joining a voice channel', () => {
     { fault: 'the media server refuses the token', room: new FakeRoom('refuse'), joinFails: false },
     { fault: 'the service refuses the join', room: new FakeRoom(), joinFails: true },
   ])('when $fault: failure toast, leave sent, record removed, back to idle', async ({ room, joinFails }) => {
-    sessionStorage.setItem(VOICE_RESUME_KEY, JSON.stringify({ scope: 'channel', roomId: 'voice-1', serverId: 'server-1' }));
+    sessionStorage.setItem(
+      VOICE_RESUME_KEY,
+      JSON.stringify({ scope: 'channel', roomId: 'voice-1', serverId: 'server-1' }),
+    );
     const h = harness({ room, joinFails });
     await h.session.joinVoiceChannel('voice-1');
     expect(h.toasts).toEqual([{ type: 'error', text: 'The voice channel could not be joined.' }]);
@@ -214,14 +230,56 @@ describe('microphone sync', () => {
   it.each([
     { name: 'open mic', actions: [], serverMuted: false, canPublish: true, micOn: true, toasts: [] },
     { name: 'own mute', actions: ['mute'], serverMuted: false, canPublish: true, micOn: false, toasts: [] },
-    { name: 'mute and unmute', actions: ['mute', 'mute'], serverMuted: false, canPublish: true, micOn: true, toasts: [] },
+    {
+      name: 'mute and unmute',
+      actions: ['mute', 'mute'],
+      serverMuted: false,
+      canPublish: true,
+      micOn: true,
+      toasts: [],
+    },
     { name: 'deafened', actions: ['deafen'], serverMuted: false, canPublish: true, micOn: false, toasts: [] },
-    { name: 'deafen then undeafen', actions: ['deafen', 'deafen'], serverMuted: false, canPublish: true, micOn: true, toasts: [] },
-    { name: 'muted, deafen, undeafen stays muted', actions: ['mute', 'deafen', 'deafen'], serverMuted: false, canPublish: true, micOn: false, toasts: [] },
+    {
+      name: 'deafen then undeafen',
+      actions: ['deafen', 'deafen'],
+      serverMuted: false,
+      canPublish: true,
+      micOn: true,
+      toasts: [],
+    },
+    {
+      name: 'muted, deafen, undeafen stays muted',
+      actions: ['mute', 'deafen', 'deafen'],
+      serverMuted: false,
+      canPublish: true,
+      micOn: false,
+      toasts: [],
+    },
     { name: 'server-muted joins silent', actions: [], serverMuted: true, canPublish: true, micOn: false, toasts: [] },
-    { name: 'server-muted cannot unmute', actions: ['mute'], serverMuted: true, canPublish: true, micOn: false, toasts: ['voice.service.serverMutedBlocked'] },
-    { name: 'no speak permission', actions: [], serverMuted: false, canPublish: false, micOn: null, toasts: ['voice.service.joinNoSpeak'] },
-    { name: 'no speak permission, mute toggle', actions: ['mute'], serverMuted: false, canPublish: false, micOn: null, toasts: ['voice.service.joinNoSpeak', 'voice.service.noSpeakPermission'] },
+    {
+      name: 'server-muted cannot unmute',
+      actions: ['mute'],
+      serverMuted: true,
+      canPublish: true,
+      micOn: false,
+      toasts: ['voice.service.serverMutedBlocked'],
+    },
+    {
+      name: 'no speak permission',
+      actions: [],
+      serverMuted: false,
+      canPublish: false,
+      micOn: null,
+      toasts: ['voice.service.joinNoSpeak'],
+    },
+    {
+      name: 'no speak permission, mute toggle',
+      actions: ['mute'],
+      serverMuted: false,
+      canPublish: false,
+      micOn: null,
+      toasts: ['voice.service.joinNoSpeak', 'voice.service.noSpeakPermission'],
+    },
   ])('$name', async ({ actions, serverMuted, canPublish, micOn, toasts }) => {
     const h = harness({ grant: grant({ canPublishMicrophone: canPublish }) });
     h.serverMuted.value = serverMuted;
@@ -332,8 +390,20 @@ describe('noise suppression of the published microphone', () => {
 
   it.each([
     { name: 'on: the denoised track is published', enabled: true, fails: false, label: 'denoised-1', processed: true },
-    { name: 'off: the captured track is published, no graph', enabled: false, fails: false, label: 'microphone', processed: false },
-    { name: 'on but the graph fails: the captured track is published', enabled: true, fails: true, label: 'microphone', processed: false },
+    {
+      name: 'off: the captured track is published, no graph',
+      enabled: false,
+      fails: false,
+      label: 'microphone',
+      processed: false,
+    },
+    {
+      name: 'on but the graph fails: the captured track is published',
+      enabled: true,
+      fails: true,
+      label: 'microphone',
+      processed: false,
+    },
   ])('at join, $name', async ({ enabled, fails, label, processed }) => {
     const h = await joinWith(enabled, fails);
     expect(h.room.localParticipant.published).toHaveLength(1);

@@ -91,7 +91,8 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
     voiceActivationModeChanged: sync.voiceActivationModeChanged,
     noiseSuppressionChanged: publication.noiseSuppressionChanged,
     syncServerVoiceMuteState: sync.syncServerVoiceMuteState,
-    refreshConversationVoiceParticipants: (conversationId: string) => refreshConversationParticipants(context, conversationId),
+    refreshConversationVoiceParticipants: (conversationId: string) =>
+      refreshConversationParticipants(context, conversationId),
     pingConversationVoice: (conversationId: string) => deps.api.pingConversation(conversationId),
     reapplyRemoteGains: audio.reapplyGains,
     setOutputDevice: audio.setOutputDevice,

@@ -20,7 +20,10 @@ export class FakeParticipant extends Emitter {
   isMicrophoneEnabled = true;
   connectionQuality = ConnectionQuality.Good;
   permissions: { canPublish: boolean } | undefined = { canPublish: true };
-  audioTrackPublications = new Map<string, { source: Track.Source; kind: Track.Kind; track: FakeRemoteTrack | undefined }>();
+  audioTrackPublications = new Map<
+    string,
+    { source: Track.Source; kind: Track.Kind; track: FakeRemoteTrack | undefined }
+  >();
   volumes: Record<string, number> = {};
   /** Screen publications by source (ScreenShare, ScreenShareAudio). */
   screenPublications = new Map<Track.Source, FakePublication>();
@@ -39,16 +42,28 @@ export class FakeParticipant extends Emitter {
   /** Gives the person a screen share, with its audio when asked. */
   withScreenShare({ audio = false, surface }: { audio?: boolean; surface?: string } = {}) {
     const video = new FakeVideoTrack(surface);
-    this.screenPublications.set(Track.Source.ScreenShare, { source: Track.Source.ScreenShare, track: video, videoTrack: video });
+    this.screenPublications.set(Track.Source.ScreenShare, {
+      source: Track.Source.ScreenShare,
+      track: video,
+      videoTrack: video,
+    });
     if (audio) {
       const track = new FakeRemoteTrack();
-      this.screenPublications.set(Track.Source.ScreenShareAudio, { source: Track.Source.ScreenShareAudio, track, audioTrack: track });
+      this.screenPublications.set(Track.Source.ScreenShareAudio, {
+        source: Track.Source.ScreenShareAudio,
+        track,
+        audioTrack: track,
+      });
     }
     return this;
   }
   /** Gives the person a subscribed microphone track. */
   withMicrophone() {
-    this.audioTrackPublications.set('mic', { source: Track.Source.Microphone, kind: Track.Kind.Audio, track: new FakeRemoteTrack() });
+    this.audioTrackPublications.set('mic', {
+      source: Track.Source.Microphone,
+      kind: Track.Kind.Audio,
+      track: new FakeRemoteTrack(),
+    });
     return this;
   }
 }
@@ -65,7 +80,9 @@ export class FakeVideoTrack {
   kind = Track.Kind.Video;
   mediaStreamTrack: MediaStreamTrack;
   constructor(surface?: string) {
-    this.mediaStreamTrack = { getSettings: () => (surface ? { displaySurface: surface } : {}) } as unknown as MediaStreamTrack;
+    this.mediaStreamTrack = {
+      getSettings: () => (surface ? { displaySurface: surface } : {}),
+    } as unknown as MediaStreamTrack;
   }
   attach(element?: HTMLMediaElement) {
     return element ?? document.createElement('video');
@@ -219,6 +236,13 @@ export function fakeMediaTrack(label = 'microphone'): MediaStreamTrack {
 
 export function fakeMicrophoneTrack(): LocalAudioTrack {
   const mediaStreamTrack = fakeMediaTrack();
-  const track = { mediaStreamTrack, stopped: false, stop() { this.stopped = true; }, on: () => track };
+  const track = {
+    mediaStreamTrack,
+    stopped: false,
+    stop() {
+      this.stopped = true;
+    },
+    on: () => track,
+  };
   return track as unknown as LocalAudioTrack;
 }

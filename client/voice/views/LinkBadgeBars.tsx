@@ -18,7 +18,11 @@ export function LinkBadgeBars({ badge, testId }: { badge: LinkBadge; testId?: st
       data-lit-bars={badge.bars}
     >
       {HEIGHTS.map((height, index) => (
-        <span key={height} className={index < lit ? 'latency__bar latency__bar--lit' : 'latency__bar'} style={{ height }} />
+        <span
+          key={height}
+          className={index < lit ? 'latency__bar latency__bar--lit' : 'latency__bar'}
+          style={{ height }}
+        />
       ))}
     </span>
   );

@@ -5,7 +5,15 @@ import type { VoiceParticipant } from '../../account/records/voiceParticipant';
 import { LiveBadge } from './LiveBadge';
 import { avatarColour, showsSpeaking } from './rosterRules';
 
-export function ParticipantCard({ person, locallyMuted, memberAvatar }: { person: VoiceParticipant; locallyMuted: boolean; memberAvatar: string | null }) {
+export function ParticipantCard({
+  person,
+  locallyMuted,
+  memberAvatar,
+}: {
+  person: VoiceParticipant;
+  locallyMuted: boolean;
+  memberAvatar: string | null;
+}) {
   const { t } = useI18n();
   const user = useAuthStore((state) => state.user);
   const ownAvatar = user && user.id === person.userId ? user.avatarUrl : null;
@@ -18,9 +26,17 @@ export function ParticipantCard({ person, locallyMuted, memberAvatar }: { person
       : person.isMuted
         ? 'voice.view.stateMicOff'
         : 'voice.view.stateReady';
-  const note = locallyMuted ? 'voice.view.noteOnlyYouMuted' : person.isMuted ? 'voice.view.noteMicOff' : 'voice.view.noteLineOpen';
+  const note = locallyMuted
+    ? 'voice.view.noteOnlyYouMuted'
+    : person.isMuted
+      ? 'voice.view.noteMicOff'
+      : 'voice.view.noteLineOpen';
   return (
-    <li className={speaking ? 'voice-card voice-card--speaking' : 'voice-card'} data-testid={`voice-card-${person.userId}`} data-speaking={speaking}>
+    <li
+      className={speaking ? 'voice-card voice-card--speaking' : 'voice-card'}
+      data-testid={`voice-card-${person.userId}`}
+      data-speaking={speaking}
+    >
       <span className="voice-card__avatar" style={{ backgroundColor: avatarColour(person.userId) }} aria-hidden="true">
         {avatar ? <img src={avatar} alt="" /> : (Array.from(person.displayName)[0] ?? '').toUpperCase()}
       </span>

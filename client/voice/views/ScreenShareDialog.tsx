@@ -30,7 +30,9 @@ function OpenScreenShareDialog() {
   const starting = useVoiceStore((state) => state.screenShareStarting);
   const preferences = useVoiceStore((state) => state.screenSharePreferences);
   const ownShare = useVoiceStore((state) => state.screenShares.find((share) => share.isLocal) ?? null);
-  const channels = useVoiceCommunity((state) => (state.activeServerId ? state.channels[state.activeServerId] : undefined) ?? NO_CHANNELS);
+  const channels = useVoiceCommunity(
+    (state) => (state.activeServerId ? state.channels[state.activeServerId] : undefined) ?? NO_CHANNELS,
+  );
   const channel = channels.find((entry) => entry.id === activeChannelId) ?? null;
   const supported = isScreenShareSupported();
   const sharing = ownShare !== null;
@@ -54,7 +56,12 @@ function OpenScreenShareDialog() {
       <button type="button" className="voice-button" disabled={starting} onClick={() => void restartScreenShare()}>
         {t('screenShare.modal.changeSource')}
       </button>
-      <button type="button" className="voice-button voice-button--danger" disabled={starting} onClick={() => void stopScreenShare(false)}>
+      <button
+        type="button"
+        className="voice-button voice-button--danger"
+        disabled={starting}
+        onClick={() => void stopScreenShare(false)}
+      >
         {t('screenShare.modal.end')}
       </button>
     </>
@@ -144,7 +151,17 @@ function OpenScreenShareDialog() {
   );
 }
 
-function Choice({ label, note, checked, onChoose }: { label: string; note: string; checked: boolean; onChoose: () => void }) {
+function Choice({
+  label,
+  note,
+  checked,
+  onChoose,
+}: {
+  label: string;
+  note: string;
+  checked: boolean;
+  onChoose: () => void;
+}) {
   return (
     <button
       type="button"

@@ -12,7 +12,15 @@ import { localMuteCheck } from './rosterRules';
 import { useScreenShareDialogStore } from './screenShareDialogStore';
 import './screenShare.css';
 
-export function ScreenShareView({ serverId, channel, share }: { serverId: string; channel: Channel; share: ScreenShare }) {
+export function ScreenShareView({
+  serverId,
+  channel,
+  share,
+}: {
+  serverId: string;
+  channel: Channel;
+  share: ScreenShare;
+}) {
   const { t } = useI18n();
   const [focused, setFocused] = useState(false);
   const people = useVoiceStore((state) => state.participants.length);
@@ -26,13 +34,19 @@ export function ScreenShareView({ serverId, channel, share }: { serverId: string
       className={focused ? 'share-view share-view--focused' : 'share-view'}
       data-testid="share-view"
       data-share-user={share.userId}
-      aria-label={share.isLocal ? t('voice.screenShareView.localTitle') : t('voice.screenShareView.remoteTitle', { name: share.displayName })}
+      aria-label={
+        share.isLocal
+          ? t('voice.screenShareView.localTitle')
+          : t('voice.screenShareView.remoteTitle', { name: share.displayName })
+      }
     >
       <header className="share-view__header">
         <div>
           <p className="voice-stage__kicker">{t('voice.screenShareView.liveKicker')}</p>
           <h1 className="voice-stage__title">
-            {share.isLocal ? t('voice.screenShareView.localTitle') : t('voice.screenShareView.remoteTitle', { name: share.displayName })}
+            {share.isLocal
+              ? t('voice.screenShareView.localTitle')
+              : t('voice.screenShareView.remoteTitle', { name: share.displayName })}
           </h1>
           <p className="voice-stage__subtitle">{`${share.surfaceLabel} · ${channel.name}`}</p>
         </div>
@@ -56,7 +70,11 @@ export function ScreenShareView({ serverId, channel, share }: { serverId: string
             <button type="button" className="voice-button" onClick={() => useScreenShareDialogStore.getState().show()}>
               {t('voice.screenShareView.settings')}
             </button>
-            <button type="button" className="voice-button voice-button--danger" onClick={() => void stopScreenShare(false)}>
+            <button
+              type="button"
+              className="voice-button voice-button--danger"
+              onClick={() => void stopScreenShare(false)}
+            >
               {t('voice.screenShareView.stop')}
             </button>
           </>
@@ -65,7 +83,11 @@ export function ScreenShareView({ serverId, channel, share }: { serverId: string
             {t('voice.screenShareView.leaveStream')}
           </button>
         )}
-        <button type="button" className="voice-button voice-button--danger" onClick={() => void leaveVoiceChannelFromView(serverId)}>
+        <button
+          type="button"
+          className="voice-button voice-button--danger"
+          onClick={() => void leaveVoiceChannelFromView(serverId)}
+        >
           {t('voice.screenShareView.leaveChannel')}
         </button>
         <p className="share-view__note">

@@ -9,7 +9,11 @@ export function UserShareControls() {
   const sharing = useVoiceStore((state) => state.screenShares.some((share) => share.isLocal));
   const mayShare = useVoiceStore((state) => state.canShareScreen);
   if (!inChannel) return null;
-  const title = sharing ? 'Yayın ayarlarını aç' : mayShare ? 'Ekran paylaşımı başlat' : 'Bu kanalda yayın açma iznin yok';
+  const title = sharing
+    ? 'Yayın ayarlarını aç'
+    : mayShare
+      ? 'Ekran paylaşımı başlat'
+      : 'Bu kanalda yayın açma iznin yok';
   return (
     <div className="user-voice-controls" role="group">
       <button

@@ -31,7 +31,13 @@ export function UserVoiceControls() {
       >
         <HeadphonesMark crossed={isDeafened} />
       </button>
-      <button type="button" className="user-panel__button user-panel__button--leave" aria-label={leaveLabel} title={leaveLabel} onClick={() => void leaveActiveVoiceSession()}>
+      <button
+        type="button"
+        className="user-panel__button user-panel__button--leave"
+        aria-label={leaveLabel}
+        title={leaveLabel}
+        onClick={() => void leaveActiveVoiceSession()}
+      >
         <LeaveMark />
       </button>
     </div>

@@ -48,7 +48,12 @@ export function VoiceChannelView({ serverId, channel, subtitle }: VoiceChannelVi
           {t(connected ? 'voice.view.liveChip' : 'voice.view.idleChip')}
         </span>
         {connected && (
-          <button type="button" className="voice-button voice-button--danger" title={t('voice.view.leave')} onClick={() => void leaveVoiceChannelFromView(serverId)}>
+          <button
+            type="button"
+            className="voice-button voice-button--danger"
+            title={t('voice.view.leave')}
+            onClick={() => void leaveVoiceChannelFromView(serverId)}
+          >
             {t('voice.view.leave')}
           </button>
         )}
@@ -57,12 +62,17 @@ export function VoiceChannelView({ serverId, channel, subtitle }: VoiceChannelVi
         <section className="voice-stage__participants" aria-label={t('voice.view.participantsTitle')}>
           <div className="voice-stage__section-head">
             <h2>{t('voice.view.participantsTitle')}</h2>
-            <span className={connected && reconnecting ? 'voice-chip voice-chip--warning' : 'voice-chip'} data-testid="voice-line-chip">
+            <span
+              className={connected && reconnecting ? 'voice-chip voice-chip--warning' : 'voice-chip'}
+              data-testid="voice-line-chip"
+            >
               {t(chip)}
             </span>
           </div>
           <p className="voice-stage__line">
-            {connected ? t('voice.view.participantsConnected', { count: participants.length }) : t('voice.view.participantsPending')}
+            {connected
+              ? t('voice.view.participantsConnected', { count: participants.length })
+              : t('voice.view.participantsPending')}
           </p>
           {connected && participants.length > 0 ? (
             <ul className="voice-cards">
@@ -91,7 +101,12 @@ export function VoiceChannelView({ serverId, channel, subtitle }: VoiceChannelVi
               <p>{t('voice.view.controlsBody')}</p>
             </div>
           ) : (
-            <button type="button" className="voice-button voice-button--primary" disabled={connecting} onClick={() => void joinVoiceChannel(channel.id)}>
+            <button
+              type="button"
+              className="voice-button voice-button--primary"
+              disabled={connecting}
+              onClick={() => void joinVoiceChannel(channel.id)}
+            >
               {t(connecting ? 'voice.view.joining' : 'voice.view.join')}
             </button>
           )}

@@ -9,7 +9,10 @@ export interface LinkBadge {
 }
 
 export function voiceBadge(
-  state: Pick<VoiceState, 'activeScope' | 'activeChannelId' | 'activeConversationId' | 'connecting' | 'connectionQuality' | 'lineState'>,
+  state: Pick<
+    VoiceState,
+    'activeScope' | 'activeChannelId' | 'activeConversationId' | 'connecting' | 'connectionQuality' | 'lineState'
+  >,
 ): LinkBadge {
   if (state.activeChannelId === null && state.activeConversationId === null) {
     return { bars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlı değil' };

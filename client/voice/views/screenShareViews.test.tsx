@@ -21,7 +21,10 @@ const actions = vi.hoisted(() => ({
   restartScreenShare: vi.fn(async () => undefined),
   leaveVoiceChannelFromView: vi.fn(async () => undefined),
 }));
-vi.mock('../voiceActions', async (original) => ({ ...(await original<typeof import('../voiceActions')>()), ...actions }));
+vi.mock('../voiceActions', async (original) => ({
+  ...(await original<typeof import('../voiceActions')>()),
+  ...actions,
+}));
 vi.mock('../displayCapture', () => ({ isScreenShareSupported: () => true }));
 
 const lounge = { id: 'v1', serverId: 's1', name: 'Lounge', type: 'voice', position: 0 } as Channel;
@@ -42,7 +45,10 @@ beforeEach(() => {
   useVoiceStore.getState().resetAll();
   useScreenShareDialogStore.getState().close();
   useSettingsStore.setState({ localMutedUsersByServer: {}, memberVolumesByServer: {} });
-  useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', avatarUrl: null } as never, isAuthenticated: true });
+  useAuthStore.setState({
+    user: { id: 'me', username: 'me', displayName: 'Me', avatarUrl: null } as never,
+    isAuthenticated: true,
+  });
   connectVoiceCommunity(
     createStore<VoiceCommunityState>()(() => ({
       activeServerId: 's1',
@@ -63,17 +69,24 @@ function inChannel({ canShareScreen = true, shares = [] as ScreenShare[] } = {})
 }
 
 describe('share dialog', () => {
-  const prefs = (includeAudio: boolean): ScreenSharePreferences => ({ resolution: '1080p', frameRate: 30, includeAudio });
+  const prefs = (includeAudio: boolean): ScreenSharePreferences => ({
+    resolution: '1080p',
+    frameRate: 30,
+    includeAudio,
+  });
   it.each([
     { sharing: true, hasAudio: true, includeAudio: false, line: 'screenShare.modal.audioLiveActive' },
     { sharing: true, hasAudio: false, includeAudio: true, line: 'screenShare.modal.audioRequestedMissing' },
     { sharing: true, hasAudio: false, includeAudio: false, line: 'screenShare.modal.audioOff' },
     { sharing: false, hasAudio: false, includeAudio: true, line: 'screenShare.modal.audioWillRequest' },
     { sharing: false, hasAudio: false, includeAudio: false, line: 'screenShare.modal.audioVideoOnly' },
-  ])('audio line when sharing $sharing, with audio $hasAudio, asked $includeAudio', ({ sharing, hasAudio, includeAudio, line }) => {
-    const own = sharing ? share({ isLocal: true, audioTrack: hasAudio ? audio : null }) : null;
-    expect(shareAudioLineKey(own, prefs(includeAudio))).toBe(line);
-  });
+  ])(
+    'audio line when sharing $sharing, with audio $hasAudio, asked $includeAudio',
+    ({ sharing, hasAudio, includeAudio, line }) => {
+      const own = sharing ? share({ isLocal: true, audioTrack: hasAudio ? audio : null }) : null;
+      expect(shareAudioLineKey(own, prefs(includeAudio))).toBe(line);
+    },
+  );
 
   it('offers the start in a voice channel and closes once the own share is live', async () => {
     inChannel();
@@ -100,7 +113,9 @@ describe('share dialog', () => {
   });
 
   it('a profile change while live restarts the share; the system audio line follows the source', () => {
-    inChannel({ shares: [share({ userId: 'me', isLocal: true, label: 'Full screen share', surfaceLabel: 'Full screen' })] });
+    inChannel({
+      shares: [share({ userId: 'me', isLocal: true, label: 'Full screen share', surfaceLabel: 'Full screen' })],
+    });
     act(() => useScreenShareDialogStore.getState().show());
     render(<ScreenShareDialog />);
     expect(screen.getByText('Full screen is currently visible to other participants.')).toBeTruthy();
@@ -108,7 +123,9 @@ describe('share dialog', () => {
     expect(useVoiceStore.getState().screenSharePreferences.frameRate).toBe(60);
     expect(actions.restartScreenShare).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByRole('switch'));
-    expect(screen.getByText('System audio was requested, but this source did not provide an audio track.')).toBeTruthy();
+    expect(
+      screen.getByText('System audio was requested, but this source did not provide an audio track.'),
+    ).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'End stream' }));
     expect(actions.stopScreenShare).toHaveBeenCalledWith(false);
   });
@@ -135,7 +152,9 @@ describe('share view', () => {
     const attached: HTMLMediaElement[] = [];
     const track = { attach: (element: HTMLMediaElement) => attached.push(element), detach: vi.fn() } as never;
     inChannel({ shares: [share({ userId: 'me', isLocal: true, videoTrack: track })] });
-    const view = render(<ScreenShareView serverId="s1" channel={lounge} share={useVoiceStore.getState().screenShares[0]} />);
+    const view = render(
+      <ScreenShareView serverId="s1" channel={lounge} share={useVoiceStore.getState().screenShares[0]} />,
+    );
     expect(screen.getByRole('heading', { name: 'You are live' })).toBeTruthy();
     expect(screen.queryByRole('button', { name: 'Back to chat' })).toBeNull();
     expect(attached[0].muted).toBe(true);
@@ -162,8 +181,22 @@ describe('share entry points', () => {
   });
 
   it.each([
-    { name: 'may share', canShareScreen: true, sharing: false, title: 'Ekran paylaşımı başlat', disabled: false, stop: false },
-    { name: 'may not share', canShareScreen: false, sharing: false, title: 'Bu kanalda yayın açma iznin yok', disabled: true, stop: false },
+    {
+      name: 'may share',
+      canShareScreen: true,
+      sharing: false,
+      title: 'Ekran paylaşımı başlat',
+      disabled: false,
+      stop: false,
+    },
+    {
+      name: 'may not share',
+      canShareScreen: false,
+      sharing: false,
+      title: 'Bu kanalda yayın açma iznin yok',
+      disabled: true,
+      stop: false,
+    },
     { name: 'sharing', canShareScreen: true, sharing: true, title: 'Yayın ayarlarını aç', disabled: false, stop: true },
   ])('the user panel share button when the user $name', ({ canShareScreen, sharing, title, disabled, stop }) => {
     inChannel({ canShareScreen, shares: sharing ? [share({ userId: 'me', isLocal: true })] : [] });

@@ -18,12 +18,17 @@ export function voiceLocation(
   if (voice.activeScope === 'conversation' && voice.activeConversationId !== null) {
     const summary = conversations[voice.activeConversationId];
     const name = summary?.name?.trim();
-    const members = summary?.members.slice(0, 3).map((member) => member.displayName).join(', ');
+    const members = summary?.members
+      .slice(0, 3)
+      .map((member) => member.displayName)
+      .join(', ');
     return { serverName: null, channelName: name || members || CALL_FALLBACK };
   }
   if (voice.activeChannelId === null) return null;
   for (const server of servers) {
-    const channel = channelsByServer[server.id]?.find((entry) => entry.id === voice.activeChannelId && entry.type === 'voice');
+    const channel = channelsByServer[server.id]?.find(
+      (entry) => entry.id === voice.activeChannelId && entry.type === 'voice',
+    );
     if (channel) return { serverName: server.name, channelName: channel.name };
   }
   return null;

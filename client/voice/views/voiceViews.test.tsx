@@ -11,7 +11,10 @@ import { VoiceChannelView } from './VoiceChannelView';
 import { voiceLocation } from './voiceLocation';
 
 const { joinVoiceChannel } = vi.hoisted(() => ({ joinVoiceChannel: vi.fn(async () => undefined) }));
-vi.mock('../voiceActions', async (original) => ({ ...(await original<typeof import('../voiceActions')>()), joinVoiceChannel }));
+vi.mock('../voiceActions', async (original) => ({
+  ...(await original<typeof import('../voiceActions')>()),
+  joinVoiceChannel,
+}));
 
 const person = (userId: string, flags: Partial<VoiceParticipant> = {}): VoiceParticipant => ({
   ...voiceParticipantFromRecord({ userId, displayName: userId.toUpperCase() }),
@@ -21,7 +24,10 @@ const person = (userId: string, flags: Partial<VoiceParticipant> = {}): VoicePar
 beforeEach(() => {
   useVoiceStore.getState().resetAll();
   useSettingsStore.setState({ localMutedUsersByServer: {}, memberVolumesByServer: {} });
-  useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', avatarUrl: null } as never, isAuthenticated: true });
+  useAuthStore.setState({
+    user: { id: 'me', username: 'me', displayName: 'Me', avatarUrl: null } as never,
+    isAuthenticated: true,
+  });
   joinVoiceChannel.mockClear();
 });
 
@@ -39,13 +45,37 @@ describe('roster rules', () => {
   });
 
   it.each([
-    { name: 'speaking people first, others keep their order', list: [person('a'), person('b', { isSpeaking: true }), person('c')], localMuted: [], order: 'bac' },
-    { name: 'a muted speaker does not jump ahead', list: [person('a'), person('b', { isSpeaking: true, isMuted: true })], localMuted: [], order: 'ab' },
-    { name: 'a locally muted speaker does not jump ahead', list: [person('a'), person('b', { isSpeaking: true })], localMuted: ['b'], order: 'ab' },
-    { name: 'the user is never locally muted', list: [person('a'), person('me', { isSpeaking: true })], localMuted: ['me'], order: 'mea' },
+    {
+      name: 'speaking people first, others keep their order',
+      list: [person('a'), person('b', { isSpeaking: true }), person('c')],
+      localMuted: [],
+      order: 'bac',
+    },
+    {
+      name: 'a muted speaker does not jump ahead',
+      list: [person('a'), person('b', { isSpeaking: true, isMuted: true })],
+      localMuted: [],
+      order: 'ab',
+    },
+    {
+      name: 'a locally muted speaker does not jump ahead',
+      list: [person('a'), person('b', { isSpeaking: true })],
+      localMuted: ['b'],
+      order: 'ab',
+    },
+    {
+      name: 'the user is never locally muted',
+      list: [person('a'), person('me', { isSpeaking: true })],
+      localMuted: ['me'],
+      order: 'mea',
+    },
   ])('$name', ({ list, localMuted, order }) => {
     const check = localMuteCheck({ s1: localMuted }, 's1', 'me');
-    expect(speakingFirst(list, check).map((p) => p.userId).join('')).toBe(order);
+    expect(
+      speakingFirst(list, check)
+        .map((p) => p.userId)
+        .join(''),
+    ).toBe(order);
   });
 
   it('gives each user id a stable colour of the six', () => {
@@ -57,34 +87,89 @@ describe('roster rules', () => {
 });
 
 describe('voice link badge', () => {
-  const base = { activeScope: 'channel' as const, activeChannelId: 'v1', activeConversationId: null, connecting: false, lineState: 'open' as const };
+  const base = {
+    activeScope: 'channel' as const,
+    activeChannelId: 'v1',
+    activeConversationId: null,
+    connecting: false,
+    lineState: 'open' as const,
+  };
   it.each([
-    [{ ...base, activeScope: null, activeChannelId: null, connectionQuality: 'excellent' as const }, 0, 'neutral', 'Ses sunucusu • bağlı değil'],
+    [
+      { ...base, activeScope: null, activeChannelId: null, connectionQuality: 'excellent' as const },
+      0,
+      'neutral',
+      'Ses sunucusu • bağlı değil',
+    ],
     [{ ...base, connecting: true, connectionQuality: 'good' as const }, 0, 'neutral', 'Ses sunucusu • bağlanıyor'],
     [{ ...base, connectionQuality: 'excellent' as const }, 4, 'online', 'Ses sunucusu • çok iyi'],
     [{ ...base, connectionQuality: 'good' as const }, 3, 'online', 'Ses sunucusu • iyi'],
     [{ ...base, connectionQuality: 'poor' as const }, 2, 'online', 'Ses sunucusu • zayıf'],
     [{ ...base, connectionQuality: 'lost' as const }, 4, 'offline', 'Ses sunucusu • bağlantı koptu'],
     [{ ...base, connectionQuality: 'unknown' as const }, 1, 'neutral', 'Ses sunucusu • ölçülüyor'],
-    [{ ...base, activeScope: 'conversation' as const, activeChannelId: null, activeConversationId: 'c1', connectionQuality: 'good' as const }, 3, 'online', 'Sesli sohbet • iyi'],
-    [{ ...base, connectionQuality: 'good' as const, lineState: 'reconnecting' as const }, 4, 'offline', 'Ses sunucusu • yeniden bağlanıyor'],
-    [{ ...base, connectionQuality: 'lost' as const, lineState: 'rejoining' as const }, 4, 'offline', 'Ses sunucusu • yeniden bağlanıyor'],
+    [
+      {
+        ...base,
+        activeScope: 'conversation' as const,
+        activeChannelId: null,
+        activeConversationId: 'c1',
+        connectionQuality: 'good' as const,
+      },
+      3,
+      'online',
+      'Sesli sohbet • iyi',
+    ],
+    [
+      { ...base, connectionQuality: 'good' as const, lineState: 'reconnecting' as const },
+      4,
+      'offline',
+      'Ses sunucusu • yeniden bağlanıyor',
+    ],
+    [
+      { ...base, connectionQuality: 'lost' as const, lineState: 'rejoining' as const },
+      4,
+      'offline',
+      'Ses sunucusu • yeniden bağlanıyor',
+    ],
   ])('%#', (state, bars, variant, tooltip) => {
     expect(voiceBadge(state)).toEqual({ bars, variant, tooltip });
   });
 });
 
 describe('voice location', () => {
-  const servers = [{ id: 's1', name: 'Studio' }, { id: 's2', name: 'Garden' }] as Server[];
+  const servers = [
+    { id: 's1', name: 'Studio' },
+    { id: 's2', name: 'Garden' },
+  ] as Server[];
   const channels = { s2: [{ id: 'v1', name: 'Lounge', type: 'voice' }] as Channel[] };
   const summary = (name: string | null, names: string[]) =>
     ({ id: 'c1', name, members: names.map((displayName) => ({ displayName })) }) as unknown as ConversationSummary;
   it.each([
-    ['a voice channel', { activeScope: 'channel' as const, activeChannelId: 'v1', activeConversationId: null }, {}, { serverName: 'Garden', channelName: 'Lounge' }],
+    [
+      'a voice channel',
+      { activeScope: 'channel' as const, activeChannelId: 'v1', activeConversationId: null },
+      {},
+      { serverName: 'Garden', channelName: 'Lounge' },
+    ],
     ['no session', { activeScope: null, activeChannelId: null, activeConversationId: null }, {}, null],
-    ['a named call', { activeScope: 'conversation' as const, activeChannelId: null, activeConversationId: 'c1' }, { c1: summary(' Team ', []) }, { serverName: null, channelName: 'Team' }],
-    ['an unnamed call', { activeScope: 'conversation' as const, activeChannelId: null, activeConversationId: 'c1' }, { c1: summary(null, ['A', 'B', 'C', 'D']) }, { serverName: null, channelName: 'A, B, C' }],
-    ['a call not loaded', { activeScope: 'conversation' as const, activeChannelId: null, activeConversationId: 'c1' }, {}, { serverName: null, channelName: 'Sesli sohbet' }],
+    [
+      'a named call',
+      { activeScope: 'conversation' as const, activeChannelId: null, activeConversationId: 'c1' },
+      { c1: summary(' Team ', []) },
+      { serverName: null, channelName: 'Team' },
+    ],
+    [
+      'an unnamed call',
+      { activeScope: 'conversation' as const, activeChannelId: null, activeConversationId: 'c1' },
+      { c1: summary(null, ['A', 'B', 'C', 'D']) },
+      { serverName: null, channelName: 'A, B, C' },
+    ],
+    [
+      'a call not loaded',
+      { activeScope: 'conversation' as const, activeChannelId: null, activeConversationId: 'c1' },
+      {},
+      { serverName: null, channelName: 'Sesli sohbet' },
+    ],
   ])('%s', (_name, voice, conversations, expected) => {
     expect(voiceLocation(voice, servers, channels, conversations)).toEqual(expected);
   });
@@ -107,12 +192,14 @@ describe('voice channel view', () => {
     useSettingsStore.setState({ localMutedUsersByServer: { s1: ['u3'] } });
     act(() => {
       useVoiceStore.getState().setActiveChannel('v1');
-      useVoiceStore.getState().setParticipants([
-        person('me'),
-        person('u2', { isSpeaking: true }),
-        person('u3', { isSpeaking: true }),
-        person('u4', { isMuted: true }),
-      ]);
+      useVoiceStore
+        .getState()
+        .setParticipants([
+          person('me'),
+          person('u2', { isSpeaking: true }),
+          person('u3', { isSpeaking: true }),
+          person('u4', { isMuted: true }),
+        ]);
     });
     render(<VoiceChannelView serverId="s1" channel={lounge} subtitle="Chat" />);
     expect(screen.getByText('4 people are on the same voice line.')).toBeTruthy();

@@ -13,7 +13,15 @@ export interface AttachmentTrayProps {
 
 function FileIcon() {
   return (
-    <svg width="24" height="28" viewBox="0 0 24 28" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinejoin="round">
+    <svg
+      width="24"
+      height="28"
+      viewBox="0 0 24 28"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.8"
+      strokeLinejoin="round"
+    >
       <path d="M4 2h10l6 6v18H4z" />
       <path d="M14 2v6h6" />
     </svg>

@@ -51,20 +51,34 @@ function seedCommunity({ self = member(ME), effectivePermissions = ['SendMessage
   store.setServers([server('s1')]);
   store.setActiveServer('s1');
   store.setChannels('s1', [channel('c1', { name: 'general', effectivePermissions })]);
-  store.setRoles('s1', [role('mods', 2, { name: 'Moderators', colorHex: '#ff0000' }), role('everyone', 0, { isSystemDefault: true })]);
+  store.setRoles('s1', [
+    role('mods', 2, { name: 'Moderators', colorHex: '#ff0000' }),
+    role('everyone', 0, { isSystemDefault: true }),
+  ]);
   store.setMembers('s1', [self, member(MERT, { displayName: 'Mert Kaya' }), member('mina', { displayName: 'Mina' })]);
-  store.setCommands('s1', [command('k1', 'roll', { botDisplayName: 'Dice' }), command('k2', 'poll', { botDisplayName: 'A' }), command('k3', 'poll', { botDisplayName: 'B' })]);
+  store.setCommands('s1', [
+    command('k1', 'roll', { botDisplayName: 'Dice' }),
+    command('k2', 'poll', { botDisplayName: 'A' }),
+    command('k3', 'poll', { botDisplayName: 'B' }),
+  ]);
 }
 
 const box = () => screen.getByTestId('composer-input') as HTMLTextAreaElement;
 const toasts = () => useToastStore.getState().toasts.map((entry) => entry.message);
 const options = () => screen.queryAllByRole('option');
-const activeOption = () => screen.getAllByRole('option').find((option) => option.getAttribute('aria-selected') === 'true');
+const activeOption = () =>
+  screen.getAllByRole('option').find((option) => option.getAttribute('aria-selected') === 'true');
 const file = (name: string, size = 4, type = 'text/plain') => new File(['x'.repeat(size)], name, { type });
 const session = (name: string) => ({ uploadUrl: 'http://127.0.0.1/storage', fields: {}, objectKey: `key-${name}` });
 
 function serviceError(status: number, code?: string) {
-  const response = { status, statusText: '', headers: {}, config: { headers: new AxiosHeaders() }, data: code ? { code } : {} };
+  const response = {
+    status,
+    statusText: '',
+    headers: {},
+    config: { headers: new AxiosHeaders() },
+    data: code ? { code } : {},
+  };
   return new AxiosError('failed', 'ERR_BAD_RESPONSE', undefined, undefined, response);
 }
 
@@ -81,7 +95,9 @@ beforeEach(() => {
     channelMessage(`stored-${body.nonce}`, { channelId, content: body.content, nonce: body.nonce ?? null }),
   );
   fakes.executeCommand.mockResolvedValue(undefined);
-  fakes.createAttachmentUploadSession.mockImplementation(async (_channelId: string, request: { fileName: string }) => session(request.fileName));
+  fakes.createAttachmentUploadSession.mockImplementation(async (_channelId: string, request: { fileName: string }) =>
+    session(request.fileName),
+  );
   fakes.presignedUpload.mockResolvedValue(undefined);
   fakes.resolvePreview.mockReturnValue(new Promise(() => undefined));
   globalThis.URL.createObjectURL = vi.fn((blob: Blob) => `blob:${(blob as File).name}`);
@@ -117,7 +133,9 @@ describe('mention and command suggestions', () => {
     expect(options()).toEqual([]);
     expect(document.querySelector('.composer-box__mention')?.textContent).toBe('@Mert Kaya');
     await user.keyboard('{Enter}');
-    await waitFor(() => expect(fakes.send).toHaveBeenCalledWith('c1', expect.objectContaining({ content: `hi <@${MERT}>` })));
+    await waitFor(() =>
+      expect(fakes.send).toHaveBeenCalledWith('c1', expect.objectContaining({ content: `hi <@${MERT}>` })),
+    );
   });
 
   it.each([
@@ -151,7 +169,8 @@ describe('mention and command suggestions', () => {
 });
 
 describe('attachment tray', () => {
-  const attach = (user: ReturnType<typeof userEvent.setup>, files: File[]) => user.upload(screen.getByTestId('composer-file-input'), files);
+  const attach = (user: ReturnType<typeof userEvent.setup>, files: File[]) =>
+    user.upload(screen.getByTestId('composer-file-input'), files);
   const rows = () => screen.queryAllByTestId('composer-attachment');
 
   it('keeps five of seven files with their sizes, thumbnails for images, and reports the rest', async () => {
@@ -182,7 +201,8 @@ describe('attachment tray', () => {
     expect(rows()[0].textContent).toContain(`— ${t('chat.attachment.uploading')}`);
     expect(screen.getByTestId('composer-send').textContent).toBe(t('chat.sending'));
     expect(box().disabled).toBe(true);
-    for (const remove of screen.getAllByRole('button', { name: t('chat.removeAttachment') })) expect((remove as HTMLButtonElement).disabled).toBe(true);
+    for (const remove of screen.getAllByRole('button', { name: t('chat.removeAttachment') }))
+      expect((remove as HTMLButtonElement).disabled).toBe(true);
 
     await act(async () => finishFirst());
     await waitFor(() => expect(rows().map((row) => row.dataset.status)).toEqual(['uploaded', 'error', 'pending']));
@@ -194,8 +214,17 @@ describe('attachment tray', () => {
 
     await user.click(within(rows()[1]).getByRole('button', { name: t('common.retry') }));
     await waitFor(() => expect(fakes.send).toHaveBeenCalledTimes(1));
-    expect(fakes.presignedUpload.mock.calls.map(([, picked]) => (picked as File).name)).toEqual(['one.txt', 'two.txt', 'two.txt', 'three.txt']);
-    expect(fakes.send.mock.calls[0][1].attachments.map((entry: { fileName: string }) => entry.fileName)).toEqual(['one.txt', 'two.txt', 'three.txt']);
+    expect(fakes.presignedUpload.mock.calls.map(([, picked]) => (picked as File).name)).toEqual([
+      'one.txt',
+      'two.txt',
+      'two.txt',
+      'three.txt',
+    ]);
+    expect(fakes.send.mock.calls[0][1].attachments.map((entry: { fileName: string }) => entry.fileName)).toEqual([
+      'one.txt',
+      'two.txt',
+      'three.txt',
+    ]);
     await waitFor(() => expect(rows()).toHaveLength(0));
   });
 });
@@ -204,14 +233,16 @@ describe('upload and command failures keep the draft and send nothing twice', ()
   it.each([
     {
       name: 'the upload session is refused as too large',
-      arrange: () => fakes.createAttachmentUploadSession.mockRejectedValueOnce(serviceError(413, 'uploads.file_too_large')),
+      arrange: () =>
+        fakes.createAttachmentUploadSession.mockRejectedValueOnce(serviceError(413, 'uploads.file_too_large')),
       text: 'with file',
       files: [file('big.bin')] as File[],
       toast: () => t('chat.uploadFailed'),
     },
     {
       name: 'the storage answers 413',
-      arrange: () => fakes.presignedUpload.mockRejectedValueOnce(new UploadError('Dosya boyutu izin verilen sınırı aşıyor.')),
+      arrange: () =>
+        fakes.presignedUpload.mockRejectedValueOnce(new UploadError('Dosya boyutu izin verilen sınırı aşıyor.')),
       text: 'with file',
       files: [file('big.bin')],
       toast: () => t('chat.uploadFailed'),
@@ -244,7 +275,12 @@ describe('a message whose send fails stays in the outbox, never in the draft', (
       status: 'failed',
       toast: () => t('errors.api.messages.send_blocked'),
     },
-    { name: 'the service fails (5xx): pending, to be retried', error: () => serviceError(500), status: 'pending', toast: () => t('chat.sendFailed') },
+    {
+      name: 'the service fails (5xx): pending, to be retried',
+      error: () => serviceError(500),
+      status: 'pending',
+      toast: () => t('chat.sendFailed'),
+    },
   ])('$name', async ({ error, status, toast }) => {
     fakes.send.mockRejectedValueOnce(error());
     const user = renderComposer();
@@ -252,7 +288,9 @@ describe('a message whose send fails stays in the outbox, never in the draft', (
     await user.click(screen.getByTestId('composer-send'));
     expect(box().value).toBe('');
     await waitFor(() => expect(toasts()).toEqual([toast()]));
-    expect(useOutboxStore.getState().entries.map((entry) => [entry.content, entry.status])).toEqual([['hello', status]]);
+    expect(useOutboxStore.getState().entries.map((entry) => [entry.content, entry.status])).toEqual([
+      ['hello', status],
+    ]);
     // The next message is typed into an empty box and goes as its own.
     fireEvent.change(box(), { target: { value: 'next', selectionStart: 4 } });
     expect(box().value).toBe('next');
@@ -261,7 +299,13 @@ describe('a message whose send fails stays in the outbox, never in the draft', (
 });
 
 describe('link preview while composing', () => {
-  const preview = { url: 'https://www.example.com/a', title: 'Example page', siteName: null, description: 'About', imageUrl: null };
+  const preview = {
+    url: 'https://www.example.com/a',
+    title: 'Example page',
+    siteName: null,
+    description: 'About',
+    imageUrl: null,
+  };
 
   it.each([
     ['a shown preview goes out with the message', false, { linkPreview: preview }],
@@ -272,7 +316,10 @@ describe('link preview while composing', () => {
     const user = renderComposer();
     fireEvent.change(box(), { target: { value: 'see https://www.example.com/a.', selectionStart: 30 } });
     expect(screen.getByTestId('composer-link-preview').textContent).toContain('Bağlantı önizlemesi hazırlanıyor');
-    await waitFor(() => expect(fakes.resolvePreview).toHaveBeenCalledWith('https://www.example.com/a', expect.anything()), { timeout: 5000 });
+    await waitFor(
+      () => expect(fakes.resolvePreview).toHaveBeenCalledWith('https://www.example.com/a', expect.anything()),
+      { timeout: 5000 },
+    );
     await act(async () => answer(preview));
     const card = screen.getByTestId('composer-link-preview');
     expect(card.textContent).toContain('example.com');
@@ -303,9 +350,17 @@ describe('who may write', () => {
 
   const timeoutEnd = new Date(Date.now() + 3_600_000).toISOString();
   it.each([
-    ['without the send permission in the channel', { effectivePermissions: ['ViewChannel'] }, t('errors.api.messages.send_blocked')],
+    [
+      'without the send permission in the channel',
+      { effectivePermissions: ['ViewChannel'] },
+      t('errors.api.messages.send_blocked'),
+    ],
     ['while text-muted', { self: member(ME, { isTextMuted: true }) }, t('errors.api.messages.send_blocked')],
-    ['while timed out, saying until when', { self: member(ME, { timedOutUntil: timeoutEnd }) }, t('chat.timedOutUntil', { time: formatDateTime(timeoutEnd) })],
+    [
+      'while timed out, saying until when',
+      { self: member(ME, { timedOutUntil: timeoutEnd }) },
+      t('chat.timedOutUntil', { time: formatDateTime(timeoutEnd) }),
+    ],
   ])('the box and buttons are disabled %s', (_name, setup, placeholder) => {
     seedCommunity(setup);
     renderComposer();
@@ -319,7 +374,11 @@ describe('who may write', () => {
     await user.type(box(), 'abc');
     expect(fakes.sendTyping.mock.calls).toEqual([['c1']]);
 
-    act(() => useChannelMessageStore.getState().setReplyTarget('c1', channelMessage('m1', { authorDisplayName: 'Mina', content: 'see   you\nsoon' })));
+    act(() =>
+      useChannelMessageStore
+        .getState()
+        .setReplyTarget('c1', channelMessage('m1', { authorDisplayName: 'Mina', content: 'see   you\nsoon' })),
+    );
     const bar = screen.getByTestId('composer-reply-bar');
     expect(bar.textContent).toContain('Mina');
     expect(bar.textContent).toContain('see you soon');

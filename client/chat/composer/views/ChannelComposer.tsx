@@ -48,7 +48,9 @@ export function ChannelComposer({ serverId, channelId }: { serverId: string; cha
 
   const sending = sendingCount > 0;
   const writable = context.maySend;
-  const resolution = isCommandText(draft.value) ? resolveCommand(draft.value.trim(), context.commands, chosenCommandId) : null;
+  const resolution = isCommandText(draft.value)
+    ? resolveCommand(draft.value.trim(), context.commands, chosenCommandId)
+    : null;
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.nativeEvent.isComposing || suggestions.handleKey(event)) return;
@@ -76,7 +78,9 @@ export function ChannelComposer({ serverId, channelId }: { serverId: string; cha
 
   return (
     <div className="composer" data-testid="channel-composer">
-      {replyTarget && <ReplyBar target={replyTarget} onCancel={() => useChannelMessageStore.getState().clearReplyTarget(channelId)} />}
+      {replyTarget && (
+        <ReplyBar target={replyTarget} onCancel={() => useChannelMessageStore.getState().clearReplyTarget(channelId)} />
+      )}
       {resolution?.kind === 'command' && <CommandBar command={resolution.command} />}
       {preview.status !== 'none' && preview.link !== dismissedLink && (
         <LinkPreviewCard state={preview} onDismiss={() => store.getState().dismissLinkPreview(preview.link)} />
@@ -114,7 +118,14 @@ export function ChannelComposer({ serverId, channelId }: { serverId: string; cha
         >
           +
         </button>
-        <input ref={fileInputRef} type="file" multiple hidden data-testid="composer-file-input" onChange={onFilesPicked} />
+        <input
+          ref={fileInputRef}
+          type="file"
+          multiple
+          hidden
+          data-testid="composer-file-input"
+          onChange={onFilesPicked}
+        />
         <ComposerTextBox
           inputRef={inputRef}
           value={draft.value}

@@ -11,7 +11,11 @@ export const commandOptionId = (index: number) => `${COMMAND_LIST_ID}-${index}`;
 function BotAvatar({ command }: { command: BotCommand }) {
   return (
     <span className="suggestion__avatar">
-      {command.botAvatarUrl ? <img src={command.botAvatarUrl} alt="" /> : Array.from(command.botDisplayName)[0]?.toLocaleUpperCase()}
+      {command.botAvatarUrl ? (
+        <img src={command.botAvatarUrl} alt="" />
+      ) : (
+        Array.from(command.botDisplayName)[0]?.toLocaleUpperCase()
+      )}
     </span>
   );
 }

@@ -16,9 +16,21 @@ function hostOf(link: string): string {
   }
 }
 
-export function LinkPreviewCard({ state, onDismiss }: { state: Exclude<LinkPreviewState, { status: 'none' }>; onDismiss(): void }) {
+export function LinkPreviewCard({
+  state,
+  onDismiss,
+}: {
+  state: Exclude<LinkPreviewState, { status: 'none' }>;
+  onDismiss(): void;
+}) {
   const dismiss = (
-    <button type="button" className="composer-bar__close" aria-label={DISMISS_LABEL} title={DISMISS_LABEL} onClick={onDismiss}>
+    <button
+      type="button"
+      className="composer-bar__close"
+      aria-label={DISMISS_LABEL}
+      title={DISMISS_LABEL}
+      onClick={onDismiss}
+    >
       ×
     </button>
   );

@@ -21,7 +21,10 @@ function UserItem({ item }: { item: Extract<MentionSuggestion, { kind: 'user' }>
     <>
       <span className="suggestion__avatar">
         {item.avatarUrl ? <img src={item.avatarUrl} alt="" /> : Array.from(item.label)[0]?.toLocaleUpperCase()}
-        <span className="suggestion__presence" style={{ background: PRESENCE_COLOURS[normalisePresence(item.status)] }} />
+        <span
+          className="suggestion__presence"
+          style={{ background: PRESENCE_COLOURS[normalisePresence(item.status)] }}
+        />
       </span>
       <span className="suggestion__label" style={item.colorHex ? { color: item.colorHex } : undefined}>
         {item.label}
@@ -46,7 +49,12 @@ export function MentionSuggestionList({ sections, activeIndex, onHighlight, onAc
   useActiveOptionInView(mentionOptionId(activeIndex));
   let index = 0;
   return (
-    <div className="composer-popup" id={MENTION_LIST_ID} role="listbox" aria-label={t(`mentions.section.${sections[0]?.section ?? 'users'}`)}>
+    <div
+      className="composer-popup"
+      id={MENTION_LIST_ID}
+      role="listbox"
+      aria-label={t(`mentions.section.${sections[0]?.section ?? 'users'}`)}
+    >
       {sections.map((section) => (
         <div key={section.section} role="group" aria-label={t(`mentions.section.${section.section}`)}>
           <div className="composer-popup__title">{t(`mentions.section.${section.section}`)}</div>
@@ -65,7 +73,11 @@ export function MentionSuggestionList({ sections, activeIndex, onHighlight, onAc
                 onMouseEnter={() => onHighlight(itemIndex)}
                 onClick={() => onAccept(item)}
               >
-                {item.kind === 'user' ? <UserItem item={item} /> : <RoleItem item={item} typeLabel={t('mentions.roleTypeLabel')} />}
+                {item.kind === 'user' ? (
+                  <UserItem item={item} />
+                ) : (
+                  <RoleItem item={item} typeLabel={t('mentions.roleTypeLabel')} />
+                )}
               </div>
             );
           })}

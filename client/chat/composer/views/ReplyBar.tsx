@@ -11,7 +11,13 @@ export function ReplyBar({ target, onCancel }: { target: ChannelMessage; onCance
       <span className="composer-bar__muted">{t('chat.replying')}</span>
       <span className="composer-bar__strong">{target.authorDisplayName}</span>
       <span className="composer-bar__preview">{replyPreviewText(target, activeServerMentionLabels())}</span>
-      <button type="button" className="composer-bar__close" aria-label={t('chat.clearReply')} title={t('chat.clearReply')} onClick={onCancel}>
+      <button
+        type="button"
+        className="composer-bar__close"
+        aria-label={t('chat.clearReply')}
+        title={t('chat.clearReply')}
+        onClick={onCancel}
+      >
         ×
       </button>
     </div>

@@ -23,9 +23,14 @@ export function useComposerSuggestions(
   const mentionSections =
     trigger === null
       ? []
-      : suggestMentions(trigger.query, { roles: context.roles, members: context.members, currentUserId: context.currentUserId });
+      : suggestMentions(trigger.query, {
+          roles: context.roles,
+          members: context.members,
+          currentUserId: context.currentUserId,
+        });
   const mentions = flattenSuggestions(mentionSections);
-  const open: 'commands' | 'mentions' | null = commands.length > 0 ? 'commands' : mentions.length > 0 ? 'mentions' : null;
+  const open: 'commands' | 'mentions' | null =
+    commands.length > 0 ? 'commands' : mentions.length > 0 ? 'mentions' : null;
   const count = open === 'commands' ? commands.length : mentions.length;
   const activeIndex = count > 0 ? Math.min(draft.activeIndex, count - 1) : 0;
 
@@ -78,7 +83,8 @@ export function useComposerSuggestions(
     mentionSections,
     activeIndex,
     listId: open === 'commands' ? COMMAND_LIST_ID : open === 'mentions' ? MENTION_LIST_ID : null,
-    activeOptionId: open === 'commands' ? commandOptionId(activeIndex) : open === 'mentions' ? mentionOptionId(activeIndex) : null,
+    activeOptionId:
+      open === 'commands' ? commandOptionId(activeIndex) : open === 'mentions' ? mentionOptionId(activeIndex) : null,
     highlight: (index: number) => store.getState().setActiveIndex(index),
     acceptMention,
     chooseCommand,

@@ -4,7 +4,13 @@ import type { ConversationSummary } from '../../../account/records';
 import { useI18n } from '../../../foundation/i18n';
 import { Avatar } from '../../messages/views/Avatar';
 
-export function ConversationLead({ summary, currentUserId }: { summary: ConversationSummary; currentUserId: string | null }) {
+export function ConversationLead({
+  summary,
+  currentUserId,
+}: {
+  summary: ConversationSummary;
+  currentUserId: string | null;
+}) {
   const { t } = useI18n();
   const others = summary.members.filter((member) => member.userId !== currentUserId);
   const partner = others[0] ?? summary.members[0];

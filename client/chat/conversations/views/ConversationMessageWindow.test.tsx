@@ -40,7 +40,19 @@ afterAll(removeListLayout);
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
   api.getConversation.mockResolvedValue(summary);
-  useAuthStore.setState({ user: { id: 'me', username: 'ayse', displayName: 'Ayşe', email: 'a@x.test', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+  useAuthStore.setState({
+    user: {
+      id: 'me',
+      username: 'ayse',
+      displayName: 'Ayşe',
+      email: 'a@x.test',
+      avatarUrl: null,
+      status: 'online',
+      isPlatformAdmin: false,
+      allowDirectMessagesFromNonFriends: true,
+    },
+    isAuthenticated: true,
+  });
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -60,7 +72,10 @@ async function settle() {
 
 it('opens with every header, the lead block once the history is complete, and leaves the hub group when closed', async () => {
   api.getMessages.mockResolvedValue({
-    messages: [conversationMessage('1', { authorId: 'u2', authorDisplayName: 'Mert Kaya' }), conversationMessage('2', { authorId: 'u2', authorDisplayName: 'Mert Kaya' })],
+    messages: [
+      conversationMessage('1', { authorId: 'u2', authorDisplayName: 'Mert Kaya' }),
+      conversationMessage('2', { authorId: 'u2', authorDisplayName: 'Mert Kaya' }),
+    ],
     hasMore: false,
     oldestId: '1',
   });
@@ -83,5 +98,7 @@ it('tells the user when the history cannot be loaded', async () => {
   api.getMessages.mockRejectedValue(new Error('500'));
   render(<ConversationMessageWindow conversationId="d1" />);
   await settle();
-  expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Conversation history could not be loaded.');
+  expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain(
+    'Conversation history could not be loaded.',
+  );
 });

@@ -13,7 +13,11 @@ import { MessageTimeline } from '../../messages/views/MessageTimeline';
 import { readStateTabs } from '../../messages/readStateSharing';
 import { useNotificationStore } from '../../notifications/notificationStore';
 import { useFrameBatchedHistory } from '../../messages/views/useFrameBatchedHistory';
-import { loadOlderConversationPage, openConversationHistory, type ConversationHistoryDeps } from '../conversationHistory';
+import {
+  loadOlderConversationPage,
+  openConversationHistory,
+  type ConversationHistoryDeps,
+} from '../conversationHistory';
 import { useConversationStore } from '../conversationStore';
 import { ConversationLead } from './ConversationLead';
 import { OutboxRows } from '../../outbox/views/OutboxRows';
@@ -70,22 +74,22 @@ export function ConversationMessageWindow({ conversationId }: { conversationId: 
 
   return (
     <>
-    <MessageTimeline
-      kind="conversation"
-      messages={messages}
-      loading={loading}
-      hasMore={hasMore}
-      oldestId={oldestId}
-      highlightedId={null}
-      openMode="normal"
-      label={label}
-      lead={summary ? <ConversationLead summary={summary} currentUserId={currentUserId} /> : undefined}
-      estimateRowSize={(message) => estimateRowHeight(message, true)}
-      renderRow={renderRow}
-      onLoadOlder={onLoadOlder}
-      onPosition={() => undefined}
-    />
-    <OutboxRows target={outboxTarget} mentions={null} />
+      <MessageTimeline
+        kind="conversation"
+        messages={messages}
+        loading={loading}
+        hasMore={hasMore}
+        oldestId={oldestId}
+        highlightedId={null}
+        openMode="normal"
+        label={label}
+        lead={summary ? <ConversationLead summary={summary} currentUserId={currentUserId} /> : undefined}
+        estimateRowSize={(message) => estimateRowHeight(message, true)}
+        renderRow={renderRow}
+        onLoadOlder={onLoadOlder}
+        onPosition={() => undefined}
+      />
+      <OutboxRows target={outboxTarget} mentions={null} />
     </>
   );
 }

@@ -61,7 +61,8 @@ export function ContactPanel() {
       </button>
       <ul className="contact-panel__notes">
         <li>
-          <strong>{t('social.conversationPanel.safetyPrivacyLabel')}</strong> {t('social.conversationPanel.safetyPrivacyBody')}
+          <strong>{t('social.conversationPanel.safetyPrivacyLabel')}</strong>{' '}
+          {t('social.conversationPanel.safetyPrivacyBody')}
         </li>
         <li>
           <strong>{t('social.conversationPanel.safetyModerationLabel')}</strong>{' '}
@@ -109,7 +110,9 @@ function UserSearch() {
         return (
           <RequestButtons
             running={running}
-            onAccept={() => void run(result.userId, 'accept', () => acceptFriendRequest(result.friendshipId ?? '', result.userId))}
+            onAccept={() =>
+              void run(result.userId, 'accept', () => acceptFriendRequest(result.friendshipId ?? '', result.userId))
+            }
             onReject={() => void run(result.userId, 'reject', () => rejectFriendRequest(result.friendshipId ?? ''))}
           />
         );
@@ -159,7 +162,11 @@ function UserSearch() {
           {results.map((result) => (
             <li key={result.userId} className="person-row">
               <StatusDot status={result.status} />
-              <button type="button" className="person-row__name person-row__profile" onClick={() => openProfile(result.userId)}>
+              <button
+                type="button"
+                className="person-row__name person-row__profile"
+                onClick={() => openProfile(result.userId)}
+              >
                 {result.displayName}
               </button>
               <span className="person-row__handle">@{result.username}</span>
@@ -180,7 +187,9 @@ function Requests() {
   return (
     <>
       <section className="contact-panel__section" aria-label={t('social.panel.incomingTitle')}>
-        <p className="friends-column__kicker">{t('social.conversationPanel.incomingCount', { count: incoming.length })}</p>
+        <p className="friends-column__kicker">
+          {t('social.conversationPanel.incomingCount', { count: incoming.length })}
+        </p>
         {incoming.length === 0 ? (
           <p className="friends-hint">{t('social.panel.incomingEmpty')}</p>
         ) : (
@@ -195,9 +204,13 @@ function Requests() {
                     <RequestButtons
                       running={running}
                       onAccept={() =>
-                        void run(request.friendshipId, 'accept', () => acceptFriendRequest(request.friendshipId, request.user.userId))
+                        void run(request.friendshipId, 'accept', () =>
+                          acceptFriendRequest(request.friendshipId, request.user.userId),
+                        )
                       }
-                      onReject={() => void run(request.friendshipId, 'reject', () => rejectFriendRequest(request.friendshipId))}
+                      onReject={() =>
+                        void run(request.friendshipId, 'reject', () => rejectFriendRequest(request.friendshipId))
+                      }
                     />
                   </span>
                 </li>
@@ -207,7 +220,9 @@ function Requests() {
         )}
       </section>
       <section className="contact-panel__section" aria-label={t('social.panel.outgoingTitle')}>
-        <p className="friends-column__kicker">{t('social.conversationPanel.outgoingCount', { count: outgoing.length })}</p>
+        <p className="friends-column__kicker">
+          {t('social.conversationPanel.outgoingCount', { count: outgoing.length })}
+        </p>
         {outgoing.length === 0 ? (
           <p className="friends-hint">{t('social.panel.outgoingEmpty')}</p>
         ) : (
@@ -223,7 +238,9 @@ function Requests() {
                   variant="secondary"
                   label={t('social.actions.cancel')}
                   busyLabel={t('social.actions.cancelling')}
-                  onClick={() => void run(request.friendshipId, 'cancel', () => cancelFriendRequest(request.friendshipId))}
+                  onClick={() =>
+                    void run(request.friendshipId, 'cancel', () => cancelFriendRequest(request.friendshipId))
+                  }
                 />
               </li>
             ))}
@@ -245,7 +262,8 @@ function SelectedPerson() {
   const blocked = useFriendsStore((state) => state.blockedUsers);
   const { busy, run } = useBusy();
   const person =
-    draft ?? (summary?.type === 'direct' ? summary.members.find((member) => member.userId !== currentUserId) : undefined);
+    draft ??
+    (summary?.type === 'direct' ? summary.members.find((member) => member.userId !== currentUserId) : undefined);
   if (!person) return null;
   const isFriend = friends.some((friend) => friend.userId === person.userId);
   const isBlocked = blocked.some((entry) => entry.userId === person.userId);
@@ -301,7 +319,11 @@ function FriendsList() {
           {sorted.map((friend) => (
             <li key={friend.userId} className="person-row">
               <StatusDot status={contactStatus(friend.status)} />
-              <button type="button" className="person-row__name person-row__profile" onClick={() => openDirectConversation(friend)}>
+              <button
+                type="button"
+                className="person-row__name person-row__profile"
+                onClick={() => openDirectConversation(friend)}
+              >
                 {friend.displayName}
               </button>
               <span className="person-row__handle">@{friend.username}</span>
@@ -323,7 +345,9 @@ function SharedServers({ userId, isFriend }: { userId: string; isFriend: boolean
       <p className="friends-column__kicker">{t('social.conversationPanel.sharedServersTitle')}</p>
       {shared.length === 0 ? (
         <p className="friends-hint">
-          {t(isFriend ? 'social.conversationPanel.noSharedServerFriend' : 'social.conversationPanel.noSharedServerUser')}
+          {t(
+            isFriend ? 'social.conversationPanel.noSharedServerFriend' : 'social.conversationPanel.noSharedServerUser',
+          )}
         </p>
       ) : (
         <ul className="person-list">
@@ -331,7 +355,9 @@ function SharedServers({ userId, isFriend }: { userId: string; isFriend: boolean
             <li key={server.id} className="person-row">
               <span className="person-row__name">{server.name}</span>
               <span className="person-row__handle">
-                {t('social.conversationPanel.sharedServerMembers', { count: (members[server.id] ?? []).length || server.memberCount })}
+                {t('social.conversationPanel.sharedServerMembers', {
+                  count: (members[server.id] ?? []).length || server.memberCount,
+                })}
               </span>
             </li>
           ))}

@@ -33,12 +33,7 @@ export function ConversationCallButtons({ summary }: { summary: ConversationSumm
           {t('social.inbox.inVoiceCount', { count: people.length })}
         </span>
       )}
-      <button
-        type="button"
-        className="button"
-        disabled={connecting}
-        onClick={() => void callConversation(summary)}
-      >
+      <button type="button" className="button" disabled={connecting} onClick={() => void callConversation(summary)}>
         {isGroup ? t('social.actions.startGroupCall') : t('social.actions.call')}
       </button>
       {inThisCall ? (

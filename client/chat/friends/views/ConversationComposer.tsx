@@ -29,9 +29,16 @@ export function ConversationComposer({
   useOfferedEdit(outboxTarget, () => text.trim() === '', setText);
 
   if (state.kind !== 'open') {
-    const key = state.kind === 'blocked' ? 'social.friendsCenter.composer.blocked' : 'social.friendsCenter.composer.blockedByUser';
+    const key =
+      state.kind === 'blocked'
+        ? 'social.friendsCenter.composer.blocked'
+        : 'social.friendsCenter.composer.blockedByUser';
     return (
-      <div className="conversation-composer conversation-composer--closed" role="status" data-testid="conversation-composer">
+      <div
+        className="conversation-composer conversation-composer--closed"
+        role="status"
+        data-testid="conversation-composer"
+      >
         {t(key)}
       </div>
     );

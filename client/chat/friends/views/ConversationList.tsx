@@ -10,7 +10,12 @@ import { useServerStore } from '../../servers/serverStore';
 import { useVoiceStore } from '../../../voice/voiceStore';
 import { conversationsWithActiveCall } from '../activeCalls';
 import { sharedServerLabel, sharedServersOf } from '../contacts';
-import { conversationTitle, filterConversations, lastMessagePreview, type ConversationFilter } from '../conversationTitles';
+import {
+  conversationTitle,
+  filterConversations,
+  lastMessagePreview,
+  type ConversationFilter,
+} from '../conversationTitles';
 import './friends.css';
 
 const FILTERS: ConversationFilter[] = ['all', 'direct', 'group'];
@@ -27,13 +32,22 @@ export function ConversationList() {
   const rosters = useVoiceStore((state) => state.conversationParticipants);
   const activeScope = useVoiceStore((state) => state.activeScope);
   const activeConversationId = useVoiceStore((state) => state.activeConversationId);
-  const draftServers = draft ? sharedServerLabel(sharedServersOf(draft.userId, servers, members, language).map((server) => server.name)) : '';
+  const draftServers = draft
+    ? sharedServerLabel(sharedServersOf(draft.userId, servers, members, language).map((server) => server.name))
+    : '';
   const [query, setQuery] = useState('');
   const [filter, setFilter] = useState<ConversationFilter>('all');
 
   const sorted = useMemo(() => sortConversations(Object.values(summaries)), [summaries]);
-  const shown = useMemo(() => filterConversations(sorted, filter, query, currentUserId), [sorted, filter, query, currentUserId]);
-  const activeCount = conversationsWithActiveCall(sorted, { conversationParticipants: rosters, activeScope, activeConversationId });
+  const shown = useMemo(
+    () => filterConversations(sorted, filter, query, currentUserId),
+    [sorted, filter, query, currentUserId],
+  );
+  const activeCount = conversationsWithActiveCall(sorted, {
+    conversationParticipants: rosters,
+    activeScope,
+    activeConversationId,
+  });
 
   // Without a draft contact the selection follows the list: the newest when none or a missing
   // one is selected, nothing when there are no conversations.
@@ -118,7 +132,9 @@ export function ConversationList() {
                   {summary.type === 'group' ? t('social.inbox.groupLabel') : t('social.inbox.directLabel')}
                 </span>
                 {unread > 0 && <span className="conversation-row__unread">{unread}</span>}
-                <span className="conversation-row__preview">{lastMessagePreview(summary) ?? t('social.inbox.noMessages')}</span>
+                <span className="conversation-row__preview">
+                  {lastMessagePreview(summary) ?? t('social.inbox.noMessages')}
+                </span>
               </button>
             </li>
           );

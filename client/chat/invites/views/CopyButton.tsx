@@ -4,7 +4,15 @@ import { useI18n } from '../../../foundation/i18n';
 
 const COPIED_MS = 2000;
 
-export function CopyButton({ text, label, className = 'button button--secondary' }: { text: string | null; label: string; className?: string }) {
+export function CopyButton({
+  text,
+  label,
+  className = 'button button--secondary',
+}: {
+  text: string | null;
+  label: string;
+  className?: string;
+}) {
   const { t } = useI18n();
   const [copied, setCopied] = useState(false);
   useEffect(() => {
@@ -19,7 +27,10 @@ export function CopyButton({ text, label, className = 'button button--secondary'
       disabled={text === null}
       onClick={() => {
         if (text === null) return;
-        void navigator.clipboard.writeText(text).then(() => setCopied(true), () => undefined);
+        void navigator.clipboard.writeText(text).then(
+          () => setCopied(true),
+          () => undefined,
+        );
       }}
     >
       {copied ? t('serverSettings.invites.copied') : label}

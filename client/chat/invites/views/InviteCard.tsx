@@ -39,7 +39,9 @@ function useInvitePreview(code: string): Lookup {
 export function InviteCard({ code }: { code: string }) {
   const { t, language } = useI18n();
   const { preview, failed } = useInvitePreview(code);
-  const listed = useServerStore((state) => preview !== null && state.servers.some((server) => server.id === preview.serverId));
+  const listed = useServerStore(
+    (state) => preview !== null && state.servers.some((server) => server.id === preview.serverId),
+  );
   const [busy, setBusy] = useState(false);
   // Judged when drawn; a card on screen across an expiry updates with the next redraw.
   const [now] = useState(() => Date.now());
@@ -75,10 +77,17 @@ export function InviteCard({ code }: { code: string }) {
         )}
         <span className="invite-card__text">
           <strong className="invite-card__name">{preview.serverName}</strong>
-          <span className="invite-card__meta">{t('common.membersCount', { count: formatNumber(preview.memberCount, language) })}</span>
+          <span className="invite-card__meta">
+            {t('common.membersCount', { count: formatNumber(preview.memberCount, language) })}
+          </span>
           <span className={`invite-card__status invite-card__status--${status}`}>{t(STATUS_KEYS[status])}</span>
         </span>
-        <button type="button" className="button" disabled={busy || !inviteCardJoinable(status)} onClick={() => void join()}>
+        <button
+          type="button"
+          className="button"
+          disabled={busy || !inviteCardJoinable(status)}
+          onClick={() => void join()}
+        >
           {busy ? t('social.inviteCard.opening') : t(listed ? 'social.actions.open' : 'social.actions.join')}
         </button>
       </div>

@@ -31,7 +31,11 @@ export function InviteDialog({ server, onClose }: { server: Server; onClose: () 
     <Dialog
       kicker={t('inviteModal.kicker')}
       title={server.name}
-      description={mayCreate ? t(mayManage ? 'inviteModal.manageBody' : 'inviteModal.createOnlyBody') : t('inviteModal.noPermission')}
+      description={
+        mayCreate
+          ? t(mayManage ? 'inviteModal.manageBody' : 'inviteModal.createOnlyBody')
+          : t('inviteModal.noPermission')
+      }
       onClose={onClose}
       busy={preparing}
       error={error}
@@ -71,7 +75,9 @@ export function InviteDialog({ server, onClose }: { server: Server; onClose: () 
           </p>
           {invite && (
             <p className="invite-dialog__chips">
-              <span className="invite-dialog__chip">{t(invite.expiresAt ? 'inviteModal.chip24h' : 'inviteModal.chipUnlimited')}</span>
+              <span className="invite-dialog__chip">
+                {t(invite.expiresAt ? 'inviteModal.chip24h' : 'inviteModal.chipUnlimited')}
+              </span>
               <span className="invite-dialog__chip">
                 {invite.maxUses ? t('inviteModal.maxUses', { count: invite.maxUses }) : t('inviteModal.unlimitedUses')}
               </span>

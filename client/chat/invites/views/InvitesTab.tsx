@@ -56,7 +56,9 @@ export function InvitesTab({ server }: { server: Server }) {
   const create = async () => {
     try {
       await useInviteSettingsStore.getState().create(wantsPermanent, mayManage);
-      toast.success(t(wantsPermanent ? 'serverSettings.invites.createUnlimitedSuccess' : 'serverSettings.invites.create24hSuccess'));
+      toast.success(
+        t(wantsPermanent ? 'serverSettings.invites.createUnlimitedSuccess' : 'serverSettings.invites.create24hSuccess'),
+      );
     } catch (error) {
       toast.error(errorMessage(error, 'serverSettings.inviteCreateFailed'));
     }
@@ -159,7 +161,9 @@ function InviteHistory() {
       <h4>{t('serverSettings.invites.historyTitle')}</h4>
       <p className="settings-card__body">{t('serverSettings.invites.historyBody')}</p>
       {invites === null && loading && <p role="status">{t('serverSettings.invites.loading')}</p>}
-      {invites !== null && invites.length === 0 && <p className="settings-card__body">{t('serverSettings.invites.empty')}</p>}
+      {invites !== null && invites.length === 0 && (
+        <p className="settings-card__body">{t('serverSettings.invites.empty')}</p>
+      )}
       {invites !== null && invites.length > 0 && (
         <ul className="moderation-list">
           {invites.map((invite) => {
@@ -170,7 +174,9 @@ function InviteHistory() {
                   <strong className="invites-tab__entry-code">{invite.code}</strong>
                   <span>{t('serverSettings.invites.createdBy', { value: invite.creatorDisplayName })}</span>
                   <span>{t('serverSettings.invites.status', { value: t(status.key, status.params) })}</span>
-                  <span>{t('serverSettings.invites.uses', { used: invite.useCount, max: invite.maxUses ?? null })}</span>
+                  <span>
+                    {t('serverSettings.invites.uses', { used: invite.useCount, max: invite.maxUses ?? null })}
+                  </span>
                   <span className="moderation-list__meta">
                     {t('serverSettings.invites.createdAt', { value: formatDateTime(invite.createdAt, language) })}
                   </span>
@@ -181,14 +187,20 @@ function InviteHistory() {
                     text={inviteWebLink(webOrigin(), language, invite.code)}
                     label={t('serverSettings.invites.linkShort')}
                   />
-                  <CopyButton className="button button--secondary" text={invite.code} label={t('serverSettings.invites.codeShort')} />
+                  <CopyButton
+                    className="button button--secondary"
+                    text={invite.code}
+                    label={t('serverSettings.invites.codeShort')}
+                  />
                   <button
                     type="button"
                     className="button button--danger"
                     disabled={deletingId !== null}
                     onClick={() => void remove(invite)}
                   >
-                    {deletingId === invite.id ? t('serverSettings.invites.deleteBusy') : t('serverSettings.invites.delete')}
+                    {deletingId === invite.id
+                      ? t('serverSettings.invites.deleteBusy')
+                      : t('serverSettings.invites.delete')}
                   </button>
                 </span>
               </li>

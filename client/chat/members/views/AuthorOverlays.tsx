@@ -12,7 +12,13 @@ export function AuthorOverlays() {
   const change = useAuthorOverlayStore((state) => state.change);
   if (serverId === null || overlay === null) return null;
   return createPortal(
-    <MemberOverlays serverId={serverId} currentUserId={currentUserId} overlay={overlay} onChange={change} source="message-author" />,
+    <MemberOverlays
+      serverId={serverId}
+      currentUserId={currentUserId}
+      overlay={overlay}
+      onChange={change}
+      source="message-author"
+    />,
     document.body,
   );
 }

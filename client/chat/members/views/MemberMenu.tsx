@@ -34,13 +34,23 @@ export interface MemberMenuProps {
   source?: MenuSource;
 }
 
-export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDialog, source = 'member-list' }: MemberMenuProps) {
+export function MemberMenu({
+  serverId,
+  member,
+  at,
+  currentUserId,
+  onClose,
+  onDialog,
+  source = 'member-list',
+}: MemberMenuProps) {
   const { t } = useI18n();
   const menu = useRef<HTMLDivElement>(null);
   const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId));
   const roles = useServerStore((state) => state.roles[serverId]);
   const me = useServerStore((state) => (state.members[serverId] ?? []).find((entry) => entry.userId === currentUserId));
-  const locallyMuted = useSettingsStore((state) => (state.localMutedUsersByServer[serverId] ?? []).includes(member.userId));
+  const locallyMuted = useSettingsStore((state) =>
+    (state.localMutedUsersByServer[serverId] ?? []).includes(member.userId),
+  );
   const volume = useSettingsStore((state) => state.memberVolumesByServer[serverId]?.[member.userId] ?? DEFAULT_VOLUME);
   const [busyRoleId, setBusyRoleId] = useState<string | null>(null);
   const allServers = useServerStore((state) => state.servers);
@@ -59,7 +69,11 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
   const social = socialMenuEntries(member, currentUserId, { blocked, inviteServers: inviteServers.length });
   if (entries.length === 0 && social.length === 0) return null;
   const name = memberLabel(member);
-  const position = placeMenu(at, { width: window.innerWidth, height: window.innerHeight }, { fromRight: MENU_WIDTH + EDGE, fromBottom: height + EDGE });
+  const position = placeMenu(
+    at,
+    { width: window.innerWidth, height: window.innerHeight },
+    { fromRight: MENU_WIDTH + EDGE, fromBottom: height + EDGE },
+  );
 
   const toggleRole = async (roleId: string) => {
     if (busyRoleId) return;
@@ -73,9 +87,9 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
     }
   };
   const toggleMute = () =>
-    memberOperations.toggleServerMute(serverId, member.userId).catch((error: unknown) =>
-      toast.error(errorMessage(error, 'moderation.memberMuteUpdateFailed')),
-    );
+    memberOperations
+      .toggleServerMute(serverId, member.userId)
+      .catch((error: unknown) => toast.error(errorMessage(error, 'moderation.memberMuteUpdateFailed')));
   const toggleLocalMute = () => {
     useSettingsStore.getState().setMemberLocallyMuted(serverId, member.userId, !locallyMuted);
     toast.info(t(locallyMuted ? 'moderation.toast.localMuteDisabled' : 'moderation.toast.localMuteEnabled', { name }));
@@ -159,7 +173,9 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
                       onClick={() => invite(target)}
                     >
                       <span className="member-menu__server">{target.name}</span>
-                      <span className="member-menu__count">{t('common.membersCount', { count: target.memberCount })}</span>
+                      <span className="member-menu__count">
+                        {t('common.membersCount', { count: target.memberCount })}
+                      </span>
                     </button>
                   ))}
                 </div>
@@ -167,12 +183,24 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
             </>
           )}
           {social.includes('message') && (
-            <button type="button" role="menuitem" className="member-menu__item" disabled={socialBusy !== null} onClick={message}>
+            <button
+              type="button"
+              role="menuitem"
+              className="member-menu__item"
+              disabled={socialBusy !== null}
+              onClick={message}
+            >
               {socialBusy === 'message' ? t('moderation.menu.messageOpening') : t('moderation.menu.message')}
             </button>
           )}
           {(social.includes('block') || social.includes('unblock')) && (
-            <button type="button" role="menuitem" className="member-menu__item" disabled={socialBusy !== null} onClick={toggleBlock}>
+            <button
+              type="button"
+              role="menuitem"
+              className="member-menu__item"
+              disabled={socialBusy !== null}
+              onClick={toggleBlock}
+            >
               {socialBusy === 'block'
                 ? t(blocked ? 'moderation.menu.unblocking' : 'moderation.menu.blocking')
                 : t(blocked ? 'moderation.menu.unblock' : 'moderation.menu.block')}
@@ -191,16 +219,28 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
               step={1}
               aria-label={t('moderation.audio.volumeAria')}
               value={normalizeMemberVolume(volume)}
-              onChange={(event) => useSettingsStore.getState().setMemberVolume(serverId, member.userId, Number(event.target.value))}
+              onChange={(event) =>
+                useSettingsStore.getState().setMemberVolume(serverId, member.userId, Number(event.target.value))
+              }
             />
             <span>{normalizeMemberVolume(volume)}%</span>
           </label>
-          <button type="button" role="menuitemcheckbox" aria-checked={locallyMuted} className="member-menu__item" onClick={toggleLocalMute}>
+          <button
+            type="button"
+            role="menuitemcheckbox"
+            aria-checked={locallyMuted}
+            className="member-menu__item"
+            onClick={toggleLocalMute}
+          >
             {t('moderation.audio.localMute')}
           </button>
         </div>
       )}
-      {(entries.includes('applyTimeout') || entries.includes('clearTimeout') || entries.includes('serverMute') || entries.includes('ban') || entries.includes('kick')) && (
+      {(entries.includes('applyTimeout') ||
+        entries.includes('clearTimeout') ||
+        entries.includes('serverMute') ||
+        entries.includes('ban') ||
+        entries.includes('kick')) && (
         <div className="member-menu__section">
           {entries.includes('applyTimeout') && (
             <button type="button" role="menuitem" className="member-menu__item" onClick={() => onDialog('timeout')}>
@@ -213,17 +253,33 @@ export function MemberMenu({ serverId, member, at, currentUserId, onClose, onDia
             </button>
           )}
           {entries.includes('serverMute') && (
-            <button type="button" role="menuitemcheckbox" aria-checked={member.isMuted} className="member-menu__item" onClick={() => void toggleMute()}>
+            <button
+              type="button"
+              role="menuitemcheckbox"
+              aria-checked={member.isMuted}
+              className="member-menu__item"
+              onClick={() => void toggleMute()}
+            >
               {t('moderation.menu.serverMute')}
             </button>
           )}
           {entries.includes('ban') && (
-            <button type="button" role="menuitem" className="member-menu__item member-menu__item--danger" onClick={() => onDialog('ban')}>
+            <button
+              type="button"
+              role="menuitem"
+              className="member-menu__item member-menu__item--danger"
+              onClick={() => onDialog('ban')}
+            >
               {t('moderation.menu.ban')}
             </button>
           )}
           {entries.includes('kick') && (
-            <button type="button" role="menuitem" className="member-menu__item member-menu__item--danger" onClick={() => onDialog('kick')}>
+            <button
+              type="button"
+              role="menuitem"
+              className="member-menu__item member-menu__item--danger"
+              onClick={() => onDialog('kick')}
+            >
               {t('moderation.menu.kick')}
             </button>
           )}

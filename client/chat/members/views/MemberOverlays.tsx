@@ -22,7 +22,13 @@ export interface MemberOverlaysProps {
   source?: MenuSource;
 }
 
-export function MemberOverlays({ serverId, currentUserId, overlay, onChange, source = 'member-list' }: MemberOverlaysProps) {
+export function MemberOverlays({
+  serverId,
+  currentUserId,
+  overlay,
+  onChange,
+  source = 'member-list',
+}: MemberOverlaysProps) {
   const live = useServerStore(
     (state) =>
       (state.members[serverId] ?? []).find((m) => m.userId === overlay.userId) ??
@@ -40,7 +46,15 @@ export function MemberOverlays({ serverId, currentUserId, overlay, onChange, sou
   }
   if (!live) return null;
   if (overlay.kind === 'popout') {
-    return <MemberPopout serverId={serverId} member={live} anchor={overlay.anchor} currentUserId={currentUserId} onClose={close} />;
+    return (
+      <MemberPopout
+        serverId={serverId}
+        member={live}
+        anchor={overlay.anchor}
+        currentUserId={currentUserId}
+        onClose={close}
+      />
+    );
   }
   return (
     <MemberMenu

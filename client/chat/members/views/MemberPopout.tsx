@@ -115,7 +115,8 @@ export function MemberPopout({ serverId, member, anchor, currentUserId, onClose 
         <h3 className="member-popout__name">{name}</h3>
         <p className="member-popout__handle">@{member.username}</p>
         <p className="member-popout__meta">
-          {t(PRESENCE_LABEL_KEYS[status])} · {t('members.popout.inServer', { value: formatRelativeTime(member.joinedAt) })}
+          {t(PRESENCE_LABEL_KEYS[status])} ·{' '}
+          {t('members.popout.inServer', { value: formatRelativeTime(member.joinedAt) })}
         </p>
       </div>
       <section className="member-popout__section" aria-label={t('members.popout.roles')}>
@@ -126,7 +127,10 @@ export function MemberPopout({ serverId, member, anchor, currentUserId, onClose 
           <ul className="member-popout__roles">
             {shownRoles.map((role) => (
               <li key={role.id} className="member-popout__role">
-                <span className="member-menu__swatch" style={role.colorHex ? { background: role.colorHex } : undefined} />
+                <span
+                  className="member-menu__swatch"
+                  style={role.colorHex ? { background: role.colorHex } : undefined}
+                />
                 {role.name}
               </li>
             ))}

@@ -66,7 +66,11 @@ export function TimeoutDialog({ serverId, member, onClose }: ModerationDialogPro
             type="button"
             role="radio"
             aria-checked={preset === entry.value}
-            className={preset === entry.value ? 'moderation-dialog__preset moderation-dialog__preset--active' : 'moderation-dialog__preset'}
+            className={
+              preset === entry.value
+                ? 'moderation-dialog__preset moderation-dialog__preset--active'
+                : 'moderation-dialog__preset'
+            }
             disabled={busy}
             onClick={() => choose(entry.value)}
           >
@@ -77,7 +81,12 @@ export function TimeoutDialog({ serverId, member, onClose }: ModerationDialogPro
       {preset === 'custom' && (
         <label className="moderation-dialog__field">
           <span>{t('moderation.dialog.timeoutCustomEnd')}</span>
-          <input type="datetime-local" value={customEnd} disabled={busy} onChange={(event) => setCustomEnd(event.target.value)} />
+          <input
+            type="datetime-local"
+            value={customEnd}
+            disabled={busy}
+            onChange={(event) => setCustomEnd(event.target.value)}
+          />
         </label>
       )}
       <label className="moderation-dialog__field">

@@ -78,6 +78,13 @@ export function MessageActionDialogs() {
     case 'report':
       return <ReportDialog onSend={(reason) => reportMessage(scope, dialog.messageId, reason)} onClose={close} />;
     case 'reactionDetails':
-      return <ReactionDetailsDialog context={context} messageId={dialog.messageId} reactionKey={dialog.reactionKey} onClose={close} />;
+      return (
+        <ReactionDetailsDialog
+          context={context}
+          messageId={dialog.messageId}
+          reactionKey={dialog.reactionKey}
+          onClose={close}
+        />
+      );
   }
 }

@@ -12,7 +12,15 @@ import { useMessageActionStore } from '../messageActionStore';
 
 const NO_LABELS: MentionLabels = { userLabel: () => null, roleLabel: () => null };
 
-export function MessageEditor({ scope, message, labels }: { scope: MessageActionScope; message: AnyMessage; labels: MentionLabels | null }) {
+export function MessageEditor({
+  scope,
+  message,
+  labels,
+}: {
+  scope: MessageActionScope;
+  message: AnyMessage;
+  labels: MentionLabels | null;
+}) {
   const { t } = useI18n();
   const inputRef = useRef<HTMLTextAreaElement>(null);
   const [draft, setDraft] = useState(() => draftFromContent(message.content, labels ?? NO_LABELS));

@@ -98,7 +98,13 @@ export function ReactionDetailsDialog({ context, messageId, reactionKey, onClose
   };
 
   return (
-    <Dialog title={name} description={reactionCountLabel(reaction.count)} onClose={onClose} busy={busy} className="reaction-details">
+    <Dialog
+      title={name}
+      description={reactionCountLabel(reaction.count)}
+      onClose={onClose}
+      busy={busy}
+      className="reaction-details"
+    >
       <div className="reaction-details__summary">
         <span className="reaction-details__emoji">
           {reaction.customEmoji ? <img src={reaction.customEmoji.imageUrl} alt="" /> : reaction.unicodeEmoji}
@@ -128,7 +134,12 @@ export function ReactionDetailsDialog({ context, messageId, reactionKey, onClose
               <span className="reaction-details__name">{user.displayName}</span>
               <span className="reaction-details__username">@{user.username}</span>
               {(user.isCurrentUser || (mayManageReactions && scope.removeUserReaction)) && (
-                <button type="button" className="button button--secondary" disabled={busy} onClick={() => void removeUser(user)}>
+                <button
+                  type="button"
+                  className="button button--secondary"
+                  disabled={busy}
+                  onClick={() => void removeUser(user)}
+                >
                   {t('chat.reaction.remove')}
                 </button>
               )}

@@ -114,7 +114,9 @@ function EmojiGrid({ label, cells, custom = false }: { label: string; cells: Emo
                   type="button"
                   data-cell=""
                   tabIndex={index === stop ? 0 : -1}
-                  className={custom ? 'reaction-picker__emoji reaction-picker__emoji--custom' : 'reaction-picker__emoji'}
+                  className={
+                    custom ? 'reaction-picker__emoji reaction-picker__emoji--custom' : 'reaction-picker__emoji'
+                  }
                   aria-label={cell.label}
                   title={cell.title}
                   onFocus={() => setCurrent(index)}

@@ -28,9 +28,17 @@ describe('saving an attachment', () => {
     ['saved through the host', { save: async () => saved }, ['success:File saved']],
     ['the host save dialog cancelled', { save: async () => cancelled }, []],
     ['a browser download', { insideHost: () => false }, ['info:Download started']],
-    ['the host refuses with its own message', { save: () => Promise.reject('Dosya yazılamadı.') }, ['error:Dosya yazılamadı.']],
+    [
+      'the host refuses with its own message',
+      { save: () => Promise.reject('Dosya yazılamadı.') },
+      ['error:Dosya yazılamadı.'],
+    ],
     ['the host fails without a message', { save: () => Promise.reject('') }, ['error:The file could not be saved']],
-    ['no fresh address from the service', { freshUrl: () => Promise.reject(new Error('500')) }, ['error:service:chat.fileSaveFailed']],
+    [
+      'no fresh address from the service',
+      { freshUrl: () => Promise.reject(new Error('500')) },
+      ['error:service:chat.fileSaveFailed'],
+    ],
   ])('%s', async (_name, overrides, expected) => {
     const { full, notices } = deps(overrides);
     await saveAttachment('report.pdf', full);
@@ -45,7 +53,14 @@ describe('saving an attachment', () => {
 });
 
 describe('attachment addresses', () => {
-  const attachment = { id: 'a1', fileName: 'cat.png', contentType: 'image/png', sizeBytes: 10, isImage: true, url: 'https://stored' };
+  const attachment = {
+    id: 'a1',
+    fileName: 'cat.png',
+    contentType: 'image/png',
+    sizeBytes: 10,
+    isImage: true,
+    url: 'https://stored',
+  };
 
   it('asks the service once for a channel attachment and remembers the answer for a while', async () => {
     let now = 0;
@@ -62,8 +77,16 @@ describe('attachment addresses', () => {
   });
 
   it.each([
-    ['a conversation attachment keeps its stored link', { channelId: null, messageId: 'm1' }, async () => ({ url: 'x' })],
-    ['a failing service gives the stored link', { channelId: 'c1', messageId: 'm1' }, () => Promise.reject(new Error('down'))],
+    [
+      'a conversation attachment keeps its stored link',
+      { channelId: null, messageId: 'm1' },
+      async () => ({ url: 'x' }),
+    ],
+    [
+      'a failing service gives the stored link',
+      { channelId: 'c1', messageId: 'm1' },
+      () => Promise.reject(new Error('down')),
+    ],
     ['an empty answer gives the stored link', { channelId: 'c1', messageId: 'm1' }, async () => ({ url: '' })],
   ])('%s', async (_name, owner, read) => {
     expect(await createAttachmentAccess(read).displayUrl(owner, attachment)).toBe('https://stored');

@@ -20,10 +20,26 @@ const channel: RowContext = {
 describe('timeline row states', () => {
   it.each<[string, number, RowState]>([
     ['first row opens a group', 0, { own: false, showsHeader: true, highlighted: false, recentUnread: false }],
-    ['same author a minute later continues it', 1, { own: false, showsHeader: false, highlighted: false, recentUnread: false }],
-    ['my own first-unread message is never marked unread', 2, { own: true, showsHeader: true, highlighted: false, recentUnread: false }],
-    ['the highlighted message after the first unread', 3, { own: false, showsHeader: true, highlighted: true, recentUnread: true }],
-    ['same author after more than 300 s opens a new group', 4, { own: false, showsHeader: true, highlighted: false, recentUnread: true }],
+    [
+      'same author a minute later continues it',
+      1,
+      { own: false, showsHeader: false, highlighted: false, recentUnread: false },
+    ],
+    [
+      'my own first-unread message is never marked unread',
+      2,
+      { own: true, showsHeader: true, highlighted: false, recentUnread: false },
+    ],
+    [
+      'the highlighted message after the first unread',
+      3,
+      { own: false, showsHeader: true, highlighted: true, recentUnread: true },
+    ],
+    [
+      'same author after more than 300 s opens a new group',
+      4,
+      { own: false, showsHeader: true, highlighted: false, recentUnread: true },
+    ],
   ])('%s', (_name, index, expected) => {
     expect(rowState(history, index, channel)).toEqual(expected);
   });

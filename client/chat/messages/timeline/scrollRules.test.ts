@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { followBehavior, followsChange, isAtBottom, viewportAtBottom, wantsOlderPage, type TimelineChange } from './scrollRules';
+import {
+  followBehavior,
+  followsChange,
+  isAtBottom,
+  viewportAtBottom,
+  wantsOlderPage,
+  type TimelineChange,
+} from './scrollRules';
 
 describe('at the bottom', () => {
   // scrollHeight 1000, clientHeight 400: the end is at scrollTop 600.
@@ -42,7 +49,11 @@ describe('following new messages', () => {
     ['a highlighted message holds the channel still', { ...channel, highlightedId: 'm9' }, false],
     ['an older page never pulls a channel down', { ...channel, olderPageArrived: true }, false],
     ['a conversation follows even when scrolled up', { ...channel, kind: 'conversation', wasAtBottom: false }, true],
-    ['a conversation keeps its place for an older page', { ...channel, kind: 'conversation', olderPageArrived: true }, false],
+    [
+      'a conversation keeps its place for an older page',
+      { ...channel, kind: 'conversation', olderPageArrived: true },
+      false,
+    ],
   ])('%s', (_name, change, expected) => {
     expect(followsChange(change)).toBe(expected);
   });

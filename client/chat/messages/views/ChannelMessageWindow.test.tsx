@@ -23,7 +23,14 @@ beforeAll(installListLayout);
 afterAll(removeListLayout);
 
 function snapshot(lastReadMessageId: string): ChannelReadState {
-  return { channelId: 'c1', unreadCount: 0, lastReadMessageId, lastReadAt: null, firstUnreadAt: null, firstUnreadMessageId: null };
+  return {
+    channelId: 'c1',
+    unreadCount: 0,
+    lastReadMessageId,
+    lastReadAt: null,
+    firstUnreadAt: null,
+    firstUnreadMessageId: null,
+  };
 }
 
 beforeEach(() => {
@@ -75,12 +82,16 @@ describe('channel message window', () => {
     const scroller = screen.getByTestId('message-scroller');
     const list = scroller.querySelector<HTMLElement>('.message-timeline__sizer');
     // The list's drawn height, as a layout engine would report it.
-    Object.defineProperty(scroller, 'scrollHeight', { configurable: true, get: () => parseFloat(list?.style.height ?? '0') });
+    Object.defineProperty(scroller, 'scrollHeight', {
+      configurable: true,
+      get: () => parseFloat(list?.style.height ?? '0'),
+    });
 
     for (let batch = 0; batch < 3; batch += 1) {
       const before = { top: scroller.scrollTop, height: scroller.scrollHeight };
       act(() => {
-        for (let i = 0; i < 30; i += 1) useChannelMessageStore.getState().appendMessage(channelMessage(`b${batch}-${i}`));
+        for (let i = 0; i < 30; i += 1)
+          useChannelMessageStore.getState().appendMessage(channelMessage(`b${batch}-${i}`));
       });
       // One display frame: the window reads the batch, draws it and moves down by it at once.
       await act(async () => {
@@ -98,7 +109,11 @@ describe('channel message window', () => {
     expect(api.getMessageContext).toHaveBeenCalledWith('c1', 'j2', { before: 25, after: 25 });
     expect(api.getMessages).not.toHaveBeenCalled();
     expect(screen.getByTestId('message-j2').className).toContain('message-row--highlighted');
-    expect(useChannelMessageStore.getState()).toMatchObject({ pendingJumpTarget: null, jumpLoading: false, hasMore: { c1: true } });
+    expect(useChannelMessageStore.getState()).toMatchObject({
+      pendingJumpTarget: null,
+      jumpLoading: false,
+      hasMore: { c1: true },
+    });
 
     await act(async () => {
       await vi.advanceTimersByTimeAsync(2600);
@@ -114,7 +129,11 @@ describe('channel message window', () => {
     await settle();
     expect(api.getMessages).toHaveBeenCalledWith('c1', { limit: 50 });
     expect(screen.getByTestId('message-m3')).toBeTruthy();
-    expect(useChannelMessageStore.getState()).toMatchObject({ pendingJumpTarget: null, jumpLoading: false, highlightedMessageId: null });
+    expect(useChannelMessageStore.getState()).toMatchObject({
+      pendingJumpTarget: null,
+      jumpLoading: false,
+      highlightedMessageId: null,
+    });
   });
 
   it('replaces the list with the context when a jump into the open channel is queued, and only once', async () => {

@@ -125,7 +125,10 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
       if (store.jumpLoading && !store.loading[channelId]) store.setJumpLoading(false);
       return undefined;
     }
-    const timer = setTimeout(() => useChannelMessageStore.getState().setHighlightedMessageId(null), HIGHLIGHT_DURATION_MS);
+    const timer = setTimeout(
+      () => useChannelMessageStore.getState().setHighlightedMessageId(null),
+      HIGHLIGHT_DURATION_MS,
+    );
     return () => clearTimeout(timer);
   }, [highlightedId, channelId]);
   const onHighlightShown = useCallback(() => useChannelMessageStore.getState().setJumpLoading(false), []);
@@ -147,35 +150,42 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
   const outboxTarget = useMemo(() => ({ kind: 'channel' as const, channelId }), [channelId]);
   const renderRow = useCallback(
     (message: ChannelMessage, index: number) => (
-      <MessageRow message={message} state={rowState(messages, index, context)} kind="channel" mentions={mentions} last={index === messages.length - 1} />
+      <MessageRow
+        message={message}
+        state={rowState(messages, index, context)}
+        kind="channel"
+        mentions={mentions}
+        last={index === messages.length - 1}
+      />
     ),
     [messages, context, mentions],
   );
   const estimateRowSize = useCallback(
-    (message: ChannelMessage, index: number) => estimateRowHeight(message, rowState(messages, index, context).showsHeader),
+    (message: ChannelMessage, index: number) =>
+      estimateRowHeight(message, rowState(messages, index, context).showsHeader),
     [messages, context],
   );
 
   return (
     <MessageActionsContext.Provider value={actions}>
-    <MessageTimeline
-      kind="channel"
-      messages={messages}
-      loading={loading}
-      hasMore={hasMore}
-      oldestId={oldestId}
-      highlightedId={highlightedId}
-      openMode={openMode}
-      label={channelName}
-      empty={<EmptyChannelCard />}
-      estimateRowSize={estimateRowSize}
-      renderRow={renderRow}
-      onLoadOlder={onLoadOlder}
-      onPosition={onPosition}
-      onHighlightShown={onHighlightShown}
-    />
-    <OutboxRows target={outboxTarget} mentions={mentions} />
-    <MessageActionDialogs />
+      <MessageTimeline
+        kind="channel"
+        messages={messages}
+        loading={loading}
+        hasMore={hasMore}
+        oldestId={oldestId}
+        highlightedId={highlightedId}
+        openMode={openMode}
+        label={channelName}
+        empty={<EmptyChannelCard />}
+        estimateRowSize={estimateRowSize}
+        renderRow={renderRow}
+        onLoadOlder={onLoadOlder}
+        onPosition={onPosition}
+        onHighlightShown={onHighlightShown}
+      />
+      <OutboxRows target={outboxTarget} mentions={mentions} />
+      <MessageActionDialogs />
     </MessageActionsContext.Provider>
   );
 }

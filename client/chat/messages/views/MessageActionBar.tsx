@@ -11,17 +11,51 @@ import { useMessageActions } from '../../messageActions/views/MessageActionsCont
 
 const ICONS: Record<MessageActionId, ReactNode> = {
   reply: <path d="M6.5 3 2 7.5 6.5 12V9c3.5 0 5.8 1 7.5 4-.6-4-2.8-7.4-7.5-8V3Z" fill="currentColor" />,
-  pin: <path d="M6 2h4l-.6 4 2.6 2.6H4L6.6 6 6 2Zm2 6.6V14" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinejoin="round" />,
-  unpin: <path d="M6 2h4l-.6 4 2.6 2.6H4L6.6 6 6 2Zm2 6.6V14M2 2l12 12" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinejoin="round" />,
+  pin: (
+    <path
+      d="M6 2h4l-.6 4 2.6 2.6H4L6.6 6 6 2Zm2 6.6V14"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.3"
+      strokeLinejoin="round"
+    />
+  ),
+  unpin: (
+    <path
+      d="M6 2h4l-.6 4 2.6 2.6H4L6.6 6 6 2Zm2 6.6V14M2 2l12 12"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.3"
+      strokeLinejoin="round"
+    />
+  ),
   react: (
     <g fill="none" stroke="currentColor" strokeWidth="1.3">
       <circle cx="8" cy="8" r="6" />
       <path d="M5.5 9.5c1.3 1.5 3.7 1.5 5 0M6 6h.01M10 6h.01" strokeLinecap="round" />
     </g>
   ),
-  report: <path d="M3 14V2.5h8.5L10 5.5l1.5 3H4" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinejoin="round" />,
-  edit: <path d="m10.5 2.5 3 3L6 13H3v-3l7.5-7.5Z" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinejoin="round" />,
-  delete: <path d="M3 4.5h10M6.5 4.5V3h3v1.5M4.5 4.5l.7 9h5.6l.7-9" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinejoin="round" />,
+  report: (
+    <path d="M3 14V2.5h8.5L10 5.5l1.5 3H4" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinejoin="round" />
+  ),
+  edit: (
+    <path
+      d="m10.5 2.5 3 3L6 13H3v-3l7.5-7.5Z"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.3"
+      strokeLinejoin="round"
+    />
+  ),
+  delete: (
+    <path
+      d="M3 4.5h10M6.5 4.5V3h3v1.5M4.5 4.5l.7 9h5.6l.7-9"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.3"
+      strokeLinejoin="round"
+    />
+  ),
 };
 
 const LABELS: Record<MessageActionId, string> = {
@@ -37,7 +71,9 @@ const LABELS: Record<MessageActionId, string> = {
 export function MessageActionBar({ message }: { message: ChannelMessage }) {
   const { t } = useI18n();
   const context = useMessageActions();
-  const pinBusy = useMessageActionStore((state) => (context ? Boolean(state.pendingPins[`${context.scope.key}/${message.id}`]) : false));
+  const pinBusy = useMessageActionStore((state) =>
+    context ? Boolean(state.pendingPins[`${context.scope.key}/${message.id}`]) : false,
+  );
   const actions: MessageActionId[] = context
     ? visibleActions(message, { ...context, supportsModeration: context.scope.supportsModeration })
     : ['reply'];
@@ -74,7 +110,9 @@ export function MessageActionBar({ message }: { message: ChannelMessage }) {
         <button
           key={action}
           type="button"
-          className={action === 'delete' ? 'message-actions__button message-actions__button--danger' : 'message-actions__button'}
+          className={
+            action === 'delete' ? 'message-actions__button message-actions__button--danger' : 'message-actions__button'
+          }
           aria-label={t(LABELS[action])}
           title={t(LABELS[action])}
           disabled={(action === 'pin' || action === 'unpin') && pinBusy}

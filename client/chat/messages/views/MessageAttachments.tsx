@@ -68,7 +68,13 @@ function FileAttachment({ owner, attachment }: { owner: AttachmentOwner; attachm
     <div className="file-attachment">
       <span className="file-attachment__icon" aria-hidden="true">
         <svg viewBox="0 0 24 24" width="28" height="28">
-          <path d="M6 2h8l5 5v15H6z M14 2v5h5" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinejoin="round" />
+          <path
+            d="M6 2h8l5 5v15H6z M14 2v5h5"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth="1.6"
+            strokeLinejoin="round"
+          />
         </svg>
       </span>
       <span className="attachment-meta">

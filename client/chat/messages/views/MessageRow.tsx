@@ -75,7 +75,12 @@ export const MessageRow = memo(
       >
         <div className="message-row__gutter">
           {state.showsHeader ? (
-            <AuthorHandle serverId={actions?.serverId} authorId={message.authorId} label={message.authorDisplayName} className="message-row__avatar-button">
+            <AuthorHandle
+              serverId={actions?.serverId}
+              authorId={message.authorId}
+              label={message.authorDisplayName}
+              className="message-row__avatar-button"
+            >
               <Avatar name={message.authorDisplayName} url={message.authorAvatarUrl} />
             </AuthorHandle>
           ) : (
@@ -88,7 +93,11 @@ export const MessageRow = memo(
           {message.replyTo && <ReplyQuote reply={message.replyTo} mentions={mentions} />}
           {state.showsHeader && (
             <header className="message-row__header">
-              <AuthorHandle serverId={actions?.serverId} authorId={message.authorId} className="message-row__author-button">
+              <AuthorHandle
+                serverId={actions?.serverId}
+                authorId={message.authorId}
+                className="message-row__author-button"
+              >
                 <span className="message-row__author">{message.authorDisplayName}</span>
               </AuthorHandle>
               <time className="message-row__time" dateTime={message.createdAt}>
@@ -105,15 +114,23 @@ export const MessageRow = memo(
             <MessageEditor scope={actions.scope} message={message} labels={mentions} />
           ) : (
             <>
-              {message.content !== '' && !invite?.replacesContent && <MessageContent content={message.content} mentions={mentions} />}
+              {message.content !== '' && !invite?.replacesContent && (
+                <MessageContent content={message.content} mentions={mentions} />
+              )}
               {invite && <InviteCard code={invite.code} />}
             </>
           )}
-          {message.editedAt && !message.isDeleted && !editing && <span className="message-row__edited">({t('chat.edited')})</span>}
+          {message.editedAt && !message.isDeleted && !editing && (
+            <span className="message-row__edited">({t('chat.edited')})</span>
+          )}
           {!message.isDeleted && message.linkPreview && <LinkPreviewCard preview={message.linkPreview} />}
           {/* Most messages have neither; a burst mounts a window of rows every frame. */}
-          {!message.isDeleted && message.attachments.length > 0 && <MessageAttachments owner={owner} attachments={message.attachments} />}
-          {!message.isDeleted && message.reactions.length > 0 && <ReactionPills reactions={message.reactions} messageId={message.id} />}
+          {!message.isDeleted && message.attachments.length > 0 && (
+            <MessageAttachments owner={owner} attachments={message.attachments} />
+          )}
+          {!message.isDeleted && message.reactions.length > 0 && (
+            <ReactionPills reactions={message.reactions} messageId={message.id} />
+          )}
           {picking && actions && !message.isDeleted && <ReactionPicker scope={actions.scope} messageId={message.id} />}
         </div>
         {(offersActions || last) && kind === 'channel' && 'channelId' in message && !message.isDeleted && !editing && (
@@ -156,10 +173,16 @@ function AuthorHandle({
       type="button"
       className={className}
       aria-label={label}
-      onClick={(event) => useAuthorOverlayStore.getState().open(serverId, { kind: 'popout', userId: authorId, anchor: event.currentTarget.getBoundingClientRect() })}
+      onClick={(event) =>
+        useAuthorOverlayStore
+          .getState()
+          .open(serverId, { kind: 'popout', userId: authorId, anchor: event.currentTarget.getBoundingClientRect() })
+      }
       onContextMenu={(event) => {
         event.preventDefault();
-        useAuthorOverlayStore.getState().open(serverId, { kind: 'menu', userId: authorId, at: { x: event.clientX, y: event.clientY } });
+        useAuthorOverlayStore
+          .getState()
+          .open(serverId, { kind: 'menu', userId: authorId, at: { x: event.clientX, y: event.clientY } });
       }}
     >
       {children}

@@ -7,7 +7,13 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNo
 import { useI18n } from '../../../foundation/i18n';
 import type { AnyMessage } from '../messageRecords';
 import { useTimelineKeys } from './useTimelineKeys';
-import { followBehavior, followsChange, viewportAtBottom, wantsOlderPage, type TimelineKind } from '../timeline/scrollRules';
+import {
+  followBehavior,
+  followsChange,
+  viewportAtBottom,
+  wantsOlderPage,
+  type TimelineKind,
+} from '../timeline/scrollRules';
 
 /** How the window scrolls when its history first appears: to the end, or not at all (a jump). */
 export type OpenMode = 'normal' | 'jump';
@@ -157,7 +163,12 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
   // message (new last row).
   const firstId = messages[0]?.id ?? null;
   const lastId = messages[messages.length - 1]?.id ?? null;
-  const previous = useRef<{ count: number; firstId: string | null; lastId: string | null; highlightedId: string | null } | null>(null);
+  const previous = useRef<{
+    count: number;
+    firstId: string | null;
+    lastId: string | null;
+    highlightedId: string | null;
+  } | null>(null);
   const openMode = useRef(props.openMode);
 
   useLayoutEffect(() => {

@@ -70,7 +70,11 @@ export function ReactionPills({ reactions, messageId }: { reactions: readonly Me
               className="reaction-pill__details"
               aria-label={detailsLabel(reaction)}
               title={DETAILS_TITLE}
-              onClick={() => useMessageActionStore.getState().openDialog({ kind: 'reactionDetails', ...target, reactionKey: reaction.key })}
+              onClick={() =>
+                useMessageActionStore
+                  .getState()
+                  .openDialog({ kind: 'reactionDetails', ...target, reactionKey: reaction.key })
+              }
             >
               …
             </button>

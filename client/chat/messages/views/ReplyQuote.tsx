@@ -16,7 +16,9 @@ export function ReplyQuote({ reply, mentions }: { reply: ReplyReference; mention
     <div className="reply-quote">
       <Avatar name={reply.authorDisplayName} url={reply.authorAvatarUrl} size="small" />
       <span className="reply-quote__author">{reply.authorDisplayName}</span>
-      <span className={reply.isDeleted ? 'reply-quote__text reply-quote__text--deleted' : 'reply-quote__text'}>{text}</span>
+      <span className={reply.isDeleted ? 'reply-quote__text reply-quote__text--deleted' : 'reply-quote__text'}>
+        {text}
+      </span>
     </div>
   );
 }

@@ -10,7 +10,12 @@ export function SaveAttachmentButton({ owner, attachment }: { owner: AttachmentO
   const { t } = useI18n();
   const { saving, save } = useSaveAttachment(owner, attachment);
   return (
-    <button type="button" className="button button--secondary attachment-save" disabled={saving} onClick={() => void save()}>
+    <button
+      type="button"
+      className="button button--secondary attachment-save"
+      disabled={saving}
+      onClick={() => void save()}
+    >
       {saving ? t('chat.savingFile') : isInsideHost() ? t('common.save') : t('common.download')}
     </button>
   );

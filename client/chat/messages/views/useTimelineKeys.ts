@@ -45,7 +45,8 @@ function arrange(scroller: HTMLElement, current: HTMLElement | null): void {
 }
 
 const inTextField = (target: EventTarget) =>
-  target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
+  target instanceof HTMLElement &&
+  (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
 
 export function useTimelineKeys(scroller: RefObject<HTMLElement | null>): (event: KeyboardEvent<HTMLElement>) => void {
   const current = useRef<HTMLElement | null>(null);
@@ -110,11 +111,17 @@ export function useTimelineKeys(scroller: RefObject<HTMLElement | null>): (event
     if (all.length === 0) return;
     const index = row ? all.indexOf(row) : all.length;
     const next =
-      event.key === 'ArrowUp' ? Math.max(0, index - 1)
-      : event.key === 'ArrowDown' ? (row ? Math.min(all.length - 1, index + 1) : all.length - 1)
-      : event.key === 'Home' && row ? 0
-      : event.key === 'End' && row ? all.length - 1
-      : null;
+      event.key === 'ArrowUp'
+        ? Math.max(0, index - 1)
+        : event.key === 'ArrowDown'
+          ? row
+            ? Math.min(all.length - 1, index + 1)
+            : all.length - 1
+          : event.key === 'Home' && row
+            ? 0
+            : event.key === 'End' && row
+              ? all.length - 1
+              : null;
     if (next === null) return;
     event.preventDefault();
     all[next]?.focus();

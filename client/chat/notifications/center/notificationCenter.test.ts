@@ -114,12 +114,19 @@ function deps(overrides: Partial<CenterDeps> = {}) {
   const notifications = createNotificationStore();
   const base = {
     notifications,
-    workspace: { getState: () => ({ activeWorkspace: 'server', setActiveWorkspace: vi.fn(), setSelectedConversationId: vi.fn() }) },
+    workspace: {
+      getState: () => ({ activeWorkspace: 'server', setActiveWorkspace: vi.fn(), setSelectedConversationId: vi.fn() }),
+    },
     servers: {
       getState: () => ({
         servers: [{ id: 's1' }],
         activeServerId: 's1',
-        channels: { s1: [{ id: 'c0', type: 'text', position: 0 }, { id: 'c1', type: 'text', position: 1 }] },
+        channels: {
+          s1: [
+            { id: 'c0', type: 'text', position: 0 },
+            { id: 'c1', type: 'text', position: 1 },
+          ],
+        },
       }),
     },
     conversations: { getState: () => ({ upsertConversationSummary: vi.fn() }) },
@@ -148,7 +155,9 @@ describe('notification centre actions', () => {
 
   it('opening an entry reads it and selects its channel with a jump to the message', async () => {
     const d = deps();
-    d.notifications.getState().applyCenterSnapshot([note({ serverId: 's1', channelId: 'c1', messageId: 'm1' })], { c1: 1 }, 1);
+    d.notifications
+      .getState()
+      .applyCenterSnapshot([note({ serverId: 's1', channelId: 'c1', messageId: 'm1' })], { c1: 1 }, 1);
     await openEntry(d.notifications.getState().notifications[0], d);
     expect(d.markAsRead).toHaveBeenCalledWith(['n1']);
     expect(d.notifications.getState().unreadCount).toBe(0);

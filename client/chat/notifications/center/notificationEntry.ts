@@ -41,7 +41,8 @@ export function headline(notification: ClientNotification, t: Translate): string
   const title = present(notification.title);
   if (title !== null) return title;
   const actorKey = ACTOR_HEADLINES[notification.type];
-  if (actorKey) return t(actorKey, { actor: present(notification.actorDisplayName) ?? t('notifications.actor.someone') });
+  if (actorKey)
+    return t(actorKey, { actor: present(notification.actorDisplayName) ?? t('notifications.actor.someone') });
   if (notification.type === 'conversation') {
     return present(notification.conversationName) ?? t('notifications.headline.conversationDefault');
   }
@@ -71,7 +72,9 @@ export function context(notification: ClientNotification, names: PlaceNames): st
     UNKNOWN_SERVER;
   const channel =
     present(notification.channelName) ??
-    (notification.serverId && notification.channelId ? present(names.channelName(notification.serverId, notification.channelId)) : null);
+    (notification.serverId && notification.channelId
+      ? present(names.channelName(notification.serverId, notification.channelId))
+      : null);
   return channel === null ? server : `${server} • #${channel}`;
 }
 

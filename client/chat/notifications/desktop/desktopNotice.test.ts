@@ -47,10 +47,30 @@ describe('desktop notification content', () => {
       title: 'Mert Kaya · Proje',
       body: 'Proje: bakar mısın',
     },
-    { name: 'no actor, no place', fields: { actorDisplayName: '  ', serverName: '', channelName: null }, title: product, body: 'bakar mısın' },
-    { name: 'the title stands in for an empty body', fields: { body: '  ', channelName: null }, title: 'Mert Kaya · Tasarım Ekibi', body: 'Mert mentioned you in #general' },
-    { name: 'nothing to say', fields: { body: '', title: '', channelName: null }, title: 'Mert Kaya · Tasarım Ekibi', body: fallback },
-    { name: 'white space runs collapse', fields: { body: 'a \n\n  b\t c  ' }, title: 'Mert Kaya · Tasarım Ekibi', body: '#general: a b c' },
+    {
+      name: 'no actor, no place',
+      fields: { actorDisplayName: '  ', serverName: '', channelName: null },
+      title: product,
+      body: 'bakar mısın',
+    },
+    {
+      name: 'the title stands in for an empty body',
+      fields: { body: '  ', channelName: null },
+      title: 'Mert Kaya · Tasarım Ekibi',
+      body: 'Mert mentioned you in #general',
+    },
+    {
+      name: 'nothing to say',
+      fields: { body: '', title: '', channelName: null },
+      title: 'Mert Kaya · Tasarım Ekibi',
+      body: fallback,
+    },
+    {
+      name: 'white space runs collapse',
+      fields: { body: 'a \n\n  b\t c  ' },
+      title: 'Mert Kaya · Tasarım Ekibi',
+      body: '#general: a b c',
+    },
   ])('$name', ({ fields, title, body }) => {
     const content = desktopNoticeContent(note(fields));
     expect({ title: content.title, body: content.body }).toEqual({ title, body });
@@ -95,8 +115,16 @@ describe('offering a desktop notification', () => {
 
   it.each([
     { name: 'in a plain browser', overrides: { isInsideHost: () => false }, asked: { background: 0, permission: 0 } },
-    { name: 'while the app is in front', overrides: { isAppInBackground: async () => false }, asked: { background: 1, permission: 0 } },
-    { name: 'without permission', overrides: { ensureNotificationPermission: async () => false }, asked: { background: 1, permission: 1 } },
+    {
+      name: 'while the app is in front',
+      overrides: { isAppInBackground: async () => false },
+      asked: { background: 1, permission: 0 },
+    },
+    {
+      name: 'without permission',
+      overrides: { ensureNotificationPermission: async () => false },
+      asked: { background: 1, permission: 1 },
+    },
   ])('shows nothing $name, and asks no further than needed', async ({ overrides, asked }) => {
     const fake = host();
     const merged = { ...fake, ...overrides };

@@ -53,11 +53,13 @@ function setup(options: { serversKnown: boolean; openServerFails?: boolean }) {
     openServer: vi.fn(async (serverId: string) => {
       if (options.openServerFails) throw new Error('offline');
       deps.servers.getState().setActiveServer(serverId);
-      deps.servers.getState().setChannels(serverId, [
-        channel('voice', { type: 'voice', position: 0 }),
-        channel('general', { position: 1 }),
-        channel('design', { position: 2 }),
-      ]);
+      deps.servers
+        .getState()
+        .setChannels(serverId, [
+          channel('voice', { type: 'voice', position: 0 }),
+          channel('general', { position: 1 }),
+          channel('design', { position: 2 }),
+        ]);
     }),
   } satisfies NoticeClickDeps;
   if (options.serversKnown) deps.servers.getState().setServers([server('s1')]);
@@ -69,7 +71,11 @@ describe('opening what a desktop notification was about', () => {
     const deps = setup({ serversKnown: true });
     await openNoticeSource(click({ serverId: 's1', channelId: 'design', messageId: 'm1' }), deps);
     const servers = deps.servers.getState();
-    expect({ active: servers.activeChannelId, text: servers.activeTextChannelId, mode: deps.workspace.getState().activeWorkspace }).toEqual({
+    expect({
+      active: servers.activeChannelId,
+      text: servers.activeTextChannelId,
+      mode: deps.workspace.getState().activeWorkspace,
+    }).toEqual({
       active: 'design',
       text: 'design',
       mode: 'server',

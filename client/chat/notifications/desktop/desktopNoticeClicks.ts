@@ -72,7 +72,12 @@ async function openServerChannel(click: NoticeClick & { serverId: string }, deps
   };
   deps.workspace.getState().setActiveWorkspace('server');
   if (click.channelId !== null && click.messageId !== null) {
-    messages.queueJumpTarget({ serverId: click.serverId, channelId: click.channelId, messageId: click.messageId, source: 'notification' });
+    messages.queueJumpTarget({
+      serverId: click.serverId,
+      channelId: click.channelId,
+      messageId: click.messageId,
+      source: 'notification',
+    });
   }
   try {
     if (!deps.servers.getState().servers.some((server) => server.id === click.serverId)) {

@@ -35,7 +35,10 @@ function body(notification: ClientNotification, labels: MentionLabels | null): s
   // Cut by characters, not UTF-16 units, so a Turkish or emoji text is never split mid-symbol.
   const symbols = Array.from(joined);
   if (symbols.length <= BODY_LIMIT) return joined;
-  return `${symbols.slice(0, BODY_LIMIT - 1).join('').trimEnd()}…`;
+  return `${symbols
+    .slice(0, BODY_LIMIT - 1)
+    .join('')
+    .trimEnd()}…`;
 }
 
 /** The ids a click on the notification needs to open its source; absent ids are left out. */
@@ -56,6 +59,9 @@ function clickPayload(notification: ClientNotification): Record<string, string> 
 }
 
 /** `labels` name the mentions in the text as its server's timeline does; null leaves them as written. */
-export function desktopNoticeContent(notification: ClientNotification, labels: MentionLabels | null = null): DesktopNotification {
+export function desktopNoticeContent(
+  notification: ClientNotification,
+  labels: MentionLabels | null = null,
+): DesktopNotification {
   return { title: title(notification), body: body(notification, labels), extra: clickPayload(notification) };
 }

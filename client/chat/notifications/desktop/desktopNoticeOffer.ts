@@ -38,7 +38,9 @@ export async function offerDesktopNotice(
     if (!(await host.isAppInBackground())) return false;
     if (!(await host.ensureNotificationPermission())) return false;
     const serverId = mentionServerId(notification);
-    await host.showDesktopNotification(desktopNoticeContent(notification, serverId === null ? null : serverMentionLabels(serverId)));
+    await host.showDesktopNotification(
+      desktopNoticeContent(notification, serverId === null ? null : serverMentionLabels(serverId)),
+    );
     return true;
   } catch {
     return false;

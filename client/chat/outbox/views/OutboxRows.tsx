@@ -10,11 +10,21 @@ import { deleteOutboxEntry, editOutboxEntry, retryOutboxEntry } from '../outboxO
 import { useOutboxStore } from '../outboxStore';
 import './outbox.css';
 
-const OutboxRow = memo(function OutboxRow({ entry, mentions }: { entry: OutboxEntry; mentions: MentionDisplay | null }) {
+const OutboxRow = memo(function OutboxRow({
+  entry,
+  mentions,
+}: {
+  entry: OutboxEntry;
+  mentions: MentionDisplay | null;
+}) {
   const { t } = useI18n();
   const failed = entry.status === 'failed';
   return (
-    <li className={`outbox-row outbox-row--${failed ? 'failed' : 'pending'}`} data-testid="outbox-row" data-status={entry.status}>
+    <li
+      className={`outbox-row outbox-row--${failed ? 'failed' : 'pending'}`}
+      data-testid="outbox-row"
+      data-status={entry.status}
+    >
       <MessageContent content={entry.content} mentions={mentions} />
       {entry.attachments.length > 0 && (
         <ul className="outbox-row__files">

@@ -5,7 +5,11 @@ import type { OutboxTarget } from '../outboxEntries';
 import { useOutboxEditStore } from '../outboxEdits';
 import { takeOfferedEdit } from '../outboxOperations';
 
-export function useOfferedEdit(target: OutboxTarget | null, boxIsEmpty: () => boolean, load: (content: string) => void): void {
+export function useOfferedEdit(
+  target: OutboxTarget | null,
+  boxIsEmpty: () => boolean,
+  load: (content: string) => void,
+): void {
   const latest = useRef({ boxIsEmpty, load });
   useEffect(() => {
     latest.current = { boxIsEmpty, load };

@@ -19,7 +19,13 @@ export function PinsToggle({ channelId }: { channelId: string }) {
       onClick={() => usePinsPanelStore.getState().toggle(channelId)}
     >
       <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false">
-        <path d="M9 3h6l-1 6 4 4H6l4-4-1-6Zm3 10v8" fill="none" stroke="currentColor" strokeWidth="1.7" strokeLinejoin="round" />
+        <path
+          d="M9 3h6l-1 6 4 4H6l4-4-1-6Zm3 10v8"
+          fill="none"
+          stroke="currentColor"
+          strokeWidth="1.7"
+          strokeLinejoin="round"
+        />
       </svg>
     </button>
   );

@@ -18,10 +18,22 @@ import { profileActions, type ProfileAction, type Relationship } from '../profil
 
 const LABELS: Record<ProfileAction, { idle: string; busy: string; style: string }> = {
   message: { idle: 'profile.modal.message', busy: 'profile.modal.messageOpening', style: 'button' },
-  addFriend: { idle: 'social.actions.addFriend', busy: 'social.actions.sendingRequest', style: 'button button--secondary' },
+  addFriend: {
+    idle: 'social.actions.addFriend',
+    busy: 'social.actions.sendingRequest',
+    style: 'button button--secondary',
+  },
   accept: { idle: 'social.actions.accept', busy: 'social.actions.accepting', style: 'button button--secondary' },
-  cancelRequest: { idle: 'social.actions.cancelRequest', busy: 'social.actions.cancelling', style: 'button button--secondary' },
-  removeFriend: { idle: 'social.actions.removeFriend', busy: 'social.actions.removingFriend', style: 'button button--secondary' },
+  cancelRequest: {
+    idle: 'social.actions.cancelRequest',
+    busy: 'social.actions.cancelling',
+    style: 'button button--secondary',
+  },
+  removeFriend: {
+    idle: 'social.actions.removeFriend',
+    busy: 'social.actions.removingFriend',
+    style: 'button button--secondary',
+  },
   block: { idle: 'social.actions.block', busy: 'social.actions.blocking', style: 'button button--danger' },
   unblock: { idle: 'social.actions.unblock', busy: 'social.actions.unblocking', style: 'button button--secondary' },
 };
@@ -80,7 +92,13 @@ export function ProfileActions({ summary, relationship }: { summary: ProfileSumm
   return (
     <div className="profile-dialog__actions">
       {actions.map((action) => (
-        <button key={action} type="button" className={LABELS[action].style} disabled={running !== null} onClick={() => void run(action)}>
+        <button
+          key={action}
+          type="button"
+          className={LABELS[action].style}
+          disabled={running !== null}
+          onClick={() => void run(action)}
+        >
           {running === action ? t(LABELS[action].busy) : t(LABELS[action].idle)}
         </button>
       ))}

@@ -43,7 +43,10 @@ describe('profile dialog', () => {
   it("shows another person's server nickname, mutual tabs and note, and saves a changed note on close", async () => {
     setLocalePreference('en');
     act(() => {
-      useAuthStore.setState({ user: normalizeUser({ id: 'me', username: 'me', displayName: 'Me' }), isAuthenticated: true });
+      useAuthStore.setState({
+        user: normalizeUser({ id: 'me', username: 'me', displayName: 'Me' }),
+        isAuthenticated: true,
+      });
       useServerStore.setState({
         members: {
           s1: [
@@ -85,8 +88,14 @@ describe('profile dialog', () => {
   it('shows one\'s own profile without actions, note or the "mutual" wording', () => {
     setLocalePreference('en');
     act(() => {
-      useAuthStore.setState({ user: normalizeUser({ id: 'p', username: 'deniz', displayName: 'Deniz' }), isAuthenticated: true });
-      useProfileDialogStore.setState({ request: { userId: 'p', serverId: null }, summary: summary({ isCurrentUser: true }) });
+      useAuthStore.setState({
+        user: normalizeUser({ id: 'p', username: 'deniz', displayName: 'Deniz' }),
+        isAuthenticated: true,
+      });
+      useProfileDialogStore.setState({
+        request: { userId: 'p', serverId: null },
+        summary: summary({ isCurrentUser: true }),
+      });
     });
     render(<ProfileDialog />);
     expect(screen.queryByTestId('profile-friend-badge')).toBeNull();

@@ -48,7 +48,12 @@ function useRelationship(userId: string, summary: ProfileSummary | null): Relati
   const outgoingRequests = useFriendsStore((state) => state.outgoingRequests);
   const blockedUsers = useFriendsStore((state) => state.blockedUsers);
   const blockedByUsers = useFriendsStore((state) => state.blockedByUsers);
-  return relationshipWith(userId, currentUserId, { friends, incomingRequests, outgoingRequests, blockedUsers, blockedByUsers }, summary);
+  return relationshipWith(
+    userId,
+    currentUserId,
+    { friends, incomingRequests, outgoingRequests, blockedUsers, blockedByUsers },
+    summary,
+  );
 }
 
 function OpenProfile({ request, summary }: { request: ProfileRequest; summary: ProfileSummary | null }) {
@@ -62,7 +67,9 @@ function OpenProfile({ request, summary }: { request: ProfileRequest; summary: P
   const note = usePrivateNote(request.userId, 'profile.toast.noteSaveFailed');
 
   const memberRoles = member
-    ? roles.filter((role) => !role.isSystemDefault && member.roleIds.includes(role.id)).sort((a, b) => b.position - a.position)
+    ? roles
+        .filter((role) => !role.isSystemDefault && member.roleIds.includes(role.id))
+        .sort((a, b) => b.position - a.position)
     : [];
   const tint = memberRoles.find((role) => role.colorHex)?.colorHex ?? DEFAULT_TINT;
   const displayName = summary?.displayName || member?.displayName || t('profile.modal.userFallback');
@@ -76,7 +83,9 @@ function OpenProfile({ request, summary }: { request: ProfileRequest; summary: P
     ? null
     : relationship.kind === 'friend'
       ? friend?.friendsSince || summary?.friendsSince
-        ? t('profile.badge.friendSince', { value: formatDate((friend?.friendsSince || summary?.friendsSince) ?? '', language) })
+        ? t('profile.badge.friendSince', {
+            value: formatDate((friend?.friendsSince || summary?.friendsSince) ?? '', language),
+          })
         : t('profile.badge.friend')
       : t('profile.badge.notFriend');
 
@@ -94,9 +103,16 @@ function OpenProfile({ request, summary }: { request: ProfileRequest; summary: P
         </span>
         <div>
           {summary && <p className="profile-dialog__handle">@{summary.username}</p>}
-          {showsNickname && <p className="profile-dialog__nickname">{t('profile.modal.nicknameInServer', { value: nickname ?? '' })}</p>}
+          {showsNickname && (
+            <p className="profile-dialog__nickname">{t('profile.modal.nicknameInServer', { value: nickname ?? '' })}</p>
+          )}
         </div>
-        <button type="button" className="profile-dialog__close" aria-label={t('profile.modal.closeAria')} onClick={close}>
+        <button
+          type="button"
+          className="profile-dialog__close"
+          aria-label={t('profile.modal.closeAria')}
+          onClick={close}
+        >
           ×
         </button>
       </div>
@@ -109,7 +125,9 @@ function OpenProfile({ request, summary }: { request: ProfileRequest; summary: P
                 {friendBadge}
               </li>
             )}
-            {member && <li className="chip">{t('profile.badge.inServer', { value: formatRelativeTime(member.joinedAt) })}</li>}
+            {member && (
+              <li className="chip">{t('profile.badge.inServer', { value: formatRelativeTime(member.joinedAt) })}</li>
+            )}
           </ul>
           <ProfileActions summary={summary} relationship={relationship} />
           <div className="profile-dialog__tabs" role="tablist" onKeyDown={tabListKeys(PROFILE_TABS, tab, setTab)}>
@@ -140,7 +158,10 @@ function OpenProfile({ request, summary }: { request: ProfileRequest; summary: P
                       <ul className="profile-dialog__roles">
                         {memberRoles.map((role) => (
                           <li key={role.id} className="chip">
-                            <span className="profile-dialog__swatch" style={role.colorHex ? { background: role.colorHex } : undefined} />
+                            <span
+                              className="profile-dialog__swatch"
+                              style={role.colorHex ? { background: role.colorHex } : undefined}
+                            />
                             {role.name}
                           </li>
                         ))}
@@ -158,7 +179,9 @@ function OpenProfile({ request, summary }: { request: ProfileRequest; summary: P
                       aria-label={t('profile.section.note')}
                       value={note.text}
                       maxLength={NOTE_MAX_LENGTH}
-                      placeholder={note.loading ? t('profile.section.noteLoading') : t('profile.section.notePlaceholder')}
+                      placeholder={
+                        note.loading ? t('profile.section.noteLoading') : t('profile.section.notePlaceholder')
+                      }
                       onChange={(event) => note.setText(event.target.value.slice(0, NOTE_MAX_LENGTH))}
                       onBlur={() => void note.save()}
                     />
@@ -169,7 +192,11 @@ function OpenProfile({ request, summary }: { request: ProfileRequest; summary: P
             {tab === 'servers' && (
               <PeopleOrPlaces
                 empty={t(self ? 'profile.section.serversEmptySelf' : 'profile.section.serversEmptyOther')}
-                entries={summary.mutualServers.map((server) => ({ id: server.id, name: server.name, picture: server.iconUrl ?? null }))}
+                entries={summary.mutualServers.map((server) => ({
+                  id: server.id,
+                  name: server.name,
+                  picture: server.iconUrl ?? null,
+                }))}
               />
             )}
             {tab === 'friends' && (
@@ -197,7 +224,13 @@ function tabLabel(tab: ProfileTab, self: boolean): string {
   return self ? 'profile.tab.friends' : 'profile.tab.mutualFriends';
 }
 
-function PeopleOrPlaces({ entries, empty }: { entries: { id: string; name: string; picture: string | null }[]; empty: string }) {
+function PeopleOrPlaces({
+  entries,
+  empty,
+}: {
+  entries: { id: string; name: string; picture: string | null }[];
+  empty: string;
+}) {
   const { language } = useI18n();
   if (entries.length === 0) return <p className="settings-hint">{empty}</p>;
   const sorted = [...entries].sort((a, b) => compareText(a.name, b.name, language));

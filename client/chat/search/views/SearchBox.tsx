@@ -29,7 +29,13 @@ export function SearchBox({ channelId }: { channelId: string }) {
         }}
       />
       {open && (
-        <button type="button" className="chat-header__search-clear" aria-label={t('chat.search.clear')} title={t('chat.search.clear')} onClick={() => useSearchStore.getState().clear()}>
+        <button
+          type="button"
+          className="chat-header__search-clear"
+          aria-label={t('chat.search.clear')}
+          title={t('chat.search.clear')}
+          onClick={() => useSearchStore.getState().clear()}
+        >
           ×
         </button>
       )}

@@ -48,7 +48,10 @@ export function SearchPanel({ serverId, channelId }: { serverId: string; channel
       </header>
       <label className="side-panel__filter">
         <span>{t('chat.search.authorFilter')}</span>
-        <select value={search.authorId ?? ''} onChange={(event) => useSearchStore.getState().setAuthor(event.target.value || null)}>
+        <select
+          value={search.authorId ?? ''}
+          onChange={(event) => useSearchStore.getState().setAuthor(event.target.value || null)}
+        >
           <option value="">{t('chat.search.allUsers')}</option>
           {members.map((member) => (
             <option key={member.userId} value={member.userId}>
@@ -77,7 +80,9 @@ export function SearchPanel({ serverId, channelId }: { serverId: string; channel
                   type="button"
                   className="side-panel__entry"
                   onClick={() => {
-                    useChannelMessageStore.getState().queueJumpTarget({ serverId, channelId, messageId: message.id, source: 'reply' });
+                    useChannelMessageStore
+                      .getState()
+                      .queueJumpTarget({ serverId, channelId, messageId: message.id, source: 'reply' });
                     close();
                   }}
                 >
@@ -92,11 +97,20 @@ export function SearchPanel({ serverId, channelId }: { serverId: string; channel
           </ul>
         )}
         {!short && search.status === 'ready' && search.nextCursor !== null && (
-          <button type="button" className="button button--secondary side-panel__more" disabled={search.loadingMore} onClick={() => void useSearchStore.getState().loadMore()}>
+          <button
+            type="button"
+            className="button button--secondary side-panel__more"
+            disabled={search.loadingMore}
+            onClick={() => void useSearchStore.getState().loadMore()}
+          >
             {t('chat.search.loadMore')}
           </button>
         )}
-        {search.moreError && <p className="side-panel__note" role="alert">{search.moreError}</p>}
+        {search.moreError && (
+          <p className="side-panel__note" role="alert">
+            {search.moreError}
+          </p>
+        )}
       </div>
     </aside>
   );

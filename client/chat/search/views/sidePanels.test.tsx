@@ -21,7 +21,12 @@ describe('side panels name mentions', () => {
   it('in a search hit', () => {
     useServerStore.getState().setMembers('s1', [member(ADA, { displayName: 'Ada' })]);
     const message = channelMessage('m1', { content: `<@${ADA}> plan`, channelId: 'c1' });
-    useSearchStore.setState({ channelId: 'c1', text: 'plan', status: 'ready', entries: [{ message, excerpt: `<@${ADA}> plan` }] });
+    useSearchStore.setState({
+      channelId: 'c1',
+      text: 'plan',
+      status: 'ready',
+      entries: [{ message, excerpt: `<@${ADA}> plan` }],
+    });
     render(<SearchPanel serverId="s1" channelId="c1" />);
     expect(screen.getByText('@Ada plan')).toBeTruthy();
   });

@@ -4,7 +4,13 @@ import { errorMessage } from '../../../account/api';
 import { useI18n } from '../../../foundation/i18n';
 import { joinServerFromText } from './joinServer';
 
-export function JoinServerForm({ onDone, onBusyChange }: { onDone: () => void; onBusyChange: (busy: boolean) => void }) {
+export function JoinServerForm({
+  onDone,
+  onBusyChange,
+}: {
+  onDone: () => void;
+  onBusyChange: (busy: boolean) => void;
+}) {
   const { t } = useI18n();
   const [text, setText] = useState('');
   const [busy, setBusy] = useState(false);

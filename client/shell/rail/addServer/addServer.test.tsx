@@ -62,7 +62,11 @@ describe('join tab', () => {
   });
 
   it.each([
-    { name: 'a known service error', answer: { status: 404, data: { code: 'invites.not_found' } }, text: 'Invite not found.' },
+    {
+      name: 'a known service error',
+      answer: { status: 404, data: { code: 'invites.not_found' } },
+      text: 'Invite not found.',
+    },
     { name: 'an error without a code', answer: { status: 500, data: {} }, text: 'The invite code is invalid.' },
   ])('shows $name under the field and stays open', async ({ answer, text }) => {
     openJoinTab({ 'POST /invites/bad/join': () => answer });

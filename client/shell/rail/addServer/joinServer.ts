@@ -12,5 +12,7 @@ export async function joinServerFromText(text: string): Promise<void> {
   const server = await inviteApi.join(code);
   useServerStore.getState().addServer(server);
   // A failed structure load still leaves the server listed and selected; the rail can retry.
-  await navigation.openServer(server.id).catch((error: unknown) => console.warn('[app] joined server could not be opened', error));
+  await navigation
+    .openServer(server.id)
+    .catch((error: unknown) => console.warn('[app] joined server could not be opened', error));
 }

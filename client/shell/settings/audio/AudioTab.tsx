@@ -16,7 +16,11 @@ export function AudioTab() {
   const { t } = useI18n();
   return (
     <div className="settings-page">
-      <SettingsPageHeader kicker={t('settings.audio.kicker')} title={t('settings.audio.title')} subtitle={t('settings.audio.subtitle')} />
+      <SettingsPageHeader
+        kicker={t('settings.audio.kicker')}
+        title={t('settings.audio.title')}
+        subtitle={t('settings.audio.subtitle')}
+      />
       <LanguageSection />
       <VoiceModeSection />
       <DeviceSections />
@@ -35,7 +39,8 @@ function LanguageSection() {
         <select
           value={preference}
           onChange={(event) => {
-            if (isLocalePreference(event.target.value)) useSettingsStore.getState().setLocalePreference(event.target.value);
+            if (isLocalePreference(event.target.value))
+              useSettingsStore.getState().setLocalePreference(event.target.value);
           }}
         >
           <option value="system">{t('settings.audio.locale.system')}</option>
@@ -83,11 +88,20 @@ function DeviceSections() {
     return () => clearTimeout(timer);
   }, [testing, refresh]);
 
-  const inputHint = accessPending ? 'settings.audio.inputAccessPending' : inputs.length === 0 ? 'settings.audio.inputMissing' : null;
+  const inputHint = accessPending
+    ? 'settings.audio.inputAccessPending'
+    : inputs.length === 0
+      ? 'settings.audio.inputMissing'
+      : null;
   return (
     <>
       <SettingsSection title={t('settings.audio.inputTitle')} subtitle={t('settings.audio.inputSubtitle')}>
-        <button type="button" className="settings-switch" aria-pressed={testing} onClick={() => setTesting((value) => !value)}>
+        <button
+          type="button"
+          className="settings-switch"
+          aria-pressed={testing}
+          onClick={() => setTesting((value) => !value)}
+        >
           {t(testing ? 'settings.audio.stopMicTest' : 'settings.audio.testMic')}
         </button>
         <DeviceSelect
@@ -137,7 +151,10 @@ function NoiseSuppressionSection() {
   const { t } = useI18n();
   const enabled = useSettingsStore((state) => state.noiseSuppressionEnabled);
   return (
-    <SettingsSection title={t('settings.audio.noiseSuppressionTitle')} subtitle={t('settings.audio.noiseSuppressionSubtitle')}>
+    <SettingsSection
+      title={t('settings.audio.noiseSuppressionTitle')}
+      subtitle={t('settings.audio.noiseSuppressionSubtitle')}
+    >
       <button
         type="button"
         className="settings-switch"

@@ -11,7 +11,10 @@ export function BlockedUsersSection() {
   const { t } = useI18n();
   const blocked = useFriendsStore((state) => state.blockedUsers);
   return (
-    <SettingsSection title={t('settings.profile.blockedTitle')} subtitle={t('settings.profile.blockedSubtitle', { count: blocked.length })}>
+    <SettingsSection
+      title={t('settings.profile.blockedTitle')}
+      subtitle={t('settings.profile.blockedSubtitle', { count: blocked.length })}
+    >
       {blocked.length === 0 ? (
         <p className="settings-hint">{t('settings.profile.blockedEmpty')}</p>
       ) : (
@@ -44,7 +47,9 @@ function BlockedRow({ user }: { user: BlockedUser }) {
       <span className="profile-settings__person">
         <strong>{user.displayName}</strong>
         <span>@{user.username}</span>
-        <span className="settings-hint">{t('settings.profile.blockedAt', { value: formatDate(user.blockedAt, language) })}</span>
+        <span className="settings-hint">
+          {t('settings.profile.blockedAt', { value: formatDate(user.blockedAt, language) })}
+        </span>
       </span>
       <button
         type="button"

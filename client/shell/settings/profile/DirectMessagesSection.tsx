@@ -18,7 +18,10 @@ export function DirectMessagesSection() {
     }
   };
   return (
-    <SettingsSection title={t('settings.profile.directMessagesTitle')} subtitle={t('settings.profile.directMessagesSubtitle')}>
+    <SettingsSection
+      title={t('settings.profile.directMessagesTitle')}
+      subtitle={t('settings.profile.directMessagesSubtitle')}
+    >
       <label className="switch-row">
         <span>{t('settings.profile.directMessagesTitle')}</span>
         <input type="checkbox" role="switch" checked={allowed} disabled={saving} onChange={() => void toggle()} />

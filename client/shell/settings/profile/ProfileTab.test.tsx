@@ -19,7 +19,10 @@ describe('profile page', () => {
   it('offers saving only for a name with letters, follows the stored name, and lists blocked people', () => {
     setLocalePreference('en');
     act(() => {
-      useAuthStore.setState({ user: normalizeUser({ id: 'u1', username: 'ayse', displayName: 'Ayşe' }), isAuthenticated: true });
+      useAuthStore.setState({
+        user: normalizeUser({ id: 'u1', username: 'ayse', displayName: 'Ayşe' }),
+        isAuthenticated: true,
+      });
       useFriendsStore.getState().applyOverview({
         friends: [],
         incomingRequests: [],
@@ -48,6 +51,8 @@ describe('profile page', () => {
       'Current version v0.1.0. Once the updater endpoint and public key are configured, updates will appear here.',
     );
     fireEvent.click(screen.getByRole('button', { name: 'Check for updates' }));
-    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['The updater is not configured yet.']);
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual([
+      'The updater is not configured yet.',
+    ]);
   });
 });

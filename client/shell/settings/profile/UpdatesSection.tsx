@@ -24,7 +24,12 @@ export function UpdatesSection() {
         {gateOn ? t('settings.profile.updatesConfigured') : t('settings.profile.updatesNotConfigured')}
       </p>
       <div className="profile-settings__row">
-        <button type="button" className="button button--secondary" disabled={phase !== 'idle'} onClick={() => void check()}>
+        <button
+          type="button"
+          className="button button--secondary"
+          disabled={phase !== 'idle'}
+          onClick={() => void check()}
+        >
           {phase === 'checking' ? t('settings.profile.checkingUpdates') : t('settings.profile.checkUpdates')}
         </button>
       </div>
@@ -33,7 +38,9 @@ export function UpdatesSection() {
           <strong>{t('settings.profile.availableUpdate', { version: available.version })}</strong>
           <p className="settings-hint">{updateSummary(available, readDate)}</p>
           <button type="button" className="button" disabled={phase !== 'idle'} onClick={() => void install()}>
-            {phase === 'installing' ? t('settings.profile.installingUpdate') : t('settings.profile.installUpdate', { version: available.version })}
+            {phase === 'installing'
+              ? t('settings.profile.installingUpdate')
+              : t('settings.profile.installUpdate', { version: available.version })}
           </button>
           {phase === 'installing' && (
             <>
@@ -45,7 +52,10 @@ export function UpdatesSection() {
                 aria-valuemax={100}
                 aria-valuenow={share === null ? undefined : Math.round(share * 100)}
               >
-                <div className="progress__fill" style={share === null ? undefined : { width: `${Math.round(share * 100)}%` }} />
+                <div
+                  className="progress__fill"
+                  style={share === null ? undefined : { width: `${Math.round(share * 100)}%` }}
+                />
               </div>
               {progress && (
                 <p className="settings-hint">

@@ -4,7 +4,12 @@ export const DISPLAY_NAME_MAX_LENGTH = 64;
 
 export const AVATAR_CONTENT_TYPES = ['image/png', 'image/jpeg', 'image/webp'] as const;
 
-const AVATAR_EXTENSIONS: Record<string, string> = { png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', webp: 'image/webp' };
+const AVATAR_EXTENSIONS: Record<string, string> = {
+  png: 'image/png',
+  jpg: 'image/jpeg',
+  jpeg: 'image/jpeg',
+  webp: 'image/webp',
+};
 
 /** The name to send, or null when it cannot be saved (blank, or longer than the limit). */
 export function displayNameToSave(raw: string): string | null {

@@ -138,7 +138,12 @@ function noticeLog() {
 
 describe('update section', () => {
   it.each([
-    ['without the updater gate only informs', updatePort({ enabled: () => false }), null, 'info: The updater is not configured yet.'],
+    [
+      'without the updater gate only informs',
+      updatePort({ enabled: () => false }),
+      null,
+      'info: The updater is not configured yet.',
+    ],
     ['no release', updatePort(), null, 'info: You are already using the latest version.'],
     [
       'a release is remembered',
@@ -146,7 +151,12 @@ describe('update section', () => {
       '0.2.0',
       'success: v0.2.0 is ready. You can download and install it now.',
     ],
-    ['a failed check', updatePort({ check: async () => Promise.reject('Güncelleme denetlenemedi.') }), null, 'error: Update check failed'],
+    [
+      'a failed check',
+      updatePort({ check: async () => Promise.reject('Güncelleme denetlenemedi.') }),
+      null,
+      'error: Update check failed',
+    ],
   ])('check: %s', async (_name, port, version, notice) => {
     const log = noticeLog();
     const store = createUpdateSectionStore(port, log.notices);
@@ -158,7 +168,8 @@ describe('update section', () => {
 
   it('installs with the host progress, and a failure returns to idle keeping the release', async () => {
     const log = noticeLog();
-    let progress: (payload: { kind: string; contentLength?: number; downloadedBytes?: number }) => void = () => undefined;
+    let progress: (payload: { kind: string; contentLength?: number; downloadedBytes?: number }) => void = () =>
+      undefined;
     let fail: (reason: unknown) => void = () => undefined;
     const release = vi.fn();
     const store = createUpdateSectionStore(
@@ -193,7 +204,10 @@ describe('update section', () => {
     await installing;
     expect(store.getState()).toMatchObject({ phase: 'idle', progress: null, available: { version: '0.2.0' } });
     expect(release).toHaveBeenCalled();
-    expect(log.lines.slice(1)).toEqual(['info: Downloading v0.2.0. The app will restart after installation.', 'error: Update installation failed']);
+    expect(log.lines.slice(1)).toEqual([
+      'info: Downloading v0.2.0. The app will restart after installation.',
+      'error: Update installation failed',
+    ]);
     // Late events of the failed download change nothing.
     progress({ kind: 'progress', downloadedBytes: 3000 });
     expect(store.getState().progress).toBeNull();

@@ -49,7 +49,9 @@ export function createProfileSettingsOperations(deps: ProfileSettingsDeps) {
         return true;
       } catch (error) {
         // Storage failures carry their own (fixed Turkish) text; service refusals go by code.
-        deps.notify.error(error instanceof UploadError ? error.message : errorMessage(error, 'settings.toast.avatarUpdateFailed'));
+        deps.notify.error(
+          error instanceof UploadError ? error.message : errorMessage(error, 'settings.toast.avatarUpdateFailed'),
+        );
         return false;
       }
     },
@@ -72,7 +74,11 @@ export function createProfileSettingsOperations(deps: ProfileSettingsDeps) {
         const user = await deps.updateMe({ allowDirectMessagesFromNonFriends: !current });
         deps.storeUser({ allowDirectMessagesFromNonFriends: user.allowDirectMessagesFromNonFriends });
         deps.notify.success(
-          t(user.allowDirectMessagesFromNonFriends ? 'settings.toast.directMessagesEnabled' : 'settings.toast.directMessagesDisabled'),
+          t(
+            user.allowDirectMessagesFromNonFriends
+              ? 'settings.toast.directMessagesEnabled'
+              : 'settings.toast.directMessagesDisabled',
+          ),
         );
         return true;
       } catch (error) {
@@ -96,7 +102,8 @@ export const profileSettings = createProfileSettingsOperations({
   updateMe: (update) => userApi.updateMe(update),
   uploadAvatar: (file) =>
     uploadFile(file, {
-      createSession: (request) => userApi.createAvatarUploadSession({ ...request, contentType: avatarContentType(file) ?? request.contentType }),
+      createSession: (request) =>
+        userApi.createAvatarUploadSession({ ...request, contentType: avatarContentType(file) ?? request.contentType }),
       complete: (objectKey) => userApi.finalizeAvatarUpload(objectKey),
     }),
   deleteAvatar: () => userApi.deleteAvatar(),

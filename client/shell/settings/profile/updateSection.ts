@@ -107,7 +107,12 @@ export function createUpdateSectionStore(port: UpdateSectionPort, notices: Notic
           },
         });
       } else if (payload.kind === 'finished' && previous) {
-        set({ progress: { downloadedBytes: previous.totalBytes ?? previous.downloadedBytes, totalBytes: previous.totalBytes } });
+        set({
+          progress: {
+            downloadedBytes: previous.totalBytes ?? previous.downloadedBytes,
+            totalBytes: previous.totalBytes,
+          },
+        });
       }
     },
   }));

@@ -24,7 +24,13 @@ export function CentrePanel({ server }: { server: Server }) {
   );
   const voiceChannelId = useVoiceStore((state) => (state.activeScope === 'channel' ? state.activeChannelId : null));
 
-  const view = centreView({ channels, activeChannelId, activeTextChannelId, watchingShare: watchedShare !== null, voiceChannelId });
+  const view = centreView({
+    channels,
+    activeChannelId,
+    activeTextChannelId,
+    watchingShare: watchedShare !== null,
+    voiceChannelId,
+  });
   switch (view.kind) {
     case 'share':
       return watchedShare && <ScreenShareView serverId={server.id} channel={view.channel} share={watchedShare} />;

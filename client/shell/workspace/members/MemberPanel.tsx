@@ -94,10 +94,14 @@ export function MemberPanel({ serverId }: { serverId: string }) {
   }, [drawn, loaded, nextCursor, loading, step]);
 
   const openPopout = useCallback(
-    (member: ServerMember, anchor: HTMLElement) => setOverlay({ kind: 'popout', userId: member.userId, anchor: anchor.getBoundingClientRect() }),
+    (member: ServerMember, anchor: HTMLElement) =>
+      setOverlay({ kind: 'popout', userId: member.userId, anchor: anchor.getBoundingClientRect() }),
     [],
   );
-  const openMenu = useCallback((member: ServerMember, at: { x: number; y: number }) => setOverlay({ kind: 'menu', userId: member.userId, at }), []);
+  const openMenu = useCallback(
+    (member: ServerMember, at: { x: number; y: number }) => setOverlay({ kind: 'menu', userId: member.userId, at }),
+    [],
+  );
   const button = endButton(windowState);
 
   return (
@@ -139,18 +143,32 @@ export function MemberPanel({ serverId }: { serverId: string }) {
         })}
       </div>
       {button !== 'hidden' && (
-        <button type="button" className="member-panel__more" disabled={button === 'loading'} onClick={() => step(windowState)}>
-          {button === 'render' ? t('members.loadMore.render') : button === 'fetch' ? t('members.loadMore.fetch') : t('common.loading')}
+        <button
+          type="button"
+          className="member-panel__more"
+          disabled={button === 'loading'}
+          onClick={() => step(windowState)}
+        >
+          {button === 'render'
+            ? t('members.loadMore.render')
+            : button === 'fetch'
+              ? t('members.loadMore.fetch')
+              : t('common.loading')}
         </button>
       )}
-      {overlay && <MemberOverlays serverId={serverId} currentUserId={currentUserId} overlay={overlay} onChange={setOverlay} />}
+      {overlay && (
+        <MemberOverlays serverId={serverId} currentUserId={currentUserId} overlay={overlay} onChange={setOverlay} />
+      )}
     </div>
   );
 }
 
 function GroupHeading({ group, withCount }: { group: MemberGroup; withCount: boolean }) {
   const { t } = useI18n();
-  const title = group.kind === 'role' ? (group.roleName ?? '') : t(group.kind === 'online' ? 'members.group.online' : 'members.group.offline');
+  const title =
+    group.kind === 'role'
+      ? (group.roleName ?? '')
+      : t(group.kind === 'online' ? 'members.group.online' : 'members.group.offline');
   return (
     <h2 className="member-panel__heading" data-testid={`member-group-${group.key}`}>
       {withCount ? `${title} — ${formatNumber(group.members.length)}` : title}

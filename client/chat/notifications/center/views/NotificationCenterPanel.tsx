@@ -89,7 +89,14 @@ export function NotificationCenterPanel() {
   }, []);
 
   return (
-    <div ref={frame} className="notification-center" role="dialog" aria-modal="true" aria-label={t('notifications.center.aria')} tabIndex={-1}>
+    <div
+      ref={frame}
+      className="notification-center"
+      role="dialog"
+      aria-modal="true"
+      aria-label={t('notifications.center.aria')}
+      tabIndex={-1}
+    >
       <header className="notification-center__header">
         <div>
           <h2 className="notification-center__title">
@@ -113,7 +120,12 @@ export function NotificationCenterPanel() {
           >
             {t('notifications.center.markAllRead')}
           </button>
-          <button type="button" className="notification-center__close" aria-label={t('notifications.center.closeAria')} onClick={close}>
+          <button
+            type="button"
+            className="notification-center__close"
+            aria-label={t('notifications.center.closeAria')}
+            onClick={close}
+          >
             ×
           </button>
         </div>

@@ -10,7 +10,15 @@ import { formSubmitLabelKey } from './formSubmitLabel';
 
 export type CategoryFormMode = { kind: 'create'; index: number } | { kind: 'edit'; category: ChannelCategory };
 
-export function CategoryFormDialog({ serverId, mode, onClose }: { serverId: string; mode: CategoryFormMode; onClose(): void }) {
+export function CategoryFormDialog({
+  serverId,
+  mode,
+  onClose,
+}: {
+  serverId: string;
+  mode: CategoryFormMode;
+  onClose(): void;
+}) {
   const { t } = useI18n();
   const creating = mode.kind === 'create';
   const [name, setName] = useState(creating ? '' : mode.category.name);
@@ -26,7 +34,9 @@ export function CategoryFormDialog({ serverId, mode, onClose }: { serverId: stri
       else await channelEditing.updateCategory(serverId, mode.category.id, name);
       onClose();
     } catch (failure) {
-      setError(errorMessage(failure, creating ? 'channelSidebar.createCategoryFailed' : 'channelSidebar.updateCategoryFailed'));
+      setError(
+        errorMessage(failure, creating ? 'channelSidebar.createCategoryFailed' : 'channelSidebar.updateCategoryFailed'),
+      );
       setBusy(false);
     }
   };

@@ -11,14 +11,23 @@ import { DialogCancelButton } from '../../../../ui/overlays/DialogCancelButton';
 import { formSubmitLabelKey } from './formSubmitLabel';
 
 export type ChannelFormMode =
-  | { kind: 'create'; target: LayoutTarget; categoryName: string | null }
-  | { kind: 'edit'; channel: Channel };
+  { kind: 'create'; target: LayoutTarget; categoryName: string | null } | { kind: 'edit'; channel: Channel };
 
-export function ChannelFormDialog({ serverId, mode, onClose }: { serverId: string; mode: ChannelFormMode; onClose(): void }) {
+export function ChannelFormDialog({
+  serverId,
+  mode,
+  onClose,
+}: {
+  serverId: string;
+  mode: ChannelFormMode;
+  onClose(): void;
+}) {
   const { t } = useI18n();
   const creating = mode.kind === 'create';
   const [draft, setDraft] = useState<ChannelDraft>(
-    creating ? { name: '', type: 'text', topic: '' } : { name: mode.channel.name, type: mode.channel.type, topic: mode.channel.topic ?? '' },
+    creating
+      ? { name: '', type: 'text', topic: '' }
+      : { name: mode.channel.name, type: mode.channel.type, topic: mode.channel.topic ?? '' },
   );
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -33,7 +42,9 @@ export function ChannelFormDialog({ serverId, mode, onClose }: { serverId: strin
       else await channelEditing.updateChannel(serverId, mode.channel.id, draft);
       onClose();
     } catch (failure) {
-      setError(errorMessage(failure, creating ? 'channelSidebar.createChannelFailed' : 'channelSidebar.updateChannelFailed'));
+      setError(
+        errorMessage(failure, creating ? 'channelSidebar.createChannelFailed' : 'channelSidebar.updateChannelFailed'),
+      );
       setBusy(false);
     }
   };
@@ -112,7 +123,13 @@ export function ChannelFormDialog({ serverId, mode, onClose }: { serverId: strin
             aria-invalid={topicLength > CHANNEL_TOPIC_MAX || undefined}
             onChange={(event) => setDraft({ ...draft, topic: event.target.value })}
           />
-          <span className={topicLength > CHANNEL_TOPIC_MAX ? 'channel-form__counter channel-form__counter--over' : 'channel-form__counter'}>
+          <span
+            className={
+              topicLength > CHANNEL_TOPIC_MAX
+                ? 'channel-form__counter channel-form__counter--over'
+                : 'channel-form__counter'
+            }
+          >
             {topicLength}/{CHANNEL_TOPIC_MAX}
           </span>
         </label>

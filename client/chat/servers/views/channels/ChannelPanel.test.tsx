@@ -14,7 +14,10 @@ import { registerMentionCountSource } from './mentionCounts';
 // Screen order: announcements | Talk (general, design, Lounge)
 function seed(permissions: string[] = [], ownerId = 'someone') {
   useServerStore.setState({
-    servers: [server('s1', { name: 'Deep Circuit', ownerId, currentUserPermissions: permissions }), server('s2', { name: 'Other' })],
+    servers: [
+      server('s1', { name: 'Deep Circuit', ownerId, currentUserPermissions: permissions }),
+      server('s2', { name: 'Other' }),
+    ],
     categories: { s1: [category('talk', 1)], s2: [category('k2', 0)] },
     channels: {
       s1: [
@@ -32,7 +35,19 @@ function seed(permissions: string[] = [], ownerId = 'someone') {
 }
 
 beforeEach(() => {
-  useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', email: '', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+  useAuthStore.setState({
+    user: {
+      id: 'me',
+      username: 'me',
+      displayName: 'Me',
+      email: '',
+      avatarUrl: null,
+      status: 'online',
+      isPlatformAdmin: false,
+      allowDirectMessagesFromNonFriends: true,
+    },
+    isAuthenticated: true,
+  });
   useReadStateStore.getState().reset();
   useVoiceStore.getState().resetAll();
   useServerStore.getState().reset();
@@ -59,7 +74,9 @@ describe('channel panel', () => {
     const select = vi.spyOn(navigation, 'selectChannel').mockImplementation(() => undefined);
     render(<ChannelPanel serverId="s1" />);
 
-    const order = Array.from(document.querySelectorAll('[data-row-kind]')).map((element) => element.getAttribute('data-row-id'));
+    const order = Array.from(document.querySelectorAll('[data-row-kind]')).map((element) =>
+      element.getAttribute('data-row-id'),
+    );
     expect(order).toEqual(['announcements', 'talk', 'general', 'design', 'lounge']);
     // The selected channel shows no unread mark even with a count.
     expect(screen.queryByTestId('channel-unread-general')).toBeNull();
@@ -148,13 +165,20 @@ describe('channel panel', () => {
         window.dispatchEvent(new PointerEvent('pointerup', { clientX: 50, clientY: 75 }));
       });
       fireEvent.click(row('announcements'));
-      expect(move).toHaveBeenCalledWith('s1', { kind: 'channel', id: 'announcements' }, { kind: 'category', categoryId: 'talk', index: 2 });
+      expect(move).toHaveBeenCalledWith(
+        's1',
+        { kind: 'channel', id: 'announcements' },
+        { kind: 'category', categoryId: 'talk', index: 2 },
+      );
       expect(select).not.toHaveBeenCalled();
       await act(async () => undefined);
     });
 
     it.each([
-      ['released outside the tree', () => window.dispatchEvent(new PointerEvent('pointerup', { clientX: 900, clientY: 40 }))],
+      [
+        'released outside the tree',
+        () => window.dispatchEvent(new PointerEvent('pointerup', { clientX: 900, clientY: 40 })),
+      ],
       ['the pointer is cancelled', () => window.dispatchEvent(new PointerEvent('pointercancel'))],
       ['the window loses focus', () => window.dispatchEvent(new Event('blur'))],
     ])('cancels when %s', (_name, end) => {

@@ -91,7 +91,9 @@ export function ChannelPanel({ serverId }: { serverId: string }) {
 
   const topCount = rows.filter((row) => row.kind === 'category' || row.categoryId === null).length;
   const nameOf = (item: LayoutItem) =>
-    (item.kind === 'channel' ? channels.find((c) => c.id === item.id)?.name : categories.find((c) => c.id === item.id)?.name) ?? '';
+    (item.kind === 'channel'
+      ? channels.find((c) => c.id === item.id)?.name
+      : categories.find((c) => c.id === item.id)?.name) ?? '';
 
   const runHeaderAction = (action: PanelAction) => {
     if (action === 'serverSettings') dialogs.openServerSettings(serverId);
@@ -133,7 +135,12 @@ export function ChannelPanel({ serverId }: { serverId: string }) {
         server={server}
         mayCreate={hasServerPermission(server, userId, 'CreateChannels')}
         onOpenMenu={(at) =>
-          setMenu({ label: t('channelSidebar.serverMenuAria', { name: server.name }), at, entries: headerMenuEntries(context), run: runHeaderAction })
+          setMenu({
+            label: t('channelSidebar.serverMenuAria', { name: server.name }),
+            at,
+            entries: headerMenuEntries(context),
+            run: runHeaderAction,
+          })
         }
         onAddChannel={() => runHeaderAction('createChannel')}
         onAddCategory={() => runHeaderAction('createCategory')}
@@ -154,11 +161,15 @@ export function ChannelPanel({ serverId }: { serverId: string }) {
           }}
           onRowMenu={(event, item) => openMenu(event, rowMenuEntries(context, item.kind), runRowAction(item))}
           onGapMenu={(event) => {
-            const slot = tree.current ? dropSlotAt(measureRows(tree.current), event.clientY, { kind: 'channel', id: '' }) : null;
+            const slot = tree.current
+              ? dropSlotAt(measureRows(tree.current), event.clientY, { kind: 'channel', id: '' })
+              : null;
             const target: LayoutTarget = slot?.target ?? { kind: 'top', index: topCount };
             openMenu(event, gapMenuEntries(context), () => setDialog({ kind: 'createChannel', target }));
           }}
-          onPressRow={(event, item, previewKind) => startPress(event, item, t(PREVIEW_KEYS[previewKind] ?? PREVIEW_KEYS.text))}
+          onPressRow={(event, item, previewKind) =>
+            startPress(event, item, t(PREVIEW_KEYS[previewKind] ?? PREVIEW_KEYS.text))
+          }
           onStepRow={(item, direction) => {
             if (!mayReorder || layoutBusy) return;
             const target = stepTarget(orderOnly(rows), item, direction);
@@ -167,7 +178,11 @@ export function ChannelPanel({ serverId }: { serverId: string }) {
         />
       </div>
       {drag?.slot && (
-        <div className="channel-drag-preview" style={{ left: drag.point.x - 12, top: drag.point.y + 12 }} aria-hidden="true">
+        <div
+          className="channel-drag-preview"
+          style={{ left: drag.point.x - 12, top: drag.point.y + 12 }}
+          aria-hidden="true"
+        >
           {drag.label}: {nameOf(drag.item)}
         </div>
       )}
@@ -193,13 +208,25 @@ export function ChannelPanel({ serverId }: { serverId: string }) {
         />
       )}
       {dialog?.kind === 'editChannel' && (
-        <ChannelFormDialog serverId={serverId} mode={{ kind: 'edit', channel: dialog.channel }} onClose={() => setDialog(null)} />
+        <ChannelFormDialog
+          serverId={serverId}
+          mode={{ kind: 'edit', channel: dialog.channel }}
+          onClose={() => setDialog(null)}
+        />
       )}
       {dialog?.kind === 'createCategory' && (
-        <CategoryFormDialog serverId={serverId} mode={{ kind: 'create', index: dialog.index }} onClose={() => setDialog(null)} />
+        <CategoryFormDialog
+          serverId={serverId}
+          mode={{ kind: 'create', index: dialog.index }}
+          onClose={() => setDialog(null)}
+        />
       )}
       {dialog?.kind === 'editCategory' && (
-        <CategoryFormDialog serverId={serverId} mode={{ kind: 'edit', category: dialog.category }} onClose={() => setDialog(null)} />
+        <CategoryFormDialog
+          serverId={serverId}
+          mode={{ kind: 'edit', category: dialog.category }}
+          onClose={() => setDialog(null)}
+        />
       )}
       {dialog?.kind === 'delete' && (
         <DeleteItemDialog serverId={serverId} item={dialog.item} name={dialog.name} onClose={() => setDialog(null)} />

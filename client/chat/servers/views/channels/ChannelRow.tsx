@@ -23,7 +23,16 @@ export interface ChannelRowProps {
   onPointerDown(event: React.PointerEvent, channel: Channel): void;
 }
 
-export function ChannelRow({ channel, categoryId, active, dropEdge, dragged, onSelect, onContextMenu, onPointerDown }: ChannelRowProps) {
+export function ChannelRow({
+  channel,
+  categoryId,
+  active,
+  dropEdge,
+  dragged,
+  onSelect,
+  onContextMenu,
+  onPointerDown,
+}: ChannelRowProps) {
   const { t } = useI18n();
   const isVoice = channel.type === 'voice';
   const unreadCount = useReadStateStore((state) => state.counts[channel.id] ?? 0);
@@ -31,7 +40,9 @@ export function ChannelRow({ channel, categoryId, active, dropEdge, dragged, onS
   const mentions = useChannelMentionCount(channel.id);
   // The connected channel shows the live room; the others their hub-fed lists.
   const participants = useVoiceStore((state) => (isVoice ? channelRoster(state, channel.id) : NO_PARTICIPANTS));
-  const connectedHere = useVoiceStore((state) => state.activeScope === 'channel' && state.activeChannelId === channel.id);
+  const connectedHere = useVoiceStore(
+    (state) => state.activeScope === 'channel' && state.activeChannelId === channel.id,
+  );
 
   const classes = [
     'channel-row',
@@ -66,7 +77,9 @@ export function ChannelRow({ channel, categoryId, active, dropEdge, dragged, onS
         </span>
         <span className="channel-row__name">{channel.name}</span>
         {isVoice && participants.length > 0 && <span className="channel-row__count">{participants.length}</span>}
-        {connectedHere && !active && <span className="channel-row__connected">{t('channelSidebar.voice.connected')}</span>}
+        {connectedHere && !active && (
+          <span className="channel-row__connected">{t('channelSidebar.voice.connected')}</span>
+        )}
         {unread && (
           <span
             className="channel-row__unread"
@@ -81,7 +94,14 @@ export function ChannelRow({ channel, categoryId, active, dropEdge, dragged, onS
           </span>
         )}
       </button>
-      {isVoice && <VoiceRoster serverId={channel.serverId} channelId={channel.id} people={participants} connected={connectedHere} />}
+      {isVoice && (
+        <VoiceRoster
+          serverId={channel.serverId}
+          channelId={channel.id}
+          people={participants}
+          connected={connectedHere}
+        />
+      )}
     </li>
   );
 }

@@ -22,7 +22,9 @@ export interface ChannelTreeProps {
   onStepRow(item: LayoutItem, direction: -1 | 1): void;
 }
 
-type Group = { header: Extract<PanelRow, { kind: 'category' }>; children: Extract<PanelRow, { kind: 'channel' }>[] } | Extract<PanelRow, { kind: 'channel' }>;
+type Group =
+  | { header: Extract<PanelRow, { kind: 'category' }>; children: Extract<PanelRow, { kind: 'channel' }>[] }
+  | Extract<PanelRow, { kind: 'channel' }>;
 
 /** Folds the flat rows back into top-level entries with their children. */
 function groupRows(rows: readonly PanelRow[]): Group[] {
@@ -42,11 +44,15 @@ function moveFocus(container: HTMLElement, key: string): boolean {
   if (rows.length === 0) return false;
   const current = rows.indexOf(document.activeElement as HTMLElement);
   const next =
-    key === 'ArrowDown' ? Math.min(current + 1, rows.length - 1)
-    : key === 'ArrowUp' ? Math.max(current - 1, 0)
-    : key === 'Home' ? 0
-    : key === 'End' ? rows.length - 1
-    : -1;
+    key === 'ArrowDown'
+      ? Math.min(current + 1, rows.length - 1)
+      : key === 'ArrowUp'
+        ? Math.max(current - 1, 0)
+        : key === 'Home'
+          ? 0
+          : key === 'End'
+            ? rows.length - 1
+            : -1;
   if (next < 0) return false;
   rows[next]?.focus();
   return true;
@@ -54,7 +60,8 @@ function moveFocus(container: HTMLElement, key: string): boolean {
 
 export function ChannelTree(props: ChannelTreeProps) {
   const { rows, activeChannelId, slot, draggedKey, label, treeRef } = props;
-  const edgeOf = (kind: 'category' | 'channel', id: string) => (slot && slot.rowKey === rowKey({ kind, id }) ? slot.edge : null);
+  const edgeOf = (kind: 'category' | 'channel', id: string) =>
+    slot && slot.rowKey === rowKey({ kind, id }) ? slot.edge : null;
 
   const onKeyDown = (event: React.KeyboardEvent<HTMLDivElement>) => {
     const focused = (document.activeElement as HTMLElement | null)?.closest<HTMLElement>('[data-row-kind]');
@@ -129,7 +136,17 @@ interface CategoryEntryProps {
   children: React.ReactNode;
 }
 
-function CategoryEntry({ category, collapsed, childCount, dropEdge, dragged, onToggle, onContextMenu, onPointerDown, children }: CategoryEntryProps) {
+function CategoryEntry({
+  category,
+  collapsed,
+  childCount,
+  dropEdge,
+  dragged,
+  onToggle,
+  onContextMenu,
+  onPointerDown,
+  children,
+}: CategoryEntryProps) {
   const classes = [
     'category-row',
     dragged ? 'category-row--dragged' : '',
@@ -153,7 +170,10 @@ function CategoryEntry({ category, collapsed, childCount, dropEdge, dragged, onT
         onContextMenu={onContextMenu}
         onPointerDown={onPointerDown}
       >
-        <span className={collapsed ? 'category-row__chevron category-row__chevron--collapsed' : 'category-row__chevron'} aria-hidden="true">
+        <span
+          className={collapsed ? 'category-row__chevron category-row__chevron--collapsed' : 'category-row__chevron'}
+          aria-hidden="true"
+        >
           ▾
         </span>
         <span className="category-row__name">{category.name}</span>

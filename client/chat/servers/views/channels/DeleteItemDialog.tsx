@@ -5,7 +5,17 @@ import { ConfirmDialog } from '../../../../ui/overlays/ConfirmDialog';
 import type { LayoutItem } from '../../channelLayout';
 import { channelEditing } from '../../channelEditing';
 
-export function DeleteItemDialog({ serverId, item, name, onClose }: { serverId: string; item: LayoutItem; name: string; onClose(): void }) {
+export function DeleteItemDialog({
+  serverId,
+  item,
+  name,
+  onClose,
+}: {
+  serverId: string;
+  item: LayoutItem;
+  name: string;
+  onClose(): void;
+}) {
   const { t } = useI18n();
   const isChannel = item.kind === 'channel';
   return (

@@ -17,7 +17,10 @@ export function PanelHeader({ server, mayCreate, onOpenMenu, onAddChannel, onAdd
   const banner = server.backgroundUrl ? { backgroundImage: `url("${encodeURI(server.backgroundUrl)}")` } : undefined;
   return (
     <>
-      <header className={banner ? 'channel-panel__header channel-panel__header--banner' : 'channel-panel__header'} style={banner}>
+      <header
+        className={banner ? 'channel-panel__header channel-panel__header--banner' : 'channel-panel__header'}
+        style={banner}
+      >
         {server.iconUrl ? (
           <img className="channel-panel__icon" src={server.iconUrl} alt="" />
         ) : (

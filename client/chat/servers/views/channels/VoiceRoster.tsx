@@ -31,7 +31,10 @@ export function VoiceRoster({
   const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId));
   const roles = useServerStore((state) => state.roles[serverId]);
   const startDrag = useParticipantDrag(serverId, channelId);
-  const isLocallyMuted = useMemo(() => localMuteCheck(localMuted, serverId, user?.id ?? null), [localMuted, serverId, user]);
+  const isLocallyMuted = useMemo(
+    () => localMuteCheck(localMuted, serverId, user?.id ?? null),
+    [localMuted, serverId, user],
+  );
   const ordered = useMemo(() => speakingFirst(people, isLocallyMuted), [people, isLocallyMuted]);
   if (ordered.length === 0) return null;
 
@@ -44,7 +47,12 @@ export function VoiceRoster({
         const draggable =
           server !== undefined &&
           mayDragParticipant(
-            { server, roles: roles ?? [], currentUserId: user?.id ?? null, me: members?.find((entry) => entry.userId === user?.id) },
+            {
+              server,
+              roles: roles ?? [],
+              currentUserId: user?.id ?? null,
+              me: members?.find((entry) => entry.userId === user?.id),
+            },
             member,
           );
         const avatar = person.avatarUrl ?? member?.avatarUrl ?? (user?.id === person.userId ? user.avatarUrl : null);
@@ -72,7 +80,9 @@ export function VoiceRoster({
             <span className="voice-roster__name">{person.displayName}</span>
             {member?.isBot && <span className="voice-roster__badge">{t('common.botBadge')}</span>}
             {connected && person.isScreenSharing && <LiveBadge userId={person.userId} />}
-            {connected && member?.isMuted && mark(t('channelSidebar.voice.serverMuted'), 'voice-roster__state voice-roster__state--danger')}
+            {connected &&
+              member?.isMuted &&
+              mark(t('channelSidebar.voice.serverMuted'), 'voice-roster__state voice-roster__state--danger')}
             {connected && !member?.isMuted && person.isMuted && mark(t('channelSidebar.voice.micOff'))}
             {connected && deafened && person.userId === user?.id && mark(t('channelSidebar.voice.selfDeafened'))}
             {connected && locallyMuted && mark(t('channelSidebar.voice.localMutedTitle'))}

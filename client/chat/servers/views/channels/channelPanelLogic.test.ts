@@ -34,14 +34,63 @@ describe('drop slot under the pointer', () => {
   it.each<[string, number, LayoutItem, object, string, 'before' | 'after']>([
     ['above everything: top start', -5, channelItem, { kind: 'top', index: 0 }, 'channel:t1', 'before'],
     ['upper half of a top channel', 25, channelItem, { kind: 'top', index: 1 }, 'category:catA', 'before'],
-    ['lower half of an open category header: its start', 35, channelItem, { kind: 'category', categoryId: 'catA', index: 0 }, 'category:catA', 'after'],
-    ['upper half of a nested channel', 62, channelItem, { kind: 'category', categoryId: 'catA', index: 1 }, 'channel:a2', 'before'],
-    ['lower half of the last nested channel: category end', 75, channelItem, { kind: 'category', categoryId: 'catA', index: 2 }, 'channel:a2', 'after'],
-    ['lower half of a collapsed category: its end', 95, channelItem, { kind: 'category', categoryId: 'catB', index: 3 }, 'category:catB', 'after'],
+    [
+      'lower half of an open category header: its start',
+      35,
+      channelItem,
+      { kind: 'category', categoryId: 'catA', index: 0 },
+      'category:catA',
+      'after',
+    ],
+    [
+      'upper half of a nested channel',
+      62,
+      channelItem,
+      { kind: 'category', categoryId: 'catA', index: 1 },
+      'channel:a2',
+      'before',
+    ],
+    [
+      'lower half of the last nested channel: category end',
+      75,
+      channelItem,
+      { kind: 'category', categoryId: 'catA', index: 2 },
+      'channel:a2',
+      'after',
+    ],
+    [
+      'lower half of a collapsed category: its end',
+      95,
+      channelItem,
+      { kind: 'category', categoryId: 'catB', index: 3 },
+      'category:catB',
+      'after',
+    ],
     ['below everything: top end', 500, channelItem, { kind: 'top', index: 4 }, 'channel:t2', 'after'],
-    ['a category over a nested channel lands after that category', 45, categoryItem, { kind: 'top', index: 2 }, 'channel:a2', 'after'],
-    ['a category over a header lower half lands after its block', 35, categoryItem, { kind: 'top', index: 2 }, 'channel:a2', 'after'],
-    ['a category over a collapsed header upper half', 82, categoryItem, { kind: 'top', index: 2 }, 'category:catB', 'before'],
+    [
+      'a category over a nested channel lands after that category',
+      45,
+      categoryItem,
+      { kind: 'top', index: 2 },
+      'channel:a2',
+      'after',
+    ],
+    [
+      'a category over a header lower half lands after its block',
+      35,
+      categoryItem,
+      { kind: 'top', index: 2 },
+      'channel:a2',
+      'after',
+    ],
+    [
+      'a category over a collapsed header upper half',
+      82,
+      categoryItem,
+      { kind: 'top', index: 2 },
+      'category:catB',
+      'before',
+    ],
   ])('%s', (_name, y, item, target, key, edge) => {
     expect(dropSlotAt(rows, y, item)).toEqual({ target, rowKey: key, edge });
   });
@@ -75,8 +124,17 @@ describe('collapsed categories', () => {
     memory = toggleCollapsed(memory, 's2', 'other');
     const categories = [category('catA', 0), category('catB', 1)];
     const channels = [channel('a1', { categoryId: 'catA' }), channel('b1', { categoryId: 'catB' })];
-    expect(panelRows(categories, channels, collapsedIn(memory, 's1')).map((row) => row.id)).toEqual(['catA', 'catB', 'b1']);
-    expect(panelRows(categories, channels, collapsedIn(memory, 's2')).map((row) => row.id)).toEqual(['catA', 'a1', 'catB', 'b1']);
+    expect(panelRows(categories, channels, collapsedIn(memory, 's1')).map((row) => row.id)).toEqual([
+      'catA',
+      'catB',
+      'b1',
+    ]);
+    expect(panelRows(categories, channels, collapsedIn(memory, 's2')).map((row) => row.id)).toEqual([
+      'catA',
+      'a1',
+      'catB',
+      'b1',
+    ]);
     memory = toggleCollapsed(memory, 's1', 'catA');
     expect(collapsedIn(memory, 's1').size).toBe(0);
     expect(collapsedIn(memory, 's2').has('other')).toBe(true);
@@ -93,11 +151,39 @@ describe('what the menus offer', () => {
 
   it.each<[string, ReturnType<typeof as>, string, string, string, string]>([
     ['a plain member', as([]), 'leaveServer', '', '', ''],
-    ['the owner', as([], 'me'), 'serverSettings createInvite createChannel createCategory deleteServer', 'createChannel settings permissions delete', 'settings permissions delete', 'createChannel'],
-    ['an administrator', as(['Administrator']), 'serverSettings createInvite createChannel createCategory leaveServer', 'createChannel settings permissions delete', 'settings permissions delete', 'createChannel'],
-    ['a channel creator', as(['CreateChannels']), 'createChannel createCategory leaveServer', 'createChannel (settings) (permissions)', '', 'createChannel'],
+    [
+      'the owner',
+      as([], 'me'),
+      'serverSettings createInvite createChannel createCategory deleteServer',
+      'createChannel settings permissions delete',
+      'settings permissions delete',
+      'createChannel',
+    ],
+    [
+      'an administrator',
+      as(['Administrator']),
+      'serverSettings createInvite createChannel createCategory leaveServer',
+      'createChannel settings permissions delete',
+      'settings permissions delete',
+      'createChannel',
+    ],
+    [
+      'a channel creator',
+      as(['CreateChannels']),
+      'createChannel createCategory leaveServer',
+      'createChannel (settings) (permissions)',
+      '',
+      'createChannel',
+    ],
     ['a channel editor', as(['EditChannels']), 'leaveServer', 'settings permissions', 'settings permissions', ''],
-    ['a channel remover', as(['DeleteChannels']), 'leaveServer', '(settings) (permissions) delete', '(settings) (permissions) delete', ''],
+    [
+      'a channel remover',
+      as(['DeleteChannels']),
+      'leaveServer',
+      '(settings) (permissions) delete',
+      '(settings) (permissions) delete',
+      '',
+    ],
     ['an inviter', as(['CreateInvites', 'ManageInvites']), 'serverSettings createInvite leaveServer', '', '', ''],
   ])('%s', (_name, context, header, categoryMenu, channelMenu, gap) => {
     expect(shown(headerMenuEntries(context))).toBe(header);

@@ -96,7 +96,11 @@ export function dropSlotAt(rows: readonly RowBox[], pointerY: number, dragged: L
   }
   if (row.categoryId === null) return topSlot(rows, row, upper ? 'before' : 'after');
   const index = indexInCategory(rows, row) + (upper ? 0 : 1);
-  return { target: { kind: 'category', categoryId: row.categoryId, index }, rowKey: rowKey(row), edge: upper ? 'before' : 'after' };
+  return {
+    target: { kind: 'category', categoryId: row.categoryId, index },
+    rowKey: rowKey(row),
+    edge: upper ? 'before' : 'after',
+  };
 }
 
 /** The category header row a channel row is shown under. */

@@ -21,7 +21,13 @@ export function panelRows(
     }
     const children = tree.byCategory[entry.id] ?? [];
     const isCollapsed = collapsed.has(entry.id);
-    rows.push({ kind: 'category', id: entry.id, category: entry.category, collapsed: isCollapsed, childCount: children.length });
+    rows.push({
+      kind: 'category',
+      id: entry.id,
+      category: entry.category,
+      collapsed: isCollapsed,
+      childCount: children.length,
+    });
     if (isCollapsed) continue;
     for (const channel of children) rows.push({ kind: 'channel', id: channel.id, channel, categoryId: entry.id });
   }

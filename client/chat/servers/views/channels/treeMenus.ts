@@ -25,8 +25,10 @@ export function headerMenuEntries(context: ServerActionContext): PanelMenuEntry[
   const entries: PanelMenuEntry[] = [];
   if (menu.serverSettings) entries.push({ action: 'serverSettings', labelKey: 'channelSidebar.serverMenu.settings' });
   if (menu.createInvite) entries.push({ action: 'createInvite', labelKey: 'channelSidebar.serverMenu.invite' });
-  if (menu.createChannel) entries.push({ action: 'createChannel', labelKey: 'channelSidebar.serverMenu.createChannel' });
-  if (menu.createCategory) entries.push({ action: 'createCategory', labelKey: 'channelSidebar.serverMenu.createCategory' });
+  if (menu.createChannel)
+    entries.push({ action: 'createChannel', labelKey: 'channelSidebar.serverMenu.createChannel' });
+  if (menu.createCategory)
+    entries.push({ action: 'createCategory', labelKey: 'channelSidebar.serverMenu.createCategory' });
   entries.push(
     menu.removal === 'delete'
       ? { action: 'deleteServer', labelKey: 'channelSidebar.serverMenu.deleteServer', danger: true }
@@ -40,7 +42,8 @@ export function rowMenuEntries(context: ServerActionContext, kind: 'category' | 
   const menu = treeItemMenu(context, kind);
   if (!menu.offered) return [];
   const entries: PanelMenuEntry[] = [];
-  if (menu.createChannel) entries.push({ action: 'createChannel', labelKey: 'channelSidebar.serverMenu.createChannel' });
+  if (menu.createChannel)
+    entries.push({ action: 'createChannel', labelKey: 'channelSidebar.serverMenu.createChannel' });
   entries.push(
     { action: 'settings', labelKey: 'common.settings', disabled: !menu.editEnabled },
     { action: 'permissions', labelKey: 'common.permissions', disabled: !menu.editEnabled },

@@ -46,7 +46,8 @@ export function PermissionOverridesDialog({ serverId, resource, name, onClose }:
         setLoaded({ state: 'ready' });
       },
       (failure: unknown) => {
-        if (current) setLoaded({ state: 'failed', message: errorMessage(failure, 'serverSettings.permissionsLoadFailed') });
+        if (current)
+          setLoaded({ state: 'failed', message: errorMessage(failure, 'serverSettings.permissionsLoadFailed') });
       },
     );
     return () => {
@@ -67,21 +68,34 @@ export function PermissionOverridesDialog({ serverId, resource, name, onClose }:
     }
   };
 
-  const updateRule = (index: number, next: PermissionOverride) => setRules(rules.map((rule, position) => (position === index ? next : rule)));
+  const updateRule = (index: number, next: PermissionOverride) =>
+    setRules(rules.map((rule, position) => (position === index ? next : rule)));
 
   return (
     <Dialog
       size="wide"
-      kicker={t(resource.kind === 'channel' ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
+      kicker={t(
+        resource.kind === 'channel' ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker',
+      )}
       title={`${t('common.permissions')}: ${name}`}
-      description={t(resource.kind === 'channel' ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')}
+      description={t(
+        resource.kind === 'channel'
+          ? 'channelSidebar.modal.permissionsBodyChannel'
+          : 'channelSidebar.modal.permissionsBodyCategory',
+      )}
       onClose={onClose}
       busy={busy}
       error={error}
       actions={
         <>
           <DialogCancelButton onClose={onClose} busy={busy} />
-          <button type="button" className="button" onClick={() => void save()} disabled={busy || loaded.state !== 'ready'} data-testid="overrides-save">
+          <button
+            type="button"
+            className="button"
+            onClick={() => void save()}
+            disabled={busy || loaded.state !== 'ready'}
+            data-testid="overrides-save"
+          >
             {t(busy ? 'serverSettings.permissions.saveBusy' : 'common.save')}
           </button>
         </>
@@ -141,7 +155,12 @@ export function PermissionOverridesDialog({ serverId, resource, name, onClose }:
               <header className="override-rule__header">
                 <RuleHeading title={ruleTitle(rule, roles, members)} />
                 {rule.targetType !== 'Everyone' && (
-                  <button type="button" className="button button--secondary" disabled={busy} onClick={() => setRules(removeRule(rules, index))}>
+                  <button
+                    type="button"
+                    className="button button--secondary"
+                    disabled={busy}
+                    onClick={() => setRules(removeRule(rules, index))}
+                  >
                     {t('serverSettings.permissions.remove')}
                   </button>
                 )}
@@ -153,9 +172,15 @@ export function PermissionOverridesDialog({ serverId, resource, name, onClose }:
                     <li key={permission} className="override-permission" data-permission={permission}>
                       <div className="override-permission__text">
                         <span className="override-permission__label">{t(permissionLabelKey(permission))}</span>
-                        <span className="override-permission__description">{t(permissionDescriptionKey(permission))}</span>
+                        <span className="override-permission__description">
+                          {t(permissionDescriptionKey(permission))}
+                        </span>
                       </div>
-                      <div className="override-permission__buttons" role="group" aria-label={t(permissionLabelKey(permission))}>
+                      <div
+                        className="override-permission__buttons"
+                        role="group"
+                        aria-label={t(permissionLabelKey(permission))}
+                      >
                         <button
                           type="button"
                           className="override-toggle override-toggle--allow"

@@ -19,7 +19,8 @@ const NO_CHANNELS: readonly Channel[] = [];
 const NO_ROLES: readonly Role[] = [];
 const NO_MEMBERS: readonly ServerMember[] = [];
 
-type Rules = { state: 'loading' } | { state: 'failed'; message: string } | { state: 'ready'; rules: PermissionOverride[] };
+type Rules =
+  { state: 'loading' } | { state: 'failed'; message: string } | { state: 'ready'; rules: PermissionOverride[] };
 
 export function PermissionsTab({ serverId }: { serverId: string }) {
   const { t } = useI18n();
@@ -63,7 +64,12 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
   };
 
   const firstAssignable = server
-    ? assignableRoles({ server, roles, currentUserId: userId, me: members.find((member) => member.userId === userId) })[0]
+    ? assignableRoles({
+        server,
+        roles,
+        currentUserId: userId,
+        me: members.find((member) => member.userId === userId),
+      })[0]
     : undefined;
 
   const save = async () => {
@@ -110,7 +116,11 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
         ) : (
           <ul
             className="permissions-tab__list"
-            aria-label={t(kind === 'category' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')}
+            aria-label={t(
+              kind === 'category'
+                ? 'serverSettings.permissions.selectCategory'
+                : 'serverSettings.permissions.selectChannel',
+            )}
           >
             {listed.map((entry) => (
               <li key={entry.id}>
@@ -134,9 +144,14 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
             <p className="permission-group__body">
               {selectedName === null
                 ? t('serverSettings.permissions.resourceNone')
-                : t(kind === 'category' ? 'serverSettings.permissions.resourceCategory' : 'serverSettings.permissions.resourceChannel', {
-                    name: selectedName,
-                  })}
+                : t(
+                    kind === 'category'
+                      ? 'serverSettings.permissions.resourceCategory'
+                      : 'serverSettings.permissions.resourceChannel',
+                    {
+                      name: selectedName,
+                    },
+                  )}
             </p>
           </div>
           <button
@@ -144,18 +159,26 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
             className="button button--secondary"
             disabled={busy || rules.state !== 'ready' || !firstAssignable}
             title={firstAssignable ? undefined : t('serverSettings.permissions.noRole')}
-            onClick={() => rules.state === 'ready' && firstAssignable && setRuleList(addRule(rules.rules, { targetType: 'Role', roleId: firstAssignable.id }))}
+            onClick={() =>
+              rules.state === 'ready' &&
+              firstAssignable &&
+              setRuleList(addRule(rules.rules, { targetType: 'Role', roleId: firstAssignable.id }))
+            }
           >
             {t('serverSettings.permissions.newRule')}
           </button>
         </div>
-        {selectedId !== null && rules.state === 'loading' && <p role="status">{t('serverSettings.permissions.loading')}</p>}
+        {selectedId !== null && rules.state === 'loading' && (
+          <p role="status">{t('serverSettings.permissions.loading')}</p>
+        )}
         {rules.state === 'failed' && (
           <p className="dialog__error" role="alert">
             {rules.message}
           </p>
         )}
-        {rules.state === 'ready' && rules.rules.length === 0 && <p className="permission-group__body">{t('serverSettings.permissions.empty')}</p>}
+        {rules.state === 'ready' && rules.rules.length === 0 && (
+          <p className="permission-group__body">{t('serverSettings.permissions.empty')}</p>
+        )}
         {rules.state === 'ready' &&
           rules.rules.map((rule, index) => (
             <TabRuleCard
@@ -164,12 +187,19 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
               roles={roles}
               members={members}
               disabled={busy}
-              onChange={(next) => setRuleList(rules.rules.map((existing, position) => (position === index ? next : existing)))}
+              onChange={(next) =>
+                setRuleList(rules.rules.map((existing, position) => (position === index ? next : existing)))
+              }
               onRemove={() => setRuleList(rules.rules.filter((_, position) => position !== index))}
             />
           ))}
         <div className="dialog__actions">
-          <button type="button" className="button" disabled={busy || rules.state !== 'ready'} onClick={() => void save()}>
+          <button
+            type="button"
+            className="button"
+            disabled={busy || rules.state !== 'ready'}
+            onClick={() => void save()}
+          >
             {t(busy ? 'serverSettings.permissions.saveBusy' : 'serverSettings.permissions.save')}
           </button>
         </div>

@@ -5,7 +5,8 @@ import type { RuleTitle } from './overrideTargets';
 
 export function RuleHeading({ title }: { title: RuleTitle }) {
   const { t } = useI18n();
-  if (title.kind === 'everyone') return <span className="override-rule__title">{t('channelSidebar.permissions.baseAccess')}</span>;
+  if (title.kind === 'everyone')
+    return <span className="override-rule__title">{t('channelSidebar.permissions.baseAccess')}</span>;
   if (title.kind === 'role') {
     return (
       <span className="override-rule__title" style={title.colorHex ? { color: title.colorHex } : undefined}>

@@ -37,7 +37,13 @@ export function TabRuleCard({ rule, roles, members, disabled, onChange, onRemove
             onChange={(event) => onChange(retarget(rule, event.target.value as TargetType, roles, members))}
           >
             {TARGET_TYPES.map(([type, key]) => (
-              <option key={type} value={type} disabled={(type === 'Role' && roleOptions.length === 0) || (type === 'Member' && memberOptions.length === 0)}>
+              <option
+                key={type}
+                value={type}
+                disabled={
+                  (type === 'Role' && roleOptions.length === 0) || (type === 'Member' && memberOptions.length === 0)
+                }
+              >
                 {t(key)}
               </option>
             ))}
@@ -90,9 +96,11 @@ export function TabRuleCard({ rule, roles, members, disabled, onChange, onRemove
               const setting = settingOf(rule, permission);
               const label = t(permissionLabelKey(permission));
               const state =
-                setting === 'allow' ? t('serverSettings.permissions.allowState')
-                : setting === 'deny' ? t('serverSettings.permissions.denyState')
-                : null;
+                setting === 'allow'
+                  ? t('serverSettings.permissions.allowState')
+                  : setting === 'deny'
+                    ? t('serverSettings.permissions.denyState')
+                    : null;
               return (
                 <button
                   key={permission}

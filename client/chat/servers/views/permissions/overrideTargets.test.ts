@@ -22,7 +22,11 @@ describe('rule targets', () => {
     ['everyone', everyone, { kind: 'everyone' }],
     ['a known role', { ...everyone, targetType: 'Role', targetRoleId: 'low' }, { kind: 'role', name: 'low' }],
     ['a role that is gone', { ...everyone, targetType: 'Role', targetRoleId: 'gone' }, { kind: 'role', name: null }],
-    ['a member by shown name', { ...everyone, targetType: 'Member', targetUserId: 'u1' }, { kind: 'member', name: 'Alp' }],
+    [
+      'a member by shown name',
+      { ...everyone, targetType: 'Member', targetUserId: 'u1' },
+      { kind: 'member', name: 'Alp' },
+    ],
     ['a member who left', { ...everyone, targetType: 'Member', targetUserId: 'gone' }, { kind: 'member', name: null }],
   ])('titles %s', (_name, rule, expected) => {
     expect(ruleTitle(rule, roles, members)).toMatchObject(expected);
@@ -33,9 +37,18 @@ describe('rule targets', () => {
     ['Member', { targetRoleId: null, targetUserId: 'u1' }],
     ['Everyone', { targetRoleId: null, targetUserId: null }],
   ])('switching to %s starts at the first option and keeps the permissions', (type, expected) => {
-    const start = { ...everyone, targetType: type === 'Everyone' ? ('Role' as const) : ('Everyone' as const), targetRoleId: type === 'Everyone' ? 'low' : null };
+    const start = {
+      ...everyone,
+      targetType: type === 'Everyone' ? ('Role' as const) : ('Everyone' as const),
+      targetRoleId: type === 'Everyone' ? 'low' : null,
+    };
     const next = retarget(start, type, roles, members);
-    expect(next).toMatchObject({ targetType: type, ...expected, allowPermissions: ['SendMessages'], denyPermissions: ['ViewChannel'] });
+    expect(next).toMatchObject({
+      targetType: type,
+      ...expected,
+      allowPermissions: ['SendMessages'],
+      denyPermissions: ['ViewChannel'],
+    });
   });
 
   it('keeps a rule as it was when there is no role to switch to', () => {

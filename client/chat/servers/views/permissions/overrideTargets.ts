@@ -9,7 +9,11 @@ export type RuleTitle =
   | { kind: 'role'; name: string | null; colorHex: string | null }
   | { kind: 'member'; name: string | null };
 
-export function ruleTitle(rule: PermissionOverride, roles: readonly Role[], members: readonly ServerMember[]): RuleTitle {
+export function ruleTitle(
+  rule: PermissionOverride,
+  roles: readonly Role[],
+  members: readonly ServerMember[],
+): RuleTitle {
   if (rule.targetType === 'Everyone') return { kind: 'everyone' };
   if (rule.targetType === 'Role') {
     const role = roles.find((candidate) => candidate.id === rule.targetRoleId);
@@ -21,7 +25,9 @@ export function ruleTitle(rule: PermissionOverride, roles: readonly Role[], memb
 
 /** Roles a rule can be added for: every role but the base one, highest first. */
 export function pickableRoles(roles: readonly Role[]): Role[] {
-  return roles.filter((role) => !role.isSystemDefault).sort((a, b) => b.position - a.position || compareText(a.name, b.name));
+  return roles
+    .filter((role) => !role.isSystemDefault)
+    .sort((a, b) => b.position - a.position || compareText(a.name, b.name));
 }
 
 /** Members by the name the server shows for them. */
@@ -36,9 +42,14 @@ export function categoriesForPicker(categories: readonly ChannelCategory[]): Cha
 /** Channels by their category's place (uncategorised first), then position, then name. */
 export function channelsForPicker(channels: readonly Channel[], categories: readonly ChannelCategory[]): Channel[] {
   const categoryPlace = new Map(categories.map((category) => [category.id, category.position]));
-  const place = (channel: Channel) => (channel.categoryId ? (categoryPlace.get(channel.categoryId) ?? Number.MAX_SAFE_INTEGER) : -1);
+  const place = (channel: Channel) =>
+    channel.categoryId ? (categoryPlace.get(channel.categoryId) ?? Number.MAX_SAFE_INTEGER) : -1;
   return [...channels].sort(
-    (a, b) => place(a) - place(b) || compareText(a.categoryId ?? '', b.categoryId ?? '') || a.position - b.position || compareText(a.name, b.name),
+    (a, b) =>
+      place(a) - place(b) ||
+      compareText(a.categoryId ?? '', b.categoryId ?? '') ||
+      a.position - b.position ||
+      compareText(a.name, b.name),
   );
 }
 

@@ -19,13 +19,31 @@ const rule = (overrides: Partial<PermissionOverride>): PermissionOverride => ({
 });
 
 beforeEach(() => {
-  useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', email: '', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+  useAuthStore.setState({
+    user: {
+      id: 'me',
+      username: 'me',
+      displayName: 'Me',
+      email: '',
+      avatarUrl: null,
+      status: 'online',
+      isPlatformAdmin: false,
+      allowDirectMessagesFromNonFriends: true,
+    },
+    isAuthenticated: true,
+  });
   useToastStore.setState({ toasts: [] });
   useServerStore.setState({
     servers: [server('s1', { ownerId: 'me' })],
     categories: { s1: [category('k2', 2), category('k1', 1)] },
     channels: { s1: [channel('c1', { categoryId: 'k1' })] },
-    roles: { s1: [role('base', 0, { isSystemDefault: true }), role('mods', 3, { name: 'Moderators' }), role('regs', 1, { name: 'Regulars' })] },
+    roles: {
+      s1: [
+        role('base', 0, { isSystemDefault: true }),
+        role('mods', 3, { name: 'Moderators' }),
+        role('regs', 1, { name: 'Regulars' }),
+      ],
+    },
     members: { s1: [member('me'), member('u2', { displayName: 'Mert' })] },
   });
 });
@@ -35,13 +53,18 @@ const settle = () => act(async () => undefined);
 
 describe('permission rules dialog', () => {
   it('lists @everyone first, adds rules once, toggles allow and deny, and saves only rules that say something', async () => {
-    vi.spyOn(overrideEditing, 'load').mockResolvedValue([rule({ targetType: 'Member', targetUserId: 'u2', denyPermissions: ['SendMessages'] })]);
+    vi.spyOn(overrideEditing, 'load').mockResolvedValue([
+      rule({ targetType: 'Member', targetUserId: 'u2', denyPermissions: ['SendMessages'] }),
+    ]);
     const save = vi.spyOn(overrideEditing, 'save').mockResolvedValue();
     const onClose = vi.fn();
-    render(<PermissionOverridesDialog serverId="s1" resource={{ kind: 'channel', id: 'c1' }} name="c1" onClose={onClose} />);
+    render(
+      <PermissionOverridesDialog serverId="s1" resource={{ kind: 'channel', id: 'c1' }} name="c1" onClose={onClose} />,
+    );
     await settle();
 
-    const titles = () => Array.from(document.querySelectorAll('.override-rule__title')).map((title) => title.textContent);
+    const titles = () =>
+      Array.from(document.querySelectorAll('.override-rule__title')).map((title) => title.textContent);
     expect(titles()).toEqual(['@everyone', 'Mert']);
     const addRole = screen.getByRole('combobox', { name: 'Add role rule' });
     expect(within(addRole).queryByText('base')).toBeNull();
@@ -70,7 +93,9 @@ describe('permission rules dialog', () => {
     vi.spyOn(overrideEditing, 'load').mockResolvedValue([]);
     vi.spyOn(overrideEditing, 'save').mockRejectedValue(new Error('offline'));
     const onClose = vi.fn();
-    render(<PermissionOverridesDialog serverId="s1" resource={{ kind: 'category', id: 'k1' }} name="k1" onClose={onClose} />);
+    render(
+      <PermissionOverridesDialog serverId="s1" resource={{ kind: 'category', id: 'k1' }} name="k1" onClose={onClose} />,
+    );
     await settle();
     fireEvent.click(screen.getByTestId('overrides-save'));
     await settle();

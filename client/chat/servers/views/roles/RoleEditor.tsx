@@ -78,7 +78,9 @@ export function RoleEditor({ serverId, role, controls, onBusyChange }: RoleEdito
       <section className="settings-card">
         <h4>
           {t('serverSettings.roles.identityTitle')}{' '}
-          <span className="chip">{role.isSystemDefault ? t('serverSettings.roles.defaultChip') : t('serverSettings.roles.customChip')}</span>
+          <span className="chip">
+            {role.isSystemDefault ? t('serverSettings.roles.defaultChip') : t('serverSettings.roles.customChip')}
+          </span>
         </h4>
         <p className="settings-card__body">{t('serverSettings.roles.identityBody')}</p>
         <label>
@@ -103,7 +105,9 @@ export function RoleEditor({ serverId, role, controls, onBusyChange }: RoleEdito
             <button
               key={preset}
               type="button"
-              className={draft.colorHex === preset ? 'role-editor__preset role-editor__preset--chosen' : 'role-editor__preset'}
+              className={
+                draft.colorHex === preset ? 'role-editor__preset role-editor__preset--chosen' : 'role-editor__preset'
+              }
               style={{ background: preset }}
               aria-label={preset}
               aria-pressed={draft.colorHex === preset}
@@ -111,7 +115,12 @@ export function RoleEditor({ serverId, role, controls, onBusyChange }: RoleEdito
               onClick={() => change({ colorHex: preset })}
             />
           ))}
-          <button type="button" className="button button--secondary" disabled={identityDisabled || draft.colorHex === ''} onClick={() => change({ colorHex: '' })}>
+          <button
+            type="button"
+            className="button button--secondary"
+            disabled={identityDisabled || draft.colorHex === ''}
+            onClick={() => change({ colorHex: '' })}
+          >
             {t('serverSettings.roles.clearColor')}
           </button>
         </div>
@@ -153,7 +162,12 @@ export function RoleEditor({ serverId, role, controls, onBusyChange }: RoleEdito
 
       <div className="settings-card__actions role-editor__actions">
         {!role.isSystemDefault && (
-          <button type="button" className="button button--danger" disabled={!controls.delete || saving} onClick={() => setConfirmingDelete(true)}>
+          <button
+            type="button"
+            className="button button--danger"
+            disabled={!controls.delete || saving}
+            onClick={() => setConfirmingDelete(true)}
+          >
             {t('serverSettings.roles.delete')}
           </button>
         )}
@@ -177,14 +191,32 @@ export function RoleEditor({ serverId, role, controls, onBusyChange }: RoleEdito
   );
 }
 
-function Switch({ title, body, checked, disabled, onChange }: { title: string; body: string; checked: boolean; disabled: boolean; onChange(checked: boolean): void }) {
+function Switch({
+  title,
+  body,
+  checked,
+  disabled,
+  onChange,
+}: {
+  title: string;
+  body: string;
+  checked: boolean;
+  disabled: boolean;
+  onChange(checked: boolean): void;
+}) {
   return (
     <label className="role-switch">
       <span className="role-switch__text">
         <span className="role-switch__title">{title}</span>
         <span className="role-switch__body">{body}</span>
       </span>
-      <input type="checkbox" role="switch" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
+      <input
+        type="checkbox"
+        role="switch"
+        checked={checked}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.checked)}
+      />
     </label>
   );
 }

@@ -18,13 +18,28 @@ export interface RoleListProps {
   onCreate(): void;
 }
 
-export function RoleList({ ordered, base, selectedId, onSelect, mayDrag, drag, onKeyboardMove, mayCreate, creating, onCreate }: RoleListProps) {
+export function RoleList({
+  ordered,
+  base,
+  selectedId,
+  onSelect,
+  mayDrag,
+  drag,
+  onKeyboardMove,
+  mayCreate,
+  creating,
+  onCreate,
+}: RoleListProps) {
   const { t } = useI18n();
   const slot = (index: number) => (
     <li
       key={`slot-${index}`}
       aria-hidden="true"
-      className={drag.draggingId !== null && drag.hoverSlot === index ? 'role-list__slot role-list__slot--active' : 'role-list__slot'}
+      className={
+        drag.draggingId !== null && drag.hoverSlot === index
+          ? 'role-list__slot role-list__slot--active'
+          : 'role-list__slot'
+      }
     />
   );
 
@@ -100,12 +115,29 @@ function RoleRow({
   onKeyDown?: (event: React.KeyboardEvent) => void;
   children?: React.ReactNode;
 }) {
-  const classes = ['role-row', selected ? 'role-row--selected' : '', dragging ? 'role-row--dragging' : '', draggable ? 'role-row--draggable' : '']
+  const classes = [
+    'role-row',
+    selected ? 'role-row--selected' : '',
+    dragging ? 'role-row--dragging' : '',
+    draggable ? 'role-row--draggable' : '',
+  ]
     .filter(Boolean)
     .join(' ');
   return (
-    <button type="button" className={classes} data-testid={`role-row-${role.id}`} aria-pressed={selected} onPointerDown={onPointerDown} onClick={onClick} onKeyDown={onKeyDown}>
-      <span className="role-row__dot" style={{ background: shownColour({ colorHex: normaliseColour(role.colorHex) }) }} aria-hidden="true" />
+    <button
+      type="button"
+      className={classes}
+      data-testid={`role-row-${role.id}`}
+      aria-pressed={selected}
+      onPointerDown={onPointerDown}
+      onClick={onClick}
+      onKeyDown={onKeyDown}
+    >
+      <span
+        className="role-row__dot"
+        style={{ background: shownColour({ colorHex: normaliseColour(role.colorHex) }) }}
+        aria-hidden="true"
+      />
       <span className="role-row__name">{role.name}</span>
       {children}
     </button>

@@ -52,7 +52,12 @@ export function RolesTab({ serverId }: { serverId: string }) {
     }
   };
 
-  const drag = useRoleDrag({ orderedIds, offeredSlots, enabled: !busy, onDrop: (roleId, slot) => void drop(roleId, slot) });
+  const drag = useRoleDrag({
+    orderedIds,
+    offeredSlots,
+    enabled: !busy,
+    onDrop: (roleId, slot) => void drop(roleId, slot),
+  });
 
   const create = async () => {
     setCreating(true);
@@ -88,7 +93,13 @@ export function RolesTab({ serverId }: { serverId: string }) {
         onCreate={() => void create()}
       />
       {selected ? (
-        <RoleEditor key={selected.id} serverId={serverId} role={selected} controls={roleControls(context, selected)} onBusyChange={trackBusy} />
+        <RoleEditor
+          key={selected.id}
+          serverId={serverId}
+          role={selected}
+          controls={roleControls(context, selected)}
+          onBusyChange={trackBusy}
+        />
       ) : (
         <p className="roles-tab__empty">{t('serverSettings.roles.empty')}</p>
       )}

@@ -15,19 +15,36 @@ vi.mock('./sessionRoleOperations', () => ({
 }));
 
 const ROW_HEIGHT = 40;
-const ROLES = [role('base', 0, { isSystemDefault: true, name: 'everyone' }), role('a', 3, { name: 'A' }), role('b', 2, { name: 'B' }), role('c', 1, { name: 'C' })];
+const ROLES = [
+  role('base', 0, { isSystemDefault: true, name: 'everyone' }),
+  role('a', 3, { name: 'A' }),
+  role('b', 2, { name: 'B' }),
+  role('c', 1, { name: 'C' }),
+];
 
 /** Rows stacked 40 px apart from the top: A at 0, B at 40, C at 80 (middles 20, 60, 100). */
 function layOutRows() {
   for (const [index, id] of ['a', 'b', 'c'].entries()) {
     const item = screen.getByTestId(`role-row-${id}`).closest('li') as HTMLElement;
-    item.getBoundingClientRect = () => ({ top: index * ROW_HEIGHT, height: ROW_HEIGHT, bottom: (index + 1) * ROW_HEIGHT, left: 0, right: 200, width: 200, x: 0, y: index * ROW_HEIGHT, toJSON: () => null });
+    item.getBoundingClientRect = () => ({
+      top: index * ROW_HEIGHT,
+      height: ROW_HEIGHT,
+      bottom: (index + 1) * ROW_HEIGHT,
+      left: 0,
+      right: 200,
+      width: 200,
+      x: 0,
+      y: index * ROW_HEIGHT,
+      toJSON: () => null,
+    });
   }
 }
 
 function setUp(options: { owner?: boolean; myRoles?: string[] } = {}) {
   useServerStore.getState().reset();
-  useServerStore.getState().setServers([server('s1', { ownerId: options.owner ? 'me' : 'other', currentUserPermissions: ['ManageRoles'] })]);
+  useServerStore
+    .getState()
+    .setServers([server('s1', { ownerId: options.owner ? 'me' : 'other', currentUserPermissions: ['ManageRoles'] })]);
   useServerStore.getState().setRoles('s1', ROLES);
   useServerStore.getState().setMembers('s1', [member('me', { roleIds: options.myRoles ?? [] })]);
   render(<RolesTab serverId="s1" />);

@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { member, role, server } from '../../../testing/communityFactory';
 import type { HierarchyContext } from '../../roleHierarchy';
-import { draftIsSavable, draftOf, mayCreateRoles, normaliseColour, roleControls, roleUpdate, shownColour, togglePermission } from './roleEditor';
+import {
+  draftIsSavable,
+  draftOf,
+  mayCreateRoles,
+  normaliseColour,
+  roleControls,
+  roleUpdate,
+  shownColour,
+  togglePermission,
+} from './roleEditor';
 
 const BASE = role('base', 0, { isSystemDefault: true, name: '@everyone' });
 const ADMIN = role('admin', 3, { name: 'Admin', colorHex: '#e74c3c' });
@@ -26,10 +35,20 @@ describe('role editor controls by hierarchy', () => {
   it.each([
     ['the owner edits any role', as({ owner: true }), ADMIN, ALL],
     ['the owner edits only the base role permissions', as({ owner: true }), BASE, ONLY_PERMISSIONS],
-    ['a role manager edits a role below their rank', as({ permissions: ['ManageRoles'], roleIds: ['mod'] }), HELPER, ALL],
+    [
+      'a role manager edits a role below their rank',
+      as({ permissions: ['ManageRoles'], roleIds: ['mod'] }),
+      HELPER,
+      ALL,
+    ],
     ['a role manager cannot edit their own rank', as({ permissions: ['ManageRoles'], roleIds: ['mod'] }), MOD, NONE],
     ['a role manager cannot edit a higher role', as({ permissions: ['ManageRoles'], roleIds: ['mod'] }), ADMIN, NONE],
-    ['a ranked role manager changes base permissions', as({ permissions: ['ManageRoles'], roleIds: ['helper'] }), BASE, ONLY_PERMISSIONS],
+    [
+      'a ranked role manager changes base permissions',
+      as({ permissions: ['ManageRoles'], roleIds: ['helper'] }),
+      BASE,
+      ONLY_PERMISSIONS,
+    ],
     ['an unranked role manager cannot touch the base role', as({ permissions: ['ManageRoles'] }), BASE, NONE],
     ['an administrator without rank cannot edit roles', as({ permissions: ['Administrator'] }), HELPER, NONE],
     ['an administrator with rank edits below it', as({ permissions: ['Administrator'], roleIds: ['admin'] }), MOD, ALL],

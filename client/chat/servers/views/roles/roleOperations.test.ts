@@ -24,7 +24,8 @@ beforeEach(() => {
   };
 });
 
-const operations = () => createRoleOperations({ servers: store, api, reloadStructure: async (id) => void reloads.push(id) });
+const operations = () =>
+  createRoleOperations({ servers: store, api, reloadStructure: async (id) => void reloads.push(id) });
 
 describe('role operations', () => {
   it('numbers a new order from the top down and leaves the base role alone', () => {
@@ -65,7 +66,13 @@ describe('role operations', () => {
   });
 
   it('replaces a saved role in the store before reloading', async () => {
-    const update = { name: 'Crew', colorHex: '#2ECC71', permissions: ['Speak'], displaySeparately: true, mentionable: false };
+    const update = {
+      name: 'Crew',
+      colorHex: '#2ECC71',
+      permissions: ['Speak'],
+      displaySeparately: true,
+      mentionable: false,
+    };
     await operations().saveRole('s1', 'b', update);
     expect(store.getState().roles.s1.find((entry) => entry.id === 'b')).toMatchObject(update);
     expect(reloads).toEqual(['s1']);
@@ -73,7 +80,15 @@ describe('role operations', () => {
 
   it('a refused save changes nothing', async () => {
     vi.mocked(api.updateRole).mockRejectedValue(new Error('403'));
-    await expect(operations().saveRole('s1', 'b', { name: 'x', colorHex: '', permissions: [], displaySeparately: false, mentionable: false })).rejects.toThrow();
+    await expect(
+      operations().saveRole('s1', 'b', {
+        name: 'x',
+        colorHex: '',
+        permissions: [],
+        displaySeparately: false,
+        mentionable: false,
+      }),
+    ).rejects.toThrow();
     expect(store.getState().roles.s1).toEqual(ROLES);
     expect(reloads).toEqual([]);
   });

@@ -3,4 +3,8 @@ import { loadServerSnapshot, serverApi } from '../../../../account/api';
 import { useServerStore } from '../../serverStore';
 import { createRoleOperations } from './roleOperations';
 
-export const roleOperations = createRoleOperations({ servers: useServerStore, api: serverApi, reloadStructure: loadServerSnapshot });
+export const roleOperations = createRoleOperations({
+  servers: useServerStore,
+  api: serverApi,
+  reloadStructure: loadServerSnapshot,
+});

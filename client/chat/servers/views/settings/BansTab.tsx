@@ -61,9 +61,13 @@ export function BansTab({ serverId }: { serverId: string }) {
                     value: t(ban.isActive ? 'serverSettings.bans.statusActive' : 'serverSettings.bans.statusLifted'),
                   })}
                 </span>
-                <span className="moderation-list__meta">{t('serverSettings.bans.createdAt', { value: formatDateTime(ban.createdAt) })}</span>
+                <span className="moderation-list__meta">
+                  {t('serverSettings.bans.createdAt', { value: formatDateTime(ban.createdAt) })}
+                </span>
                 {!ban.isActive && ban.liftedAt && (
-                  <span className="moderation-list__meta">{t('serverSettings.bans.liftedAt', { value: formatDateTime(ban.liftedAt) })}</span>
+                  <span className="moderation-list__meta">
+                    {t('serverSettings.bans.liftedAt', { value: formatDateTime(ban.liftedAt) })}
+                  </span>
                 )}
                 {ban.reason && <span>{t('serverSettings.bans.reason', { value: ban.reason })}</span>}
               </span>

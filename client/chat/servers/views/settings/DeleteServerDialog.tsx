@@ -11,7 +11,15 @@ import { serverManagement } from './sessionServerManagement';
 import './serverDialogs.css';
 import { DialogCancelButton } from '../../../../ui/overlays/DialogCancelButton';
 
-export function DeleteServerDialog({ server, origin, onClose }: { server: Server; origin: RemovalOrigin; onClose: () => void }) {
+export function DeleteServerDialog({
+  server,
+  origin,
+  onClose,
+}: {
+  server: Server;
+  origin: RemovalOrigin;
+  onClose: () => void;
+}) {
   const { t } = useI18n();
   const [typed, setTyped] = useState('');
   const [busy, setBusy] = useState(false);
@@ -46,7 +54,12 @@ export function DeleteServerDialog({ server, origin, onClose }: { server: Server
       actions={
         <>
           <DialogCancelButton onClose={onClose} busy={busy} />
-          <button type="button" className="button button--danger" onClick={() => void remove()} disabled={!confirmed || busy}>
+          <button
+            type="button"
+            className="button button--danger"
+            onClick={() => void remove()}
+            disabled={!confirmed || busy}
+          >
             {busy ? t('common.deleting') : t('serverManage.action.delete')}
           </button>
         </>

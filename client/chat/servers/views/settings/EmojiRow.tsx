@@ -9,7 +9,15 @@ import { toast } from '../../../../ui/toasts/toastStore';
 import { checkEmojiRename, EMOJI_NAME_MAX_LENGTH } from './emojiForm';
 import { emojiOperations } from './sessionEmojiOperations';
 
-export function EmojiRow({ serverId, emoji, onChanged }: { serverId: string; emoji: CustomEmoji; onChanged?: () => Promise<void> }) {
+export function EmojiRow({
+  serverId,
+  emoji,
+  onChanged,
+}: {
+  serverId: string;
+  emoji: CustomEmoji;
+  onChanged?: () => Promise<void>;
+}) {
   const { t } = useI18n();
   const [editing, setEditing] = useState(false);
   const [name, setName] = useState(emoji.name);
@@ -93,9 +101,15 @@ export function EmojiRow({ serverId, emoji, onChanged }: { serverId: string; emo
         <span className="emoji-row__name">:{emoji.name}:</span>
       )}
       <span className="chip">
-        {emoji.isExternal ? t('serverSettings.emojis.externalChip') : emoji.isAnimated ? t('serverSettings.emojis.animated') : t('serverSettings.emojis.static')}
+        {emoji.isExternal
+          ? t('serverSettings.emojis.externalChip')
+          : emoji.isAnimated
+            ? t('serverSettings.emojis.animated')
+            : t('serverSettings.emojis.static')}
       </span>
-      {emoji.isExternal && emoji.sourceServerName && <span className="emoji-row__source">{emoji.sourceServerName}</span>}
+      {emoji.isExternal && emoji.sourceServerName && (
+        <span className="emoji-row__source">{emoji.sourceServerName}</span>
+      )}
       {onChanged && !editing && (
         <span className="emoji-row__actions">
           <button type="button" className="button button--secondary" onClick={() => setEditing(true)}>

@@ -12,7 +12,21 @@ import { serverManagement } from './sessionServerManagement';
 
 const IMAGE_TYPES = 'image/png,image/jpeg,image/webp,.png,.jpg,.jpeg,.webp';
 
-const IMAGE_TEXTS: Readonly<Record<ServerImage, { add: string; change: string; uploading: string; remove: string; updated: string; removed: string; uploadFailed: string; removeFailed: string }>> = {
+const IMAGE_TEXTS: Readonly<
+  Record<
+    ServerImage,
+    {
+      add: string;
+      change: string;
+      uploading: string;
+      remove: string;
+      updated: string;
+      removed: string;
+      uploadFailed: string;
+      removeFailed: string;
+    }
+  >
+> = {
   icon: {
     add: 'serverSettings.general.iconAdd',
     change: 'serverSettings.general.iconChange',
@@ -86,12 +100,19 @@ export function GeneralTab({ server, onSaved }: { server: Server; onSaved: () =>
       >
         <h4>
           {t('serverSettings.general.identityTitle')}{' '}
-          <span className="chip">{owner ? t('serverSettings.general.ownerChip') : t('serverSettings.general.adminChip')}</span>
+          <span className="chip">
+            {owner ? t('serverSettings.general.ownerChip') : t('serverSettings.general.adminChip')}
+          </span>
         </h4>
         <p className="settings-card__body">{t('serverSettings.general.identityBody')}</p>
         <label>
           {t('serverSettings.general.nameLabel')}
-          <input value={name} maxLength={SERVER_NAME_MAX_LENGTH} disabled={saving} onChange={(event) => setName(event.target.value)} />
+          <input
+            value={name}
+            maxLength={SERVER_NAME_MAX_LENGTH}
+            disabled={saving}
+            onChange={(event) => setName(event.target.value)}
+          />
         </label>
         <div className="settings-card__actions">
           <button type="submit" className="button" disabled={valid === null || saving}>
@@ -111,7 +132,9 @@ export function GeneralTab({ server, onSaved }: { server: Server; onSaved: () =>
           <dt>{t('serverSettings.general.createdAtLabel')}</dt>
           <dd>{formatDate(server.createdAt)}</dd>
           <dt>{t('serverSettings.general.appearanceLabel')}</dt>
-          <dd>{hasImages ? t('serverSettings.general.appearanceRich') : t('serverSettings.general.appearanceDefault')}</dd>
+          <dd>
+            {hasImages ? t('serverSettings.general.appearanceRich') : t('serverSettings.general.appearanceDefault')}
+          </dd>
         </dl>
       </section>
     </div>
@@ -175,10 +198,20 @@ function ImageControls({ server, image }: { server: Server; image: ServerImage }
           if (file) void upload(file);
         }}
       />
-      <button type="button" className="button button--secondary" disabled={busy !== null} onClick={() => picker.current?.click()}>
+      <button
+        type="button"
+        className="button button--secondary"
+        disabled={busy !== null}
+        onClick={() => picker.current?.click()}
+      >
         {busy === 'upload' ? t(texts.uploading) : t(present ? texts.change : texts.add)}
       </button>
-      <button type="button" className="button button--secondary" disabled={!present || busy !== null} onClick={() => void remove()}>
+      <button
+        type="button"
+        className="button button--secondary"
+        disabled={!present || busy !== null}
+        onClick={() => void remove()}
+      >
         {t(texts.remove)}
       </button>
     </div>

@@ -7,7 +7,15 @@ import type { Server } from '../../serverRecords';
 import type { RemovalOrigin } from './serverManagement';
 import { serverManagement } from './sessionServerManagement';
 
-export function LeaveServerDialog({ server, origin, onClose }: { server: Server; origin: RemovalOrigin; onClose: () => void }) {
+export function LeaveServerDialog({
+  server,
+  origin,
+  onClose,
+}: {
+  server: Server;
+  origin: RemovalOrigin;
+  onClose: () => void;
+}) {
   const { t } = useI18n();
   const leave = async () => {
     try {

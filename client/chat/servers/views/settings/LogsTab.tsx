@@ -52,7 +52,10 @@ export function LogsTab({ serverId }: { serverId: string }) {
     try {
       await memberOperations.clearTimeout(serverId, member.userId);
       toast.success(t('serverSettings.moderation.clearTimeoutSuccess', { name: memberLabel(member) }));
-      await useModerationStore.getState().loadLogs(serverId).catch(() => undefined);
+      await useModerationStore
+        .getState()
+        .loadLogs(serverId)
+        .catch(() => undefined);
     } catch (error) {
       toast.error(errorMessage(error, 'moderation.timeoutLiftFailed'));
     } finally {
@@ -73,10 +76,19 @@ export function LogsTab({ serverId }: { serverId: string }) {
               <li key={member.userId} className="moderation-list__item">
                 <span className="moderation-list__main">
                   <strong>{memberLabel(member)}</strong>
-                  <span>{t('serverSettings.moderation.expiresAt', { value: formatDateTime(member.timedOutUntil ?? '') })}</span>
+                  <span>
+                    {t('serverSettings.moderation.expiresAt', { value: formatDateTime(member.timedOutUntil ?? '') })}
+                  </span>
                 </span>
-                <button type="button" className="button" disabled={clearing !== null} onClick={() => void clear(member)}>
-                  {clearing === member.userId ? t('serverSettings.moderation.clearing') : t('serverSettings.moderation.clearTimeout')}
+                <button
+                  type="button"
+                  className="button"
+                  disabled={clearing !== null}
+                  onClick={() => void clear(member)}
+                >
+                  {clearing === member.userId
+                    ? t('serverSettings.moderation.clearing')
+                    : t('serverSettings.moderation.clearTimeout')}
                 </button>
               </li>
             ))}

@@ -79,7 +79,12 @@ export function NewEmojiForm({ serverId, onCreated }: { serverId: string; onCrea
             if (picked) setFile(picked);
           }}
         />
-        <button type="button" className="button button--secondary" disabled={busy} onClick={() => picker.current?.click()}>
+        <button
+          type="button"
+          className="button button--secondary"
+          disabled={busy}
+          onClick={() => picker.current?.click()}
+        >
           {file ? t('serverSettings.emojis.changeFile') : t('serverSettings.emojis.selectFile')}
         </button>
         <span className="new-emoji__file-name">{file ? file.name : t('serverSettings.emojis.noFile')}</span>

@@ -10,7 +10,9 @@ import { ServerSettingsDialog } from './ServerSettingsDialog';
 export function ServerDialogs() {
   const open = useServerDialogsStore((state) => state.open);
   const close = useServerDialogsStore((state) => state.close);
-  const server = useServerStore((state) => (open ? state.servers.find((entry) => entry.id === open.serverId) : undefined));
+  const server = useServerStore((state) =>
+    open ? state.servers.find((entry) => entry.id === open.serverId) : undefined,
+  );
   const gone = open !== null && server === undefined;
 
   // A server that is gone (removed elsewhere, or just left) takes its dialog with it.
@@ -21,7 +23,9 @@ export function ServerDialogs() {
   if (!open || !server) return null;
   switch (open.kind) {
     case 'settings':
-      return <ServerSettingsDialog key={`${server.id}:${open.tab ?? ''}`} server={server} tab={open.tab} onClose={close} />;
+      return (
+        <ServerSettingsDialog key={`${server.id}:${open.tab ?? ''}`} server={server} tab={open.tab} onClose={close} />
+      );
     case 'leave':
       return <LeaveServerDialog server={server} origin={open.origin} onClose={close} />;
     case 'delete':

@@ -16,7 +16,15 @@ import { settingsTabs, TAB_LABEL_KEYS, tabHeadingKeys } from './settingsTabs';
 import './serverSettings.css';
 import { tabListKeys } from '../../../../ui/focus/tabKeys';
 
-export function ServerSettingsDialog({ server, tab, onClose }: { server: Server; tab?: SettingsTab; onClose: () => void }) {
+export function ServerSettingsDialog({
+  server,
+  tab,
+  onClose,
+}: {
+  server: Server;
+  tab?: SettingsTab;
+  onClose: () => void;
+}) {
   const { t } = useI18n();
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
   const { tabs, initial } = settingsTabs({ server, currentUserId }, tab);
@@ -34,11 +42,21 @@ export function ServerSettingsDialog({ server, tab, onClose }: { server: Server;
       description={t('serverSettings.modal.body', { name: server.name })}
       onClose={onClose}
     >
-      <button type="button" className="server-settings__close" aria-label={t('serverSettings.modal.closeAria')} onClick={onClose}>
+      <button
+        type="button"
+        className="server-settings__close"
+        aria-label={t('serverSettings.modal.closeAria')}
+        onClick={onClose}
+      >
         ×
       </button>
       <div className="server-settings__layout">
-        <nav className="server-settings__nav" role="tablist" aria-orientation="vertical" onKeyDown={tabListKeys(tabs, active, setChosen, 'vertical')}>
+        <nav
+          className="server-settings__nav"
+          role="tablist"
+          aria-orientation="vertical"
+          onKeyDown={tabListKeys(tabs, active, setChosen, 'vertical')}
+        >
           {tabs.map((entry) => (
             <button
               key={entry}
@@ -49,7 +67,9 @@ export function ServerSettingsDialog({ server, tab, onClose }: { server: Server;
               tabIndex={entry === active ? 0 : -1}
               data-tab={entry}
               aria-controls="server-settings-panel"
-              className={entry === active ? 'server-settings__tab server-settings__tab--active' : 'server-settings__tab'}
+              className={
+                entry === active ? 'server-settings__tab server-settings__tab--active' : 'server-settings__tab'
+              }
               onClick={() => setChosen(entry)}
             >
               {t(TAB_LABEL_KEYS[entry])}

@@ -11,7 +11,8 @@ export type NewEmojiCheck =
 /** The name comes first: a nameless emoji is refused even before a file is chosen. */
 export function checkNewEmoji(name: string, file: Pick<File, 'name' | 'type'> | null): NewEmojiCheck {
   const trimmed = name.trim();
-  if (trimmed === '' || trimmed.length > EMOJI_NAME_MAX_LENGTH) return { ok: false, errorKey: 'serverSettings.emojis.nameRequired' };
+  if (trimmed === '' || trimmed.length > EMOJI_NAME_MAX_LENGTH)
+    return { ok: false, errorKey: 'serverSettings.emojis.nameRequired' };
   if (!file) return { ok: false, errorKey: 'serverSettings.emojis.fileRequired' };
   return { ok: true, name: trimmed, isAnimated: isAnimatedEmojiFile(file.name, file.type) };
 }

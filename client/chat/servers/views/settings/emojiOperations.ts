@@ -13,7 +13,10 @@ export interface EmojiApi {
 
 export interface EmojiOperationDeps {
   api: EmojiApi;
-  uploadFile(file: File, flow: { createSession(request: UploadRequest): Promise<UploadSession>; complete(objectKey: string): Promise<void> }): Promise<void>;
+  uploadFile(
+    file: File,
+    flow: { createSession(request: UploadRequest): Promise<UploadSession>; complete(objectKey: string): Promise<void> },
+  ): Promise<void>;
   reloadStructure(serverId: string): Promise<unknown>;
 }
 
@@ -33,7 +36,8 @@ export function createEmojiOperations(deps: EmojiOperationDeps) {
     async create(serverId: string, emoji: { name: string; isAnimated: boolean; file: File }): Promise<void> {
       await deps.uploadFile(emoji.file, {
         createSession: (request) => deps.api.createEmojiUploadSession(serverId, request),
-        complete: (objectKey) => deps.api.createEmoji(serverId, { name: emoji.name, objectKey, isAnimated: emoji.isAnimated }),
+        complete: (objectKey) =>
+          deps.api.createEmoji(serverId, { name: emoji.name, objectKey, isAnimated: emoji.isAnimated }),
       });
       await deps.reloadStructure(serverId).catch(() => undefined);
     },

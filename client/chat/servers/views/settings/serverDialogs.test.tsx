@@ -14,7 +14,13 @@ import { emojiOperations } from './sessionEmojiOperations';
 import { serverManagement } from './sessionServerManagement';
 
 vi.mock('./sessionServerManagement', () => ({
-  serverManagement: { createServer: vi.fn(), renameServer: vi.fn(), uploadImage: vi.fn(), removeImage: vi.fn(), removeServer: vi.fn() },
+  serverManagement: {
+    createServer: vi.fn(),
+    renameServer: vi.fn(),
+    uploadImage: vi.fn(),
+    removeImage: vi.fn(),
+    removeServer: vi.fn(),
+  },
 }));
 vi.mock('./sessionEmojiOperations', () => ({
   emojiOperations: { load: vi.fn(), create: vi.fn(), rename: vi.fn(), remove: vi.fn() },
@@ -35,21 +41,35 @@ beforeEach(() => {
   useServerDialogsStore.getState().close();
 });
 
-function openSettings(options: { owner?: boolean; permissions?: string[]; tab?: Parameters<ReturnType<typeof useServerDialogsStore.getState>['openServerSettings']>[1] }) {
+function openSettings(options: {
+  owner?: boolean;
+  permissions?: string[];
+  tab?: Parameters<ReturnType<typeof useServerDialogsStore.getState>['openServerSettings']>[1];
+}) {
   useServerStore.getState().setServers([
-    server('s1', { name: 'Deep Circuit', ownerId: options.owner ? ME : 'other', currentUserPermissions: options.permissions ?? [] }),
+    server('s1', {
+      name: 'Deep Circuit',
+      ownerId: options.owner ? ME : 'other',
+      currentUserPermissions: options.permissions ?? [],
+    }),
   ]);
   render(<ServerDialogs />);
   act(() => useServerDialogsStore.getState().openServerSettings('s1', options.tab));
 }
 
 const tabNames = () => screen.getAllByRole('tab').map((tab) => tab.textContent);
-const selectedTab = () => screen.getAllByRole('tab').find((tab) => tab.getAttribute('aria-selected') === 'true')?.textContent;
+const selectedTab = () =>
+  screen.getAllByRole('tab').find((tab) => tab.getAttribute('aria-selected') === 'true')?.textContent;
 
 describe('server settings tabs', () => {
   it.each([
     ['the owner', { owner: true }, ['General', 'Permissions', 'Roles', 'Emojis', 'Logs', 'Bans', 'Invites'], 'General'],
-    ['an administrator', { permissions: ['Administrator'] }, ['General', 'Permissions', 'Roles', 'Emojis', 'Logs', 'Bans', 'Invites'], 'General'],
+    [
+      'an administrator',
+      { permissions: ['Administrator'] },
+      ['General', 'Permissions', 'Roles', 'Emojis', 'Logs', 'Bans', 'Invites'],
+      'General',
+    ],
     ['a role manager', { permissions: ['ManageRoles'] }, ['Permissions', 'Roles', 'Logs', 'Bans'], 'Permissions'],
     ['an emoji keeper', { permissions: ['ManageCustomEmoji'] }, ['Emojis'], 'Emojis'],
     ['a moderator who invites', { permissions: ['BanMembers', 'ManageInvites'] }, ['Logs', 'Bans', 'Invites'], 'Logs'],
@@ -63,7 +83,11 @@ describe('server settings tabs', () => {
 
   it.each([
     ['a requested tab that is shown opens', { owner: true, tab: 'emojis' as const }, 'Emojis'],
-    ['a requested tab that is not permitted falls back to the first', { permissions: ['ManageCustomEmoji'], tab: 'roles' as const }, 'Emojis'],
+    [
+      'a requested tab that is not permitted falls back to the first',
+      { permissions: ['ManageCustomEmoji'], tab: 'roles' as const },
+      'Emojis',
+    ],
   ])('%s', (_name, who, expected) => {
     openSettings(who);
     expect(selectedTab()).toBe(expected);
@@ -134,7 +158,10 @@ describe('deleting a server', () => {
     vi.mocked(serverManagement.removeServer).mockRejectedValue(new Error('500'));
     fireEvent.change(screen.getByLabelText('Server name'), { target: { value: 'Deep Circuit' } });
     fireEvent.click(screen.getByRole('button', { name: 'Delete server' }));
-    expect(await within(screen.getByRole('dialog')).findByRole('alert')).toHaveProperty('textContent', 'The server could not be deleted');
+    expect(await within(screen.getByRole('dialog')).findByRole('alert')).toHaveProperty(
+      'textContent',
+      'The server could not be deleted',
+    );
     expect(useServerDialogsStore.getState().open).not.toBeNull();
   });
 });
@@ -182,7 +209,11 @@ describe('leaving a server', () => {
 });
 
 describe('the role editor in settings', () => {
-  const ROLES = [role('base', 0, { isSystemDefault: true, name: '@everyone' }), role('high', 2, { name: 'High' }), role('low', 1, { name: 'Low' })];
+  const ROLES = [
+    role('base', 0, { isSystemDefault: true, name: '@everyone' }),
+    role('high', 2, { name: 'High' }),
+    role('low', 1, { name: 'Low' }),
+  ];
 
   function openRoles(myRoles: string[]) {
     useServerStore.getState().setRoles('s1', ROLES);
@@ -197,9 +228,19 @@ describe('the role editor in settings', () => {
   });
 
   it.each([
-    ['a role below my rank is fully editable', ['high'], 'Low', { name: false, colour: false, permission: false, delete: false }],
+    [
+      'a role below my rank is fully editable',
+      ['high'],
+      'Low',
+      { name: false, colour: false, permission: false, delete: false },
+    ],
     ['my own rank is read-only', ['high'], 'High', { name: true, colour: true, permission: true, delete: true }],
-    ['the base role offers only its permissions', ['low'], '@everyone', { name: true, colour: true, permission: false, delete: null }],
+    [
+      'the base role offers only its permissions',
+      ['low'],
+      '@everyone',
+      { name: true, colour: true, permission: false, delete: null },
+    ],
   ])('%s', (_name, myRoles, target, disabled) => {
     openRoles(myRoles);
     fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${target}`) }));
@@ -207,7 +248,10 @@ describe('the role editor in settings', () => {
     expect(within(editor).getByLabelText('Role name')).toHaveProperty('disabled', disabled.name);
     expect(within(editor).getByRole('button', { name: 'Clear colour' })).toHaveProperty('disabled', true);
     expect(within(editor).getByRole('button', { name: '#E67E22' })).toHaveProperty('disabled', disabled.colour);
-    expect(within(editor).getByRole('switch', { name: /^Administrator/ })).toHaveProperty('disabled', disabled.permission);
+    expect(within(editor).getByRole('switch', { name: /^Administrator/ })).toHaveProperty(
+      'disabled',
+      disabled.permission,
+    );
     const remove = within(editor).queryByRole('button', { name: 'Delete' });
     expect(remove === null ? null : (remove as HTMLButtonElement).disabled).toBe(disabled.delete);
   });
@@ -267,7 +311,11 @@ describe('custom emoji form', () => {
     ['party.png', 'image/png', false],
     ['party.webp', 'image/webp', false],
   ])('%s (%s) is animated: %s', (fileName, type, animated) => {
-    expect(checkNewEmoji(' party ', new File(['x'], fileName, { type }))).toEqual({ ok: true, name: 'party', isAnimated: animated });
+    expect(checkNewEmoji(' party ', new File(['x'], fileName, { type }))).toEqual({
+      ok: true,
+      name: 'party',
+      isAnimated: animated,
+    });
   });
 
   it.each([
@@ -290,14 +338,25 @@ describe('custom emoji form', () => {
     const file = new File(['gif'], 'party.gif', { type: 'image/gif' });
     fireEvent.change(screen.getByTestId('emoji-file-input'), { target: { files: [file] } });
     fireEvent.click(within(form).getByRole('button', { name: 'Create emoji' }));
-    await waitFor(() => expect(emojiOperations.create).toHaveBeenCalledWith('s1', { name: 'party', isAnimated: true, file }));
+    await waitFor(() =>
+      expect(emojiOperations.create).toHaveBeenCalledWith('s1', { name: 'party', isAnimated: true, file }),
+    );
     await waitFor(() => expect(emojiOperations.load).toHaveBeenCalledTimes(2));
   });
 
   it('lists own emoji apart from external ones, which cannot be edited', async () => {
     vi.mocked(emojiOperations.load).mockResolvedValue({
       own: [{ id: 'e1', name: 'mine', imageUrl: '/e1.png', isAnimated: false, isExternal: false }],
-      external: [{ id: 'e2', name: 'theirs', imageUrl: '/e2.png', isAnimated: true, isExternal: true, sourceServerName: 'Other' }],
+      external: [
+        {
+          id: 'e2',
+          name: 'theirs',
+          imageUrl: '/e2.png',
+          isAnimated: true,
+          isExternal: true,
+          sourceServerName: 'Other',
+        },
+      ],
     });
     openSettings({ permissions: ['ManageCustomEmoji'] });
     const own = await screen.findByTestId('emoji-row-e1');

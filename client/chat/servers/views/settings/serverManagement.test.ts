@@ -11,7 +11,9 @@ let calls: string[];
 function setUp(options: { workspace?: 'server' | 'friends'; refuse?: boolean } = {}) {
   store = createServerStore();
   store.getState().setServers([server('s1', { name: 'One' }), server('s2', { name: 'Two' }), server('s3')]);
-  store.getState().setChannels('s2', [channel('t1', { serverId: 's2' }), channel('v1', { serverId: 's2', type: 'voice' })]);
+  store
+    .getState()
+    .setChannels('s2', [channel('t1', { serverId: 's2' }), channel('v1', { serverId: 's2', type: 'voice' })]);
   store.getState().setActiveServer('s2');
   calls = [];
   const refusal = () => Promise.reject(new Error('refused'));
@@ -30,7 +32,8 @@ function setUp(options: { workspace?: 'server' | 'friends'; refuse?: boolean } =
       deleteBackground: vi.fn(async (id: string) => server(id, { backgroundUrl: null })),
     },
     reloadStructure: vi.fn(async (id: string) => void calls.push(`reload ${id}`)),
-    uploadFile: async (_file, flow) => flow.complete((await flow.createSession({ fileName: 'a.png', contentType: 'image/png', size: 1 })).objectKey),
+    uploadFile: async (_file, flow) =>
+      flow.complete((await flow.createSession({ fileName: 'a.png', contentType: 'image/png', size: 1 })).objectKey),
     leaveVoiceIn: vi.fn(async (ids: ReadonlySet<string>) => void calls.push(`voice ${[...ids].join(',')}`)),
     leaveServerGroup: (id) => void calls.push(`group ${id}`),
     isServerWorkspace: () => (options.workspace ?? 'server') === 'server',
@@ -44,7 +47,14 @@ beforeEach(() => setUp());
 
 describe('leaving and deleting a server', () => {
   it.each<[string, 'leave' | 'delete', 'rail' | 'panel', 'server' | 'friends', string | null, string]>([
-    ['leaving the server on screen from the rail opens the first remaining one', 'leave', 'rail', 'server', 's1', 'open s1'],
+    [
+      'leaving the server on screen from the rail opens the first remaining one',
+      'leave',
+      'rail',
+      'server',
+      's1',
+      'open s1',
+    ],
     ['deleting from the rail while in the friends workspace stays there', 'delete', 'rail', 'friends', 's1', ''],
     ['leaving from the panel menu goes home', 'leave', 'panel', 'server', 's1', 'home'],
     ['deleting from the panel menu goes home', 'delete', 'panel', 'server', 's1', 'home'],

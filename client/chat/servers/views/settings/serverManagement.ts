@@ -30,7 +30,13 @@ export interface ServerManagementDeps {
   /** The structure load without the selection reconcile. */
   reloadStructure(serverId: string): Promise<unknown>;
   /** Session, presigned post, completion. */
-  uploadFile(file: File, flow: { createSession(request: UploadRequest): Promise<UploadSession>; complete(objectKey: string): Promise<Server> }): Promise<Server>;
+  uploadFile(
+    file: File,
+    flow: {
+      createSession(request: UploadRequest): Promise<UploadSession>;
+      complete(objectKey: string): Promise<Server>;
+    },
+  ): Promise<Server>;
   /** Leaves voice when the user is connected to one of these channels. */
   leaveVoiceIn(channelIds: ReadonlySet<string>): Promise<void>;
   leaveServerGroup(serverId: string): void;
@@ -81,7 +87,9 @@ export function createServerManagement(deps: ServerManagementDeps) {
             ? deps.api.createIconUploadSession(serverId, request)
             : deps.api.createBackgroundUploadSession(serverId, request),
         complete: (objectKey) =>
-          image === 'icon' ? deps.api.finalizeIconUpload(serverId, objectKey) : deps.api.finalizeBackgroundUpload(serverId, objectKey),
+          image === 'icon'
+            ? deps.api.finalizeIconUpload(serverId, objectKey)
+            : deps.api.finalizeBackgroundUpload(serverId, objectKey),
       });
       await replaceAndReload(server);
       return server;
