@@ -42,10 +42,10 @@ run: build
 	bash scripts/run
 
 test: build
-	$(MAKE) --no-print-directory test-client test-host test-service test-e2e
+	$(MAKE) --no-print-directory lint test-client test-host test-service test-e2e
 
 test-client:
-	cd client && npm run --silent lint && npm run --silent test
+	cd client && npm run --silent test
 
 test-host:
 	cd build/host && ctest --output-on-failure
@@ -90,8 +90,9 @@ release: build
 release-serve:
 	bash scripts/release serve
 
+# ESLint (with the client's layer order), Prettier and clang-format: every style rule in one place.
 lint:
-	cd client && npm run --silent lint && npm run --silent lint:scripts
+	cd client && npm run --silent lint && npm run --silent lint:scripts && npm run --silent format:check
 	clang-format --dry-run --Werror $$(git ls-files 'host/*.cpp' 'host/*.hpp' 'service/*.cpp' 'service/*.hpp')
 
 format:
