@@ -67,9 +67,9 @@ std::vector<std::string> friends_to_add(store::Database& db, const std::string& 
 
 void add_member(store::Database& db, const std::string& conversationId, const std::string& userId) {
     db.prepare(
-          "INSERT OR IGNORE INTO conversation_members(conversation_id, user_id, joined_seq, "
+          "INSERT INTO conversation_members(conversation_id, user_id, joined_seq, "
           "joined_at) VALUES (?1, ?2, (SELECT COALESCE(MAX(joined_seq), 0) + 1 FROM "
-          "conversation_members WHERE conversation_id = ?1), ?3)")
+          "conversation_members WHERE conversation_id = ?1), ?3) ON CONFLICT DO NOTHING")
         .bind_all(conversationId, userId, store::now_timestamp())
         .run();
 }

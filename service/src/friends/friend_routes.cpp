@@ -305,8 +305,8 @@ void register_friend_routes(http::Router& router, CommunityContext& c) {
         const auto target = require_person(c.db, targetId);
         store::Transaction tx(c.db);
         c.db.prepare(
-                "INSERT OR IGNORE INTO user_blocks(blocker_id, blocked_id, created_at) "
-                "VALUES (?, ?, ?)")
+                "INSERT INTO user_blocks(blocker_id, blocked_id, created_at) "
+                "VALUES (?, ?, ?) ON CONFLICT DO NOTHING")
             .bind_all(r.user_id, target.id, store::now_timestamp())
             .run();
         const bool added = c.db.changes() > 0;

@@ -89,7 +89,8 @@ nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
     const std::string channelJoin =
         tables.channelScoped ? sql({"JOIN channels ch ON ch.id = m.channel_id "}) : std::string();
     auto s = db.prepare(sql(
-        {"SELECT r.emoji_key, r.kind, COUNT(*), MAX(r.user_id = ?), MIN(r.created_seq) AS first, "
+        {"SELECT r.emoji_key, r.kind, COUNT(*), MAX(CASE WHEN r.user_id = ? THEN 1 ELSE 0 END), "
+         "MIN(r.created_seq) AS first, "
          "e.id, e.server_id, e.name, e.object_key, e.image_url, e.is_animated, ",
          external, ", src.name FROM ", tables.reactions, " r JOIN ", tables.messages,
          " m ON m.id = r.message_id ", channelJoin,

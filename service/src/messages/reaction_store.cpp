@@ -5,10 +5,10 @@ namespace murmika::messages {
 bool add_reaction(store::Database& db, const MessageTables& tables, const std::string& messageId,
                   const std::string& userId, const ReactionChoice& emoji) {
     const std::string table = tables.reactions;
-    db.prepare("INSERT OR IGNORE INTO " + table +
+    db.prepare("INSERT INTO " + table +
                "(message_id, user_id, emoji_key, kind, created_seq) VALUES (?, ?, ?, ?, "
                "(SELECT COALESCE(MAX(created_seq), 0) + 1 FROM " +
-               table + "))")
+               table + ")) ON CONFLICT DO NOTHING")
         .bind_all(messageId, userId, emoji.key, emoji.kind)
         .run();
     return db.changes() > 0;

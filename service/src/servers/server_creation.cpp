@@ -19,7 +19,8 @@ constexpr permissions::PermissionSet kDefaultRolePermissions{
 
 void add_member(store::Database& db, const std::string& serverId, const std::string& userId) {
     db.prepare(
-          "INSERT OR IGNORE INTO server_members(server_id, user_id, joined_at) VALUES (?, ?, ?)")
+          "INSERT INTO server_members(server_id, user_id, joined_at) VALUES (?, ?, ?) "
+          "ON CONFLICT DO NOTHING")
         .bind_all(serverId, userId, store::now_timestamp())
         .run();
 }
