@@ -152,6 +152,9 @@ class Database {
     // timeout, so a second reader such as a backup tool never makes a request fail at once.
     static std::unique_ptr<Database> open(const std::filesystem::path& file);
     static std::unique_ptr<Database> open_in_memory();
+    // Connects to PostgreSQL at a libpq URI, postgresql://USER[:PASSWORD]@HOST[:PORT]/DBNAME.
+    // Throws DatabaseError (connection lost) naming host, port and database, never the password.
+    static std::unique_ptr<Database> connect(const std::string& url);
 
     Database() = default;
     Database(const Database&) = delete;
