@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/database.hpp"
+#include "store/migrations.hpp"
 #include "store/placeholders.hpp"
 #include "support/private_postgres.hpp"
 
@@ -189,6 +190,40 @@ TEST(PostgresConnect, RefusesClearlyWhenNothingListensAndNeverShowsThePassword) 
         EXPECT_NE(message.find("murmika at 127.0.0.1:1"), std::string::npos) << message;
         EXPECT_EQ(message.find("sekret-word"), std::string::npos) << message;
     }
+}
+
+}  // namespace
+
+namespace {
+
+int postgres_table_count(Database& db, const char* name) {
+    auto row = db.prepare("SELECT COUNT(*) FROM information_schema.tables WHERE table_name = ?");
+    row.bind(1, name);
+    row.step();
+    return static_cast<int>(row.integer(0));
+}
+
+TEST_F(PostgresEngine, MigrationsTakeTheirPostgresqlTextAndAFailedOneLeavesNothing) {
+    const std::vector<store::Migration> migrations = {
+        {1, "counter", "CREATE TABLE counted (id INTEGER PRIMARY KEY AUTOINCREMENT);",
+         "CREATE TABLE counted (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY);"},
+        {2, "shared", "CREATE TABLE shared (id INTEGER);"},
+        {3, "broken", "CREATE TABLE half (id INTEGER); THIS IS NOT SQL;"},
+    };
+    EXPECT_THROW(store::apply_migrations(*db, migrations), DatabaseError);
+    EXPECT_EQ(postgres_table_count(*db, "counted"), 1);
+    EXPECT_EQ(postgres_table_count(*db, "shared"), 1);
+    EXPECT_EQ(postgres_table_count(*db, "half"), 0);
+    db->prepare("INSERT INTO counted DEFAULT VALUES").run();
+    auto row = db->prepare(
+        "SELECT string_agg(version::text, ',' ORDER BY version) FROM "
+        "schema_version");
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), "1,2");
+
+    const std::vector<store::Migration> older = {migrations[0]};
+    EXPECT_THROW(store::apply_migrations(*db, older), DatabaseError)
+        << "a schema newer than the service knows";
 }
 
 }  // namespace

@@ -42,21 +42,37 @@ MigrationReport apply_migrations(Database& db, std::vector<Migration> migrations
         }
     }
 
-    db.exec_script(
-        "CREATE TABLE IF NOT EXISTS schema_version ("
-        " version INTEGER PRIMARY KEY,"
-        " name TEXT NOT NULL,"
-        " applied_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')))");
+    db.exec_script(db.engine() == Engine::postgresql
+                       ? "CREATE TABLE IF NOT EXISTS schema_version ("
+                         " version INTEGER PRIMARY KEY,"
+                         " name TEXT NOT NULL,"
+                         " applied_at TEXT NOT NULL DEFAULT (to_char(now() AT TIME ZONE 'UTC',"
+                         " 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')))"
+                       : "CREATE TABLE IF NOT EXISTS schema_version ("
+                         " version INTEGER PRIMARY KEY,"
+                         " name TEXT NOT NULL,"
+                         " applied_at TEXT NOT NULL DEFAULT "
+                         "(strftime('%Y-%m-%dT%H:%M:%fZ','now')))");
 
     std::set<int> seen;
     auto rows = db.prepare("SELECT version FROM schema_version");
     while (rows.step()) seen.insert(static_cast<int>(rows.integer(0)));
+    const int known = migrations.empty() ? 0 : migrations.back().version;
+    if (!seen.empty() && *seen.rbegin() > known) {
+        throw DatabaseError("the database's schema is at version " +
+                                std::to_string(*seen.rbegin()) +
+                                ", newer than this service knows (" + std::to_string(known) +
+                                "); run a newer service on it",
+                            Fault::other);
+    }
 
     MigrationReport report;
     for (const auto& migration : migrations) {
         if (seen.contains(migration.version)) continue;
         Transaction tx(db);
-        db.exec_script(migration.sql);
+        db.exec_script(db.engine() == Engine::postgresql && migration.postgresql_sql
+                           ? migration.postgresql_sql
+                           : migration.sql);
         db.prepare("INSERT INTO schema_version(version, name) VALUES (?, ?)")
             .bind_all(migration.version, std::string(migration.name))
             .run();

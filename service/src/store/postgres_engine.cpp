@@ -139,7 +139,7 @@ class PostgresDatabase final : public Database {
         auto found = prepared_.find(sql);
         if (found == prepared_.end()) {
             const auto numbered = number_parameters(sql);
-            Prepared entry{"s" + std::to_string(prepared_.size() + 1), numbered.parameters};
+            Prepared entry{"s" + std::to_string(++statements_made_), numbered.parameters};
             // Types are left to the server, which infers each from where the parameter stands.
             checked(conn_.get(),
                     PQprepare(conn_.get(), entry.name.c_str(), numbered.text.c_str(),
@@ -153,8 +153,11 @@ class PostgresDatabase final : public Database {
     }
 
     void exec_script(const char* sql) override {
-        recover_connection();
-        checked(conn_.get(), PQexec(conn_.get(), sql), "script");
+        command(sql, "script");
+        // The script may have changed tables under the prepared statements, which PostgreSQL
+        // then refuses to run ("cached plan must not change result type"): prepare anew. The
+        // old ones end with the session; schema scripts run only at start-up.
+        prepared_.clear();
     }
 
     std::int64_t changes() const override { return changes_; }
@@ -194,8 +197,12 @@ class PostgresDatabase final : public Database {
         }
     };
 
-    void begin() override { exec_script("BEGIN"); }
-    void commit() override { exec_script("COMMIT"); }
+    void command(const char* sql, std::string_view what) {
+        recover_connection();
+        checked(conn_.get(), PQexec(conn_.get(), sql), what);
+    }
+    void begin() override { command("BEGIN", "begin"); }
+    void commit() override { command("COMMIT", "commit"); }
     void rollback() noexcept override {
         // A lost connection has rolled back already; nothing else can fail here usefully.
         if (PQstatus(conn_.get()) != CONNECTION_OK) return;
@@ -207,6 +214,7 @@ class PostgresDatabase final : public Database {
     void recover_connection() {
         if (PQstatus(conn_.get()) == CONNECTION_OK) return;
         prepared_.clear();
+        statements_made_ = 0;
         PQreset(conn_.get());
         if (PQstatus(conn_.get()) != CONNECTION_OK) fail(conn_.get(), nullptr, "reconnect");
     }
@@ -214,6 +222,7 @@ class PostgresDatabase final : public Database {
     ConnectionPtr conn_;
     std::unordered_map<std::string, Prepared, TextHash, std::equal_to<>> prepared_;
     std::int64_t changes_ = 0;
+    std::int64_t statements_made_ = 0;  // names are never reused within one session
 };
 
 bool PostgresCursor::step() {

@@ -3,34 +3,24 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "run_program.hpp"
 #include "store/database.hpp"
-
-extern char** environ;
 
 namespace murmika::test_support {
 namespace {
 
 const std::filesystem::path bin_dir = "/usr/lib/postgresql/15/bin";
 
-// Runs a program (no shell) as `postgres` when we are root, since the server refuses root.
-int run_program(std::vector<std::string> argv) {
+// As `postgres` when we are root, since the server refuses to run as root.
+int run_as_server_user(std::vector<std::string> argv) {
     if (geteuid() == 0) argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
-    std::vector<char*> args;
-    for (auto& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_program({std::move(argv), {}, std::nullopt});
 }
 
 int free_loopback_port() {
@@ -81,9 +71,9 @@ bool PrivatePostgres::start(std::string& why_not) {
         }
     }
     // C collation: text sorts by bytes, as SQLite's default does.
-    if (run_program({(bin_dir / "initdb").string(), "-D", (dir_ / "data").string(), "-A", "trust",
-                     "-U", "murmika", "-E", "UTF8", "--locale=C", "--no-sync",
-                     "--no-instructions"}) != 0) {
+    if (run_as_server_user({(bin_dir / "initdb").string(), "-D", (dir_ / "data").string(), "-A",
+                            "trust", "-U", "murmika", "-E", "UTF8", "--locale=C", "--no-sync",
+                            "--no-instructions"}) != 0) {
         why_not = "initdb failed in " + dir_.string();
         return false;
     }
@@ -95,9 +85,9 @@ bool PrivatePostgres::pg_ctl(const std::string& action, std::string& why_not) {
     const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
                                 " -c unix_socket_directories=" + dir_.string() +
                                 " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
-    if (run_program({(bin_dir / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
-                     (dir_ / "server.log").string(), "-o", options, "-w", "-s", "-m", "fast",
-                     action}) != 0) {
+    if (run_as_server_user({(bin_dir / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
+                            (dir_ / "server.log").string(), "-o", options, "-w", "-s", "-m", "fast",
+                            action}) != 0) {
         why_not = "pg_ctl " + action + " failed; see " + (dir_ / "server.log").string();
         return false;
     }
