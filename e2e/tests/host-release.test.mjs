@@ -66,7 +66,7 @@ test("the release says how large it is and carries the runtime with its licences
   assert.match(readFileSync(path.join(appDir, "qt", "licenses", licences.find((n) => n.endsWith("LICENSE"))), "utf8"), /GNU LESSER GENERAL PUBLIC LICENSE\s+Version 3/);
 });
 
-test("the unpacked folder alone starts the client on its own engine, bridge and grants included", async () => {
+test("the unpacked folder alone starts the client on its own engine, bridge, microphone and screen grants included", async () => {
   const engine = await host.page.evaluate(async () => ({
     userAgent: navigator.userAgent,
     microphone: await navigator.mediaDevices.getUserMedia({ audio: true }).then(
@@ -76,9 +76,19 @@ test("the unpacked folder alone starts the client on its own engine, bridge and 
       },
       (error) => error.name,
     ),
+    // No picker on this engine's API: the grant captures the whole primary screen.
+    screen: await navigator.mediaDevices.getDisplayMedia({ video: true }).then(
+      (stream) => {
+        const settings = stream.getVideoTracks()[0].getSettings();
+        stream.getTracks().forEach((track) => track.stop());
+        return { surface: settings.displaySurface, width: settings.width, height: settings.height };
+      },
+      (error) => error.name,
+    ),
   }));
   assert.match(engine.userAgent, /QtWebEngine\/6\.11\.\d+ Chrome\/140\./);
   assert.equal(engine.microphone, "granted");
+  assert.deepEqual(engine.screen, { surface: "monitor", width: 1920, height: 1080 });
   assert.deepEqual(await invoke(host.page, "window.title"), { ok: true, value: "Murmika" });
   assert.deepEqual(
     await invoke(host.page, "sync_tray_menu_state", { isAuthenticated: false, presencePreference: "online" }),

@@ -70,6 +70,14 @@ describe('voice in the desktop host', () => {
 
     await waitForAsync(async () => (await inboundAudioPackets(page)) > 20, 'the host receives audio packets', 30000);
     await waitForAsync(async () => (await remoteAudioPeak(page, mert.user.id)) > AUDIBLE, 'the host decodes the member', 30000);
+    // The host's engine has AudioContext.setSinkId, so the room mixes remote audio through Web
+    // Audio (per-person gains above 100 %, output switching on the audio context): the member's
+    // playback element is only the source and stays silent itself.
+    const playback = await page.evaluate((id) => {
+      const element = document.querySelector(`[data-voice-audio="microphone:${id}"]`);
+      return element && { muted: element.muted, volume: element.volume };
+    }, mert.user.id);
+    assert.deepEqual(playback, { muted: true, volume: 0 });
     // Noise suppression is on by default: what the host sends is the denoising graph's output, and
     // the member hears the speech through it.
     assert.equal(await publishedMicrophoneSource(page), 'graph');
