@@ -227,3 +227,16 @@ TEST_F(PostgresEngine, MigrationsTakeTheirPostgresqlTextAndAFailedOneLeavesNothi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PostgresEngine, TheRegisteredSchemaAppliesOnceAndStaysAsItWas) {
+    const auto all = store::registered_migrations();
+    EXPECT_EQ(store::apply_migrations(*db).applied.size(), all.size());
+    EXPECT_TRUE(store::apply_migrations(*db).applied.empty());
+    EXPECT_EQ(postgres_table_count(*db, "users"), 1);
+    EXPECT_EQ(postgres_table_count(*db, "channel_messages"), 1);
+    EXPECT_EQ(postgres_table_count(*db, "server_emojis"), 1);
+}
+
+}  // namespace

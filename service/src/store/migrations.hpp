@@ -21,6 +21,10 @@ struct Migration {
     const char* postgresql_sql = nullptr;
 };
 
+// Schema text written for SQLite as PostgreSQL reads it (INTEGER is BIGINT, an AUTOINCREMENT
+// key an identity column). Migrations without their own PostgreSQL text run through this.
+std::string postgresql_dialect(std::string_view sql);
+
 // Adds migrations to the process-wide list. Call from a static initialiser in the area's
 // migrations file: `const bool registered = store::register_migrations({...});`
 bool register_migrations(std::vector<Migration> migrations);
