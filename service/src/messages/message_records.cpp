@@ -97,7 +97,10 @@ nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
          "LEFT JOIN server_emojis e ON r.kind = 'custom' AND e.id = r.emoji_key "
          "LEFT JOIN servers src ON src.id = e.server_id "
          "WHERE r.message_id = ? AND (r.kind = 'unicode' OR e.id IS NOT NULL) "
-         "GROUP BY r.emoji_key, r.kind ORDER BY first"}));
+         // The keys of the joined rows too: each is one row per group, which PostgreSQL wants
+         // named before it reads their other columns.
+         "GROUP BY r.emoji_key, r.kind, e.id, src.id",
+         tables.channelScoped ? ", ch.id" : "", " ORDER BY first"}));
     s.bind_all(viewerId, messageId);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {

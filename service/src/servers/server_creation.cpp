@@ -31,7 +31,8 @@ void add_member(store::Database& db, const std::string& serverId, const std::str
 constexpr const char* kNextTopLevelPosition =
     "(SELECT COALESCE(MAX(position) + 1, 0) FROM ("
     "SELECT position FROM server_categories WHERE server_id = ?1 "
-    "UNION ALL SELECT position FROM channels WHERE server_id = ?1 AND category_id IS NULL))";
+    "UNION ALL SELECT position FROM channels WHERE server_id = ?1 AND category_id IS NULL) AS "
+    "top_level)";
 
 std::string add_category(store::Database& db, const std::string& serverId,
                          const std::string& name) {

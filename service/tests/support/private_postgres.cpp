@@ -18,9 +18,9 @@ namespace {
 const std::filesystem::path bin_dir = "/usr/lib/postgresql/15/bin";
 
 // As `postgres` when we are root, since the server refuses to run as root.
-int run_as_server_user(std::vector<std::string> argv) {
+int run_as_server_user(std::vector<std::string> argv, const std::filesystem::path& output) {
     if (geteuid() == 0) argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
-    return run_program({std::move(argv), {}, std::nullopt});
+    return run_program({std::move(argv), {}, output});
 }
 
 int free_loopback_port() {
@@ -71,9 +71,10 @@ bool PrivatePostgres::start(std::string& why_not) {
         }
     }
     // C collation: text sorts by bytes, as SQLite's default does.
-    if (run_as_server_user({(bin_dir / "initdb").string(), "-D", (dir_ / "data").string(), "-A",
-                            "trust", "-U", "murmika", "-E", "UTF8", "--locale=C", "--no-sync",
-                            "--no-instructions"}) != 0) {
+    if (run_as_server_user(
+            {(bin_dir / "initdb").string(), "-D", (dir_ / "data").string(), "-A", "trust", "-U",
+             "murmika", "-E", "UTF8", "--locale=C", "--no-sync", "--no-instructions"},
+            dir_ / "initdb.log") != 0) {
         why_not = "initdb failed in " + dir_.string();
         return false;
     }
@@ -85,9 +86,10 @@ bool PrivatePostgres::pg_ctl(const std::string& action, std::string& why_not) {
     const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
                                 " -c unix_socket_directories=" + dir_.string() +
                                 " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
-    if (run_as_server_user({(bin_dir / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
-                            (dir_ / "server.log").string(), "-o", options, "-w", "-s", "-m", "fast",
-                            action}) != 0) {
+    if (run_as_server_user(
+            {(bin_dir / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
+             (dir_ / "server.log").string(), "-o", options, "-w", "-s", "-m", "fast", action},
+            dir_ / "pg_ctl.log") != 0) {
         why_not = "pg_ctl " + action + " failed; see " + (dir_ / "server.log").string();
         return false;
     }
