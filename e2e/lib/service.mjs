@@ -17,18 +17,20 @@ const startTimeoutMs = 20000;
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
  *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
- *           livekit?: { url: string, key: string, secret: string } }} [options]
+ *           livekit?: { url: string, key: string, secret: string }, database?: string }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
  *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
  *   allowPrivateLinkPreviews: link previews may fetch loopback pages (test pages);
- *   livekit: the media server for voice rooms (see media.mjs).
+ *   livekit: the media server for voice rooms (see media.mjs);
+ *   database: where the service keeps its data (default SQLite in dataDir), e.g. a URL from
+ *   postgres.mjs; passed in the environment, as a password would be.
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean, signal?: string }) => Promise<void> }>}
  */
 export async function startService({
   demo = false, staticDir, publicOrigin, dataDir, port = 0, accessLog = false, descriptorLimit, livekit,
-  allowPrivateLinkPreviews = false,
+  allowPrivateLinkPreviews = false, database,
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
@@ -40,10 +42,11 @@ export async function startService({
   if (allowPrivateLinkPreviews) args.push('--allow-private-link-previews');
   if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
+  const env = database ? { ...process.env, MURMIKA_DATABASE_URL: database } : process.env;
   const child = descriptorLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args],
-      { stdio: ['ignore', 'pipe', 'pipe'] })
-    : spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+      { stdio: ['ignore', 'pipe', 'pipe'], env })
+    : spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let stdout = '';
   let stderr = '';
   child.stderr.on('data', (chunk) => {
