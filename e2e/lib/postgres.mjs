@@ -3,7 +3,7 @@
 // server refuses root). Each caller takes fresh databases from it; stop() removes everything.
 
 import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, rmSync } from 'node:fs';
 import { chown, mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -69,5 +69,29 @@ export async function startPostgres() {
         await rm(dir, { recursive: true, force: true });
       }
     },
+    /** For process exit, where nothing asynchronous runs any more. */
+    stopSync() {
+      try {
+        ctl('stop');
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    },
   };
+}
+
+let shared = null;
+
+/** One server for the whole test process, started on first use and removed when it exits. */
+export async function sharedPostgres() {
+  if (!shared) {
+    shared = startPostgres();
+    const server = await shared;
+    process.once('exit', () => server.stopSync());
+    // A test run stopped from outside still removes its server.
+    for (const signal of ['SIGINT', 'SIGTERM']) {
+      process.once(signal, () => process.exit(128 + (signal === 'SIGINT' ? 2 : 15)));
+    }
+  }
+  return shared;
 }

@@ -7,6 +7,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { sharedPostgres } from './postgres.mjs';
+
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const serviceBinary =
   process.env.MURMIKA_SERVICE_BINARY ?? path.join(repoRoot, 'build', 'service', 'murmika-service');
@@ -42,7 +44,12 @@ export async function startService({
   if (allowPrivateLinkPreviews) args.push('--allow-private-link-previews');
   if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
-  const env = database ? { ...process.env, MURMIKA_DATABASE_URL: database } : process.env;
+  // MURMIKA_E2E_DATABASE=postgresql runs every service of the tests on PostgreSQL, each on a
+  // fresh database of one private server.
+  const location = database ?? (process.env.MURMIKA_E2E_DATABASE === 'postgresql'
+    ? (await sharedPostgres()).createDatabase()
+    : undefined);
+  const env = location ? { ...process.env, MURMIKA_DATABASE_URL: location } : process.env;
   const child = descriptorLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args],
       { stdio: ['ignore', 'pipe', 'pipe'], env })

@@ -70,6 +70,7 @@ std::vector<std::string> community_transcript(store::Database& db) {
     http::Router router;
     router.set_authenticator([](const http::Request& r) { return r.header("x-user"); });
     messages::register_message_routes(router, context);
+    messages::register_search_routes(router, context);
     const auto path = "/api/channels/" + created.generalChannelId + "/messages";
     for (const char* text : {"first", "second", "third"}) {
         const auto sent = test_support::call_route(router, alice, "POST", path,
@@ -85,6 +86,13 @@ std::vector<std::string> community_transcript(store::Database& db) {
         contents += " " + message["content"].get<std::string>();
     }
     said.push_back(contents);
+    // Search ignores ASCII case on both engines, and takes no author filter as "anyone".
+    const auto found = test_support::call_route(router, alice, "GET", path + "/search?q=SECOND");
+    std::string hits = "search " + std::to_string(found.status) + ":";
+    for (const auto& message : found.body["messages"]) {
+        hits += " " + message["content"].get<std::string>();
+    }
+    said.push_back(hits);
     return said;
 }
 
@@ -104,6 +112,7 @@ TEST(StoreEngines, BothEnginesGiveTheSameAnswersToTheSameCommunity) {
     EXPECT_EQ(on_sqlite.at(1), "joins bump the access epoch by 2");
     EXPECT_EQ(on_sqlite.at(2), "directory: alice=alice bob=zed emile=Émile")
         << "only ASCII letters fold";
+    EXPECT_EQ(on_sqlite.back(), "search 200: second");
     for (const auto& line : on_sqlite) std::cout << "  " << line << '\n';
 }
 
