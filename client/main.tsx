@@ -5,24 +5,14 @@ import { startBridge } from './foundation/host';
 import { currentLanguage, loadDictionary } from './foundation/i18n';
 import { useAuthStore } from './account/session';
 import { ClientRoot } from './shell/root/ClientRoot';
-import { installRealtime } from './realtime';
-import { installChat } from './chat/installChat';
-import { navigation } from './chat/navigation/appNavigation';
-import { installNotifications } from './chat/notifications/installNotifications';
-import { useServerStore } from './chat/servers/serverStore';
-import { installVoice } from './voice/installVoice';
+import { registerSignedInAreasLoader } from './shell/root/signedInAreas';
 
 // The bridge start-up runs beside the first render; a failure only disables desktop notifications.
 startBridge().catch((error: unknown) => console.warn('[notifications] bootstrap failed', error));
 
-// The hub plugs into the session, the workspace start-up and the tray before anything renders.
-installRealtime();
-// The chat stores go second: they refine the hub's plain server selection.
-installChat();
-// Notifications: the start-up snapshot, live hub events, mention badges and the home badge.
-installNotifications();
-// Voice: joins, leaves and resumes; the session and the media library load on the first join.
-installVoice({ community: useServerStore, navigation });
+// The hub, chat, notifications and voice are a chunk of their own: the root loads it after the
+// first frame and shows the workspace once it is installed.
+registerSignedInAreasLoader(() => import('./installSignedInAreas').then((module) => module.installSignedInAreas()));
 
 // A stored session shows the workspace on the first frame, without a network round trip.
 useAuthStore.getState().initFromStorage();

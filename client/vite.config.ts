@@ -1,5 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { staticShellPlugin } from './vite/staticShellPlugin';
 
 // Build settings (API origin, web origin, updater manifest and key) arrive as MURMIKA_* variables
 // exported by the Makefile. Asset paths start at the root, so the same build runs from the
@@ -8,7 +9,7 @@ import react from '@vitejs/plugin-react';
 export default defineConfig({
   base: '/',
   envPrefix: 'MURMIKA_',
-  plugins: [react()],
+  plugins: [react(), staticShellPlugin()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -174,6 +174,95 @@ describe('client session', () => {
   });
 });
 
+/**
+ * Opens the client with the entry script's answer held back until `release()`, so the test acts on
+ * the document as it stands before the application runs.
+ */
+async function openHeld({ locale = 'en-US', storage = {} } = {}) {
+  const browser = await launchBrowser({ locale });
+  let release;
+  const released = new Promise((resolve) => (release = resolve));
+  await browser.page.route(/\/assets\/index-[\w-]+\.js$/, async (route) => {
+    await released;
+    await route.continue();
+  });
+  if (Object.keys(storage).length > 0) {
+    await browser.page.addInitScript((entries) => {
+      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+    }, storage);
+  }
+  await browser.page.goto(`${service.origin}/`, { waitUntil: 'commit' });
+  return { ...browser, release: () => release() };
+}
+
+const applicationStarted = (page) => page.waitForSelector('#static-shell', { state: 'detached', timeout: 20000 });
+
+describe('before the script arrives', () => {
+  it('takes typing, and the application keeps the text, the focus and the caret when it takes over', async () => {
+    const client = await openHeld();
+    const { page } = client;
+    try {
+      await page.getByLabel('Username or email').pressSequentially('early-bird');
+      await page.getByLabel('Password').click();
+      await page.keyboard.type('secr');
+      assert.ok(await page.locator('#static-shell').count(), 'the application has not started yet');
+      assert.equal(await page.locator('#root').innerHTML(), '', 'nothing rendered by the application yet');
+
+      client.release();
+      await applicationStarted(page);
+      assert.equal(await page.getByLabel('Username or email').inputValue(), 'early-bird');
+      assert.equal(await page.getByLabel('Password').inputValue(), 'secr');
+      assert.deepEqual(
+        await page.evaluate(() => [document.activeElement?.getAttribute('name'), document.activeElement?.selectionStart]),
+        ['password', 4],
+      );
+      // Typing goes on in the application's own field, and its button is live.
+      await page.keyboard.type('et-1');
+      assert.equal(await page.getByLabel('Password').inputValue(), 'secret-1');
+      assert.ok(await page.getByRole('button', { name: 'Sign in', exact: true }).isEnabled());
+    } finally {
+      await client.close();
+    }
+  });
+
+  const languageCases = [
+    { locale: 'en-US', storage: {}, heading: 'Sign in' },
+    { locale: 'tr-TR', storage: {}, heading: 'Giriş yap' },
+    { locale: 'de-DE', storage: {}, heading: 'Giriş yap' },
+    { locale: 'tr-TR', storage: { 'murmika-settings': JSON.stringify({ state: { localePreference: 'en' }, version: 0 }) }, heading: 'Sign in' },
+  ];
+  for (const { locale, storage, heading } of languageCases) {
+    const stored = storage['murmika-settings'] ? ' with English chosen in the settings' : '';
+    it(`shows the ${heading === 'Sign in' ? 'English' : 'Turkish'} form to a ${locale} browser${stored}, as the application does`, async () => {
+      const client = await openHeld({ locale, storage });
+      try {
+        await client.page.getByRole('heading', { name: heading, exact: true }).waitFor();
+        assert.equal(await client.page.getByRole('heading', { level: 1 }).count(), 1, 'one language shown');
+        client.release();
+        await applicationStarted(client.page);
+        await client.page.getByRole('heading', { name: heading, exact: true }).waitFor();
+      } finally {
+        await client.close();
+      }
+    });
+  }
+
+  it('shows the loading card, not the form, when a session is stored', async () => {
+    const account = await registerUser(service.origin);
+    const client = await openHeld({
+      storage: { accessToken: account.accessToken, refreshToken: account.refreshToken, user: JSON.stringify(account.user) },
+    });
+    try {
+      await client.page.getByRole('status').getByText('Getting your workspace ready').waitFor();
+      assert.equal(await client.page.getByLabel('Password').isVisible(), false);
+      client.release();
+      await signedIn(client.page);
+    } finally {
+      await client.close();
+    }
+  });
+});
+
 describe('bad input', () => {
   it('survives corrupted settings and an unreadable stored user', async () => {
     const client = await openClient({

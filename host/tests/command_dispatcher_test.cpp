@@ -89,6 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {"fileBytes", {1, 256}}},
                      "invalid args `fileBytes` for command `upload_presigned_post`: invalid "
                      "value: integer `256`, expected u8"},
+        // The quoted text is cut at 40 bytes, here inside a two-byte character.
+        ArgumentCase{"sync_tray_menu_state",
+                     {{"isAuthenticated", "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii\u078f"},
+                      {"presencePreference", "online"}},
+                     "invalid args `isAuthenticated` for command `sync_tray_menu_state`: invalid "
+                     "type: string \"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii…\", expected a "
+                     "boolean"},
         ArgumentCase{"check_for_app_update",
                      {{"manifestUrl", "x"}, {"publicKey", false}},
                      "invalid args `publicKey` for command `check_for_app_update`: invalid type: "

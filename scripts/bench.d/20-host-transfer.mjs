@@ -1,5 +1,5 @@
 // Figures only, no assertions: host transfer time against curl for the same 50 MB file and the
-// same loopback endpoint, three runs each, best of three reported.
+// same loopback endpoint, seven runs each taken in turns; the median and the spread reported.
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdtempSync, writeFileSync, rmSync, statSync } from "node:fs";
@@ -10,7 +10,10 @@ import { performance } from "node:perf_hooks";
 import { startHost } from "../../e2e/lib/host.mjs";
 
 const SIZE = Number(process.env.MURMIKA_BENCH_TRANSFER_MB ?? 50) * 1024 * 1024;
-const RUNS = 3;
+const RUNS = Number(process.env.MURMIKA_BENCH_TRANSFER_RUNS ?? 7);
+// Targets on the median ratio: the upload's, since the picked file reaches the host without a
+// copy in the page, is tighter than the download's.
+const TARGETS = { upload: 1.5, download: 2 };
 const work = mkdtempSync(path.join(tmpdir(), "murmika-bench-transfer-"));
 const source = path.join(work, "source.bin");
 const saved = path.join(work, "saved.bin");
@@ -48,7 +51,7 @@ function timeCurl(args) {
   });
 }
 
-const best = (values) => Math.min(...values);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const host = await startHost({ env: { MURMIKA_SAVE_DIALOG_ANSWER: saved } });
 try {
   // The page picks the same file curl sends, through a file input, and hands it to the command
@@ -102,18 +105,23 @@ try {
     curlDownload.push(await timeCurl(["-o", path.join(work, "curl.bin"), `${origin}/file`]));
   }
   const runs = (values) => values.map((ms) => ms.toFixed(0)).join("/");
-  const line = (what, hostRuns, curlRuns) => {
-    const hostMs = best(hostRuns);
-    const curlMs = best(curlRuns);
+  const line = (what, target, hostRuns, curlRuns) => {
+    const hostMs = median(hostRuns);
+    const curlMs = median(curlRuns);
+    // Each run's ratio against the curl run beside it: the spread of what the machine allowed.
+    const ratios = hostRuns.map((ms, run) => ms / curlRuns[run]);
+    const ratio = hostMs / curlMs;
     console.log(
-      `${what}: host ${hostMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms, ratio host/curl ${(hostMs / curlMs).toFixed(2)}, ` +
-        `target <= 2: ${hostMs / curlMs <= 2 ? 'met' : 'MISSED'} (runs: host ${runs(hostRuns)}, curl ${runs(curlRuns)})`,
+      `${what}: host median ${hostMs.toFixed(0)} ms (${Math.min(...hostRuns).toFixed(0)}-${Math.max(...hostRuns).toFixed(0)}), ` +
+        `curl median ${curlMs.toFixed(0)} ms (${Math.min(...curlRuns).toFixed(0)}-${Math.max(...curlRuns).toFixed(0)}), ` +
+        `ratio of medians ${ratio.toFixed(2)} (per run ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}), ` +
+        `target <= ${target}: ${ratio <= target ? 'met' : 'MISSED'} (runs: host ${runs(hostRuns)}, curl ${runs(curlRuns)})`,
     );
   };
   // The machine is often shared: the load says how far to trust the figures.
-  console.log(`file size: ${SIZE} bytes, best of ${RUNS} runs (loopback), load average ${loadavg()[0].toFixed(1)}`);
-  line(`upload ${SIZE / 1048576} MB (page -> host -> server)`, hostUpload, curlUpload);
-  line(`download ${SIZE / 1048576} MB (server -> host -> disk)`, hostDownload, curlDownload);
+  console.log(`file size: ${SIZE} bytes, ${RUNS} runs each in turns (loopback), load average ${loadavg()[0].toFixed(1)}`);
+  line(`upload ${SIZE / 1048576} MB (picked file -> host -> server)`, TARGETS.upload, hostUpload, curlUpload);
+  line(`download ${SIZE / 1048576} MB (server -> host -> disk)`, TARGETS.download, hostDownload, curlDownload);
   console.log(`bytes received by the upload endpoint: ${uploadedBytes}`);
 } finally {
   await host.stop();

@@ -2,12 +2,13 @@
 // preloads) and one language's dictionary chunk (the larger one is counted); everything else is
 // fetched later by a dynamic import. Sizes are gzip at level 9, as a static server or CDN would
 // send them.
-// Then, in headless Chromium against the service's --static over loopback, the time from
-// navigation start until the sign-in form's fields are on screen, against the time a blank page
-// of the same server takes to load (median of 15 cold loads each, taken in turns, cache disabled);
-// then the same with a fresh browser context for every load (no cache, no warm renderer, no
-// open connection), as a first visit is. BENCH_ACCEPT_ENCODING
-// overrides what the browser accepts, to compare the codings.
+// Then, in headless Chromium against the service's --static over loopback, each load in a fresh
+// browser context (nothing cached, no connection kept): the time from navigation start until the
+// sign-in form's fields are on screen and take typing, against a blank page of the same server
+// at its load event; the first contentful paint against the blank page's (it holds one
+// character, so that it paints); and when the application has taken the form over (its own form
+// live). Median of 15 loads each, taken in turns. BENCH_ACCEPT_ENCODING overrides what the
+// browser accepts, to compare the codings.
 import { get } from 'node:http';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -15,7 +16,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
-import { launchBrowser, launchFreshBrowser } from '../../e2e/lib/browser.mjs';
+import { launchFreshBrowser } from '../../e2e/lib/browser.mjs';
 import { startService } from '../../e2e/lib/service.mjs';
 
 const BUDGET_KB = 150;
@@ -74,40 +75,40 @@ const RUNS = Number(process.env.BENCH_FIRST_LOAD_RUNS ?? 15);
 const NAVIGATION_TARGET = 2;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const spread = (values) => `${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)}`;
 
-/** Milliseconds from navigation start until the page is usable, for one cold load. */
-async function coldLoad(page, url) {
-  await page.goto('about:blank');
-  await page.goto(url, { waitUntil: 'commit' });
-  return page.evaluate(() => window.__usableAt ?? new Promise((resolve) => (window.__onUsable = resolve)));
-}
-
-// A blank page is usable at its load event, the client once the sign-in fields are drawn.
-function markUsable() {
-  const done = () => {
-    if (window.__usableAt !== undefined) return;
-    window.__usableAt = performance.now();
-    window.__onUsable?.(window.__usableAt);
-  };
+// Marks, relative to navigation start: `usable` (a blank page's load event; for the client, the
+// sign-in fields and their button in the document, so that they take typing), `paint` (the first
+// contentful paint) and `takenOver` (the application's own form in place of the static one; a
+// build without the static form is usable only then).
+function observeMarks() {
+  const marks = {};
+  window.__marks = marks;
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) if (entry.name === 'first-contentful-paint') marks.paint = entry.startTime;
+  }).observe({ type: 'paint', buffered: true });
   if (location.pathname.endsWith('/blank.html')) {
-    addEventListener('load', done);
+    addEventListener('load', () => (marks.usable = performance.now()));
     return;
   }
-  const ready = () => document.querySelector('input[name="password"]') && document.querySelector('form button[type="submit"]');
+  const fieldsPresent = () => document.querySelector('input[name="password"]') && document.querySelector('form button[type="submit"]');
   new MutationObserver(() => {
-    if (ready()) done();
+    if (!fieldsPresent()) return;
+    marks.usable ??= performance.now();
+    if (!document.getElementById('static-shell')) marks.takenOver ??= performance.now();
   }).observe(document, { childList: true, subtree: true });
 }
 
-/** The same in a context of its own, made for this one load and closed after it. */
-async function freshLoad(browser, url) {
+/** One cold load in a context of its own: the marks it reached. */
+async function coldLoad(browser, url, wanted) {
   const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1280, height: 800 } });
   try {
-    if (process.env.BENCH_ACCEPT_ENCODING) await context.setExtraHTTPHeaders({ 'accept-encoding': process.env.BENCH_ACCEPT_ENCODING });
-    await context.addInitScript(markUsable);
     const page = await context.newPage();
+    if (process.env.BENCH_ACCEPT_ENCODING) await page.setExtraHTTPHeaders({ 'accept-encoding': process.env.BENCH_ACCEPT_ENCODING });
+    await page.addInitScript(observeMarks);
     await page.goto(url, { waitUntil: 'commit' });
-    return await page.evaluate(() => window.__usableAt ?? new Promise((resolve) => (window.__onUsable = resolve)));
+    await page.waitForFunction((names) => names.every((name) => window.__marks?.[name] !== undefined), wanted, { timeout: 20000 });
+    return await page.evaluate(() => ({ ...window.__marks }));
   } finally {
     await context.close();
   }
@@ -117,29 +118,23 @@ async function freshLoad(browser, url) {
  * Cold loads of the blank page and the client, taken in turns: on a shared machine the load
  * drifts within seconds, and two series one after the other would each see a different machine.
  */
-async function coldLoadPairs(page, blankUrl, clientUrl) {
+async function coldLoadPairs(browser, blankUrl, clientUrl) {
   const blank = [];
   const client = [];
   for (let run = 0; run < RUNS; run += 1) {
-    blank.push(await coldLoad(page, blankUrl));
-    client.push(await coldLoad(page, clientUrl));
+    blank.push(await coldLoad(browser, blankUrl, ['usable', 'paint']));
+    client.push(await coldLoad(browser, clientUrl, ['usable', 'paint', 'takenOver']));
   }
   return { blank, client };
 }
 
 const staticDir = mkdtempSync(path.join(tmpdir(), 'murmika-first-load-'));
 cpSync(dist, staticDir, { recursive: true });
-writeFileSync(path.join(staticDir, 'blank.html'), '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body></body></html>');
+writeFileSync(path.join(staticDir, 'blank.html'), '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body>.</body></html>');
 const service = await startService({ staticDir });
 let browser;
 try {
-  browser = await launchBrowser({ locale: 'en-US' });
-  const { page, context } = browser;
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Network.enable');
-  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-  if (process.env.BENCH_ACCEPT_ENCODING) await page.setExtraHTTPHeaders({ 'accept-encoding': process.env.BENCH_ACCEPT_ENCODING });
-  await page.addInitScript(markUsable);
+  browser = await launchFreshBrowser();
   for (const accept of ['br, gzip', 'gzip']) {
     let bytes = 0;
     const codings = new Set();
@@ -150,28 +145,26 @@ try {
     }
     console.log(`sign-in JavaScript as --static sends it (Accept-Encoding: ${accept}): ${kb(bytes).toFixed(1)} KB, ${[...codings].join('/')}`);
   }
-  const { blank, client } = await coldLoadPairs(page, `${service.origin}/blank.html`, `${service.origin}/`);
-  const ratio = median(client) / median(blank);
+  const document = await served(service.origin, 'index.html', 'br, gzip');
+  console.log(`index.html with the static sign-in form: ${kb(document.bytes).toFixed(1)} KB ${document.coding}`);
+  const { blank, client } = await coldLoadPairs(browser, `${service.origin}/blank.html`, `${service.origin}/`);
+  const figure = (name, series) => series.map((marks) => marks[name]);
+  const load = `machine load average ${loadavg()[0].toFixed(2)}; the targets are for an idle machine`;
+  const usable = median(figure('usable', client));
+  const blankLoad = median(figure('usable', blank));
+  const ratio = usable / blankLoad;
   console.log(
-    `navigation -> sign-in usable, one warm page reloaded: ${median(client).toFixed(0)} ms median (${RUNS} cold loads, ${Math.min(...client).toFixed(0)}-${Math.max(...client).toFixed(0)}); blank page ${median(blank).toFixed(0)} ms; ${ratio.toFixed(2)}x (machine load average ${loadavg()[0].toFixed(2)})`,
+    `navigation -> sign-in usable: ${usable.toFixed(0)} ms median (${RUNS} loads, a fresh context each, ${spread(figure('usable', client))}); blank page ${blankLoad.toFixed(0)} ms (${spread(figure('usable', blank))}); ${ratio.toFixed(2)}x, target <= ${NAVIGATION_TARGET}x: ${ratio <= NAVIGATION_TARGET ? 'met' : 'MISSED'} (${load})`,
   );
-  const fresh = await launchFreshBrowser();
-  try {
-    const freshBlank = [];
-    const freshClient = [];
-    for (let run = 0; run < RUNS; run += 1) {
-      freshBlank.push(await freshLoad(fresh, `${service.origin}/blank.html`));
-      freshClient.push(await freshLoad(fresh, `${service.origin}/`));
-    }
-    const freshRatio = median(freshClient) / median(freshBlank);
-    console.log(
-      `navigation -> sign-in usable, fresh browser context per load: ${median(freshClient).toFixed(0)} ms median (${RUNS} loads, ${Math.min(...freshClient).toFixed(0)}-${Math.max(...freshClient).toFixed(0)}); ` +
-        `blank page in a fresh context (baseline) ${median(freshBlank).toFixed(0)} ms; ${freshRatio.toFixed(2)}x, target <= ${NAVIGATION_TARGET}x: ${freshRatio <= NAVIGATION_TARGET ? 'met' : 'MISSED'} ` +
-        `(machine load average ${loadavg()[0].toFixed(2)}; the target is for an idle machine)`,
-    );
-  } finally {
-    await fresh.close();
-  }
+  const paint = median(figure('paint', client));
+  const blankPaint = median(figure('paint', blank));
+  console.log(
+    `navigation -> first contentful paint: ${paint.toFixed(0)} ms median (${spread(figure('paint', client))}); blank page ${blankPaint.toFixed(0)} ms (${spread(figure('paint', blank))}); ${(paint / blankPaint).toFixed(2)}x`,
+  );
+  const takenOver = median(figure('takenOver', client));
+  console.log(
+    `navigation -> the application has taken the form over: ${takenOver.toFixed(0)} ms median (${spread(figure('takenOver', client))}); blank page ${blankLoad.toFixed(0)} ms; ${(takenOver / blankLoad).toFixed(2)}x`,
+  );
 } finally {
   await browser?.close();
   await service.stop();

@@ -2,21 +2,27 @@
 // rejected, cancelled or a block changes after the search ran, each listed person offers what
 // the overview now says instead of the action the search answered with.
 import type { FriendsOverview, RelationshipState, UserSearchResult } from '../../account/records';
+import { relationshipWith } from '../profile/profileRelationship';
 
-type Relationship = { state: RelationshipState; friendshipId?: string | null };
+type SearchRelationship = { state: RelationshipState; friendshipId?: string | null };
 
-function relationshipOf(result: UserSearchResult, overview: FriendsOverview): Relationship {
-  const { userId } = result;
-  if (overview.blockedUsers.some((user) => user.userId === userId)) return { state: 'blocked' };
-  if (overview.friends.some((friend) => friend.userId === userId)) return { state: 'friends' };
-  const incoming = overview.incomingRequests.find((request) => request.user.userId === userId);
-  if (incoming) return { state: 'incoming', friendshipId: incoming.friendshipId };
-  const outgoing = overview.outgoingRequests.find((request) => request.user.userId === userId);
-  if (outgoing) return { state: 'outgoing', friendshipId: outgoing.friendshipId };
-  // Someone blocking the user is told by the service; the overview's lists say nothing else.
-  if (overview.blockedByUsers.some((user) => user.userId === userId)) return { state: result.relationshipState };
-  // Gone from every list: a request was withdrawn or turned down, or a friendship ended.
-  return { state: result.relationshipState === 'rejected' ? 'rejected' : 'none', friendshipId: null };
+function relationshipOf(result: UserSearchResult, overview: FriendsOverview): SearchRelationship {
+  const relationship = relationshipWith(result.userId, null, overview, null);
+  switch (relationship.kind) {
+    case 'friend':
+      return { state: 'friends' };
+    case 'blocked':
+      return { state: 'blocked' };
+    case 'incoming':
+    case 'outgoing':
+      return { state: relationship.kind, friendshipId: relationship.friendshipId };
+    case 'none':
+      // Gone from every list: a request was withdrawn or turned down, or a friendship ended.
+      return { state: result.relationshipState === 'rejected' ? 'rejected' : 'none', friendshipId: null };
+    default:
+      // Someone blocking the user is told by the service; the overview's lists say nothing else.
+      return { state: result.relationshipState };
+  }
 }
 
 /** Only the entries whose state changed are replaced; the list itself stays when nothing did. */

@@ -110,7 +110,7 @@ describe('invites tab', () => {
   it('creates a permanent invite for a manager, shows it as the latest link and reloads the history', async () => {
     render(<InvitesTab server={server('s1', { currentUserPermissions: ['CreateInvites', 'ManageInvites'] })} />);
     await screen.findAllByTestId('invite-entry');
-    fireEvent.click(screen.getByRole('checkbox'));
+    fireEvent.click(screen.getByRole('switch', { name: /Permanent invite/ }));
     fireEvent.click(screen.getByRole('button', { name: 'Create permanent invite' }));
     await waitFor(() => expect(screen.getByTestId('latest-invite-code').textContent).toBe('code-new'));
     expect(serverApi.createInvite).toHaveBeenCalledWith('s1', true);

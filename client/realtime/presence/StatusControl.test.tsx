@@ -36,6 +36,20 @@ describe('status control', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it('opens on the current choice, moves with the arrow keys and gives focus back to the toggle on Escape', async () => {
+    const user = userEvent.setup();
+    usePresenceStore.getState().setPreference('idle');
+    render(<StatusControl onChoose={() => undefined} />);
+    const toggle = screen.getByRole('button', { expanded: false });
+    await user.click(toggle);
+    expect(document.activeElement).toBe(screen.getByRole('menuitemradio', { name: 'Dışarıda' }));
+    await user.keyboard('{ArrowDown}');
+    expect(document.activeElement).toBe(screen.getByRole('menuitemradio', { name: 'Meşgul' }));
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(toggle);
+  });
+
   it('reads, in order, the voice location, the saving notice, then the status', () => {
     usePresenceStore.getState().setPreference('dnd');
     const { rerender } = render(<StatusControl onChoose={() => undefined} voiceLocation="Murmika / Genel" />);

@@ -1,6 +1,8 @@
 // The user's own status on their card: a coloured dot and text, and a menu to choose presence
 // (and, when the card offers it, to sign out).
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
+import { moveInMenu } from '../../ui/overlays/ContextMenu';
+import { useOverlay } from '../../ui/overlays/overlayLayer';
 import { useI18n } from '../../foundation/i18n';
 import { LatencyIndicator } from '../latency/LatencyIndicator';
 import { useRealtimeStore } from '../realtimeStore';
@@ -33,20 +35,6 @@ export function StatusControl({ voiceLocation = null, onChoose, onSignOut }: Sta
   const [open, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const closeOutside = (event: MouseEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
-    };
-    const closeOnKey = () => setOpen(false);
-    document.addEventListener('mousedown', closeOutside);
-    document.addEventListener('keydown', closeOnKey);
-    return () => {
-      document.removeEventListener('mousedown', closeOutside);
-      document.removeEventListener('keydown', closeOnKey);
-    };
-  }, [open]);
-
   const shown = ownShownStatus(hubStatus, preference);
   const text = voiceLocation ?? (saving ? SAVING_TEXT : t(PRESENCE_LABEL_KEYS[shown]));
 
@@ -65,40 +53,76 @@ export function StatusControl({ voiceLocation = null, onChoose, onSignOut }: Sta
       </button>
       <LatencyIndicator />
       {open && (
-        <div className="status-control__menu" role="menu">
-          {PRESENCE_VALUES.map((value) => (
-            <button
-              key={value}
-              type="button"
-              role="menuitemradio"
-              aria-checked={value === preference}
-              className="status-control__option"
-              onClick={() => {
-                setOpen(false);
-                onChoose(value);
-              }}
-            >
-              <span className="status-control__dot" style={{ background: PRESENCE_COLOURS[value] }} aria-hidden="true" />
-              {PRESENCE_PICKER_LABELS[value]}
-            </button>
-          ))}
-          {onSignOut && (
-            <>
-              <div className="status-control__separator" role="separator" />
-              <button
-                type="button"
-                role="menuitem"
-                className="status-control__option status-control__option--sign-out"
-                onClick={() => {
-                  setOpen(false);
-                  onSignOut();
-                }}
-              >
-                {t('common.signOut')}
-              </button>
-            </>
-          )}
-        </div>
+        <StatusMenu
+          preference={preference}
+          onClose={() => setOpen(false)}
+          onChoose={onChoose}
+          onSignOut={onSignOut}
+          root={rootRef}
+          signOutLabel={t('common.signOut')}
+        />
+      )}
+    </div>
+  );
+}
+
+interface StatusMenuProps {
+  preference: PresenceValue;
+  onClose(): void;
+  onChoose(value: PresenceValue): void;
+  onSignOut?(): void;
+  /** The whole control: a press inside it (the toggle) is not a press outside the menu. */
+  root: RefObject<HTMLDivElement | null>;
+  signOutLabel: string;
+}
+
+function StatusMenu({ preference, onClose, onChoose, onSignOut, root, signOutLabel }: StatusMenuProps) {
+  const menu = useRef<HTMLDivElement>(null);
+  useOverlay(menu, { onClose, initialFocus: () => menu.current?.querySelector<HTMLElement>('[aria-checked="true"]') });
+  const latestClose = useRef(onClose);
+  useEffect(() => {
+    latestClose.current = onClose;
+  });
+  useEffect(() => {
+    const closeOutside = (event: MouseEvent) => {
+      if (!root.current?.contains(event.target as Node)) latestClose.current();
+    };
+    document.addEventListener('mousedown', closeOutside);
+    return () => document.removeEventListener('mousedown', closeOutside);
+  }, [root]);
+  return (
+    <div className="status-control__menu" role="menu" ref={menu} onKeyDown={(event) => moveInMenu(event, menu.current)}>
+      {PRESENCE_VALUES.map((value) => (
+        <button
+          key={value}
+          type="button"
+          role="menuitemradio"
+          aria-checked={value === preference}
+          className="status-control__option"
+          onClick={() => {
+            onClose();
+            onChoose(value);
+          }}
+        >
+          <span className="status-control__dot" style={{ background: PRESENCE_COLOURS[value] }} aria-hidden="true" />
+          {PRESENCE_PICKER_LABELS[value]}
+        </button>
+      ))}
+      {onSignOut && (
+        <>
+          <div className="status-control__separator" role="separator" />
+          <button
+            type="button"
+            role="menuitem"
+            className="status-control__option status-control__option--sign-out"
+            onClick={() => {
+              onClose();
+              onSignOut();
+            }}
+          >
+            {signOutLabel}
+          </button>
+        </>
       )}
     </div>
   );

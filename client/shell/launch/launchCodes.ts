@@ -4,7 +4,6 @@ import { create } from 'zustand';
 import { authApi, errorMessage } from '../../account/api';
 import { useAuthStore } from '../../account/session';
 import { toast } from '../../ui/toasts/toastStore';
-import { joinInvite } from '../../chat/invites/inviteJoin';
 
 export interface DeepLinkCodes {
   handoffCode: string | null;
@@ -75,6 +74,8 @@ export async function openInvite(code: string): Promise<void> {
   if (handledInviteCodes.has(code)) return;
   handledInviteCodes.add(code);
   try {
+    // The invite flow belongs to the chat area, which loads with the signed-in areas.
+    const { joinInvite } = await import('../../chat/invites/inviteJoin');
     await joinInvite(code);
   } catch {
     handledInviteCodes.delete(code);

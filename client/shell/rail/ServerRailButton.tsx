@@ -19,6 +19,7 @@ export function ServerRailButton({ server, active, tabIndex, onOpen, onMenu }: S
   // Remembers which address failed, so a newly uploaded icon is tried again.
   const [failedIcon, setFailedIcon] = useState<string | null>(null);
   const showIcon = Boolean(server.iconUrl) && server.iconUrl !== failedIcon;
+  const initials = serverInitials(server.name, language);
 
   return (
     <button
@@ -27,7 +28,8 @@ export function ServerRailButton({ server, active, tabIndex, onOpen, onMenu }: S
       data-testid={`rail-server-${server.id}`}
       data-rail-item=""
       tabIndex={tabIndex}
-      aria-label={server.name}
+      // The initials on the button are part of its name, so they can be spoken to it.
+      aria-label={showIcon ? server.name : `${server.name}, ${initials}`}
       aria-current={active ? 'true' : undefined}
       title={server.name}
       onClick={() => onOpen(server.id)}
@@ -48,7 +50,7 @@ export function ServerRailButton({ server, active, tabIndex, onOpen, onMenu }: S
         <img className="rail-button__icon" src={server.iconUrl ?? undefined} alt="" onError={() => setFailedIcon(server.iconUrl ?? null)} />
       ) : (
         <span className="rail-button__initials" aria-hidden="true">
-          {serverInitials(server.name, language)}
+          {initials}
         </span>
       )}
     </button>

@@ -81,7 +81,8 @@ describe('workspace rail', () => {
     render(<WorkspaceRail unreadNotifications={0} />);
     const rail = screen.getByRole('navigation', { name: 'Choose server' });
     const names = within(rail).getAllByRole('button').map((button) => button.getAttribute('aria-label'));
-    expect(names).toEqual(['Murmika home space', 'Deep Circuit', 'moderated place', 'Plain', 'Add server']);
+    // A server drawn by its initials has them in its name too, so it can be called by what it shows.
+    expect(names).toEqual(['Murmika home space', 'Deep Circuit, DC', 'moderated place, MP', 'Plain', 'Add server']);
     expect(screen.getByTestId('rail-server-own').textContent).toBe('DC');
     expect(screen.getByTestId('rail-server-plain').querySelector('img')?.getAttribute('src')).toBe('https://cdn.example/plain.png');
   });

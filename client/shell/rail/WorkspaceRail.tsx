@@ -1,6 +1,6 @@
 // The workspace rail ("Choose server"): home, one button per server, and the add button. Arrow
 // keys move between the buttons; a server's context menu offers settings, deletion or leaving.
-import { useId, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useAuthStore } from '../../account/session';
 import { useReadStateStore } from '../../chat/messages/readStateStore';
 import { useServerDialogsStore } from '../../chat/servers/views/settings/serverDialogsStore';
@@ -39,19 +39,13 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
   const railRef = useRef<HTMLElement>(null);
   // One tab stop for the whole rail (the last focused button, else the marked one); arrows move.
   const [focusedItem, setFocusedItem] = useState<string | null>(null);
-  const badgeId = useId();
 
-  const closeMenu = (serverId: string) => {
-    setMenu(null);
-    // Keyboard users continue from the server whose menu they closed (a dialog opened from the
-    // menu gives focus back there too).
-    if (document.activeElement?.closest('[role="menu"]')) {
-      const buttons = railRef.current?.querySelectorAll<HTMLElement>('[data-rail-item]') ?? [];
-      Array.from(buttons)
-        .find((button) => button.dataset.testid === `rail-server-${serverId}`)
-        ?.focus();
-    }
-  };
+  // Keyboard users continue from the server whose menu they closed (a dialog opened from the
+  // menu gives focus back there too).
+  const serverButton = (serverId: string) =>
+    Array.from(railRef.current?.querySelectorAll<HTMLElement>('[data-rail-item]') ?? []).find(
+      (button) => button.dataset.testid === `rail-server-${serverId}`,
+    );
 
   const badge = badgeText(homeBadgeCount(unreadNotifications, channelCounts, channelsByServer));
   const itemKeys = ['rail-home', ...servers.map((server) => `rail-server-${server.id}`), 'rail-add'];
@@ -91,15 +85,14 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
         data-testid="rail-home"
         data-rail-item=""
         tabIndex={tabIndexOf('rail-home')}
-        aria-label={t('serverSidebar.homeAria')}
+        aria-label={badge ? t('serverSidebar.homeUnreadAria', { count: badge }) : t('serverSidebar.homeAria')}
         aria-current={mode === 'friends' ? 'true' : undefined}
-        aria-describedby={badge ? badgeId : undefined}
         title={t('serverSidebar.homeAria')}
         onClick={() => navigation.openHome()}
       >
         <ProductMark />
         {badge && (
-          <span id={badgeId} className="rail-badge" data-testid="rail-home-badge">
+          <span className="rail-badge" data-testid="rail-home-badge">
             {badge}
           </span>
         )}
@@ -131,12 +124,12 @@ export function WorkspaceRail({ unreadNotifications }: { unreadNotifications: nu
           <path d="M12 5v14M5 12h14" stroke="currentColor" strokeWidth="2.2" strokeLinecap="round" />
         </svg>
       </button>
-      {menu && <ServerMenu serverId={menu.serverId} at={menu.at} onClose={() => closeMenu(menu.serverId)} />}
+      {menu && <ServerMenu serverId={menu.serverId} at={menu.at} onClose={() => setMenu(null)} returnFocus={() => serverButton(menu.serverId)} />}
     </nav>
   );
 }
 
-function ServerMenu({ serverId, at, onClose }: { serverId: string; at: MenuPoint; onClose: () => void }) {
+function ServerMenu({ serverId, at, onClose, returnFocus }: { serverId: string; at: MenuPoint; onClose: () => void; returnFocus: () => HTMLElement | undefined }) {
   const { t } = useI18n();
   const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId));
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
@@ -157,5 +150,5 @@ function ServerMenu({ serverId, at, onClose }: { serverId: string; at: MenuPoint
     danger: entry !== 'settings',
     onSelect: actions[entry],
   }));
-  return <ContextMenu label={server.name} at={at} items={items} onClose={onClose} />;
+  return <ContextMenu label={server.name} at={at} items={items} onClose={onClose} returnFocus={returnFocus} />;
 }

@@ -6,7 +6,11 @@ import { setLocalePreference } from '../../foundation/i18n';
 import { fakeHttp, tokenExpiringIn, type Route } from '../../test/fakeHttp';
 import { exchangeHandoff, resetHandledCodesForTesting, useLaunchCodeStore } from '../launch/launchCodes';
 import { useToastStore } from '../../ui/toasts/toastStore';
+import en from '../../foundation/i18n/locales/en.json';
+import tr from '../../foundation/i18n/locales/tr.json';
+import { renderStaticShell, staticFieldId } from '../boot/staticShellMarkup';
 import { ClientRoot } from './ClientRoot';
+import { registerSignedInAreasLoader, resetSignedInAreasForTesting } from './signedInAreas';
 
 const USER = { id: 'u1', username: 'ada', displayName: 'Ada', email: 'a@b.c' };
 
@@ -22,6 +26,7 @@ beforeEach(() => {
   useAuthStore.setState({ user: null, isAuthenticated: false });
   useToastStore.setState({ toasts: [] });
   window.history.replaceState(null, '', '/');
+  resetSignedInAreasForTesting();
 });
 
 describe('client root', () => {
@@ -90,5 +95,48 @@ describe('client root', () => {
     useAuthStore.getState().setAuth({ ...USER, avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, tokenExpiringIn(3600), 'r');
     await waitFor(() => expect(service.requests.some((request) => request.url === '/invites/abc/join')).toBe(true));
     expect(useLaunchCodeStore.getState().pendingInvite).toBeNull();
+  });
+});
+
+describe('the signed-in areas', () => {
+  it('keeps a stored session on the loading card, with no workspace request, until the areas are in', async () => {
+    localStorage.setItem('accessToken', tokenExpiringIn(3600));
+    localStorage.setItem('refreshToken', 'r');
+    localStorage.setItem('user', JSON.stringify(USER));
+    let install: () => void = () => undefined;
+    registerSignedInAreasLoader(() => new Promise<void>((resolve) => (install = resolve)));
+    const service = serve({});
+    render(<ClientRoot />);
+    expect(screen.getByRole('status').textContent).toContain('Getting your workspace ready');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(service.requests.filter((request) => request.url === '/servers')).toEqual([]);
+    install();
+    expect(await screen.findByText('Channel area is waiting', {}, { timeout: 15000 })).toBeTruthy();
+  });
+
+  it('loads them after the first frame even while signed out, once', async () => {
+    const load = vi.fn(async () => undefined);
+    registerSignedInAreasLoader(load);
+    serve({});
+    render(<ClientRoot />);
+    expect(screen.getByRole('heading', { name: 'Sign in' })).toBeTruthy();
+    await waitFor(() => expect(load).toHaveBeenCalledTimes(1));
+  });
+});
+
+describe('taking the static first screen over', () => {
+  it('moves what was typed into the form, with the focus and caret, and removes the static screens', () => {
+    document.body.insertAdjacentHTML('beforeend', renderStaticShell({ en, tr }, '0'));
+    const identifier = document.getElementById(staticFieldId('en', 'identifier')) as HTMLInputElement;
+    identifier.value = 'early-bird';
+    identifier.focus();
+    identifier.setSelectionRange(5, 5);
+    serve({});
+    render(<ClientRoot />);
+    const field = screen.getByLabelText('Username or email') as HTMLInputElement;
+    expect(field.value).toBe('early-bird');
+    expect(document.activeElement).toBe(field);
+    expect(field.selectionStart).toBe(5);
+    expect(document.getElementById('static-shell')).toBeNull();
   });
 });

@@ -1,22 +1,28 @@
 // The client's root: restores the session, runs the start-up effects and picks the screen.
-import { useEffect } from 'react';
+import { lazy, Suspense, useEffect, useLayoutEffect } from 'react';
 import { currentDeepLinks, isInsideHost, onDeepLink } from '../../foundation/host';
 import { t, useI18n } from '../../foundation/i18n';
 import { useAuthStore } from '../../account/session';
-import { ConnectionBanner } from '../connection/ConnectionBanner';
 import { actOnCodes, exchangeHandoff, firstDeepLinkCodes, openInvite, useLaunchCodeStore } from '../launch/launchCodes';
 import { takeLaunchCodes } from '../launch/launchParameters';
 import { ExternalLinkDialog } from '../links/ExternalLinkDialog';
+import { removeStaticShell } from '../boot/staticShellTakeOver';
 import { SignInScreen } from '../signin/SignInScreen';
+import { SkipLinks } from './SkipLinks';
 import { TitleBar } from '../titlebar/TitleBar';
 import { ToastStack } from '../../ui/toasts/ToastStack';
 import { toast } from '../../ui/toasts/toastStore';
 import { UpdateScreen } from '../update/UpdateScreen';
 import { listenForUpdaterProgress, useUpdateStore } from '../update/updateStore';
 import { Workspace } from '../workspace/Workspace';
-import { useHubStatus } from './hubStatus';
+import { loadSignedInAreas, useSignedInAreas } from './signedInAreas';
+import { LoadingCard } from '../workspace/LoadingCard';
 import { runRootEffects, runSignedInEffects } from '../../foundation/app/rootHooks';
 import '../app.css';
+import '../formControls.css';
+
+// The banner reads the hub's store, which comes with the signed-in areas.
+const HubConnectionBanner = lazy(() => import('../connection/HubConnectionBanner'));
 
 /** Releases a subscription that arrives after the view has gone. */
 function subscribeWhileMounted(subscribe: () => Promise<() => void>, onFailure?: (error: unknown) => void): () => void {
@@ -39,7 +45,12 @@ function useStartupEffects(): void {
     useAuthStore.getState().initFromStorage();
   }, []);
 
-  useEffect(() => runRootEffects(), []);
+  // The areas' own root effects (the tray mirror among them) run once the areas are in.
+  const areasReady = useSignedInAreas((state) => state.ready);
+  useEffect(() => (areasReady ? runRootEffects() : undefined), [areasReady]);
+  useEffect(() => {
+    loadSignedInAreas().catch(() => undefined);
+  }, []);
 
   useEffect(() => {
     const release = subscribeWhileMounted(listenForUpdaterProgress);
@@ -87,7 +98,7 @@ function usePendingInvite(isAuthenticated: boolean): void {
 export function ClientRoot() {
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
   const phase = useUpdateStore((state) => state.phase);
-  const hubStatus = useHubStatus();
+  const areasReady = useSignedInAreas((state) => state.ready);
   const { language } = useI18n();
 
   // Upper-casing and hyphenation follow the document's language (Turkish dotted İ only in Turkish).
@@ -95,16 +106,29 @@ export function ClientRoot() {
     document.documentElement.lang = language;
   }, [language]);
 
+  // The static first screen goes once the first frame is in place (the screens' own layout
+  // effects, which take over what was typed, run before this one).
+  useLayoutEffect(() => removeStaticShell(), []);
+
   useStartupEffects();
-  usePendingInvite(isAuthenticated);
-  useEffect(() => (isAuthenticated ? runSignedInEffects() : undefined), [isAuthenticated]);
+  usePendingInvite(isAuthenticated && areasReady);
+  useEffect(() => (isAuthenticated && areasReady ? runSignedInEffects() : undefined), [isAuthenticated, areasReady]);
+  // Signing in needs the areas; a failed load says so and is tried again on the next sign-in.
+  useEffect(() => {
+    if (isAuthenticated) loadSignedInAreas().catch(() => toast.error(t('errors.common.network')));
+  }, [isAuthenticated]);
 
   return (
     <div className="app">
+      {isAuthenticated && phase === 'idle' && <SkipLinks />}
       <TitleBar />
-      {isAuthenticated && <ConnectionBanner status={hubStatus} />}
+      {isAuthenticated && areasReady && (
+        <Suspense fallback={null}>
+          <HubConnectionBanner />
+        </Suspense>
+      )}
       <main className="app__stage">
-        {phase !== 'idle' ? <UpdateScreen /> : isAuthenticated ? <Workspace /> : <SignInScreen />}
+        {phase !== 'idle' ? <UpdateScreen /> : !isAuthenticated ? <SignInScreen /> : areasReady ? <Workspace /> : <LoadingCard />}
       </main>
       <ExternalLinkDialog />
       <ToastStack />

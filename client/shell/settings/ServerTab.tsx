@@ -27,7 +27,7 @@ export function ServerTab() {
   return (
     <SettingsSection title={serverName || t('settings.server.kicker')} subtitle={t('settings.server.mentionsSubtitle')}>
       {self && (
-        <label className="settings-switch">
+        <label className="switch-row">
           <input type="checkbox" role="switch" checked={self.mentionsEnabled} onChange={(event) => toggle(event.target.checked)} />
           <span>{t('settings.server.mentionsTitle')}</span>
         </label>

@@ -1,8 +1,9 @@
 // Sign-in and registration, with the agreements registration asks the user to accept.
-import { cloneElement, useEffect, useId, useState, type FormEvent, type ReactElement } from 'react';
+import { cloneElement, useEffect, useId, useLayoutEffect, useRef, useState, type FormEvent, type ReactElement } from 'react';
 import { useI18n } from '../../foundation/i18n';
 import { APP_VERSION } from '../../foundation/config/endpoints';
 import type { LegalDocument } from '../../account/records';
+import { readStaticSignIn, restoreStaticFocus } from '../boot/staticShellTakeOver';
 import { LegalDocumentDialog } from './LegalDocumentDialog';
 import { useSignInStore } from './signInStore';
 import {
@@ -25,8 +26,16 @@ export function SignInScreen() {
   const error = useSignInStore((state) => state.error);
   const submitLogin = useSignInStore((state) => state.submitLogin);
   const submitRegistration = useSignInStore((state) => state.submitRegistration);
-  const [values, setValues] = useState(EMPTY_VALUES);
+  // On the first frame the static form's text carries over, and so do its focus and caret. The
+  // first render and its commit run in one task, so nothing typed can fall between the two reads.
+  const [values, setValues] = useState(() => ({ ...EMPTY_VALUES, ...readStaticSignIn()?.values }));
+  const formRef = useRef<HTMLFormElement>(null);
   const registering = mode === 'register';
+
+  useLayoutEffect(() => {
+    const focus = readStaticSignIn()?.focus;
+    if (focus && formRef.current) restoreStaticFocus(formRef.current, focus);
+  }, []);
 
   const update = (field: keyof typeof EMPTY_VALUES) => (value: string) =>
     setValues((current) => ({ ...current, [field]: field === 'username' ? value.toLowerCase() : value }));
@@ -47,7 +56,7 @@ export function SignInScreen() {
     <div className="sign-in">
       <section className="sign-in__hero" aria-hidden="true">
         <p className="sign-in__product">{t('login.hero.product')}</p>
-        <h1>{t('login.hero.title')}</h1>
+        <p className="sign-in__headline">{t('login.hero.title')}</p>
         <p>{t('login.hero.body')}</p>
         <ul className="sign-in__features">
           {(['security', 'chat', 'voice'] as const).map((feature) => (
@@ -64,10 +73,10 @@ export function SignInScreen() {
           <p className="sign-in__kicker">{t(registering ? 'login.mode.register' : 'login.mode.welcomeBack')}</p>
           <span className="sign-in__version">v{APP_VERSION}</span>
         </div>
-        <h2 id="sign-in-title">{t(registering ? 'login.title.register' : 'login.title.login')}</h2>
+        <h1 id="sign-in-title">{t(registering ? 'login.title.register' : 'login.title.login')}</h1>
         <p className="sign-in__subtitle">{t(registering ? 'login.subtitle.register' : 'login.subtitle.login')}</p>
 
-        <form className="sign-in__form" onSubmit={onSubmit}>
+        <form ref={formRef} className="sign-in__form" onSubmit={onSubmit}>
           {registering ? (
             <>
               <Field label={t('login.field.username')} hint={t('login.usernameHint')}>

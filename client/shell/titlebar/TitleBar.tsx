@@ -9,6 +9,7 @@ import {
   startWindowDrag,
   toggleMaximizeWindow,
 } from '../../foundation/host';
+import { OVERLAY_LIVE_ATTRIBUTE } from '../../ui/overlays/overlayLayer';
 import './titleBar.css';
 
 /** Pointer travel (either axis) that turns a press into a window drag. */
@@ -74,7 +75,8 @@ export function TitleBar() {
   const dragProps = { onPointerDown, onPointerMove, onPointerUp: endPress, onPointerLeave: endPress, onDoubleClick };
 
   return (
-    <header className="title-bar">
+    // The window stays movable and closable while a dialog holds the page.
+    <header className="title-bar" {...{ [OVERLAY_LIVE_ATTRIBUTE]: '' }}>
       <div className="title-bar__brand" {...dragProps}>
         <span className="title-bar__logo" aria-hidden="true" />
         <span className="title-bar__name">Murmika</span>

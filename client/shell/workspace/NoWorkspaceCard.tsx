@@ -10,7 +10,7 @@ export function NoWorkspaceCard() {
         <p className="no-workspace__kicker">{t('empty.kicker')}</p>
         <h1 className="no-workspace__title">{t('empty.title')}</h1>
         <p className="no-workspace__body">{t('empty.body')}</p>
-        <button type="button" className="button" onClick={() => useAddServerDialogStore.getState().openAddServer()}>
+        <button type="button" className="button" data-start-focus="" onClick={() => useAddServerDialogStore.getState().openAddServer()}>
           {t('empty.addServer')}
         </button>
       </div>

@@ -1,6 +1,6 @@
 // The signed-in workspace: three columns over a bottom rail. What each column shows comes from
 // workspaceColumns; the panels themselves belong to their areas.
-import { lazy, Suspense, useEffect, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { ContactPanel } from '../../chat/friends/views/ContactPanel';
 import { ConversationCentre } from '../../chat/friends/views/ConversationCentre';
 import { ConversationList } from '../../chat/friends/views/ConversationList';
@@ -27,6 +27,7 @@ import { NoWorkspaceCard } from './NoWorkspaceCard';
 import { keepOneOverlay, overlayOf } from './oneOverlay';
 import { workspaceColumns, type CentreColumn, type LeftColumn, type RightColumn } from './workspaceColumns';
 import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
+import { usePanelEscape } from '../../ui/overlays/overlayLayer';
 import './workspaceLayout.css';
 
 // Settings are a separate chunk, fetched the first time the dialog opens.
@@ -42,6 +43,12 @@ export function WorkspaceLayout() {
   const settingsOpen = useSettingsDialogStore((state) => state.tab !== null);
   const activeServer = useServerStore((state) => state.servers.find((server) => server.id === activeServerId) ?? null);
   const columns = workspaceColumns(mode, activeServer ? activeServer.id : null);
+  // In a narrow window (a zoomed one) the left column is folded away behind a toggle.
+  const [leftOpen, setLeftOpen] = useState(false);
+  const leftColumn = useRef<HTMLElement>(null);
+  const leftToggle = useRef<HTMLButtonElement>(null);
+  const leftId = useId();
+  usePanelEscape(leftColumn, () => setLeftOpen(false), () => leftToggle.current, leftOpen);
 
   useEffect(
     () =>
@@ -79,9 +86,11 @@ export function WorkspaceLayout() {
 
   const friends = mode === 'friends';
   return (
-    <div className={`workspace workspace--${mode}`} data-testid="workspace" data-mode={mode}>
+    <div className={`workspace workspace--${mode}${leftOpen ? ' workspace--left-open' : ''}`} data-testid="workspace" data-mode={mode}>
       <div className="workspace__columns">
         <aside
+          ref={leftColumn}
+          id={leftId}
           className="workspace__column workspace__column--left"
           aria-label={friends ? t('social.inbox.title') : t('serverSettings.general.memberLabel')}
           data-testid="workspace-left"
@@ -100,6 +109,20 @@ export function WorkspaceLayout() {
         </aside>
       </div>
       <footer className="bottom-rail">
+        <button
+          ref={leftToggle}
+          type="button"
+          className="bottom-rail__left-toggle"
+          aria-expanded={leftOpen}
+          aria-controls={leftId}
+          aria-label={t(friends ? 'workspace.showConversations' : 'workspace.showMembers')}
+          title={t(friends ? 'workspace.showConversations' : 'workspace.showMembers')}
+          onClick={() => setLeftOpen((open) => !open)}
+        >
+          <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false">
+            <path d="M9 11a3 3 0 1 0 0-6 3 3 0 0 0 0 6Zm-6 8c0-3 3-5 6-5s6 2 6 5M16 5a3 3 0 0 1 0 6m2 3c2 .6 3 2.4 3 5" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" />
+          </svg>
+        </button>
         <NotificationBell unreadCount={unreadNotifications} />
         <WorkspaceRail unreadNotifications={unreadNotifications} />
         <UserPanel />

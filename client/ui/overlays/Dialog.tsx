@@ -1,8 +1,9 @@
 // The one modal frame every dialog of the client uses: a backdrop that closes it on a press
-// outside, Escape to close, focus moved inside on open and given back on close, and the ARIA
-// wiring of a modal dialog. While an action runs (`busy`) neither Escape nor the backdrop closes
+// outside, the overlay layer (focus held inside, the page behind inert, Escape to close, focus
+// given back on close) and the ARIA wiring of a modal dialog. While an action runs (`busy`) neither Escape nor the backdrop closes
 // it, so a half-finished request is never hidden from the user.
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useId, useRef, type ReactNode } from 'react';
+import { useOverlay } from './overlayLayer';
 import './dialog.css';
 
 export interface DialogProps {
@@ -25,8 +26,7 @@ export function Dialog({ title, kicker, description, onClose, busy = false, size
   const titleId = useId();
   const descriptionId = useId();
   const frame = useRef<HTMLDivElement>(null);
-  useDismissOnEscape(onClose, busy);
-  useFocusInside(frame);
+  useOverlay(frame, { onClose, busy });
 
   const classes = ['dialog', size === 'wide' ? 'dialog--wide' : '', className ?? ''].filter(Boolean).join(' ');
   return (
@@ -65,41 +65,4 @@ export function Dialog({ title, kicker, description, onClose, busy = false, size
       </div>
     </div>
   );
-}
-
-function useDismissOnEscape(onClose: () => void, busy: boolean): void {
-  const latest = useRef({ onClose, busy });
-  useEffect(() => {
-    latest.current = { onClose, busy };
-  });
-  useEffect(() => {
-    const token = {};
-    openDialogs.push(token);
-    const onKey = (event: KeyboardEvent) => {
-      // A confirmation opened over another dialog takes Escape alone; the one below stays open.
-      if (event.key !== 'Escape' || openDialogs.at(-1) !== token || latest.current.busy) return;
-      event.stopPropagation();
-      latest.current.onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      openDialogs.splice(openDialogs.indexOf(token), 1);
-    };
-  }, []);
-}
-
-/** Open dialogs, the most recently opened last. */
-const openDialogs: object[] = [];
-
-function useFocusInside(frame: React.RefObject<HTMLDivElement | null>): void {
-  useEffect(() => {
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const node = frame.current;
-    if (node && !node.contains(document.activeElement)) {
-      const first = node.querySelector<HTMLElement>('[autofocus], input, textarea, select, button:not([disabled])');
-      (first ?? node).focus();
-    }
-    return () => previous?.focus();
-  }, [frame]);
 }

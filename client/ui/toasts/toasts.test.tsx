@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { render, screen } from '@testing-library/react';
+import { render, screen, within } from '@testing-library/react';
+import { Dialog } from '../overlays/Dialog';
 import userEvent from '@testing-library/user-event';
 import { act } from 'react';
 import { ToastStack } from './ToastStack';
@@ -55,4 +56,21 @@ it('runs the chosen action of an actionable toast once and removes it', async ()
   expect(join).toHaveBeenCalledTimes(1);
   expect(decline).not.toHaveBeenCalled();
   expect(screen.queryByRole('group', { name: 'Ada is calling' })).toBeNull();
+});
+
+it('gives each notice a named dismiss button that stays usable while a dialog is open', async () => {
+  vi.useRealTimers();
+  render(
+    <>
+      <ToastStack />
+      <Dialog title="Settings" onClose={() => undefined} />
+    </>,
+  );
+  act(() => useToastStore.getState().error('Avatar could not be uploaded'));
+  const alert = screen.getByRole('alert');
+  expect(alert.textContent).toBe('!Avatar could not be uploaded');
+  const dismiss = within(alert).getByRole('button', { name: 'Dismiss notice' });
+  expect(dismiss.closest('[inert]')).toBeNull();
+  await userEvent.click(dismiss);
+  expect(screen.queryByRole('alert')).toBeNull();
 });

@@ -21,7 +21,13 @@ std::string describe_json_value(const nlohmann::json& value) {
             return "floating point `" + value.dump() + "`";
         case nlohmann::json::value_t::string: {
             std::string text = value.get<std::string>();
-            if (text.size() > kDescribedTextLimit) text = text.substr(0, kDescribedTextLimit) + "…";
+            if (text.size() > kDescribedTextLimit) {
+                // Cut on a character boundary: half a UTF-8 sequence cannot be written as JSON,
+                // and the refusal must never fail itself.
+                std::size_t cut = kDescribedTextLimit;
+                while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+                text = text.substr(0, cut) + "…";
+            }
             return "string " + nlohmann::json(text).dump();
         }
         case nlohmann::json::value_t::array:

@@ -70,6 +70,8 @@ export function ComposerTextBox(props: ComposerTextBoxProps) {
         ref={inputRef}
         className="composer-box__input"
         data-testid={props.testId ?? 'composer-input'}
+        // The channel composer is where focus starts when the workspace opens; an editor is not.
+        data-start-focus={props.testId ? undefined : ''}
         rows={1}
         value={value}
         aria-label={props.label}

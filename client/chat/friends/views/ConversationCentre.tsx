@@ -61,9 +61,9 @@ function ConversationView({ summary }: { summary: ConversationSummary }) {
     <div className="conversation-centre">
       <header className="conversation-centre__header">
         <div>
-          <h2 className="conversation-centre__title" data-testid="conversation-title">
+          <h1 className="conversation-centre__title" data-testid="conversation-title">
             {title}
-          </h2>
+          </h1>
           <p className="friends-column__subtitle">{subtitle}</p>
         </div>
         <div className="conversation-centre__actions">
@@ -103,9 +103,9 @@ function DraftView({ contact }: { contact: DirectContact }) {
     <div className="conversation-centre">
       <header className="conversation-centre__header">
         <div>
-          <h2 className="conversation-centre__title" data-testid="conversation-title">
+          <h1 className="conversation-centre__title" data-testid="conversation-title">
             {contact.displayName}
-          </h2>
+          </h1>
           <p className="friends-column__subtitle">
             {t('social.conversationCenter.newSubtitle', { username: contact.username })}
           </p>

@@ -68,6 +68,7 @@ export function ConversationComposer({
     <div className="conversation-composer" data-testid="conversation-composer">
       <textarea
         className="conversation-composer__box"
+        data-start-focus=""
         rows={1}
         value={text}
         placeholder={placeholder}

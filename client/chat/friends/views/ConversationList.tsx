@@ -97,7 +97,7 @@ export function ConversationList() {
           <p>{sorted.length === 0 ? t('social.inbox.noConversationsBody') : t('social.inbox.noResultsBody')}</p>
         </div>
       )}
-      <ul className="conversation-list__rows" aria-label={t('social.inbox.title')}>
+      <ul className="conversation-list__rows" aria-label={t('social.inbox.title')} data-skip-target="channels">
         {shown.map((summary) => {
           const title = conversationTitle(summary, currentUserId);
           const unread = unreadOf(summary.id);

@@ -44,17 +44,18 @@ export function InviteDialog({ server, onClose }: { server: Server; onClose: () 
       {mayCreate && (
         <div className="invite-dialog">
           {mayManage && (
-            <label className="invite-dialog__toggle">
-              <input
-                type="checkbox"
-                checked={permanent}
-                disabled={preparing}
-                onChange={(event) => useInviteDialogStore.getState().setPermanent(event.target.checked)}
-              />
+            <label className="invite-dialog__toggle switch-row">
               <span>
                 <strong>{t('inviteModal.toggleTitle')}</strong>
                 <small>{t('inviteModal.toggleBody')}</small>
               </span>
+              <input
+                type="checkbox"
+                role="switch"
+                checked={permanent}
+                disabled={preparing}
+                onChange={(event) => useInviteDialogStore.getState().setPermanent(event.target.checked)}
+              />
             </label>
           )}
           <p className="invite-dialog__label">{t('inviteModal.codeLabel')}</p>

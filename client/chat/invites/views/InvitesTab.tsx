@@ -73,12 +73,18 @@ export function InvitesTab({ server }: { server: Server }) {
         </h4>
         <p className="settings-card__body">{t(ACCESS_BODY_KEYS[access])}</p>
         {mayCreate && mayManage && (
-          <label className="invites-tab__switch">
-            <input type="checkbox" checked={permanent} disabled={store.creating} onChange={(event) => setPermanent(event.target.checked)} />
+          <label className="invites-tab__switch switch-row">
             <span>
               <strong>{t('serverSettings.invites.unlimitedTitle')}</strong>
               <small>{t('serverSettings.invites.unlimitedBody')}</small>
             </span>
+            <input
+              type="checkbox"
+              role="switch"
+              checked={permanent}
+              disabled={store.creating}
+              onChange={(event) => setPermanent(event.target.checked)}
+            />
           </label>
         )}
         {mayCreate && (

@@ -5,6 +5,7 @@ import { memo } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import { PRESENCE_COLOURS, PRESENCE_LABEL_KEYS, normalisePresence } from '../../../realtime';
 import { memberLabel, type ServerMember } from '../../servers/serverRecords';
+import { readableOn } from '../../../ui/colour/contrast';
 
 export interface MemberCardProps {
   member: ServerMember;
@@ -27,7 +28,6 @@ export const MemberCard = memo(function MemberCard({ member, colour, locallyMute
     <div
       role="button"
       tabIndex={0}
-      aria-label={name}
       data-testid={`member-${member.userId}`}
       className={`member-panel__member member-panel__member--${status}`}
       onClick={(event) => onOpen(member, event.currentTarget)}
@@ -46,7 +46,7 @@ export const MemberCard = memo(function MemberCard({ member, colour, locallyMute
         <span className="member-panel__dot" style={{ background: PRESENCE_COLOURS[status] }} />
       </span>
       <span className="member-panel__text">
-        <span className="member-panel__name" style={colour ? { color: colour } : undefined}>
+        <span className="member-panel__name" style={colour ? { color: readableOn(colour) } : undefined}>
           {name}
           {member.isBot && <span className="member-panel__bot">{t('common.botBadge')}</span>}
         </span>

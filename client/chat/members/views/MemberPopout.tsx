@@ -12,6 +12,7 @@ import { NOTE_MAX_LENGTH } from '../memberNotes';
 import { memberOperations } from '../sessionMembers';
 import { openProfile } from '../../profile/profileDialogStore';
 import { usePrivateNote } from './usePrivateNote';
+import { useOverlay } from '../../../ui/overlays/overlayLayer';
 import './memberOverlays.css';
 
 const POPOUT_WIDTH = 320;
@@ -44,6 +45,7 @@ export function MemberPopout({ serverId, member, anchor, currentUserId, onClose 
   useEffect(() => {
     latestClose.current = onClose;
   });
+  useOverlay(frame, { onClose });
   useLayoutEffect(() => setHeight(frame.current?.offsetHeight ?? 0), []);
   useEffect(() => {
     // The note saves itself as the popout goes away.
@@ -52,16 +54,11 @@ export function MemberPopout({ serverId, member, anchor, currentUserId, onClose 
       if (frame.current && event.target instanceof Node && frame.current.contains(event.target)) return;
       close();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close();
-    };
     const timer = window.setTimeout(() => window.addEventListener('mousedown', onPress, true), 0);
-    window.addEventListener('keydown', onKey, true);
     window.addEventListener('resize', close);
     return () => {
       window.clearTimeout(timer);
       window.removeEventListener('mousedown', onPress, true);
-      window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('resize', close);
     };
   }, []);

@@ -147,7 +147,7 @@ export function ChannelMessageWindow({ serverId, channelId }: { serverId: string
   const outboxTarget = useMemo(() => ({ kind: 'channel' as const, channelId }), [channelId]);
   const renderRow = useCallback(
     (message: ChannelMessage, index: number) => (
-      <MessageRow message={message} state={rowState(messages, index, context)} kind="channel" mentions={mentions} />
+      <MessageRow message={message} state={rowState(messages, index, context)} kind="channel" mentions={mentions} last={index === messages.length - 1} />
     ),
     [messages, context, mentions],
   );

@@ -5,6 +5,7 @@ import { createPortal } from 'react-dom';
 import { useI18n } from '../../../foundation/i18n';
 import { attachmentAccess } from '../attachments/attachmentAccess';
 import { useImagePreviewStore, type ImagePreview } from '../attachments/imagePreviewStore';
+import { useOverlay } from '../../../ui/overlays/overlayLayer';
 import { SaveAttachmentButton } from './SaveAttachmentButton';
 
 export function ImagePreviewHost() {
@@ -18,6 +19,7 @@ function ImagePreviewDialog({ preview, onClose }: { preview: ImagePreview; onClo
   const { t } = useI18n();
   const [src, setSrc] = useState<string | null>(null);
   const closeButton = useRef<HTMLButtonElement>(null);
+  const frame = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     let current = true;
@@ -29,27 +31,18 @@ function ImagePreviewDialog({ preview, onClose }: { preview: ImagePreview; onClo
     };
   }, [preview]);
 
+  useOverlay(frame, { onClose, initialFocus: () => closeButton.current });
   useEffect(() => {
     const previousOverflow = document.body.style.overflow;
     document.body.style.overflow = 'hidden';
-    const previousFocus = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    closeButton.current?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') {
-        event.stopPropagation();
-        onClose();
-      }
-    };
-    window.addEventListener('keydown', onKey, true);
     return () => {
-      window.removeEventListener('keydown', onKey, true);
       document.body.style.overflow = previousOverflow;
-      previousFocus?.focus();
     };
-  }, [onClose]);
+  }, []);
 
   return (
     <div
+      ref={frame}
       className="image-preview"
       role="dialog"
       aria-modal="true"

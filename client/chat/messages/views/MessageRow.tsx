@@ -32,6 +32,8 @@ export interface MessageRowProps {
   kind: TimelineKind;
   /** Null in conversations. */
   mentions: MentionDisplay | null;
+  /** The newest message: its actions are always there, one Shift+Tab away from the composer. */
+  last?: boolean;
 }
 
 function rowClass(state: RowState): string {
@@ -47,7 +49,7 @@ function rowClass(state: RowState): string {
 }
 
 export const MessageRow = memo(
-  function MessageRow({ message, state, kind, mentions }: MessageRowProps) {
+  function MessageRow({ message, state, kind, mentions, last = false }: MessageRowProps) {
     const { t, language } = useI18n();
     const channelId = 'channelId' in message ? message.channelId : null;
     const owner = useMemo<AttachmentOwner>(() => ({ channelId, messageId: message.id }), [channelId, message.id]);
@@ -114,7 +116,7 @@ export const MessageRow = memo(
           {!message.isDeleted && message.reactions.length > 0 && <ReactionPills reactions={message.reactions} messageId={message.id} />}
           {picking && actions && !message.isDeleted && <ReactionPicker scope={actions.scope} messageId={message.id} />}
         </div>
-        {offersActions && kind === 'channel' && 'channelId' in message && !message.isDeleted && !editing && (
+        {(offersActions || last) && kind === 'channel' && 'channelId' in message && !message.isDeleted && !editing && (
           <MessageActionBar message={message} />
         )}
       </article>
@@ -123,6 +125,7 @@ export const MessageRow = memo(
   (before, after) =>
     before.message === after.message &&
     before.kind === after.kind &&
+    before.last === after.last &&
     before.mentions === after.mentions &&
     before.state.own === after.state.own &&
     before.state.showsHeader === after.state.showsHeader &&

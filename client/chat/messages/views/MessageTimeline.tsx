@@ -6,6 +6,7 @@ import { useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import type { AnyMessage } from '../messageRecords';
+import { useTimelineKeys } from './useTimelineKeys';
 import { followBehavior, followsChange, viewportAtBottom, wantsOlderPage, type TimelineKind } from '../timeline/scrollRules';
 
 /** How the window scrolls when its history first appears: to the end, or not at all (a jump). */
@@ -46,6 +47,7 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
   const { kind, messages, loading, hasMore, highlightedId, label, lead, empty } = props;
   const { t } = useI18n();
   const scroller = useRef<HTMLDivElement>(null);
+  const onTimelineKey = useTimelineKeys(scroller);
   const showsLead = lead !== undefined && !loading && !hasMore;
   const leadRows = showsLead ? 1 : 0;
   const count = messages.length + leadRows;
@@ -203,7 +205,9 @@ export function MessageTimeline<M extends AnyMessage>(props: MessageTimelineProp
       // Focusable, so the history scrolls with the arrow and page keys too.
       tabIndex={0}
       data-testid="message-scroller"
+      data-skip-target="messages"
       onScroll={onScroll}
+      onKeyDown={onTimelineKey}
     >
       {(hasMore || loading) && (
         <div className="message-timeline__top">

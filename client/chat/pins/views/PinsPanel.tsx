@@ -1,4 +1,6 @@
 // The channel's pinned messages beside the timeline. Choosing one jumps to it in the window.
+// Escape in the panel or the close button gives focus back to the pins button.
+import { useRef } from 'react';
 import { formattingLocale, useI18n } from '../../../foundation/i18n';
 import { dateTimeFormatFor } from '../../../foundation/i18n/formatting';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
@@ -6,7 +8,10 @@ import type { ChannelMessage } from '../../messages/messageRecords';
 import { pinPreview } from '../../search/searchRules';
 import { useServerMentionLabels } from '../../servers/serverMentionLabels';
 import { usePinsPanelStore } from '../pinsPanelStore';
+import { usePanelEscape } from '../../../ui/overlays/overlayLayer';
 import '../../sidePanel/sidePanel.css';
+
+const pinsToggle = () => document.querySelector<HTMLElement>('[data-opens-panel="pins"]');
 
 const PIN_TIME: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
 
@@ -14,8 +19,13 @@ export function PinsPanel({ serverId, channelId }: { serverId: string; channelId
   const { t, language } = useI18n();
   const { status, messages, error, channelId: shownFor } = usePinsPanelStore();
   const labels = useServerMentionLabels(serverId);
+  const panel = useRef<HTMLElement>(null);
+  usePanelEscape(panel, () => usePinsPanelStore.getState().close(), pinsToggle);
   if (labels === null || shownFor !== channelId) return null;
-  const close = () => usePinsPanelStore.getState().close();
+  const close = () => {
+    usePinsPanelStore.getState().close();
+    pinsToggle()?.focus();
+  };
   const pinTime = (message: ChannelMessage) => {
     const value = message.pinnedAt ?? message.createdAt;
     const date = value ? new Date(value) : null;
@@ -28,7 +38,7 @@ export function PinsPanel({ serverId, channelId }: { serverId: string; channelId
   };
 
   return (
-    <aside className="side-panel" aria-label={t('chat.pins.panelTitle')}>
+    <aside ref={panel} className="side-panel" aria-label={t('chat.pins.panelTitle')}>
       <header className="side-panel__header">
         <div>
           <p className="side-panel__kicker">{t('chat.pins.kicker')}</p>

@@ -15,6 +15,7 @@ export function PinsToggle({ channelId }: { channelId: string }) {
       aria-label={t('chat.pins.title')}
       title={t('chat.pins.title')}
       aria-pressed={open}
+      data-opens-panel="pins"
       onClick={() => usePinsPanelStore.getState().toggle(channelId)}
     >
       <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false">

@@ -16,10 +16,12 @@ import { useProfileDialogStore, type ProfileRequest } from '../profileDialogStor
 import { relationshipWith, type Relationship } from '../profileRelationship';
 import { ProfileActions } from './ProfileActions';
 import './profileDialog.css';
+import { tabListKeys } from '../../../ui/focus/tabKeys';
 
 const DEFAULT_TINT = '#5865f2';
 const NO_ROLES: Role[] = [];
 type ProfileTab = 'info' | 'servers' | 'friends';
+const PROFILE_TABS: readonly ProfileTab[] = ['info', 'servers', 'friends'];
 
 export function ProfileDialog() {
   const request = useProfileDialogStore((state) => state.request);
@@ -110,13 +112,15 @@ function OpenProfile({ request, summary }: { request: ProfileRequest; summary: P
             {member && <li className="chip">{t('profile.badge.inServer', { value: formatRelativeTime(member.joinedAt) })}</li>}
           </ul>
           <ProfileActions summary={summary} relationship={relationship} />
-          <div className="profile-dialog__tabs" role="tablist">
-            {(['info', 'servers', 'friends'] as const).map((entry) => (
+          <div className="profile-dialog__tabs" role="tablist" onKeyDown={tabListKeys(PROFILE_TABS, tab, setTab)}>
+            {PROFILE_TABS.map((entry) => (
               <button
                 key={entry}
                 type="button"
                 role="tab"
                 aria-selected={tab === entry}
+                tabIndex={tab === entry ? 0 : -1}
+                data-tab={entry}
                 className="profile-dialog__tab"
                 onClick={() => setTab(entry)}
               >

@@ -21,6 +21,7 @@ export function SearchBox({ channelId }: { channelId: string }) {
         className="chat-header__search"
         placeholder={t('chat.search.placeholder')}
         aria-label={t('chat.search.placeholder')}
+        data-opens-panel="search"
         value={text}
         onChange={(event) => useSearchStore.getState().setText(event.target.value)}
         onKeyDown={(event) => {

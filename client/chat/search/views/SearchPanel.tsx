@@ -1,5 +1,7 @@
 // Search results beside the timeline, with the author filter and paging. Choosing a result jumps
-// to it in the message window and highlights it.
+// to it in the message window and highlights it. Escape in the panel or the close button gives
+// focus back to the search box.
+import { useRef } from 'react';
 import { useI18n } from '../../../foundation/i18n';
 import { useChannelMessageStore } from '../../messages/channelMessageStore';
 import { headerTime } from '../../messages/timeline/messageTimes';
@@ -9,7 +11,10 @@ import { memberLabel } from '../../servers/serverRecords';
 import { useServerStore } from '../../servers/serverStore';
 import { searchableQuery, searchPanelOpen } from '../searchRules';
 import { useSearchStore } from '../searchStore';
+import { usePanelEscape } from '../../../ui/overlays/overlayLayer';
 import '../../sidePanel/sidePanel.css';
+
+const searchField = () => document.querySelector<HTMLElement>('[data-opens-panel="search"]');
 
 const NO_MEMBERS: never[] = [];
 
@@ -18,12 +23,17 @@ export function SearchPanel({ serverId, channelId }: { serverId: string; channel
   const search = useSearchStore();
   const members = useServerStore((state) => state.members[serverId] ?? NO_MEMBERS);
   const labels = useServerMentionLabels(serverId);
+  const panel = useRef<HTMLElement>(null);
+  usePanelEscape(panel, () => useSearchStore.getState().clear(), searchField);
   if (search.channelId !== channelId || !searchPanelOpen(search.text, search.authorId)) return null;
   const short = searchableQuery(search.text) === null;
-  const close = () => useSearchStore.getState().clear();
+  const close = () => {
+    useSearchStore.getState().clear();
+    searchField()?.focus();
+  };
 
   return (
-    <aside className="side-panel" aria-label={t('chat.search.panelTitle')}>
+    <aside ref={panel} className="side-panel" aria-label={t('chat.search.panelTitle')}>
       <header className="side-panel__header">
         <div>
           <p className="side-panel__kicker">{t('chat.search.kicker')}</p>

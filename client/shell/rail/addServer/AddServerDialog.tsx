@@ -6,11 +6,14 @@ import { Dialog } from '../../../ui/overlays/Dialog';
 import { useAddServerDialogStore, type AddServerTab } from './addServerDialogStore';
 import { JoinServerForm } from './JoinServerForm';
 import './addServerDialog.css';
+import { tabListKeys } from '../../../ui/focus/tabKeys';
 
 const TABS: ReadonlyArray<{ tab: AddServerTab; label: string }> = [
   { tab: 'create', label: 'createServer.modal.tabCreate' },
   { tab: 'join', label: 'createServer.modal.tabJoin' },
 ];
+
+const TAB_VALUES = TABS.map((entry) => entry.tab);
 
 export function AddServerDialog() {
   const open = useAddServerDialogStore((state) => state.open);
@@ -24,11 +27,7 @@ function AddServerDialogFrame() {
   const [busy, setBusy] = useState(false);
   const creating = tab === 'create';
 
-  const onTabKey = (event: React.KeyboardEvent) => {
-    if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
-    event.preventDefault();
-    setTab(creating ? 'join' : 'create');
-  };
+  const onTabKey = tabListKeys(TAB_VALUES, tab, setTab);
 
   return (
     <Dialog
@@ -49,6 +48,7 @@ function AddServerDialogFrame() {
             aria-selected={tab === value}
             aria-controls={`add-server-panel-${value}`}
             tabIndex={tab === value ? 0 : -1}
+            data-tab={value}
             className={tab === value ? 'add-server__tab add-server__tab--selected' : 'add-server__tab'}
             disabled={busy}
             onClick={() => setTab(value)}

@@ -19,9 +19,9 @@ export function DirectMessagesSection() {
   };
   return (
     <SettingsSection title={t('settings.profile.directMessagesTitle')} subtitle={t('settings.profile.directMessagesSubtitle')}>
-      <label className="profile-settings__switch">
-        <input type="checkbox" role="switch" checked={allowed} disabled={saving} onChange={() => void toggle()} />
+      <label className="switch-row">
         <span>{t('settings.profile.directMessagesTitle')}</span>
+        <input type="checkbox" role="switch" checked={allowed} disabled={saving} onChange={() => void toggle()} />
       </label>
     </SettingsSection>
   );

@@ -11,6 +11,7 @@ import { centerDeps } from '../centerDeps';
 import { useNotificationCenterStore } from '../notificationCenterStore';
 import { mentionServerId } from '../../mentionServer';
 import { avatarInitial, context, headline, kindLabelKey, preview, type PlaceNames } from '../notificationEntry';
+import { useOverlay } from '../../../../ui/overlays/overlayLayer';
 import './notificationCenter.css';
 
 function NotificationEntry({ notification, names }: { notification: ClientNotification; names: PlaceNames }) {
@@ -74,10 +75,8 @@ export function NotificationCenterPanel() {
     channelName: (serverId, channelId) => channels[serverId]?.find((channel) => channel.id === channelId)?.name ?? null,
   };
 
+  useOverlay(frame, { onClose: close, initialFocus: () => frame.current });
   useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') useNotificationCenterStore.getState().close();
-    };
     const onPointer = (event: PointerEvent) => {
       const target = event.target;
       if (!(target instanceof Element) || frame.current?.contains(target)) return;
@@ -85,13 +84,8 @@ export function NotificationCenterPanel() {
       if (target.closest('.notification-bell')) return;
       useNotificationCenterStore.getState().close();
     };
-    document.addEventListener('keydown', onKey);
     document.addEventListener('pointerdown', onPointer, true);
-    frame.current?.focus();
-    return () => {
-      document.removeEventListener('keydown', onKey);
-      document.removeEventListener('pointerdown', onPointer, true);
-    };
+    return () => document.removeEventListener('pointerdown', onPointer, true);
   }, []);
 
   return (

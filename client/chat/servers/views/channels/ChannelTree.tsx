@@ -85,6 +85,7 @@ export function ChannelTree(props: ChannelTreeProps) {
     <div
       ref={treeRef}
       className={draggedKey ? 'channel-tree channel-tree--dragging' : 'channel-tree'}
+      data-skip-target="channels"
       onKeyDown={onKeyDown}
       onContextMenu={(event) => {
         if (event.target instanceof Element && event.target.closest('[data-row-kind]')) return;

@@ -14,6 +14,7 @@ import { GeneralTab } from './GeneralTab';
 import { LogsTab } from './LogsTab';
 import { settingsTabs, TAB_LABEL_KEYS, tabHeadingKeys } from './settingsTabs';
 import './serverSettings.css';
+import { tabListKeys } from '../../../../ui/focus/tabKeys';
 
 export function ServerSettingsDialog({ server, tab, onClose }: { server: Server; tab?: SettingsTab; onClose: () => void }) {
   const { t } = useI18n();
@@ -37,7 +38,7 @@ export function ServerSettingsDialog({ server, tab, onClose }: { server: Server;
         ×
       </button>
       <div className="server-settings__layout">
-        <nav className="server-settings__nav" role="tablist" aria-orientation="vertical">
+        <nav className="server-settings__nav" role="tablist" aria-orientation="vertical" onKeyDown={tabListKeys(tabs, active, setChosen, 'vertical')}>
           {tabs.map((entry) => (
             <button
               key={entry}
@@ -45,6 +46,8 @@ export function ServerSettingsDialog({ server, tab, onClose }: { server: Server;
               role="tab"
               id={`server-settings-tab-${entry}`}
               aria-selected={entry === active}
+              tabIndex={entry === active ? 0 : -1}
+              data-tab={entry}
               aria-controls="server-settings-panel"
               className={entry === active ? 'server-settings__tab server-settings__tab--active' : 'server-settings__tab'}
               onClick={() => setChosen(entry)}
