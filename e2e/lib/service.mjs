@@ -14,6 +14,7 @@ export const serviceBinary =
   process.env.MURMIKA_SERVICE_BINARY ?? path.join(repoRoot, 'build', 'service', 'murmika-service');
 
 const startTimeoutMs = 20000;
+const databasesByDir = new Map();
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
@@ -44,11 +45,13 @@ export async function startService({
   if (allowPrivateLinkPreviews) args.push('--allow-private-link-previews');
   if (livekit) args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
-  // MURMIKA_E2E_DATABASE=postgresql runs every service of the tests on PostgreSQL, each on a
-  // fresh database of one private server.
-  const location = database ?? (process.env.MURMIKA_E2E_DATABASE === 'postgresql'
-    ? (await sharedPostgres()).createDatabase()
-    : undefined);
+  // MURMIKA_E2E_DATABASE=postgresql runs every service of the tests on PostgreSQL, each data
+  // directory with a fresh database of one private server (a restart finds its data again).
+  let location = database;
+  if (!location && process.env.MURMIKA_E2E_DATABASE === 'postgresql') {
+    if (!databasesByDir.has(dir)) databasesByDir.set(dir, (await sharedPostgres()).createDatabase());
+    location = databasesByDir.get(dir);
+  }
   const env = location ? { ...process.env, MURMIKA_DATABASE_URL: location } : process.env;
   const child = descriptorLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args],
