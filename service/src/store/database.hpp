@@ -167,6 +167,12 @@ class Database {
     virtual void exec_script(const char* sql) = 0;
     // Rows changed by the last statement that ran.
     virtual std::int64_t changes() const = 0;
+    // Within a transaction: holds `scope` until the transaction ends, waiting while another
+    // connection's transaction holds it. Writers that number rows of one scope (the next
+    // position, a channel's next message) take it first, so they commit in the order they
+    // numbered and a reader paging by number never misses a late commit. SQLite runs one write
+    // transaction at a time already and needs nothing here.
+    virtual void lock_scope(std::string_view scope) = 0;
     // Replaces the target's content with a copy of this database, for snapshots that a test or
     // tool restores between runs. Both must be of the same engine.
     virtual void copy_to(Database& target) const = 0;

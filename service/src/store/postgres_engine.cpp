@@ -162,6 +162,12 @@ class PostgresDatabase final : public Database {
 
     std::int64_t changes() const override { return changes_; }
 
+    void lock_scope(std::string_view scope) override {
+        // A transaction-scoped advisory lock on the scope's 64-bit hash: two scopes sharing a
+        // hash only wait for each other.
+        prepare("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))").bind(1, scope).run();
+    }
+
     void copy_to(Database&) const override {
         throw DatabaseError("copy: only SQLite databases can be copied this way", Fault::other);
     }

@@ -162,6 +162,7 @@ class SqliteDatabase final : public Database {
     }
 
     std::int64_t changes() const override { return sqlite3_changes64(db_.get()); }
+    void lock_scope(std::string_view) override {}
 
     void copy_to(Database& target_db) const override {
         auto* target = dynamic_cast<SqliteDatabase*>(&target_db);
