@@ -15,6 +15,8 @@ export const serviceBinary =
 
 const startTimeoutMs = 20000;
 const databasesByDir = new Map();
+/** The engine the tests' services run on: 'sqlite', or 'postgresql' (MURMIKA_E2E_DATABASE). */
+export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 'postgresql' : 'sqlite';
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
@@ -48,7 +50,7 @@ export async function startService({
   // MURMIKA_E2E_DATABASE=postgresql runs every service of the tests on PostgreSQL, each data
   // directory with a fresh database of one private server (a restart finds its data again).
   let location = database;
-  if (!location && process.env.MURMIKA_E2E_DATABASE === 'postgresql') {
+  if (!location && testDatabase === 'postgresql') {
     if (!databasesByDir.has(dir)) databasesByDir.set(dir, (await sharedPostgres()).createDatabase());
     location = databasesByDir.get(dir);
   }
