@@ -129,7 +129,10 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         }
         const auto categoryId = http::optional_string(body, "categoryId");
         if (categoryId) require_category(c.db, access.server.id, *categoryId);
+        // One transaction, so the layout's scope is held until the new position is committed.
+        store::Transaction tx(c.db);
         const auto id = servers::add_channel(c.db, access.server.id, categoryId, name, type, topic);
+        tx.commit();
         const auto channel = servers::find_channel(c.db, id);
         layout_changed(c, access.server.id);
         return Response::json(
@@ -172,7 +175,9 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
         servers::require_permission(access, Permission::CreateChannels);
         const auto name = required_name(http::json_object_body(r));
+        store::Transaction tx(c.db);
         const auto id = servers::add_category(c.db, access.server.id, name);
+        tx.commit();
         layout_changed(c, access.server.id);
         return Response::json(category_record(*find_category(c.db, access.server.id, id)), 201);
     });

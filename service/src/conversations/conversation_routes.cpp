@@ -65,7 +65,9 @@ std::vector<std::string> friends_to_add(store::Database& db, const std::string& 
     return out;
 }
 
+// Callers hold a transaction: the scope then keeps two writers from taking one joined_seq.
 void add_member(store::Database& db, const std::string& conversationId, const std::string& userId) {
+    db.lock_scope("conversation_members:" + conversationId);
     db.prepare(
           "INSERT INTO conversation_members(conversation_id, user_id, joined_seq, "
           "joined_at) VALUES (?1, ?2, (SELECT COALESCE(MAX(joined_seq), 0) + 1 FROM "

@@ -37,6 +37,7 @@ constexpr const char* kNextTopLevelPosition =
 std::string add_category(store::Database& db, const std::string& serverId,
                          const std::string& name) {
     const auto id = store::new_id();
+    db.lock_scope("layout:" + serverId);
     db.prepare(std::string("INSERT INTO server_categories(id, server_id, name, position) "
                            "VALUES (?2, ?1, ?3, ") +
                kNextTopLevelPosition + ")")
@@ -49,6 +50,7 @@ std::string add_channel(store::Database& db, const std::string& serverId,
                         const std::optional<std::string>& categoryId, const std::string& name,
                         const std::string& type, const std::optional<std::string>& topic) {
     const auto id = store::new_id();
+    db.lock_scope("layout:" + serverId);
     if (!categoryId) {
         db.prepare(std::string("INSERT INTO channels(id, server_id, category_id, name, type, "
                                "topic, position) VALUES (?2, ?1, NULL, ?3, ?4, ?5, ") +
