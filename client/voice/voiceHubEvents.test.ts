@@ -60,6 +60,16 @@ describe('voice rosters', () => {
     expect(state.channelParticipants.v2[0].displayName).toBe('Can');
   });
 
+  it("keeps the media room's microphone and share flags of someone my live list already holds", () => {
+    const h = setup();
+    useVoiceStore.getState().setActiveChannel('v1');
+    useVoiceStore.getState().addParticipant({ ...voiceParticipantFromRecord({ userId: 'u2', displayName: 'Old' }), isMuted: true, isScreenSharing: true });
+    h.emit('VoiceStateChanged', { action: 'joined', channelId: 'v1', userId: 'u2', displayName: 'Ece' });
+    expect(useVoiceStore.getState().participants).toEqual([
+      { ...voiceParticipantFromRecord({ userId: 'u2', displayName: 'Ece' }), isMuted: true, isScreenSharing: true },
+    ]);
+  });
+
   it('changes nothing when someone not listed leaves', () => {
     const h = setup();
     h.emit('VoiceStateChanged', { action: 'joined', channelId: 'v1', userId: 'u2' });

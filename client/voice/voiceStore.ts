@@ -13,6 +13,11 @@ import type { VoiceParticipant } from '../account/records/voiceParticipant';
 export type VoiceScope = 'channel' | 'conversation';
 export type ConnectionQuality = 'unknown' | 'excellent' | 'good' | 'poor' | 'lost';
 export type RoomLists = Readonly<Record<string, readonly VoiceParticipant[]>>;
+/**
+ * How the user's voice line stands while a session is active: open, being recovered by the media
+ * library itself, or lost and being rejoined by the session with a fresh grant.
+ */
+export type VoiceLineState = 'open' | 'reconnecting' | 'rejoining';
 
 export interface VoiceProfilePatch {
   displayName: string;
@@ -35,6 +40,7 @@ export interface VoiceState {
   isDeafened: boolean;
   connecting: boolean;
   connectionQuality: ConnectionQuality;
+  lineState: VoiceLineState;
   screenShares: readonly ScreenShare[];
   activeScreenShareUserId: string | null;
   screenShareStarting: boolean;
@@ -69,6 +75,7 @@ export interface VoiceActions {
   setDeafened(value: boolean): void;
   setConnecting(value: boolean): void;
   setConnectionQuality(quality: ConnectionQuality): void;
+  setLineState(lineState: VoiceLineState): void;
   setScreenShares(list: readonly ScreenShare[]): void;
   setActiveScreenShare(userId: string | null): void;
   setScreenShareStarting(value: boolean): void;
@@ -96,6 +103,7 @@ function initialVoiceState(): VoiceState {
     isDeafened: false,
     connecting: false,
     connectionQuality: 'unknown',
+    lineState: 'open',
     screenShares: [],
     activeScreenShareUserId: null,
     screenShareStarting: false,
@@ -270,6 +278,7 @@ export const useVoiceStore = create<VoiceStore>()((set) => ({
   setDeafened: (isDeafened) => set({ isDeafened }),
   setConnecting: (connecting) => set({ connecting }),
   setConnectionQuality: (connectionQuality) => set({ connectionQuality }),
+  setLineState: (lineState) => set({ lineState }),
 
   setScreenShares: (list) =>
     set((state) => ({

@@ -104,6 +104,16 @@ export async function startMediaServer({ port, key, secret, webhookUrl } = {}) {
   let stopped = false;
   return {
     pid: child.pid,
+    port: tcpPort,
+    webhookUrl,
+    /** Ends it as a crash would (kill -9), without closing its rooms, and waits for the exit. */
+    async kill() {
+      stopped = true;
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGKILL');
+      await exited;
+    },
     url: `ws://127.0.0.1:${tcpPort}`,
     httpUrl,
     ...keys,
@@ -143,6 +153,11 @@ export async function startVoiceService(serviceOptions = {}) {
   const stack = {
     service,
     media,
+    /** Starts the media server again on the same address with the same keys (after a kill). */
+    async restartMedia() {
+      stack.media = await startMediaServer({ port: mediaPort, ...keys, webhookUrl: media.webhookUrl });
+      return stack.media;
+    },
     async stop() {
       await stack.media.stop();
       await stack.service.stop();

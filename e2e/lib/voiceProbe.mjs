@@ -126,9 +126,33 @@ export async function openProbedClient(origin, auth, browsers, args = fakeMediaF
   return browser;
 }
 
-/** Waits until `page` receives audio packets and hears `userId` above the threshold. */
-export async function hears(page, userId, what) {
-  const before = await inboundAudioPackets(page);
-  await waitForAsync(async () => (await inboundAudioPackets(page)) > before + 20, `${what}: inbound audio packets`);
+/** Inbound audio packets so far of each peer connection the page opened, in opening order; closed ones count 0. */
+function inboundAudioPacketsByPeer(page) {
+  return page.evaluate(async () =>
+    Promise.all(
+      (window.__voicePeers ?? []).map(async (peer) => {
+        if (peer.connectionState === 'closed') return 0;
+        let packets = 0;
+        (await peer.getStats()).forEach((report) => {
+          if (report.type === 'inbound-rtp' && report.kind === 'audio') packets += report.packetsReceived ?? 0;
+        });
+        return packets;
+      }),
+    ),
+  );
+}
+
+/**
+ * Waits until `page` receives audio packets and hears `userId` above the threshold. Packets are
+ * counted per peer connection, so a connection the media library replaced (a reconnect) neither
+ * hides nor fakes new ones.
+ */
+export async function hears(page, userId, what, timeoutMs = 15000) {
+  const before = await inboundAudioPacketsByPeer(page);
+  await waitForAsync(
+    async () => (await inboundAudioPacketsByPeer(page)).some((packets, index) => packets > (before[index] ?? 0) + 20),
+    `${what}: inbound audio packets`,
+    timeoutMs,
+  );
   return waitForAsync(async () => (await remoteAudioPeak(page, userId)) > AUDIBLE, `${what}: audible remote track`, 20000);
 }

@@ -1,10 +1,10 @@
-// Two tabs of one account in one browser agree within a second: a channel read in one tab loses
-// its unread mark in the other, and a message waiting in one tab's outbox shows in the other and
-// is stored once.
+// Two tabs of one account in one browser agree within a second: a channel or a conversation read
+// in one tab loses its unread mark in the other, and a message waiting in one tab's outbox shows
+// in the other and is stored once.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api } from '../lib/accounts.mjs';
+import { api, registerUser } from '../lib/accounts.mjs';
 import { demoTextChannels } from '../lib/demoCommunity.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
@@ -87,5 +87,28 @@ describe('two tabs of one account', () => {
       );
     }
     assert.equal((await stored()).length, 1);
+  });
+
+  it('agree on conversations: reading one in one tab clears its badge in the other within a second', async () => {
+    const post = (token, path, body) => api(service.origin, path, { method: 'POST', token, body });
+    // A conversation with Mert is on screen in both tabs; the one with Cem gets the new message.
+    const withMert = (await post(mertAuth.accessToken, `/api/conversations/direct/${ayseAuth.user.id}`)).body;
+    await post(mertAuth.accessToken, `/api/conversations/${withMert.id}/messages`, { content: 'on screen in both tabs' });
+    const cem = await registerUser(service.origin, { username: `cem${process.pid}`, displayName: 'Cem Tabs' });
+    const rows = (page) => page.getByRole('list', { name: 'Conversations' });
+    for (const page of [first, second]) {
+      await page.getByTestId('rail-home').click();
+      await page.locator('.conversation-centre__messages').getByText('on screen in both tabs', { exact: true }).waitFor({ timeout: 15000 });
+    }
+    const withCem = (await post(cem.accessToken, `/api/conversations/direct/${ayseAuth.user.id}`)).body;
+    assert.equal((await post(cem.accessToken, `/api/conversations/${withCem.id}/messages`, { content: 'unread in two tabs' })).status, 201);
+    const badge = (page) => rows(page).getByRole('button').filter({ hasText: 'Cem Tabs' }).locator('.conversation-row__unread');
+    for (const page of [first, second]) await badge(page).waitFor({ timeout: 10000 });
+
+    await rows(first).getByRole('button').filter({ hasText: 'Cem Tabs' }).click();
+    await badge(first).waitFor({ state: 'detached', timeout: 5000 });
+    const readAt = Date.now();
+    await badge(second).waitFor({ state: 'detached', timeout: 1000 });
+    assert.ok(Date.now() - readAt <= 1000);
   });
 });

@@ -19,6 +19,8 @@ const work = mkdtempSync(path.join(tmpdir(), "murmika-services-"));
 const openerDir = path.join(work, "opened");
 const openerEnvDir = path.join(work, "opener-environment");
 const savedFile = path.join(work, "saved.bin");
+// What the host's file chooser answers (see MURMIKA_OPEN_DIALOG_ANSWER).
+const chosenFile = path.join(work, "seçilen rapor.pdf");
 
 // Splits a multipart/form-data body into { headers, content } parts.
 function parseMultipart(contentType, body) {
@@ -69,7 +71,11 @@ before(async () => {
   );
   chmodSync(opener, 0o755);
   host = await startHost({
-    env: { MURMIKA_URL_OPENER: opener, MURMIKA_SAVE_DIALOG_ANSWER: savedFile },
+    env: {
+      MURMIKA_URL_OPENER: opener,
+      MURMIKA_SAVE_DIALOG_ANSWER: savedFile,
+      MURMIKA_OPEN_DIALOG_ANSWER: chosenFile,
+    },
   });
 });
 
@@ -132,6 +138,91 @@ test("a picked file is uploaded as it is, through the channel when small and the
     assert.equal(content.length, size);
     assert.ok(content.every((byte, i) => byte === ((i * 7 + 3) & 255)), `${size} bytes arrive unchanged`);
   }
+});
+
+// Opens the host's file chooser from a file input, as a click would, and keeps what it picked.
+async function pickThroughChooser(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const input = document.createElement("input");
+        input.type = "file";
+        input.addEventListener("change", () => {
+          window.__picked = input.files[0];
+          input.remove();
+          resolve({ name: window.__picked.name, size: window.__picked.size });
+        });
+        document.body.append(input);
+        input.click();
+      }),
+  );
+}
+
+function uploadPicked(page, url, key) {
+  return page.evaluate(
+    ([url, key]) =>
+      window.__MURMIKA_SHELL__
+        .invoke("upload_presigned_post", { url, fields: { key }, fileName: "rapor.pdf", fileBytes: window.__picked })
+        .then((value) => ({ ok: true, value }), (value) => ({ ok: false, value })),
+    [url, key],
+  );
+}
+
+test("a file picked in the host's chooser is read by the host itself, at every size", async () => {
+  for (const size of [6, 3 * 1024 * 1024 + 7]) {
+    const content = Buffer.alloc(size);
+    for (let i = 0; i < size; i += 1) content[i] = (i * 13 + 5) & 255;
+    writeFileSync(chosenFile, content);
+    assert.deepEqual(await pickThroughChooser(host.page), { name: "seçilen rapor.pdf", size });
+    const key = `uploads/chosen-${size}`;
+    assert.deepEqual(await uploadPicked(host.page, `${storageOrigin}/bucket`, key), { ok: true, value: null });
+    const upload = received.findLast((r) => r.url === "/bucket");
+    const parts = parseMultipart(upload.headers["content-type"], upload.body);
+    assert.equal(parts[0].content.toString(), key);
+    assert.ok(parts.at(-1).content.equals(content), `${size} bytes arrive unchanged`);
+  }
+});
+
+test("only what the user picked is read from disk: other files go the page's way", async () => {
+  writeFileSync(chosenFile, "disk bytes");
+  await pickThroughChooser(host.page);
+  // Page-made files of the same size, described like the pick or not: only a file the page
+  // describes exactly as the pick is sent from disk, and then it is the picked file, never more.
+  const cases = [
+    ["same name and time as the pick", { name: "", time: 0 }, "disk bytes"],
+    ["another time", { name: "", time: 1 }, "page bytes"],
+    ["another name", { name: "x", time: 0 }, "page bytes"],
+  ];
+  for (const [what, change, expected] of cases) {
+    const key = `uploads/${what}`;
+    const result = await host.page.evaluate(
+      ([url, key, change]) => {
+        const picked = window.__picked;
+        const file = new File(["page bytes"], change.name + picked.name, {
+          lastModified: picked.lastModified + change.time,
+        });
+        return window.__MURMIKA_SHELL__
+          .invoke("upload_presigned_post", { url, fields: { key }, fileName: "f", fileBytes: file })
+          .then((value) => ({ ok: true, value }), (value) => ({ ok: false, value }));
+      },
+      [`${storageOrigin}/bucket`, key, change],
+    );
+    assert.deepEqual(result, { ok: true, value: null }, what);
+    const upload = received.findLast((r) => r.url === "/bucket");
+    const parts = parseMultipart(upload.headers["content-type"], upload.body);
+    assert.equal(parts[0].content.toString(), key, what);
+    assert.equal(parts.at(-1).content.toString(), expected, what);
+  }
+});
+
+test("a picked file changed on disk since it was picked is not sent", async () => {
+  writeFileSync(chosenFile, "first");
+  await pickThroughChooser(host.page);
+  writeFileSync(chosenFile, "changed, longer");
+  const before = received.length;
+  const result = await uploadPicked(host.page, `${storageOrigin}/bucket`, "uploads/changed");
+  assert.equal(result.ok, false);
+  assert.equal(received.slice(before).filter((r) => r.url === "/bucket").length, 0);
 });
 
 test("upload refusals come back as the host's texts", async () => {

@@ -11,8 +11,8 @@ import { startHost } from "../../e2e/lib/host.mjs";
 
 const SIZE = Number(process.env.MURMIKA_BENCH_TRANSFER_MB ?? 50) * 1024 * 1024;
 const RUNS = Number(process.env.MURMIKA_BENCH_TRANSFER_RUNS ?? 7);
-// Targets on the median ratio: the upload's, since the picked file reaches the host without a
-// copy in the page, is tighter than the download's.
+// Targets on the median ratio: the upload's, since the host reads a picked file from disk
+// itself, is tighter than the download's.
 const TARGETS = { upload: 1.5, download: 2 };
 const work = mkdtempSync(path.join(tmpdir(), "murmika-bench-transfer-"));
 const source = path.join(work, "source.bin");
@@ -52,29 +52,29 @@ function timeCurl(args) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const host = await startHost({ env: { MURMIKA_SAVE_DIALOG_ANSWER: saved } });
+const host = await startHost({ env: { MURMIKA_SAVE_DIALOG_ANSWER: saved, MURMIKA_OPEN_DIALOG_ANSWER: source } });
 try {
-  // The page picks the same file curl sends, through a file input, and hands it to the command
-  // as the client does: the picked file itself, never read into the page.
-  await host.page.evaluate(() => {
-    const input = document.createElement("input");
-    input.type = "file";
-    input.id = "bench-file";
-    input.style.display = "none";
-    document.body.append(input);
-  });
-  // Straight through the protocol: Playwright refuses files over 50 MB to a browser it reached
-  // over CDP, although this one runs on the same machine and reads the path itself.
-  const cdp = await host.page.context().newCDPSession(host.page);
-  const { root } = await cdp.send("DOM.getDocument");
-  const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector: "#bench-file" });
-  await cdp.send("DOM.setFileInputFiles", { nodeId, files: [source] });
-  await cdp.detach();
-  await host.page.evaluate(() => {
-    window.__benchFile = document.getElementById("bench-file").files[0];
-  });
+  // The page picks the same file curl sends through a file input and the host's own chooser
+  // (answered with its path), and hands it to the command as the client does: the picked file.
+  await host.page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const input = document.createElement("input");
+        input.type = "file";
+        input.addEventListener("change", () => {
+          window.__benchFile = input.files[0];
+          resolve();
+        });
+        document.body.append(input);
+        input.click();
+      }),
+  );
+  if ((await host.page.evaluate(() => window.__benchFile.size)) !== SIZE) throw new Error("the chooser picked another file");
 
   const hostUpload = [];
+  // The same file as a plain Blob (a slice copies nothing): what a file the host's chooser did
+  // not pick takes, the engine reading it and posting it to the host's byte drop.
+  const dropUpload = [];
   const hostDownload = [];
   const curlUpload = [];
   const curlDownload = [];
@@ -87,6 +87,18 @@ try {
           fields: { key: "bench/object", "Content-Type": "application/octet-stream" },
           fileName: "bench.bin",
           fileBytes: window.__benchFile,
+        });
+        return performance.now() - started;
+      }, `${origin}/bucket`),
+    );
+    dropUpload.push(
+      await host.page.evaluate(async (url) => {
+        const started = performance.now();
+        await window.__MURMIKA_SHELL__.invoke("upload_presigned_post", {
+          url,
+          fields: { key: "bench/object", "Content-Type": "application/octet-stream" },
+          fileName: "bench.bin",
+          fileBytes: window.__benchFile.slice(),
         });
         return performance.now() - started;
       }, `${origin}/bucket`),
@@ -115,12 +127,14 @@ try {
       `${what}: host median ${hostMs.toFixed(0)} ms (${Math.min(...hostRuns).toFixed(0)}-${Math.max(...hostRuns).toFixed(0)}), ` +
         `curl median ${curlMs.toFixed(0)} ms (${Math.min(...curlRuns).toFixed(0)}-${Math.max(...curlRuns).toFixed(0)}), ` +
         `ratio of medians ${ratio.toFixed(2)} (per run ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}), ` +
-        `target <= ${target}: ${ratio <= target ? 'met' : 'MISSED'} (runs: host ${runs(hostRuns)}, curl ${runs(curlRuns)})`,
+        (target === null ? "for comparison" : `target <= ${target}: ${ratio <= target ? 'met' : 'MISSED'}`) +
+        ` (runs: host ${runs(hostRuns)}, curl ${runs(curlRuns)})`,
     );
   };
   // The machine is often shared: the load says how far to trust the figures.
   console.log(`file size: ${SIZE} bytes, ${RUNS} runs each in turns (loopback), load average ${loadavg()[0].toFixed(1)}`);
-  line(`upload ${SIZE / 1048576} MB (picked file -> host -> server)`, TARGETS.upload, hostUpload, curlUpload);
+  line(`upload ${SIZE / 1048576} MB (picked file -> host reads it -> server)`, TARGETS.upload, hostUpload, curlUpload);
+  line(`upload ${SIZE / 1048576} MB (unpicked Blob -> byte drop -> host -> server)`, null, dropUpload, curlUpload);
   line(`download ${SIZE / 1048576} MB (server -> host -> disk)`, TARGETS.download, hostDownload, curlDownload);
   console.log(`bytes received by the upload endpoint: ${uploadedBytes}`);
 } finally {

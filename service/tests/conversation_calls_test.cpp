@@ -36,6 +36,7 @@ class RecordingRooms final : public voice::RoomControl {
         std::function<void(std::optional<std::vector<voice::MediaRoom>>)> done) override {
         done(std::nullopt);
     }
+    void check_health(std::function<void(bool)> done) override { done(true); }
     std::vector<std::string> calls;
 };
 

@@ -39,8 +39,10 @@ class RecordingRooms final : public voice::RoomControl {
         std::function<void(std::optional<std::vector<voice::MediaRoom>>)> done) override {
         done(listing);
     }
+    void check_health(std::function<void(bool)> done) override { done(answering); }
     std::vector<std::string> calls;
     std::optional<std::vector<voice::MediaRoom>> listing;
+    bool answering = true;
 };
 
 json claims_of(const std::string& token) {
@@ -395,6 +397,59 @@ TEST_F(VoiceTest, RostersAreRebuiltFromTheMediaServerAfterARestart) {
     rooms->reconcile();
     EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{owner});
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
+}
+
+TEST_F(VoiceTest, RostersFollowAMediaServerThatStopsAnsweringAndComesBack) {
+    // Shortened timings: unavailable after 1 s of silence, unconfirmed people forgotten after 3 s.
+    voice::MediaHealthTimings timings;
+    timings.unavailable_after = std::chrono::seconds(1);
+    timings.forget_after = std::chrono::seconds(3);
+    rooms = std::make_unique<voice::VoiceRooms>(*context, kMedia, &media, timings);
+    ASSERT_EQ(join(member, voiceChannel), "");
+    ASSERT_EQ(join(owner, voiceChannel), "");
+    media_event("participant_joined", voiceChannel, member, "PA_1");
+    media_event("participant_joined", voiceChannel, owner, "PA_2");
+    announced();
+    const auto now = std::chrono::steady_clock::now();
+    using std::chrono::milliseconds;
+
+    // A single missed answer changes nothing anyone sees.
+    media.answering = false;
+    rooms->check_media(now);
+    media.answering = true;
+    rooms->check_media(now + milliseconds(500));
+    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{member, owner}));
+    EXPECT_TRUE(announced().empty());
+
+    // Silent since two seconds ago: joins are refused at once, the rosters still stand.
+    media.answering = false;
+    const auto down = now - std::chrono::seconds(2);
+    rooms->check_media(down);
+    EXPECT_EQ(join(outsider, voiceChannel), "voice.media_server_unavailable");
+    EXPECT_EQ(join(member, voiceChannel), "voice.media_server_unavailable");
+    rooms->check_media(now);
+    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{member, owner}));
+    EXPECT_TRUE(announced().empty());
+
+    // Past the forget time: everyone it can no longer confirm leaves, once, without asking the
+    // server that does not answer to remove them.
+    const auto calls = media.calls.size();
+    rooms->check_media(now + milliseconds(1500));
+    EXPECT_TRUE(roster(voiceChannel).empty());
+    EXPECT_EQ(announced(), (std::vector<std::string>{"left " + member, "left " + owner}));
+    rooms->check_media(now + milliseconds(3000));
+    EXPECT_TRUE(announced().empty());
+    EXPECT_EQ(media.calls.size(), calls);
+
+    // It answers again: the rosters are rebuilt from its listing and joins work again.
+    media.answering = true;
+    media.listing = std::vector<voice::MediaRoom>{
+        {"channel-" + voiceChannel,
+         {{owner, "PA_3", "Owner Name"}, {member, "PA_4", "Member Name"}}}};
+    rooms->check_media(now + milliseconds(3500));
+    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{owner, member}));
+    EXPECT_EQ(announced(), (std::vector<std::string>{"joined " + owner, "joined " + member}));
+    EXPECT_EQ(join(member, voiceChannel), "");
 }
 
 TEST_F(VoiceTest, VoiceStateShowsOnlyChannelsTheCallerMaySee) {

@@ -74,8 +74,9 @@ export const messageApi = {
         ...nonceField(message),
       })
     ).data,
-  executeCommand: async (channelId: string, commandId: string, rawInput: string): Promise<void> => {
-    await api.post(`${ch(channelId)}/interactions/commands`, { commandId, rawInput: rawInput.trim() });
+  /** A repeat with the same nonce answers again without running the command twice. */
+  executeCommand: async (channelId: string, commandId: string, rawInput: string, identity: SendIdentity = {}): Promise<void> => {
+    await api.post(`${ch(channelId)}/interactions/commands`, { commandId, rawInput: rawInput.trim(), ...nonceField(identity) });
   },
   edit: async (channelId: string, messageId: string, content: string, suppressLinkPreview = false): Promise<ChannelMessage> =>
     (await api.patch(m(channelId, messageId), { content, ...previewFields({ suppressLinkPreview }) })).data,

@@ -94,6 +94,7 @@ describe('sending from the channel composer', () => {
       describeError: (_error, fallbackKey) => `text:${fallbackKey}`,
       notifyError: (text) => errors.push(text),
       newAttachmentId: () => `id${++key}`,
+      newNonce: () => `nonce${++key}`,
       createPreviewUrl: (picked) => `blob:${picked.name}`,
       releasePreviewUrl: vi.fn(),
       focus: vi.fn(),
@@ -172,10 +173,31 @@ describe('sending from the channel composer', () => {
   it('runs a recognised command with the text as shown, and sends unknown commands as text', async () => {
     const store = composer('/ROLL 6 ');
     expect(await store.getState().send()).toBe(true);
-    expect(services.api.executeCommand).toHaveBeenCalledWith('c1', 'c1', '/ROLL 6');
+    expect(services.api.executeCommand).toHaveBeenCalledWith('c1', 'c1', '/ROLL 6', { nonce: expect.any(String) });
     store.getState().changeText('/shrug', 6);
     expect(await store.getState().send()).toBe(true);
     expect(sent).toEqual([{ content: '/shrug', replyToMessageId: null, attachments: [] }]);
+  });
+
+  // A failed command may still have run (the answer was lost, or the service failed after it):
+  // Enter again on the same command repeats its nonce, so the service runs it once.
+  it.each<{ name: string; first: 'network' | 'server' | 'ok'; second: string; sameNonce: boolean }>([
+    { name: 'a retry after a network failure repeats the nonce', first: 'network', second: '/roll 6', sameNonce: true },
+    { name: 'a retry after a 5xx repeats the nonce', first: 'server', second: '/roll 6', sameNonce: true },
+    { name: 'changed text after a failure is a new invocation', first: 'network', second: '/roll 20', sameNonce: false },
+    { name: 'the same command after a success runs again', first: 'ok', second: '/roll 6', sameNonce: false },
+  ])('$name', async ({ first, second, sameNonce }) => {
+    const answers = { network: Object.assign(new Error('offline'), { status: null }), server: Object.assign(new Error('failed'), { status: 503 }) };
+    if (first !== 'ok') vi.mocked(services.api.executeCommand).mockRejectedValueOnce(answers[first]);
+    const store = composer('/roll 6');
+    expect(await store.getState().send()).toBe(first === 'ok');
+    expect(store.getState().draft.value).toBe(first === 'ok' ? '' : '/roll 6');
+    store.getState().changeText(second, second.length);
+    expect(await store.getState().send()).toBe(true);
+    const nonces = vi.mocked(services.api.executeCommand).mock.calls.map((call) => call[3].nonce);
+    expect(nonces).toHaveLength(2);
+    expect(nonces[0]).toMatch(/^nonce/u);
+    expect(nonces[1] === nonces[0]).toBe(sameNonce);
   });
 
   it('carries the link preview choice', async () => {

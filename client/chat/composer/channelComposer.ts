@@ -36,6 +36,7 @@ export function createChannelComposer(focus: () => void) {
     uploadFailureDetail: (error) => (error instanceof UploadError ? error.message : null),
     notifyError: (text) => toast.error(text),
     newAttachmentId: () => crypto.randomUUID(),
+    newNonce: () => crypto.randomUUID(),
     createPreviewUrl: (file) => URL.createObjectURL(file),
     releasePreviewUrl: (url) => URL.revokeObjectURL(url),
     focus,

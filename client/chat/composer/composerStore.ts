@@ -2,7 +2,7 @@
 // the link-preview choice and the sends in progress. `send` carries out the send rules: commands
 // go to their bot, files upload before the message, and the message is handed to the outbox, which
 // sends it: the box is empty and ready for the next one at once. A failed command or upload gives
-// the user their draft back.
+// the user their draft back; sending that same command again reuses its nonce, so it runs once.
 import { create } from 'zustand';
 import { t } from '../../foundation/i18n';
 import type { LinkPreview } from '../messages/messageRecords';
@@ -36,8 +36,10 @@ export interface SendMessageBody {
 
 export interface ComposerServices<F extends PickedFile> {
   api: {
-    executeCommand(channelId: string, commandId: string, rawInput: string): Promise<unknown>;
+    executeCommand(channelId: string, commandId: string, rawInput: string, identity: { nonce: string }): Promise<unknown>;
   };
+  /** Names a command invocation, so the service runs a repeated one once. */
+  newNonce(): string;
   /** Hands a message to the outbox; it is sent (and retried) from there. */
   queue(channelId: string, body: SendMessageBody): void;
   uploader: AttachmentUploader<F>;
@@ -94,8 +96,23 @@ export type ComposerStore<F extends PickedFile> = ComposerState<F> & ComposerOpe
 export const UPLOAD_FAILED_KEY = 'chat.uploadFailed';
 export const SEND_FAILED_KEY = 'chat.sendFailed';
 
+/** A command that went out without an answer: it may have run, so Enter again repeats its nonce. */
+interface UnansweredCommand {
+  channelId: string;
+  commandId: string;
+  rawInput: string;
+  nonce: string;
+}
+
 export function createComposerStore<F extends PickedFile>(services: ComposerServices<F>) {
   return create<ComposerStore<F>>()((set, get) => {
+    let unanswered: UnansweredCommand | null = null;
+    const commandNonce = (channelId: string, commandId: string, rawInput: string): string => {
+      const same = unanswered?.channelId === channelId && unanswered.commandId === commandId && unanswered.rawInput === rawInput;
+      const nonce = same && unanswered ? unanswered.nonce : services.newNonce();
+      unanswered = { channelId, commandId, rawInput, nonce };
+      return nonce;
+    };
     const releaseAll = (list: readonly ComposerAttachment<F>[]) => {
       for (const attachment of list) if (attachment.previewUrl) services.releasePreviewUrl(attachment.previewUrl);
     };
@@ -201,7 +218,9 @@ export function createComposerStore<F extends PickedFile>(services: ComposerServ
         let uploadFailed = false;
         try {
           if (resolution.kind === 'command') {
-            await services.api.executeCommand(channelId, resolution.command.id, text);
+            const nonce = commandNonce(channelId, resolution.command.id, text);
+            await services.api.executeCommand(channelId, resolution.command.id, text, { nonce });
+            unanswered = null;
             finishSuccessfully();
             return true;
           }

@@ -11,6 +11,7 @@ import { registerWorkspaceHooks } from '../../account/workspace/workspaceStartup
 import { useWorkspaceStore } from '../../foundation/app/workspaceStore';
 import { useConversationStore } from '../conversations/conversationStore';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
+import { readStateTabs } from '../messages/readStateSharing';
 import { useServerStore } from '../servers/serverStore';
 import { registerMentionCountSource } from '../servers/views/channels/mentionCounts';
 import { openNoticeSource, parseNoticeClick, type NoticeClickDeps } from './desktop/desktopNoticeClicks';
@@ -42,7 +43,9 @@ function listenForNoticeClicks(): () => void {
 
 export function installNotifications(): void {
   const store = useNotificationStore;
-  registerHubTargets({ notifications: notificationsHubTarget(store, offerDesktopNotice) });
+  registerHubTargets({
+    notifications: notificationsHubTarget(store, offerDesktopNotice, (conversationId) => readStateTabs.shareConversationRead(conversationId)),
+  });
   registerWorkspaceHooks({
     applyNotificationSnapshot: (snapshot) =>
       store.getState().applyCenterSnapshot(snapshot.notifications, snapshot.channelTagCounts, snapshot.unreadCount),

@@ -28,15 +28,16 @@ function mention(id: string, channelId: string, actorId = 'u-mert') {
   };
 }
 
-function setup(activeChannelId: string | null) {
+function setup(activeChannelId: string | null, activeConversationId: string | null = null) {
   const store = createNotificationStore(() => '2026-03-01T12:00:00.000Z');
   const offer = vi.fn(async () => true);
   const reportNotificationRead = vi.fn();
+  const shareConversationRead = vi.fn();
   const targets = {
     auth: { currentUserId: () => ME },
     servers: { activeChannelId: () => activeChannelId },
-    conversations: { activeConversationId: () => null },
-    notifications: notificationsHubTarget(store, offer),
+    conversations: { activeConversationId: () => activeConversationId },
+    notifications: notificationsHubTarget(store, offer, shareConversationRead),
   } as unknown as HubEventTargets;
   const context = {
     targets: () => targets,
@@ -48,7 +49,14 @@ function setup(activeChannelId: string | null) {
       unreadCount,
       channelTagCounts: Object.entries(channelTagCounts).map(([channelId, count]) => ({ channelId, count })),
     });
-  return { store, offer, reportNotificationRead, created: (payload: unknown) => onNotificationCreated(context, payload), counts };
+  return {
+    store,
+    offer,
+    reportNotificationRead,
+    shareConversationRead,
+    created: (payload: unknown) => onNotificationCreated(context, payload),
+    counts,
+  };
 }
 
 describe('notification events into the store', () => {
@@ -77,6 +85,16 @@ describe('notification events into the store', () => {
     });
     expect(h.reportNotificationRead).toHaveBeenCalledWith('n1');
     expect(h.offer).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, string | null, string[]]>([
+    ['a message in the conversation on screen is read here and in the other tabs', 'd1', ['d1']],
+    ['a message in another conversation is kept unread and not shared', 'd2', []],
+  ])('%s', (_name, onScreen, shared) => {
+    const h = setup(null, onScreen);
+    h.created({ ...mention('n1', 'unused'), type: 'conversation_message_received', channelId: null, serverId: null, conversationId: 'd1' });
+    expect(h.store.getState().notifications[0]?.isRead).toBe(shared.length > 0);
+    expect(h.shareConversationRead.mock.calls.map(([id]) => id)).toEqual(shared);
   });
 
   it('a notification caused by the user is dropped', () => {

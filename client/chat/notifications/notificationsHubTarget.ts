@@ -7,6 +7,8 @@ import type { NotificationStore } from './notificationStore';
 export function notificationsHubTarget(
   store: StoreApi<NotificationStore>,
   offerDesktopNotice: (notification: ClientNotification) => Promise<unknown>,
+  /** Tells the account's other tabs that a conversation on screen here read what just came. */
+  shareConversationRead: (conversationId: string) => void = () => undefined,
 ): NotificationsTarget {
   const state = () => store.getState();
   return {
@@ -14,7 +16,10 @@ export function notificationsHubTarget(
     counts: () => ({ unreadCount: state().unreadCount, channelTagCounts: state().channelTagCounts }),
     upsertNotification: (notification) => state().upsertNotification(notification),
     markNotificationAsRead: (notificationId) => state().markNotificationAsRead(notificationId),
-    markConversationNotificationsAsRead: (conversationId) => state().markConversationNotificationsAsRead(conversationId),
+    markConversationNotificationsAsRead: (conversationId) => {
+      state().markConversationNotificationsAsRead(conversationId);
+      shareConversationRead(conversationId);
+    },
     applyCountsSnapshot: (unreadCount, channelTagCounts) => state().applyCountsSnapshot(unreadCount, channelTagCounts),
     offerDesktopNotification: (notification) => void offerDesktopNotice(notification),
   };

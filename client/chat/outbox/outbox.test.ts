@@ -17,9 +17,9 @@ function failure(status: number | null) {
 }
 
 /** A sender over a fresh store, with a scripted service, a hand-driven clock and its timers. */
-function harness(tab = TAB) {
+function harness(tab = TAB, account: string | null = ACCOUNT) {
   const store = createOutboxStore(new EventTarget() as unknown as Window);
-  store.getState().open(ACCOUNT);
+  if (account) store.getState().open(account);
   let now = 1_000_000;
   const timers: { at: number; run: () => void }[] = [];
   const script: Answer[] = [];
@@ -218,6 +218,34 @@ describe('the outbox state machine', () => {
     expect(after.calls.map((call) => call.content)).toEqual(['typed before the reload']);
     expect(after.rows()).toEqual([]);
     expect(localStorage.getItem(STORAGE_KEY)).toBeNull();
+  });
+
+  // A sign-out the service forces reloads the page without clearing the outbox, so nothing typed
+  // is lost: the rows wait under their account for its next sign-in.
+  it.each<[string, string, string[][], string[]]>([
+    ['the same account signing in again sees them pending in their channel and sends them', ACCOUNT, [['typed before the forced sign-out', 'pending']], ['typed before the forced sign-out']],
+    ['another account signing in on this browser neither sees nor sends them', 'someone-else', [], []],
+  ])('after a forced sign-out, %s', async (_name, nextAccount, rowsAtSignIn, sends) => {
+    const before = harness('old-tab');
+    before.hold();
+    before.queue('typed before the forced sign-out');
+    await settle();
+    before.sender.stop(); // the page reloads: no clear
+
+    const after = harness('new-tab', null);
+    after.hold();
+    after.sender.kick();
+    await settle();
+    expect(after.calls).toEqual([]);
+    after.store.getState().open(nextAccount);
+    expect(after.rows()).toEqual(rowsAtSignIn);
+    expect(after.store.getState().entries.map((entry) => entry.targetKey)).toEqual(rowsAtSignIn.map(() => 'channel:c1'));
+    after.sender.kick();
+    await settle();
+    await after.advance(60_000);
+    expect(after.calls.map((call) => call.content)).toEqual(sends);
+    // The first account's rows are still waiting for it when another account signed in.
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEY) ?? '[]')).toHaveLength(1);
   });
 
   it('sign-out clears the rows and their storage', async () => {

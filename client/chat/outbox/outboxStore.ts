@@ -1,7 +1,8 @@
 // The session's outbox: messages sent but not stored yet, kept in local storage per account so
 // they survive a reload, and shared by every tab of that account (each change is read, applied
 // and written back through storage; other tabs follow through the storage event). Cleared at
-// sign-out.
+// the user's own sign-out; a sign-out the service forces keeps them for that account's next
+// sign-in, and another account never reads them.
 import { create } from 'zustand';
 import {
   adopt,

@@ -39,7 +39,10 @@ export interface PresignedUpload {
   url: string;
   fields: Record<string, string>;
   fileName: string;
-  /** A picked file is passed as it is (a Blob): the host's bridge sends it without reading it first. */
+  /**
+   * A picked file is passed as it is (the File): the host's bridge sends it without reading it
+   * first, and one picked in the host's own chooser is read by the host from disk.
+   */
   fileBytes: Uint8Array | Blob;
 }
 

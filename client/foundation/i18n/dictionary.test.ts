@@ -32,7 +32,7 @@ describe('dictionary tables', () => {
   });
 
   it('hold the whole key set', () => {
-    expect(baseKeys(en)).toHaveLength(1384);
+    expect(baseKeys(en)).toHaveLength(1391);
   });
 
   it('give English plural forms in pairs beside their key, with its placeholders; Turkish needs none', () => {

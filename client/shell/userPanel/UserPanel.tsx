@@ -28,6 +28,7 @@ export function UserPanel() {
       activeConversationId: state.activeConversationId,
       connecting: state.connecting,
       connectionQuality: state.connectionQuality,
+      lineState: state.lineState,
     })),
   );
   const servers = useServerStore((state) => state.servers);
@@ -36,6 +37,10 @@ export function UserPanel() {
   if (!user) return null;
   const location = voiceLocation(voice, servers, channels, conversations);
   const name = user.displayName || user.username;
+  // While the line is down the panel says so before the room's name, which may be cut short.
+  const locationText = location
+    ? [voice.lineState === 'open' ? null : t('voice.view.chipReconnecting'), voiceLocationText(location)].filter(Boolean).join(' • ')
+    : null;
 
   return (
     <section className={location ? 'user-panel user-panel--in-voice' : 'user-panel'} aria-label={name}>
@@ -51,7 +56,7 @@ export function UserPanel() {
           {name}
         </span>
         <StatusControl
-          voiceLocation={location ? voiceLocationText(location) : null}
+          voiceLocation={locationText}
           onChoose={(value) => void applyPresencePreference(value)}
           onSignOut={() => void signOut()}
         />

@@ -61,6 +61,7 @@ export const voiceSession = createVoiceSession({
     info: (text) => void useToastStore.getState().info(text),
     error: (text) => void useToastStore.getState().error(text),
     success: (text) => void useToastStore.getState().success(text),
+    offer: (text, action) => void useToastStore.getState().show(text, 'error', [action], null),
   },
   translate: (key, values) => t(key, values),
   warn: (message, error) => console.warn(message, error),

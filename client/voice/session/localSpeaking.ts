@@ -18,7 +18,8 @@ export function createLocalSpeaking(context: SessionContext) {
     const record = () => store().participants.find((p) => p.userId === identity);
     try {
       disposeSpeakingMonitor = startSpeakingMonitor(track, {
-        isUserMuted: () => record()?.isMuted ?? true,
+        // Nobody hears the user while the line is down: no ring then either.
+        isUserMuted: () => (record()?.isMuted ?? true) || store().lineState !== 'open',
         isUserSpeaking: () => record()?.isSpeaking ?? false,
         setUserSpeaking: (isSpeaking) => store().updateParticipant(identity, { isSpeaking }),
       });

@@ -65,11 +65,21 @@ export function createMicrophoneSync(context: SessionContext, { published, parti
     /** For tests: what the pass last applied (null: unknown). */
     applied: () => applied,
     /** The media library opened or closed the microphone itself (a new publication). */
-    markApplied: (enabled: boolean) => void (applied = enabled),
+    markApplied: (enabled: boolean) => {
+      applied = enabled;
+      // A microphone published closed (a rejoin of a muted user) shows as muted at once.
+      if (!enabled) store().setMuted(true);
+    },
     /** The published microphone is gone: drop a pending pass and what it knew. */
     forget: () => {
       pass.cancelPending();
       applied = null;
+    },
+    /** A rejoined line keeps the user's own mute from before it was lost. */
+    restoreManualMute: (muted: boolean) => {
+      manualMutePreference = muted;
+      store().setManualMutePreference(muted);
+      if (!rooms.current) store().setMuted(muted);
     },
     /** A session ended: the user's own mute and the held key start afresh. */
     resetFlags: () => {
@@ -82,7 +92,9 @@ export function createMicrophoneSync(context: SessionContext, { published, parti
     },
 
     toggleMicrophoneMute: async (): Promise<void> => {
-      if (!rooms.current) return;
+      // While a lost line is being rejoined the choice is kept for the rejoin.
+      const rejoining = !rooms.current && store().lineState === 'rejoining';
+      if (!rooms.current && !rejoining) return;
       if (context.serverMuted()) {
         deps.notices.info(deps.translate('voice.service.serverMutedBlocked'));
         return;
@@ -93,6 +105,7 @@ export function createMicrophoneSync(context: SessionContext, { published, parti
       }
       manualMutePreference = !manualMutePreference;
       store().setManualMutePreference(manualMutePreference);
+      if (rejoining) store().setMuted(manualMutePreference);
       await sync();
     },
 

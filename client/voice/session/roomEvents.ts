@@ -1,7 +1,16 @@
 // What the media room reports while the session is in it: people arriving and leaving, their
-// tracks, speaking, the link quality, the user's publish rights, and the end of the room. Events
-// of a room the session has left change nothing.
-import { RoomEvent, Track, type RemoteParticipant, type Room, type TrackPublication } from 'livekit-client';
+// tracks (whose publication and mute state say whether their microphone is open), speaking, the
+// link quality and the line's own recovery, the user's publish rights, and the end of the room
+// with its reason. Events of a room the session has left change nothing.
+import {
+  RoomEvent,
+  Track,
+  type DisconnectReason,
+  type Participant,
+  type RemoteParticipant,
+  type Room,
+  type TrackPublication,
+} from 'livekit-client';
 import { mapConnectionQuality } from './connectionQuality';
 import { isMicrophoneAudio, type ParticipantRecords } from './participantRecords';
 import type { PublishRights } from './publishRights';
@@ -17,8 +26,8 @@ export interface RoomEventsDeps {
   audio: RemoteAudio;
   screenShare: ScreenShareControl;
   rights: PublishRights;
-  /** The room ended without a leave (network loss, the server closing it). */
-  ended(room: Room): void;
+  /** The room ended without a leave (network loss, the server closing it, another window). */
+  ended(room: Room, reason: DisconnectReason | undefined): void;
 }
 
 export function createRoomEvents(context: SessionContext, { participants, audio, screenShare, rights, ended }: RoomEventsDeps) {
@@ -32,8 +41,33 @@ export function createRoomEvents(context: SessionContext, { participants, audio,
     audio.attach(participant);
   };
 
+  /** A microphone publication appeared, went or changed: the person's flags follow it. */
+  const microphoneChanged = (room: Room, publication: TrackPublication, participant: Participant) => {
+    if (room === rooms.current && isMicrophoneAudio(publication)) participants.updateFlags(participant);
+  };
+
   const subscribe = (room: Room) => {
+    const lineState = (state: 'open' | 'reconnecting') => {
+      if (room !== rooms.current) return;
+      store().setLineState(state);
+      // Nobody is heard while the line is down: no one shows as speaking.
+      if (state === 'reconnecting') {
+        for (const person of store().participants) {
+          if (person.isSpeaking && person.userId !== room.localParticipant.identity) {
+            store().updateParticipant(person.userId, { isSpeaking: false });
+          }
+        }
+      }
+    };
     room
+      .on(RoomEvent.SignalReconnecting, () => lineState('reconnecting'))
+      .on(RoomEvent.Reconnecting, () => lineState('reconnecting'))
+      .on(RoomEvent.Reconnected, () => {
+        lineState('open');
+        if (room !== rooms.current) return;
+        participants.updateFlags(room.localParticipant);
+        room.remoteParticipants.forEach(participants.updateFlags);
+      })
       .on(RoomEvent.ParticipantConnected, (participant) => {
         if (room !== rooms.current) return;
         addRemote(participant);
@@ -51,10 +85,12 @@ export function createRoomEvents(context: SessionContext, { participants, audio,
       .on(RoomEvent.LocalTrackUnpublished, (publication) => {
         if (room === rooms.current && isScreenSource(publication)) screenShare.refresh(room);
       })
-      .on(RoomEvent.TrackPublished, (publication) => {
+      .on(RoomEvent.TrackPublished, (publication, participant) => {
+        microphoneChanged(room, publication, participant);
         if (room === rooms.current && isScreenSource(publication)) screenShare.refresh(room);
       })
-      .on(RoomEvent.TrackUnpublished, (publication) => {
+      .on(RoomEvent.TrackUnpublished, (publication, participant) => {
+        microphoneChanged(room, publication, participant);
         if (room === rooms.current && isScreenSource(publication)) screenShare.refresh(room);
       })
       .on(RoomEvent.ActiveSpeakersChanged, (speakers) => {
@@ -65,14 +101,11 @@ export function createRoomEvents(context: SessionContext, { participants, audio,
           if (person.isSpeaking !== isSpeaking) store().updateParticipant(person.userId, { isSpeaking });
         }
       })
-      .on(RoomEvent.TrackMuted, (publication, participant) => {
-        if (room === rooms.current && isMicrophoneAudio(publication)) participants.updateFlags(participant);
-      })
-      .on(RoomEvent.TrackUnmuted, (publication, participant) => {
-        if (room === rooms.current && isMicrophoneAudio(publication)) participants.updateFlags(participant);
-      })
+      .on(RoomEvent.TrackMuted, (publication, participant) => microphoneChanged(room, publication, participant))
+      .on(RoomEvent.TrackUnmuted, (publication, participant) => microphoneChanged(room, publication, participant))
       .on(RoomEvent.TrackSubscribed, (track, publication, participant) => {
         if (room !== rooms.current) return;
+        microphoneChanged(room, publication, participant);
         if (isScreenSource(publication)) screenShare.refresh(room);
         if (track.kind !== Track.Kind.Audio || store().isDeafened) return;
         if (publication.source === Track.Source.Microphone) playback.attach(participant, 'microphone');
@@ -94,7 +127,7 @@ export function createRoomEvents(context: SessionContext, { participants, audio,
       .on(RoomEvent.ParticipantPermissionsChanged, (_previous, participant) => {
         if (participant.identity === room.localParticipant.identity) rights.changed(room);
       })
-      .on(RoomEvent.Disconnected, () => ended(room));
+      .on(RoomEvent.Disconnected, (reason) => ended(room, reason));
   };
 
   return { subscribe, addRemote };

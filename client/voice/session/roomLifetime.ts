@@ -1,11 +1,13 @@
 // Joining and leaving rooms. Joins run one after another: a join for another room leaves the
 // current one first. A join that fails, or a media server that does not answer in time, ends in
-// the failure toast with the room, the resume record and "Connecting..." cleared; an end of the
-// room that was not a leave keeps the resume record, so a reload rejoins.
+// the failure toast with the room, the resume record and "Connecting..." cleared. A rejoin of a
+// lost line (the line recovery's quiet attempt) fails without a toast and keeps the session shown
+// as reconnecting. An end of the room that was not a leave is roomEnd's.
 import { ConnectionState, type Room } from 'livekit-client';
 import { voiceParticipantFromRecord } from '../../account/records/voiceParticipant';
 import type { VoiceScope } from '../voiceStore';
 import { mapConnectionQuality } from './connectionQuality';
+import type { LineRecovery } from './lineRecovery';
 import type { LocalSpeaking } from './localSpeaking';
 import type { MicrophonePublication } from './microphonePublication';
 import type { MicrophoneSync } from './microphoneSync';
@@ -13,6 +15,7 @@ import type { ParticipantRecords } from './participantRecords';
 import type { PublishRights } from './publishRights';
 import type { RemoteAudio } from './remoteAudio';
 import { removeVoiceResumeRecord, writeVoiceResumeRecord } from './resumeRecord';
+import type { RoomEnd } from './roomEnd';
 import type { RoomEvents } from './roomEvents';
 import type { ScreenShareControl } from './screenShareControl';
 import type { SessionContext } from './sessionContext';
@@ -34,23 +37,17 @@ export interface RoomLifetimeDeps {
   screenShare: ScreenShareControl;
   rights: PublishRights;
   events: RoomEvents;
+  recovery: () => LineRecovery;
+  end: RoomEnd;
 }
+
+/** A join the user asked for, or a quiet rejoin of a lost line (no toasts, the session stays shown). */
+export type JoinMode = 'user' | 'rejoin';
 
 export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeDeps) {
   const { deps, store, rooms } = context;
-  const { participants, audio, sync, publication, speaking, screenShare, rights, events } = parts;
+  const { participants, audio, sync, publication, speaking, screenShare, rights, events, recovery, end } = parts;
   let joinQueue: Promise<void> = Promise.resolve();
-
-  /** The room ended by itself: local state is reset, the resume record stays. */
-  const endOfRoom = (room: Room) => {
-    if (room !== rooms.current || room === rooms.joining) return;
-    speaking.stop();
-    audio.playback.removeAll(room.remoteParticipants.values());
-    void publication.teardown(room, false);
-    sync.resetFlags();
-    store().resetConnection();
-    rooms.current = null;
-  };
 
   /** Disconnects, waiting a bounded time; local state is reset whatever the room does. */
   const disconnectRoom = async (room: Room) => {
@@ -62,6 +59,7 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
   };
 
   const leave = async (): Promise<void> => {
+    recovery().stop();
     const { activeScope, activeChannelId, activeConversationId } = store();
     speaking.stop();
     const room = rooms.current;
@@ -83,13 +81,21 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
     store().resetConnection();
   };
 
-  const runJoin = async (scope: VoiceScope, id: string): Promise<void> => {
+  /** Joins the room; true when the session is in it at the end. */
+  const runJoin = async (scope: VoiceScope, id: string, mode: JoinMode): Promise<boolean> => {
     const state = store();
     const activeId = scope === 'channel' ? state.activeChannelId : state.activeConversationId;
-    if (state.activeScope === scope && activeId === id) return;
-    if (rooms.current) await leave();
+    const sameRoom = state.activeScope === scope && activeId === id;
+    const rejoining = state.lineState === 'rejoining';
+    if (mode === 'rejoin' && !(rejoining && sameRoom)) return false;
+    if (mode === 'user') {
+      if (sameRoom && !rejoining) return true;
+      // The user's own join takes over from the quiet attempts.
+      recovery().stop();
+    }
+    if (rooms.current || (rejoining && !sameRoom)) await leave();
 
-    store().setConnecting(true);
+    if (mode === 'user') store().setConnecting(true);
     store().setConnectionQuality('unknown');
     let room: Room | null = null;
     try {
@@ -114,7 +120,8 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
       store().setParticipants((grant.participants ?? []).map(voiceParticipantFromRecord));
       events.subscribe(room);
       await withTimeout(room.connect(grant.url, grant.token), deps.connectTimeoutMs, 'media room connect');
-      if (room !== rooms.current) return;
+      if (room !== rooms.current) return false;
+      store().setLineState('open');
       writeVoiceResumeRecord({ scope, roomId: id, serverId: scope === 'channel' ? deps.serverOfChannel(id) : null });
 
       const local = room.localParticipant;
@@ -127,21 +134,23 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
       if (outputDeviceId !== null) void audio.setOutputDevice(outputDeviceId);
 
       if (grant.canPublishMicrophone) {
-        await publication.start(room, true);
+        await publication.start(room, mode === 'user');
       } else {
         store().setMuted(true);
         participants.setLocalRecordMuted(room);
-        deps.notices.info(deps.translate('voice.service.joinNoSpeak'));
+        // Said once, at the user's own join, not again at each rejoin.
+        if (mode === 'user') deps.notices.info(deps.translate('voice.service.joinNoSpeak'));
       }
-      if (room !== rooms.current) return;
+      if (room !== rooms.current) return false;
       room.remoteParticipants.forEach(events.addRemote);
       screenShare.refresh(room);
       rooms.joining = null;
       // The room may have ended while the join was still busy with the microphone.
-      if (room.state === ConnectionState.Disconnected) endOfRoom(room);
+      if (room.state === ConnectionState.Disconnected) end.endOfRoom(room);
+      return true;
     } catch (error) {
       rooms.joining = null;
-      deps.warn('[voice] join failed', error);
+      deps.warn(mode === 'user' ? '[voice] join failed' : '[voice] rejoin attempt failed', error);
       speaking.stop();
       const failedRoom = room;
       if (failedRoom === rooms.current || failedRoom === null) {
@@ -152,23 +161,38 @@ export function createRoomLifetime(context: SessionContext, parts: RoomLifetimeD
         if (failedRoom) void disconnectRoom(failedRoom);
         sync.resetFlags();
         void deps.api[scope].leave(id).catch(() => undefined);
-        removeVoiceResumeRecord();
-        deps.notices.error(deps.translate(FAILURE_KEY[scope]));
-        store().resetConnection();
+        if (mode === 'rejoin') {
+          // Still shown in the room, reconnecting: the recovery tries again.
+          store().setRoom(null);
+          store().setLineState('rejoining');
+          store().setConnectionQuality('lost');
+        } else {
+          removeVoiceResumeRecord();
+          deps.notices.error(deps.translate(FAILURE_KEY[scope]));
+          store().resetConnection();
+        }
       }
+      return false;
     } finally {
       if (rooms.joining === room) rooms.joining = null;
-      store().setConnecting(false);
+      if (mode === 'user') store().setConnecting(false);
     }
   };
 
+  const queued = (scope: VoiceScope, id: string, mode: JoinMode): Promise<boolean> => {
+    const next = joinQueue.then(() => runJoin(scope, id, mode));
+    joinQueue = next.then(
+      () => undefined,
+      () => undefined,
+    );
+    return next;
+  };
+
   return {
-    join: (scope: VoiceScope, id: string): Promise<void> => {
-      const next = joinQueue.then(() => runJoin(scope, id));
-      joinQueue = next.catch(() => undefined);
-      return next;
+    join: async (scope: VoiceScope, id: string): Promise<void> => {
+      await queued(scope, id, 'user');
     },
+    rejoin: (scope: VoiceScope, id: string) => queued(scope, id, 'rejoin'),
     leave,
-    endOfRoom,
   };
 }

@@ -33,7 +33,13 @@ export interface VoiceSessionDeps {
   };
   createRoom(options: RoomOptions): Room;
   captureMicrophone(options: AudioCaptureOptions): Promise<LocalAudioTrack>;
-  notices: { info(text: string): void; error(text: string): void; success?(text: string): void };
+  notices: {
+    info(text: string): void;
+    error(text: string): void;
+    success?(text: string): void;
+    /** An error notice that stays until dismissed, with one action (a Rejoin). */
+    offer?(text: string, action: { label: string; run(): void }): void;
+  };
   translate(key: string, values?: Record<string, string>): string;
   warn(message: string, error: unknown): void;
   /** A media server that never answers must not leave the user at "Connecting..." forever. */

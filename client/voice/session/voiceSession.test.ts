@@ -1,4 +1,4 @@
-import { RoomEvent, TrackEvent, type LocalAudioTrack } from 'livekit-client';
+import { DisconnectReason, RoomEvent, TrackEvent, type LocalAudioTrack } from 'livekit-client';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { VOICE_RESUME_KEY } from '../../account/session';
 import type { VoiceJoinGrant } from '../../account/records';
@@ -169,10 +169,10 @@ describe('joining a voice channel', () => {
     expect(h.room.localParticipant.microphoneCalls).toEqual([]);
   });
 
-  it('an unexpected end of the room keeps the resume record so a reload rejoins', async () => {
+  it('an end of the room by the service keeps the resume record so a reload rejoins', async () => {
     const h = harness();
     await h.session.joinVoiceChannel('voice-1');
-    h.room.emit(RoomEvent.Disconnected);
+    h.room.emit(RoomEvent.Disconnected, DisconnectReason.PARTICIPANT_REMOVED);
     expect(useVoiceStore.getState().activeScope).toBeNull();
     expect(sessionStorage.getItem(VOICE_RESUME_KEY)).not.toBeNull();
     expect(h.leaves).toEqual([]);

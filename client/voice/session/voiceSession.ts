@@ -1,17 +1,20 @@
 // The user's one voice session, put together from its parts: joining and leaving rooms
-// (roomLifetime), what the room reports (roomEvents), the microphone's desired state and its serial
-// pass (microphoneSync), its capture and publication (microphonePublication), the publish rights
-// the media server grants (publishRights), remote playback with per-person gain (remoteAudio), the
-// speaking monitor (localSpeaking) and screen sharing. Every operation handles its own failures
-// and tells the user through a toast; callers never see an error.
+// (roomLifetime), what the room reports (roomEvents), its end by itself (roomEnd), rejoining a
+// lost line (lineRecovery), the microphone's desired state and its serial pass (microphoneSync),
+// its capture and publication (microphonePublication), the publish rights the media server
+// grants (publishRights), remote playback with per-person gain (remoteAudio), the speaking monitor
+// (localSpeaking) and screen sharing. Every operation handles its own failures and tells the user
+// through a toast; callers never see an error.
 import { isScreenShareSupported } from '../displayCapture';
 import { refreshConversationParticipants } from './conversationParticipants';
+import { createLineRecovery } from './lineRecovery';
 import { createLocalSpeaking } from './localSpeaking';
 import { createMicrophonePublication } from './microphonePublication';
 import { createMicrophoneSync } from './microphoneSync';
 import { createParticipantRecords } from './participantRecords';
 import { createPublishRights } from './publishRights';
 import { createRemoteAudio } from './remoteAudio';
+import { createRoomEnd } from './roomEnd';
 import { createRoomEvents } from './roomEvents';
 import { createRoomLifetime } from './roomLifetime';
 import { createScreenShareControl } from './screenShareControl';
@@ -40,11 +43,31 @@ export function createVoiceSession(deps: VoiceSessionDeps) {
   const sync = createMicrophoneSync(context, { published: () => publication.published(), participants });
   const publication = createMicrophonePublication(context, { sync, participants, speaking });
   const rights = createPublishRights(context, { screenShare, publication, participants });
-  const events = createRoomEvents(context, { participants, audio, screenShare, rights, ended: (room) => lifetime.endOfRoom(room) });
-  const lifetime = createRoomLifetime(context, { participants, audio, sync, publication, speaking, screenShare, rights, events });
+  const end = createRoomEnd(context, { audio, sync, publication, speaking, recovery: () => recovery });
+  const events = createRoomEvents(context, { participants, audio, screenShare, rights, ended: end.endOfRoom });
+  // The lifetime starts the recovery when a line is lost; the recovery rejoins through the lifetime.
+  const recovery = createLineRecovery(context, {
+    rejoin: (scope, id) => lifetime.rejoin(scope, id),
+    join: (scope, id) => lifetime.join(scope, id),
+    restoreManualMute: sync.restoreManualMute,
+  });
+  const lifetime = createRoomLifetime(context, {
+    participants,
+    audio,
+    sync,
+    publication,
+    speaking,
+    screenShare,
+    rights,
+    events,
+    recovery: () => recovery,
+    end,
+  });
 
   const toggleDeafen = async (): Promise<void> => {
     const room = rooms.current;
+    // While a lost line is being rejoined the choice is kept for the rejoin.
+    if (!room && store().lineState === 'rejoining') store().setDeafened(!store().isDeafened);
     if (!room) return;
     const deafened = !store().isDeafened;
     store().setDeafened(deafened);

@@ -21,12 +21,20 @@ export function VoiceChannelView({ serverId, channel, subtitle }: VoiceChannelVi
   const { t } = useI18n();
   const connected = useVoiceStore((state) => state.activeScope === 'channel' && state.activeChannelId === channel.id);
   const connecting = useVoiceStore((state) => state.connecting);
+  const reconnecting = useVoiceStore((state) => state.lineState !== 'open');
   const participants = useVoiceStore((state) => state.participants);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const localMuted = useSettingsStore((state) => state.localMutedUsersByServer);
   const members = useVoiceCommunity((state) => state.members[serverId]);
   const isLocallyMuted = localMuteCheck(localMuted, serverId, userId);
-  const chip = connecting ? 'voice.view.chipConnecting' : connected ? 'voice.view.chipConnected' : 'voice.view.chipReady';
+  const chip =
+    connected && reconnecting
+      ? 'voice.view.chipReconnecting'
+      : connecting
+        ? 'voice.view.chipConnecting'
+        : connected
+          ? 'voice.view.chipConnected'
+          : 'voice.view.chipReady';
 
   return (
     <section className="voice-stage" data-testid="voice-view" aria-label={channel.name}>
@@ -49,7 +57,9 @@ export function VoiceChannelView({ serverId, channel, subtitle }: VoiceChannelVi
         <section className="voice-stage__participants" aria-label={t('voice.view.participantsTitle')}>
           <div className="voice-stage__section-head">
             <h2>{t('voice.view.participantsTitle')}</h2>
-            <span className="voice-chip">{t(chip)}</span>
+            <span className={connected && reconnecting ? 'voice-chip voice-chip--warning' : 'voice-chip'} data-testid="voice-line-chip">
+              {t(chip)}
+            </span>
           </div>
           <p className="voice-stage__line">
             {connected ? t('voice.view.participantsConnected', { count: participants.length }) : t('voice.view.participantsPending')}

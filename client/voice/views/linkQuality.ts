@@ -9,13 +9,14 @@ export interface LinkBadge {
 }
 
 export function voiceBadge(
-  state: Pick<VoiceState, 'activeScope' | 'activeChannelId' | 'activeConversationId' | 'connecting' | 'connectionQuality'>,
+  state: Pick<VoiceState, 'activeScope' | 'activeChannelId' | 'activeConversationId' | 'connecting' | 'connectionQuality' | 'lineState'>,
 ): LinkBadge {
   if (state.activeChannelId === null && state.activeConversationId === null) {
     return { bars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlı değil' };
   }
   if (state.connecting) return { bars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlanıyor' };
   const prefix = state.activeScope === 'conversation' ? 'Sesli sohbet' : 'Ses sunucusu';
+  if (state.lineState !== 'open') return { bars: 4, variant: 'offline', tooltip: `${prefix} • yeniden bağlanıyor` };
   switch (state.connectionQuality) {
     case 'excellent':
       return { bars: 4, variant: 'online', tooltip: `${prefix} • çok iyi` };

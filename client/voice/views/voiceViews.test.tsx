@@ -57,7 +57,7 @@ describe('roster rules', () => {
 });
 
 describe('voice link badge', () => {
-  const base = { activeScope: 'channel' as const, activeChannelId: 'v1', activeConversationId: null, connecting: false };
+  const base = { activeScope: 'channel' as const, activeChannelId: 'v1', activeConversationId: null, connecting: false, lineState: 'open' as const };
   it.each([
     [{ ...base, activeScope: null, activeChannelId: null, connectionQuality: 'excellent' as const }, 0, 'neutral', 'Ses sunucusu • bağlı değil'],
     [{ ...base, connecting: true, connectionQuality: 'good' as const }, 0, 'neutral', 'Ses sunucusu • bağlanıyor'],
@@ -67,6 +67,8 @@ describe('voice link badge', () => {
     [{ ...base, connectionQuality: 'lost' as const }, 4, 'offline', 'Ses sunucusu • bağlantı koptu'],
     [{ ...base, connectionQuality: 'unknown' as const }, 1, 'neutral', 'Ses sunucusu • ölçülüyor'],
     [{ ...base, activeScope: 'conversation' as const, activeChannelId: null, activeConversationId: 'c1', connectionQuality: 'good' as const }, 3, 'online', 'Sesli sohbet • iyi'],
+    [{ ...base, connectionQuality: 'good' as const, lineState: 'reconnecting' as const }, 4, 'offline', 'Ses sunucusu • yeniden bağlanıyor'],
+    [{ ...base, connectionQuality: 'lost' as const, lineState: 'rejoining' as const }, 4, 'offline', 'Ses sunucusu • yeniden bağlanıyor'],
   ])('%#', (state, bars, variant, tooltip) => {
     expect(voiceBadge(state)).toEqual({ bars, variant, tooltip });
   });

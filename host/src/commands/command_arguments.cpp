@@ -113,6 +113,14 @@ std::shared_ptr<IncomingBytes> ArgumentReader::take_incoming(const std::string& 
     return taken;
 }
 
+std::optional<transfer::PickedFile> ArgumentReader::take_picked(const std::string& key) {
+    const auto found = arguments_.picked.find(key);
+    if (found == arguments_.picked.end()) return std::nullopt;
+    auto taken = std::move(found->second);
+    arguments_.picked.erase(found);
+    return taken;
+}
+
 Result<Bytes> ArgumentReader::take_bytes(const std::string& key) {
     if (const auto decoded = arguments_.bytes.find(key); decoded != arguments_.bytes.end()) {
         Bytes taken = std::move(decoded->second);

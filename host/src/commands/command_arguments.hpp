@@ -6,11 +6,13 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/incoming_bytes.hpp"
 #include "core/result.hpp"
+#include "transfer/picked_files.hpp"
 
 namespace murmika::commands {
 
@@ -23,6 +25,8 @@ struct CommandArguments {
     std::map<std::string, Bytes> bytes;
     // Byte arguments still on their way through the byte drop; keyed like `object`.
     std::map<std::string, std::shared_ptr<IncomingBytes>> incoming = {};
+    // Byte arguments that are files the user picked in the host's chooser, read from disk.
+    std::map<std::string, transfer::PickedFile> picked = {};
 };
 
 class ArgumentReader {
@@ -39,6 +43,8 @@ class ArgumentReader {
     Result<Bytes> take_bytes(const std::string& key);
     // A byte argument still arriving, when it came that way.
     std::shared_ptr<IncomingBytes> take_incoming(const std::string& key);
+    // A byte argument that is a file picked in the host's chooser, when it came that way.
+    std::optional<transfer::PickedFile> take_picked(const std::string& key);
 
   private:
     Failure<std::string> refuse(const std::string& key, const std::string& reason) const;

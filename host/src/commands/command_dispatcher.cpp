@@ -42,6 +42,9 @@ std::optional<CommandAnswer> run_upload_presigned_post(CommandContext& context,
     if (!fields) return CommandAnswer::failure(fields.error());
     auto file_name = read.text("fileName");
     if (!file_name) return CommandAnswer::failure(file_name.error());
+    if (auto picked = read.take_picked("fileBytes")) {
+        return upload_presigned_post_picked(context, *url, *fields, *file_name, *picked);
+    }
     if (auto incoming = read.take_incoming("fileBytes")) {
         return upload_presigned_post_streamed(context, *url, *fields, *file_name, incoming);
     }

@@ -42,6 +42,15 @@ CommandAnswer upload_presigned_post(CommandContext&, const std::string& url,
     return CommandAnswer::success(nullptr);
 }
 
+CommandAnswer upload_presigned_post_picked(CommandContext&, const std::string& url,
+                                           const std::map<std::string, std::string>& fields,
+                                           const std::string& file_name,
+                                           const transfer::PickedFile& file) {
+    auto uploaded = transfer::upload_presigned_post_picked(url, fields, file_name, file);
+    if (!uploaded) return CommandAnswer::failure(uploaded.error());
+    return CommandAnswer::success(nullptr);
+}
+
 namespace {
 
 // A page that stops handing the file over for this long has given up on it.

@@ -25,4 +25,10 @@ CommandAnswer upload_presigned_post_streamed(CommandContext& context, const std:
                                              const std::string& file_name,
                                              const std::shared_ptr<IncomingBytes>& file_bytes);
 
+// The same for a file the user picked in the host's chooser: the host reads it from disk.
+CommandAnswer upload_presigned_post_picked(CommandContext& context, const std::string& url,
+                                           const std::map<std::string, std::string>& fields,
+                                           const std::string& file_name,
+                                           const transfer::PickedFile& file);
+
 }  // namespace murmika::commands

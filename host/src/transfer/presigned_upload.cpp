@@ -103,4 +103,20 @@ Result<Ok> upload_presigned_post_streamed(const std::string& url,
                      });
 }
 
+Result<Ok> upload_presigned_post_picked(const std::string& url,
+                                        const std::map<std::string, std::string>& fields,
+                                        const std::string& file_name, const PickedFile& file) {
+    auto opened = OpenedFile::open(file);
+    if (!opened) return fail(kPickedFileUnreadable);
+    const UploadStream stream{
+        [&opened]() -> std::optional<std::uint64_t> { return opened->size(); },
+        [&opened](std::uint64_t offset, std::span<std::byte> into) {
+            return opened->read_at(offset, into);
+        }};
+    auto uploaded = upload_presigned_post_streamed(url, fields, file_name, stream);
+    // A file that shrank while it was sent.
+    if (!uploaded && uploaded.error() == kUploadFileIncomplete) return fail(kPickedFileUnreadable);
+    return uploaded;
+}
+
 }  // namespace murmika::transfer

@@ -9,6 +9,7 @@
 
 #include "core/result.hpp"
 #include "transfer/http_client.hpp"
+#include "transfer/picked_files.hpp"
 
 namespace murmika::transfer {
 
@@ -20,6 +21,8 @@ inline constexpr const char* kUploadTransportFailed =
     "Dosya depolama servisine güvenli bağlantı kurulamadı.";
 inline constexpr const char* kUploadTooLarge = "Dosya boyutu izin verilen sınırı aşıyor.";
 inline constexpr const char* kUploadStorageMissing = "Dosya depolama alanı hazır değil.";
+inline constexpr const char* kPickedFileUnreadable =
+    "Seçilen dosya okunamadı; dosya seçildikten sonra değişmiş olabilir.";
 
 // Internal: the file's bytes stopped arriving (the command answers its own text for that).
 inline constexpr const char* kUploadFileIncomplete = "the file's bytes did not all arrive";
@@ -43,5 +46,10 @@ Result<Ok> upload_presigned_post(const std::string& url,
 Result<Ok> upload_presigned_post_streamed(const std::string& url,
                                           const std::map<std::string, std::string>& fields,
                                           const std::string& file_name, const UploadStream& file);
+
+// The same, reading a file the user picked in the host's chooser from disk.
+Result<Ok> upload_presigned_post_picked(const std::string& url,
+                                        const std::map<std::string, std::string>& fields,
+                                        const std::string& file_name, const PickedFile& file);
 
 }  // namespace murmika::transfer

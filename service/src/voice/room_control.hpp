@@ -1,8 +1,8 @@
 #pragma once
 
 // What the voice rooms service asks of the media server: end a participant's session, change
-// whether they may publish, and list who is where (to rebuild rosters). The room API client
-// implements it; tests record the calls.
+// whether they may publish, list who is where (to rebuild rosters), and whether it answers at all.
+// The room API client implements it; tests record the calls.
 
 #include <functional>
 #include <optional>
@@ -30,6 +30,8 @@ class RoomControl {
                                  bool canPublish, bool canShareScreen) = 0;
     // Every room with its participants, or nullopt when the media server could not be asked.
     virtual void list_rooms(std::function<void(std::optional<std::vector<MediaRoom>>)> done) = 0;
+    // true when the media server answered its room API within the call's limit.
+    virtual void check_health(std::function<void(bool)> done) = 0;
 };
 
 }  // namespace murmika::voice

@@ -178,6 +178,16 @@ void RoomServiceClient::list_rooms(
          });
 }
 
+void RoomServiceClient::check_health(std::function<void(bool)> done) {
+    // The room list alone (no participants): the cheapest call that needs the server's own state.
+    VideoGrant grant;
+    grant.roomList = true;
+    call("ListRooms", nlohmann::json::object(), grant,
+         [done = std::move(done)](std::optional<nlohmann::json> answer) {
+             done(answer.has_value());
+         });
+}
+
 void RoomServiceClient::remove_participant(const std::string& room, const std::string& identity) {
     VideoGrant grant;
     grant.room = room;

@@ -28,6 +28,7 @@ class RoomServiceClient final : public RoomControl {
     void set_can_publish(const std::string& room, const std::string& identity, bool canPublish,
                          bool canShareScreen) override;
     void list_rooms(std::function<void(std::optional<std::vector<MediaRoom>>)> done) override;
+    void check_health(std::function<void(bool)> done) override;
 
   private:
     void call(const std::string& method, const nlohmann::json& body, const VideoGrant& grant,

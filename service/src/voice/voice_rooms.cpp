@@ -43,13 +43,41 @@ nlohmann::json participant_record(const RosterEntry& entry) {
 }
 
 VoiceRooms::VoiceRooms(servers::CommunityContext& community, std::optional<MediaServer> server,
-                       RoomControl* rooms)
-    : c_(community), server_(std::move(server)), rooms_(rooms) {}
+                       RoomControl* rooms, MediaHealthTimings timings)
+    : c_(community), server_(std::move(server)), rooms_(rooms), health_(timings) {}
 
 void VoiceRooms::require_media_server() const {
     if (!server_) {
         throw ApiError(503, "voice.media_server_unavailable",
                        "Voice is not available: no media server is configured.");
+    }
+    // A grant for a server that does not answer would only leave the client waiting for its
+    // connect to time out.
+    if (!health_.available(std::chrono::steady_clock::now())) {
+        throw ApiError(503, "voice.media_server_unavailable",
+                       "Voice is not available: the media server does not answer.");
+    }
+}
+
+void VoiceRooms::check_media(std::chrono::steady_clock::time_point now) {
+    if (!rooms_) return;
+    rooms_->check_health([this, now](bool answered) { media_answered(answered, now); });
+}
+
+void VoiceRooms::media_answered(bool answered, std::chrono::steady_clock::time_point now) {
+    const auto change = answered ? health_.answered() : health_.failed(now);
+    if (change == MediaHealth::Change::forget_rosters) forget_unconfirmable();
+    if (change == MediaHealth::Change::answering_again) reconcile();
+}
+
+void VoiceRooms::forget_unconfirmable() {
+    for (const auto& entry : rosters_.all()) {
+        if (entry.sessionId.empty()) continue;  // admitted only: expires by itself
+        // Not removed through the room API: nobody answers it, and a client that reconnects to
+        // the returning server must keep its session.
+        rosters_.remove(entry.userId);
+        offline_since_.erase(entry.userId);
+        announce(entry, "left");
     }
 }
 

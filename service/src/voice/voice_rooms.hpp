@@ -15,6 +15,9 @@
 //   server as the participant's publish permission.
 // - After a restart the rosters are rebuilt from the media server's room listing, which also runs
 //   now and then to repair missed webhooks.
+// - The media server is asked often whether it answers. While it has not for a while, joins are
+//   refused at once; a little later the people it can no longer confirm leave the rosters; its
+//   first answer again rebuilds them from its listing (MediaHealth).
 
 #include <chrono>
 #include <map>
@@ -24,6 +27,7 @@
 
 #include "servers/community_context.hpp"
 #include "servers/server_access.hpp"
+#include "voice/media_health.hpp"
 #include "voice/media_server.hpp"
 #include "voice/room_control.hpp"
 #include "voice/voice_admission.hpp"
@@ -43,7 +47,7 @@ class VoiceRooms {
     // Without a media server every route refuses with "voice.media_server_unavailable".
     // `rooms` may be null (tests, no media server).
     VoiceRooms(servers::CommunityContext& community, std::optional<MediaServer> server,
-               RoomControl* rooms);
+               RoomControl* rooms, MediaHealthTimings timings = {});
 
     // The join grant for the caller, or an ApiError.
     nlohmann::json join(const std::string& channelId, const std::string& userId,
@@ -76,6 +80,12 @@ class VoiceRooms {
     void sweep(std::chrono::steady_clock::time_point now);
     // Asks the media server for its rooms and applies the answer.
     void reconcile();
+    // Asks the media server whether it answers; `now` is when the question was asked.
+    void check_media(std::chrono::steady_clock::time_point now);
+    // Its answer (or the lack of one): forgets unconfirmed people after a long outage, rebuilds
+    // the rosters when it answers again.
+    void media_answered(bool answered, std::chrono::steady_clock::time_point now);
+    const MediaHealthTimings& media_timings() const { return health_.timings(); }
 
     const std::optional<MediaServer>& media_server() const { return server_; }
     const VoiceRosters& rosters() const { return rosters_; }
@@ -88,6 +98,8 @@ class VoiceRooms {
     Standing standing_of(const RoomRef& room, const std::string& userId);
     Standing channel_standing(const std::string& channelId, const std::string& userId);
     void require_media_server() const;
+    // Everyone the roster shows as connected leaves it: the media server cannot confirm them.
+    void forget_unconfirmable();
     nlohmann::json join_room(const RoomRef& room, const std::string& userId,
                              std::int64_t now_seconds);
     void leave_room(const RoomRef& room, const std::string& userId);
@@ -102,6 +114,7 @@ class VoiceRooms {
     std::optional<MediaServer> server_;
     RoomControl* rooms_;
     VoiceRosters rosters_;
+    MediaHealth health_;
     std::map<std::string, std::chrono::steady_clock::time_point> offline_since_;
 };
 

@@ -17,10 +17,9 @@ namespace {
 using http::Request;
 using http::Response;
 
-// Re-checks rosters every two seconds, so a lost permission or a kick ends the session within
-// seconds; asks the media server for its full listing every fifteen.
-constexpr auto sweep_period = std::chrono::seconds(2);
-constexpr int sweeps_per_listing = 7;
+// Re-checks rosters and asks whether the media server answers on every sweep, so a lost
+// permission, a kick or a media server gone is noticed within seconds; reads its full listing
+// less often (MediaHealthTimings).
 
 struct VoiceArea {
     VoiceArea(servers::CommunityContext& community, const std::optional<MediaServer>& server,
@@ -32,11 +31,17 @@ struct VoiceArea {
 
     void schedule() {
         if (!timer) return;
-        timer->expires_after(sweep_period);
-        timer->async_wait([this](const boost::system::error_code& ec) {
+        const auto& timings = rooms.media_timings();
+        timer->expires_after(timings.check_period);
+        timer->async_wait([this, &timings](const boost::system::error_code& ec) {
             if (ec) return;
-            rooms.sweep(std::chrono::steady_clock::now());
-            if (++sweeps % sweeps_per_listing == 0) rooms.reconcile();
+            const auto now = std::chrono::steady_clock::now();
+            rooms.sweep(now);
+            rooms.check_media(now);
+            if (now - last_listing >= timings.listing_period) {
+                last_listing = now;
+                rooms.reconcile();
+            }
             schedule();
         });
     }
@@ -44,7 +49,7 @@ struct VoiceArea {
     std::unique_ptr<RoomServiceClient> client;
     VoiceRooms rooms;
     std::optional<boost::asio::steady_timer> timer;
-    int sweeps = 0;
+    std::chrono::steady_clock::time_point last_listing = std::chrono::steady_clock::now();
 };
 
 }  // namespace

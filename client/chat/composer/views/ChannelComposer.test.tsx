@@ -140,7 +140,7 @@ describe('mention and command suggestions', () => {
     expect(box().value).toBe('/roll ');
     expect(screen.getByTestId('composer-command-bar').textContent).toContain('Dice');
     await user.keyboard('6{Enter}');
-    expect(fakes.executeCommand).toHaveBeenCalledWith('c1', 'k1', '/roll 6');
+    expect(fakes.executeCommand).toHaveBeenCalledWith('c1', 'k1', '/roll 6', { nonce: expect.any(String) });
     await waitFor(() => expect(box().value).toBe(''));
 
     await user.type(box(), '/poll lunch');

@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from 'vite
 import type { ConversationSummary } from '../../../account/records';
 import { useAuthStore } from '../../../account/session';
 import { useToastStore } from '../../../ui/toasts/toastStore';
+import { readStateTabs } from '../../messages/readStateSharing';
 import { installListLayout, removeListLayout } from '../../messages/views/listLayoutForTests';
 import { conversationMessage } from '../../testing/messageFactory';
 import { useConversationStore } from '../conversationStore';
@@ -63,10 +64,14 @@ it('opens with every header, the lead block once the history is complete, and le
     hasMore: false,
     oldestId: '1',
   });
+  const shared = vi.spyOn(readStateTabs, 'shareConversationRead');
   const view = render(<ConversationMessageWindow conversationId="d1" />);
   await settle();
   expect(hub.joinConversation).toHaveBeenCalledWith('d1');
   expect(api.markConversationAsRead).toHaveBeenCalledWith('d1');
+  // The account's other tabs read it at once too.
+  expect(shared).toHaveBeenCalledWith('d1');
+  shared.mockRestore();
   expect(screen.getByTestId('message-2').className).toContain('message-row--header');
   expect(screen.getByText('Direct message line with @mert')).toBeTruthy();
   expect(screen.getByRole('log', { name: 'Mert Kaya' })).toBeTruthy();

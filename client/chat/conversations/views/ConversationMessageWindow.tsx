@@ -10,6 +10,7 @@ import type { ConversationMessage } from '../../messages/messageRecords';
 import { rowState, type RowContext } from '../../messages/timeline/rowStates';
 import { MessageRow, estimateRowHeight } from '../../messages/views/MessageRow';
 import { MessageTimeline } from '../../messages/views/MessageTimeline';
+import { readStateTabs } from '../../messages/readStateSharing';
 import { useNotificationStore } from '../../notifications/notificationStore';
 import { useFrameBatchedHistory } from '../../messages/views/useFrameBatchedHistory';
 import { loadOlderConversationPage, openConversationHistory, type ConversationHistoryDeps } from '../conversationHistory';
@@ -21,9 +22,11 @@ const historyDeps: ConversationHistoryDeps = {
   conversations: useConversationStore,
   getConversation: conversationApi.getConversation,
   getMessages: conversationApi.getMessages,
-  // The local copies go read at once so the badges drop without waiting for the service's counts.
+  // The local copies go read at once, here and in the account's other tabs, so the badges drop
+  // without waiting for the service's counts.
   markConversationRead: (conversationId) => {
     useNotificationStore.getState().markConversationNotificationsAsRead(conversationId);
+    readStateTabs.shareConversationRead(conversationId);
     void notificationApi.markConversationAsRead(conversationId).catch(() => undefined);
   },
   storeSummary: (summary) => useConversationStore.getState().upsertConversationSummary(summary),

@@ -62,6 +62,7 @@ export function ConversationCallButtons({ summary }: { summary: ConversationSumm
 export function ConversationCallRow({ conversationId }: { conversationId: string }) {
   const { t } = useI18n();
   const { inThisCall, people } = useConversationCall(conversationId);
+  const reconnecting = useVoiceStore((state) => state.lineState !== 'open');
   return (
     <>
       <p className="conversation-centre__voice" data-testid="conversation-call-people">
@@ -74,6 +75,7 @@ export function ConversationCallRow({ conversationId }: { conversationId: string
       {inThisCall && (
         <div className="conversation-call-strip" role="region" aria-label={t('social.conversationCenter.inCallStrip')}>
           <span className="conversation-call-strip__label">{t('social.conversationCenter.inCallStrip')}</span>
+          {reconnecting && <span className="conversation-call-strip__line">{t('voice.view.chipReconnecting')}</span>}
           <ul className="conversation-call-strip__people">
             {people.map((person) => (
               <li

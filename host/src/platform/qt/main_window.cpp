@@ -14,6 +14,7 @@
 
 #include "app/app_identity.hpp"
 #include "app/media_grant.hpp"
+#include "platform/qt/host_page.hpp"
 
 namespace murmika::platform::qt {
 
@@ -46,7 +47,8 @@ Qt::CursorShape cursor_for(Qt::Edges edges) {
 
 }  // namespace
 
-MainWindow::MainWindow(QWebEngineProfile& profile) : view_(new QWebEngineView(this)) {
+MainWindow::MainWindow(QWebEngineProfile& profile, transfer::PickedFiles& picked)
+    : view_(new QWebEngineView(this)) {
     setObjectName(QString::fromUtf8(app::kMainWindowLabel.data(),
                                     static_cast<qsizetype>(app::kMainWindowLabel.size())));
     setWindowTitle(QString::fromUtf8(app::kProductName.data(),
@@ -56,7 +58,7 @@ MainWindow::MainWindow(QWebEngineProfile& profile) : view_(new QWebEngineView(th
     setMinimumSize(kMinimumSize);
     resize(kInitialSize);
 
-    auto* page = new QWebEnginePage(&profile, view_);
+    auto* page = new HostPage(&profile, picked, view_);
     view_->setPage(page);
     setCentralWidget(view_);
 

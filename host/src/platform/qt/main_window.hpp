@@ -8,12 +8,17 @@ class QWebEngineProfile;
 class QWebEnginePage;
 class QMouseEvent;
 
+namespace murmika::transfer {
+class PickedFiles;
+}
+
 namespace murmika::platform::qt {
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    explicit MainWindow(QWebEngineProfile& profile);
+    // `picked` records the files the user picks in the page's file chooser.
+    MainWindow(QWebEngineProfile& profile, transfer::PickedFiles& picked);
 
     QWebEnginePage& page() const;
     QWebEngineView& view() const { return *view_; }

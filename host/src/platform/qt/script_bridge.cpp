@@ -41,6 +41,19 @@ void ScriptBridge::abandonBytes(const QString& id) {
     if (byte_drop_ != nullptr) byte_drop_->abandon_incoming(id);
 }
 
+QString ScriptBridge::pickedFile(const QString& name, double size, double last_modified) {
+    // JavaScript numbers: only whole, non-negative sizes within a double's exact range.
+    constexpr double kExact = 9007199254740992.0;
+    if (picked_files_ == nullptr || !(size >= 0 && size < kExact) ||
+        !(last_modified > -kExact && last_modified < kExact)) {
+        return {};
+    }
+    const auto reference = picked_files_->refer(
+        name.toStdString(), static_cast<std::uint64_t>(size),
+        static_cast<std::int64_t>(last_modified), transfer::PickedFiles::Clock::now());
+    return reference ? QString::fromStdString(*reference) : QString();
+}
+
 void ScriptBridge::invoke(const QString& request_id, const QString& name,
                           const QString& arguments_json, const QVariantMap& bytes) {
     const auto command = name.toStdString();
@@ -75,6 +88,20 @@ void ScriptBridge::invoke(const QString& request_id, const QString& name,
                 return;
             }
             arguments.incoming[key] = std::move(incoming);
+            arguments.object[key] = nlohmann::json::array();
+            continue;
+        }
+        if (text.startsWith(QLatin1Char('^'))) {
+            auto picked = picked_files_ != nullptr
+                              ? picked_files_->take(text.mid(1).toStdString(),
+                                                    transfer::PickedFiles::Clock::now())
+                              : std::nullopt;
+            if (!picked) {
+                answer(request_id, commands::CommandAnswer::failure(
+                                       commands::damaged_bytes_error(key, command)));
+                return;
+            }
+            arguments.picked[key] = std::move(*picked);
             arguments.object[key] = nlohmann::json::array();
             continue;
         }

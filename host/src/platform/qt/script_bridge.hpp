@@ -8,6 +8,7 @@
 
 #include "commands/command_dispatcher.hpp"
 #include "platform/event_emitter.hpp"
+#include "transfer/picked_files.hpp"
 
 namespace murmika::platform::qt {
 
@@ -24,6 +25,7 @@ class ScriptBridge : public QObject, public EventEmitter {
     void set_dispatcher(commands::CommandDispatcher* dispatcher) { dispatcher_ = dispatcher; }
     void set_operations(ShellOperations* operations) { operations_ = operations; }
     void set_byte_drop(ByteDrop* drop) { byte_drop_ = drop; }
+    void set_picked_files(transfer::PickedFiles* picked) { picked_files_ = picked; }
     QString upload_url() const;
 
     // EventEmitter: safe from any thread.
@@ -31,14 +33,20 @@ class ScriptBridge : public QObject, public EventEmitter {
 
   public Q_SLOTS:
     // `bytes` holds, per key of a byte argument (e.g. fileBytes), base64 text, "@handle" of
-    // bytes posted to the ByteDrop, or "~id" of bytes the page is still posting there; the first
-    // two are turned into bytes before the dispatcher runs, the last is read as it arrives.
+    // bytes posted to the ByteDrop, "~id" of bytes the page is still posting there, or
+    // "^reference" of a file picked in the host's chooser (see pickedFile); the first two are
+    // turned into bytes before the dispatcher runs, the third is read as it arrives, the last
+    // from disk.
     void invoke(const QString& request_id, const QString& name, const QString& arguments_json,
                 const QVariantMap& bytes);
 
     // The page could not post the bytes it named `id` (see ByteDrop); a command waiting for them
     // fails at once instead of after the stall limit.
     void abandonBytes(const QString& id);
+
+    // A one-time reference to the file the user picked in the host's chooser that the page's
+    // File shows as `name`, `size` and `last_modified` (milliseconds), or empty when none does.
+    QString pickedFile(const QString& name, double size, double last_modified);
 
   Q_SIGNALS:
     void answered(const QString& request_id, bool ok, const QString& value_json);
@@ -50,6 +58,7 @@ class ScriptBridge : public QObject, public EventEmitter {
     commands::CommandDispatcher* dispatcher_ = nullptr;
     ShellOperations* operations_ = nullptr;
     ByteDrop* byte_drop_ = nullptr;
+    transfer::PickedFiles* picked_files_ = nullptr;
 };
 
 }  // namespace murmika::platform::qt

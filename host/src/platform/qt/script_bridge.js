@@ -129,7 +129,23 @@
     return "~" + id;
   }
 
+  // A file the user picked in the host's own chooser is read by the host from disk: the page
+  // sends only a one-time reference, so the engine never reads the file and posts it over.
+  // Any other file (dropped, made in the page, picked long ago) has none and goes as before.
+  function pickedReference(data) {
+    if (!(data instanceof File) || !hostObject || typeof hostObject.pickedFile !== "function") {
+      return Promise.resolve("");
+    }
+    return new Promise(function (resolve) {
+      hostObject.pickedFile(data.name, data.size, data.lastModified, function (reference) {
+        resolve(typeof reference === "string" ? reference : "");
+      });
+    });
+  }
+
   async function encodeBytes(data) {
+    const reference = await pickedReference(data);
+    if (reference) return "^" + reference;
     const url = hostObject && hostObject.uploadUrl;
     if (url && byteLength(data) >= DROP_THRESHOLD) return dropBytes(url, data);
     return toBase64(data);

@@ -29,6 +29,7 @@
 #include "platform/qt/shell_operations.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/window_control.hpp"
+#include "transfer/picked_files.hpp"
 #include "updater/update_flow.hpp"
 
 namespace murmika::platform::qt {
@@ -104,7 +105,8 @@ int run_shell(int argc, char** argv) {
                                      &documents);
 
     commands::TaskRuntime runtime;
-    auto window = std::make_unique<MainWindow>(*profile);
+    transfer::PickedFiles picked_files;
+    auto window = std::make_unique<MainWindow>(*profile, picked_files);
     QtWindowControl window_control(*window);
     QtAppLifecycle lifecycle(*window, instance);
     auto save_dialog = make_save_dialog(*window);
@@ -114,6 +116,7 @@ int run_shell(int argc, char** argv) {
     commands::CommandDispatcher dispatcher(context);
     bridge.set_dispatcher(&dispatcher);
     bridge.set_byte_drop(&byte_drop);
+    bridge.set_picked_files(&picked_files);
 
     QWebChannel channel;
     channel.registerObject(QStringLiteral("murmikaShell"), &bridge);
