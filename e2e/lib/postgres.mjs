@@ -69,6 +69,10 @@ export async function startPostgres() {
         await rm(dir, { recursive: true, force: true });
       }
     },
+    /** Stops the server (fast shutdown: connections are cut) and starts it again, same port. */
+    restart() {
+      ctl('restart');
+    },
     /** For process exit, where nothing asynchronous runs any more. */
     stopSync() {
       try {
