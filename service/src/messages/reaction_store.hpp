@@ -12,7 +12,7 @@
 
 namespace murmika::messages {
 
-// True when the reaction is new (a repeated one is ignored).
+// True when the reaction is new (a repeated one is ignored). Runs its own transaction.
 bool add_reaction(store::Database& db, const MessageTables& tables, const std::string& messageId,
                   const std::string& userId, const ReactionChoice& emoji);
 void remove_reaction(store::Database& db, const MessageTables& tables, const std::string& messageId,
