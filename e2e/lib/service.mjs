@@ -31,7 +31,9 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *   database: where the service keeps its data (default SQLite in dataDir), e.g. a URL from
  *   postgres.mjs; passed in the environment, as a password would be.
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
- *                     stop: (options?: { keepData?: boolean, signal?: string }) => Promise<void> }>}
+ *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
+ *                       Promise<{ code: number | null, signal: string | null }> }>}
+ *   stop resolves with how the process ended (code 0 for a clean shutdown).
  */
 export async function startService({
   demo = false, staticDir, publicOrigin, dataDir, port = 0, accessLog = false, descriptorLimit, livekit,
@@ -92,7 +94,7 @@ export async function startService({
     output: () => stdout + stderr,
     /** `signal: 'SIGKILL'` ends it as a crash would, without a clean shutdown. */
     async stop({ keepData = false, signal = 'SIGTERM' } = {}) {
-      if (stopped) return;
+      if (stopped) return { code: child.exitCode, signal: child.signalCode };
       stopped = true;
       if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
@@ -102,6 +104,7 @@ export async function startService({
         clearTimeout(timer);
       }
       if (ownDir && !keepData) await rm(dir, { recursive: true, force: true });
+      return { code: child.exitCode, signal: child.signalCode };
     },
   };
 }

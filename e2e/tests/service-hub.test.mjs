@@ -177,6 +177,24 @@ describe('service hub', () => {
     assert.equal(status, 404);
   });
 
+  test('a shutdown ends cleanly while clients never answer the close message', async () => {
+    const own = await startService();
+    const user = await registerUser(own.origin);
+    const silent = [];
+    for (let i = 0; i < 3; i += 1) {
+      const raw = await rawSocket(own.origin, user.accessToken);
+      while (!raw.received.join('').includes('{}\x1e')) await new Promise((resolve) => setTimeout(resolve, 10));
+      // Reads nothing more: the service's close waits for an answer that never comes.
+      raw.socket._socket.pause();
+      silent.push(raw.socket);
+    }
+    try {
+      assert.deepEqual(await own.stop(), { code: 0, signal: null }, own.output());
+    } finally {
+      for (const socket of silent) socket.terminate();
+    }
+  });
+
   test('the client reconnects after the service restarts', async () => {
     const own = await startService();
     const user = await registerUser(own.origin);

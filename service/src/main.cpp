@@ -57,7 +57,7 @@ using namespace murmika;
 
 // Beyond this many waiting sign-ins (64 MiB of hashing memory each while running) the service
 // answers "busy" rather than queue without limit.
-constexpr std::size_t max_queued_jobs = 64;
+constexpr std::size_t kMaxQueuedJobs = 64;
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -200,7 +200,7 @@ int run(const Options& options) {
     hub::Lanes lanes;
     boost::asio::io_context io(1);
     // Password hashing and other CPU-heavy steps; the network thread only waits for sockets.
-    work::WorkerPool workers(0, max_queued_jobs);
+    work::WorkerPool workers(0, kMaxQueuedJobs);
     http::Router router;
     router.set_authenticator([&authenticator](const http::Request& request) {
         return authenticator.authenticate(request);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
 #include <vector>
 
 #include "accounts/login_throttle.hpp"
@@ -135,6 +136,36 @@ TEST(LoginThrottle, WaitsGrowToTheCapAndNoFurther) {
         admission.attempt->failed(now);
     }
     EXPECT_EQ(waits, (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 900, 900, 900, 900}));
+}
+
+}  // namespace
+
+namespace {
+
+// An attempt may outlast its throttle (a password check still running when the routes go at
+// shutdown); its outcome then ends the counts it held last.
+TEST(LoginThrottle, AnAttemptMayOutliveItsThrottle) {
+    std::optional<LoginThrottle::Attempt> failing;
+    std::optional<LoginThrottle::Attempt> succeeding;
+    std::optional<LoginThrottle::Attempt> dropped;
+    {
+        LoginThrottle throttle;
+        failing = std::move(throttle.admit("user a", "10.0.0.1").attempt);
+        succeeding = std::move(throttle.admit("user b", "10.0.0.2").attempt);
+        dropped = std::move(throttle.admit("user c", "10.0.0.3").attempt);
+        ASSERT_TRUE(failing && succeeding && dropped);
+    }
+    dropped.reset();
+    succeeding->succeeded();
+    failing->failed();
+
+    // The same with the success last.
+    {
+        LoginThrottle throttle;
+        succeeding = std::move(throttle.admit("user d", "10.0.0.4").attempt);
+        ASSERT_TRUE(succeeding);
+    }
+    succeeding->succeeded();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace {
 using namespace murmika;
 using nlohmann::json;
 
-constexpr const char* password = "correct horse 1";
+constexpr const char* kPassword = "correct horse 1";
 
 class SignIn : public ::testing::Test {
   protected:
@@ -53,7 +53,7 @@ class SignIn : public ::testing::Test {
         app::install_areas(context);
         for (const auto* name : {"alice", "bob"}) {
             users::UserRepository(*db).create(
-                {name, std::string(name) + "@example.test", name, auth::hash_password(password)});
+                {name, std::string(name) + "@example.test", name, auth::hash_password(kPassword)});
         }
     }
 
@@ -114,28 +114,28 @@ TEST_F(SignIn, GuessesSentAtOnceCountWhileTheyAreChecked) {
     // As many get through as one after another would before the first wait: the allowance and
     // the one attempt that earns the first wait.
     EXPECT_EQ(burst(50, "10.0.0.1", [](int) { return "alice"; }), 44);
-    const auto next = sign_in("alice", password, "10.0.0.1");
+    const auto next = sign_in("alice", kPassword, "10.0.0.1");
     EXPECT_EQ(next.status, 429);
     EXPECT_EQ(retry_after(next), 1) << "a burst earns a short wait, not the cap";
     // The name and the e-mail are the same account.
-    EXPECT_EQ(sign_in("Alice@Example.test", password, "10.0.0.1").status, 429);
+    EXPECT_EQ(sign_in("Alice@Example.test", kPassword, "10.0.0.1").status, 429);
 }
 
 TEST_F(SignIn, GuessesFromElsewhereDoNotLockTheOwnerOut) {
     EXPECT_EQ(burst(50, "10.0.0.66", [](int) { return "alice"; }), 44);
-    EXPECT_EQ(sign_in("alice", password, "10.0.0.1").status, 200);
+    EXPECT_EQ(sign_in("alice", kPassword, "10.0.0.1").status, 200);
 }
 
 TEST_F(SignIn, GuessingUnknownNamesDoesNotLockOutTheAddress) {
     // Bob signed in from the shared address before; someone there then sprays made-up names.
-    ASSERT_EQ(sign_in("bob", password, "10.0.0.7").status, 200);
+    ASSERT_EQ(sign_in("bob", kPassword, "10.0.0.7").status, 200);
     EXPECT_EQ(burst(50, "10.0.0.7", [](int i) { return "nobody" + std::to_string(i); }), 29);
-    EXPECT_EQ(sign_in("bob", password, "10.0.0.7").status, 200);
+    EXPECT_EQ(sign_in("bob", kPassword, "10.0.0.7").status, 200);
     // Someone new at that address waits a moment, not a quarter of an hour.
-    const auto newcomer = sign_in("alice", password, "10.0.0.7");
+    const auto newcomer = sign_in("alice", kPassword, "10.0.0.7");
     ASSERT_EQ(newcomer.status, 429);
     EXPECT_EQ(retry_after(newcomer), 1);
-    EXPECT_EQ(sign_in("alice", password, "10.0.0.8").status, 200);
+    EXPECT_EQ(sign_in("alice", kPassword, "10.0.0.8").status, 200);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 const std::string key_a(32, 'a');
 const std::string key_b(32, 'b');
-constexpr std::int64_t now = 1'800'000'000;
+constexpr std::int64_t kNow = 1'800'000'000;
 
 std::string with_claims(const std::string& token, const nlohmann::json& claims) {
     const auto first = token.find('.');
@@ -31,31 +31,31 @@ std::string with_claims(const std::string& token, const nlohmann::json& claims) 
 TEST(AccessTokens, RoundTripCarriesUserAndExpiry) {
     ASSERT_GE(sodium_init(), 0);
     const auth::AccessTokens tokens(key_a, std::chrono::seconds(900));
-    const auto token = tokens.issue_at("user-1", "alice", now);
-    const auto claims = tokens.verify(token, now + 10);
+    const auto token = tokens.issue_at("user-1", "alice", kNow);
+    const auto claims = tokens.verify(token, kNow + 10);
     ASSERT_TRUE(claims);
     EXPECT_EQ(claims->user_id, "user-1");
     EXPECT_EQ(claims->username, "alice");
-    EXPECT_EQ(claims->expires_at, now + 900);
+    EXPECT_EQ(claims->expires_at, kNow + 900);
 
     // The client reads exp from the middle segment without the key.
     const auto middle = token.substr(token.find('.') + 1);
     const auto payload = auth::base64url_decode(middle.substr(0, middle.find('.')));
     ASSERT_TRUE(payload);
-    EXPECT_EQ(nlohmann::json::parse(*payload)["exp"], now + 900);
+    EXPECT_EQ(nlohmann::json::parse(*payload)["exp"], kNow + 900);
 }
 
 TEST(AccessTokens, RefusesExpiredForgedAndMalformedTokens) {
     ASSERT_GE(sodium_init(), 0);
     const auth::AccessTokens tokens(key_a, std::chrono::seconds(900));
     const auth::AccessTokens other(key_b, std::chrono::seconds(900));
-    const auto token = tokens.issue_at("user-1", "alice", now);
+    const auto token = tokens.issue_at("user-1", "alice", kNow);
     const auto unsigned_header = auth::base64url_encode(R"({"alg":"none","typ":"JWT"})");
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"expired", token},
-        {"other key", other.issue_at("user-1", "alice", now)},
-        {"claims swapped", with_claims(token, {{"sub", "admin"}, {"exp", now + 99999}})},
+        {"other key", other.issue_at("user-1", "alice", kNow)},
+        {"claims swapped", with_claims(token, {{"sub", "admin"}, {"exp", kNow + 99999}})},
         {"alg none", unsigned_header + token.substr(token.find('.'))},
         {"no signature", token.substr(0, token.rfind('.') + 1)},
         {"two segments", token.substr(0, token.rfind('.'))},
@@ -63,7 +63,7 @@ TEST(AccessTokens, RefusesExpiredForgedAndMalformedTokens) {
         {"empty", ""},
     };
     for (const auto& [name, candidate] : cases) {
-        const auto at = name == "expired" ? now + 900 : now + 1;
+        const auto at = name == "expired" ? kNow + 900 : kNow + 1;
         EXPECT_FALSE(tokens.verify(candidate, at)) << name;
     }
 }
@@ -77,13 +77,13 @@ TEST(AccessTokens, RefusesTokensIssuedAheadOrLivingLongerThanTheLifetime) {
         std::string token;
         bool accepted;
     } cases[] = {
-        {"issued now", tokens.issue_at("user-1", "alice", now), true},
-        {"issued within the clock skew", tokens.issue_at("user-1", "alice", now + 30), true},
-        {"issued an hour ahead", tokens.issue_at("user-1", "alice", now + 3600), false},
-        {"expiring in 100 years", century.issue_at("user-1", "alice", now), false},
+        {"issued now", tokens.issue_at("user-1", "alice", kNow), true},
+        {"issued within the clock skew", tokens.issue_at("user-1", "alice", kNow + 30), true},
+        {"issued an hour ahead", tokens.issue_at("user-1", "alice", kNow + 3600), false},
+        {"expiring in 100 years", century.issue_at("user-1", "alice", kNow), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tokens.verify(c.token, now).has_value(), c.accepted) << c.name;
+        EXPECT_EQ(tokens.verify(c.token, kNow).has_value(), c.accepted) << c.name;
     }
 }
 

@@ -269,12 +269,12 @@ class AuthorizationMatrix : public ::testing::Test {
             }
             home = servers::create_server(*db, users[owner], "Home");
             servers::create_server(*db, users[outsider], "Elsewhere");
-            servers::add_member(*db, home.serverId, users[moderator]);
-            servers::add_member(*db, home.serverId, users[member]);
-            const auto& server = home.serverId;
+            servers::add_member(*db, home.server_id, users[moderator]);
+            servers::add_member(*db, home.server_id, users[member]);
+            const auto& server = home.server_id;
             params["serverId"] = server;
-            params["channelId"] = home.generalChannelId;
-            params["categoryId"] = home.textCategoryId;
+            params["channelId"] = home.general_channel_id;
+            params["categoryId"] = home.text_category_id;
             params["userId"] = users[member];
 
             const auto role =
@@ -294,7 +294,7 @@ class AuthorizationMatrix : public ::testing::Test {
             params["inviteId"] = invite["id"].get<std::string>();
 
             const auto message =
-                call_ok("POST", "/api/channels/" + home.generalChannelId + "/messages",
+                call_ok("POST", "/api/channels/" + home.general_channel_id + "/messages",
                         users[member], {{"content", "hello"}});
             params["messageId"] = message["id"].get<std::string>();
 

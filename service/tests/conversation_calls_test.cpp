@@ -89,21 +89,22 @@ class ConversationCallsTest : public ::testing::Test {
         ASSERT_EQ(call(b, "POST", "/api/friends/requests/" + id + "/accept").status, 200);
     }
 
-    std::string voice_path(const std::string& conversationId, const std::string& action) {
-        return "/api/conversations/" + conversationId + "/voice/" + action;
+    std::string voice_path(const std::string& conversation_id, const std::string& action) {
+        return "/api/conversations/" + conversation_id + "/voice/" + action;
     }
 
     // The media server reports the user connected to the conversation's room.
-    void connected(const std::string& conversationId, const std::string& userId) {
+    void connected(const std::string& conversation_id, const std::string& user_id) {
         rooms->on_media_event(
             {{"event", "participant_joined"},
-             {"room", {{"name", voice::room_name(voice::RoomScope::conversation, conversationId)}}},
-             {"participant", {{"identity", userId}, {"sid", "PA_" + userId}}}});
+             {"room",
+              {{"name", voice::room_name(voice::RoomScope::conversation, conversation_id)}}},
+             {"participant", {{"identity", user_id}, {"sid", "PA_" + user_id}}}});
     }
 
-    std::vector<std::string> participants(const std::string& conversationId) {
+    std::vector<std::string> participants(const std::string& conversation_id) {
         std::vector<std::string> out;
-        for (const auto& p : call(me, "GET", voice_path(conversationId, "participants")).body)
+        for (const auto& p : call(me, "GET", voice_path(conversation_id, "participants")).body)
             out.push_back(p["userId"]);
         return out;
     }

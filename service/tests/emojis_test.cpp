@@ -43,8 +43,8 @@ class EmojisTest : public ::testing::Test {
         outsider = add_user("outsider");
         home = servers::create_server(*db, owner, "Home");
         other = servers::create_server(*db, owner, "Other");
-        servers::add_member(*db, home.serverId, member);
-        servers::add_member(*db, other.serverId, member);
+        servers::add_member(*db, home.server_id, member);
+        servers::add_member(*db, other.server_id, member);
         uploads = std::make_unique<uploads::UploadService>(*db, dir / "objects",
                                                            std::string(32, 'k'), "http://svc");
         context = std::make_unique<servers::CommunityContext>(
@@ -56,11 +56,11 @@ class EmojisTest : public ::testing::Test {
         });
         emojis::register_emoji_routes(router, *context);
         messages::register_reaction_routes(router, *context);
-        messageId = "m1";
+        message_id = "m1";
         db->prepare(
               "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at) "
               "VALUES (?, ?, ?, 'hi', '2026-01-01T00:00:00Z')")
-            .bind_all(messageId, home.generalChannelId, owner)
+            .bind_all(message_id, home.general_channel_id, owner)
             .run();
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -75,10 +75,10 @@ class EmojisTest : public ::testing::Test {
     }
 
     // Asks for a session as `user` and posts the file; the object key, or "" when refused.
-    std::string upload(const std::string& serverId, const std::string& user,
+    std::string upload(const std::string& server_id, const std::string& user,
                        const std::string& type = "image/png") {
         const auto session =
-            call("POST", "/api/servers/" + serverId + "/emojis/upload-session", user,
+            call("POST", "/api/servers/" + server_id + "/emojis/upload-session", user,
                  {{"fileName", "party.png"}, {"contentType", type}, {"size", 4}});
         if (session.status != 200) return "";
         std::string body;
@@ -99,35 +99,35 @@ class EmojisTest : public ::testing::Test {
         return session.body["objectKey"].get<std::string>();
     }
 
-    Answer create(const std::string& serverId, const std::string& user, const std::string& name,
-                  const std::string& objectKey) {
-        return call("POST", "/api/servers/" + serverId + "/emojis", user,
-                    {{"name", name}, {"objectKey", objectKey}, {"isAnimated", false}});
+    Answer create(const std::string& server_id, const std::string& user, const std::string& name,
+                  const std::string& object_key) {
+        return call("POST", "/api/servers/" + server_id + "/emojis", user,
+                    {{"name", name}, {"objectKey", object_key}, {"isAnimated", false}});
     }
 
-    std::string create_ok(const std::string& serverId, const std::string& name) {
-        const auto answer = create(serverId, owner, name, upload(serverId, owner));
+    std::string create_ok(const std::string& server_id, const std::string& name) {
+        const auto answer = create(server_id, owner, name, upload(server_id, owner));
         EXPECT_EQ(answer.status, 201) << answer.body;
         return answer.body.value("id", "");
     }
 
-    Answer react(const std::string& user, const std::string& method, const std::string& emojiId) {
-        return call(
-            method,
-            "/api/channels/" + home.generalChannelId + "/messages/" + messageId + "/reactions/me",
-            user, {{"customEmojiId", emojiId}});
+    Answer react(const std::string& user, const std::string& method, const std::string& emoji_id) {
+        return call(method,
+                    "/api/channels/" + home.general_channel_id + "/messages/" + message_id +
+                        "/reactions/me",
+                    user, {{"customEmojiId", emoji_id}});
     }
 
-    void set_default_role(const std::string& serverId, permissions::PermissionSet perms) {
+    void set_default_role(const std::string& server_id, permissions::PermissionSet perms) {
         db->prepare(
               "UPDATE roles SET permissions = ? WHERE server_id = ? AND is_system_default = 1")
-            .bind_all(static_cast<std::int64_t>(perms.bits()), serverId)
+            .bind_all(static_cast<std::int64_t>(perms.bits()), server_id)
             .run();
     }
 
     std::filesystem::path dir;
     std::unique_ptr<store::Database> db;
-    std::string owner, member, outsider, messageId;
+    std::string owner, member, outsider, message_id;
     servers::CreatedServer home, other;
     std::unique_ptr<uploads::UploadService> uploads;
     RecordingEvents events;
@@ -138,8 +138,8 @@ class EmojisTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(EmojisTest, OnlyManagersChangeEmojiAndOutsidersLearnNothing) {
-    const auto emojiId = create_ok(home.serverId, "party");
-    const auto base = "/api/servers/" + home.serverId + "/emojis";
+    const auto emoji_id = create_ok(home.server_id, "party");
+    const auto base = "/api/servers/" + home.server_id + "/emojis";
     const json session = {{"fileName", "a.png"}, {"contentType", "image/png"}, {"size", 4}};
     struct Case {
         std::string method, path, user;
@@ -151,10 +151,10 @@ TEST_F(EmojisTest, OnlyManagersChangeEmojiAndOutsidersLearnNothing) {
         {"POST", base + "/upload-session", member, session, 403},
         {"POST", base + "/upload-session", outsider, session, 404},
         {"POST", base, member, {{"name", "x"}, {"objectKey", "k"}}, 403},
-        {"PATCH", base + "/" + emojiId, member, {{"name", "renamed"}}, 403},
-        {"PATCH", base + "/" + emojiId, outsider, {{"name", "renamed"}}, 404},
-        {"DELETE", base + "/" + emojiId, member, nullptr, 403},
-        {"DELETE", "/api/servers/" + other.serverId + "/emojis/" + emojiId, owner, nullptr, 404},
+        {"PATCH", base + "/" + emoji_id, member, {{"name", "renamed"}}, 403},
+        {"PATCH", base + "/" + emoji_id, outsider, {{"name", "renamed"}}, 404},
+        {"DELETE", base + "/" + emoji_id, member, nullptr, 403},
+        {"DELETE", "/api/servers/" + other.server_id + "/emojis/" + emoji_id, owner, nullptr, 404},
         {"GET", base, member, nullptr, 200},
     };
     for (const auto& c : cases) {
@@ -163,14 +163,14 @@ TEST_F(EmojisTest, OnlyManagersChangeEmojiAndOutsidersLearnNothing) {
     }
 
     // A role with ManageCustomEmoji lets the member manage.
-    set_default_role(home.serverId, {Permission::ViewChannel, Permission::ManageCustomEmoji});
-    EXPECT_EQ(call("PATCH", base + "/" + emojiId, member, {{"name", "renamed"}}).status, 200);
+    set_default_role(home.server_id, {Permission::ViewChannel, Permission::ManageCustomEmoji});
+    EXPECT_EQ(call("PATCH", base + "/" + emoji_id, member, {{"name", "renamed"}}).status, 200);
     EXPECT_EQ(call("GET", base, member).body[0]["name"], "renamed");
 }
 
 TEST_F(EmojisTest, CreatedEmojiHasAPublicImageAndAUniqueValidName) {
-    const auto key = upload(home.serverId, owner);
-    const auto created = create(home.serverId, owner, "  party  ", key);
+    const auto key = upload(home.server_id, owner);
+    const auto created = create(home.server_id, owner, "  party  ", key);
     ASSERT_EQ(created.status, 201) << created.body;
     EXPECT_EQ(created.body["name"], "party");
     EXPECT_EQ(created.body["imageUrl"], "http://svc/storage/public/" + key);
@@ -178,12 +178,12 @@ TEST_F(EmojisTest, CreatedEmojiHasAPublicImageAndAUniqueValidName) {
 
     // The same image cannot back a second emoji; an image that was never uploaded, or was
     // uploaded by someone else, is refused.
-    EXPECT_EQ(create(home.serverId, owner, "again", key).status, 400);
-    EXPECT_EQ(create(home.serverId, owner, "ghost", "no-such-key").status, 400);
-    set_default_role(home.serverId, {Permission::ViewChannel, Permission::ManageCustomEmoji});
-    const auto membersKey = upload(home.serverId, member);
-    ASSERT_FALSE(membersKey.empty());
-    EXPECT_EQ(create(home.serverId, owner, "stolen", membersKey).status, 400);
+    EXPECT_EQ(create(home.server_id, owner, "again", key).status, 400);
+    EXPECT_EQ(create(home.server_id, owner, "ghost", "no-such-key").status, 400);
+    set_default_role(home.server_id, {Permission::ViewChannel, Permission::ManageCustomEmoji});
+    const auto members_key = upload(home.server_id, member);
+    ASSERT_FALSE(members_key.empty());
+    EXPECT_EQ(create(home.server_id, owner, "stolen", members_key).status, 400);
 
     struct NameCase {
         std::string name;
@@ -200,48 +200,48 @@ TEST_F(EmojisTest, CreatedEmojiHasAPublicImageAndAUniqueValidName) {
         {"gülümseme", 201},
     };
     for (const auto& c : names) {
-        EXPECT_EQ(create(home.serverId, owner, c.name, upload(home.serverId, owner)).status,
+        EXPECT_EQ(create(home.server_id, owner, c.name, upload(home.server_id, owner)).status,
                   c.status)
             << "name: " << c.name;
     }
-    const auto secondId = create_ok(home.serverId, "second");
-    EXPECT_EQ(call("PATCH", "/api/servers/" + home.serverId + "/emojis/" + secondId, owner,
+    const auto second_id = create_ok(home.server_id, "second");
+    EXPECT_EQ(call("PATCH", "/api/servers/" + home.server_id + "/emojis/" + second_id, owner,
                    {{"name", "Party"}})
                   .status,
               409);
     // Another server may use the same name.
-    create_ok(other.serverId, "party");
+    create_ok(other.server_id, "party");
 }
 
 TEST_F(EmojisTest, OnlyPngGifAndWebpImagesAreAccepted) {
-    EXPECT_FALSE(upload(home.serverId, owner, "image/png").empty());
-    EXPECT_FALSE(upload(home.serverId, owner, "image/gif").empty());
-    EXPECT_FALSE(upload(home.serverId, owner, "image/webp").empty());
-    EXPECT_TRUE(upload(home.serverId, owner, "image/jpeg").empty());
-    EXPECT_TRUE(upload(home.serverId, owner, "image/svg+xml").empty());
-    const auto tooLarge =
-        call("POST", "/api/servers/" + home.serverId + "/emojis/upload-session", owner,
+    EXPECT_FALSE(upload(home.server_id, owner, "image/png").empty());
+    EXPECT_FALSE(upload(home.server_id, owner, "image/gif").empty());
+    EXPECT_FALSE(upload(home.server_id, owner, "image/webp").empty());
+    EXPECT_TRUE(upload(home.server_id, owner, "image/jpeg").empty());
+    EXPECT_TRUE(upload(home.server_id, owner, "image/svg+xml").empty());
+    const auto too_large =
+        call("POST", "/api/servers/" + home.server_id + "/emojis/upload-session", owner,
              {{"fileName", "big.png"}, {"contentType", "image/png"}, {"size", 10 * 1024 * 1024}});
-    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_EQ(too_large.status, 413);
 }
 
 TEST_F(EmojisTest, ListsMarkEmojiFromOtherServersAsExternal) {
-    create_ok(home.serverId, "home_one");
-    create_ok(other.serverId, "other_one");
+    create_ok(home.server_id, "home_one");
+    create_ok(other.server_id, "other_one");
     const auto lonely = servers::create_server(*db, owner, "Lonely");
-    create_ok(lonely.serverId, "not_for_member");
+    create_ok(lonely.server_id, "not_for_member");
 
-    const auto homeList = call("GET", "/api/servers/" + home.serverId + "/emojis", member).body;
-    ASSERT_EQ(homeList.size(), 2u) << homeList;
-    EXPECT_EQ(homeList[0]["name"], "home_one");
-    EXPECT_EQ(homeList[0]["isExternal"], false);
-    EXPECT_EQ(homeList[1]["name"], "other_one");
-    EXPECT_EQ(homeList[1]["isExternal"], true);
-    EXPECT_EQ(homeList[1]["sourceServerName"], "Other");
+    const auto home_list = call("GET", "/api/servers/" + home.server_id + "/emojis", member).body;
+    ASSERT_EQ(home_list.size(), 2u) << home_list;
+    EXPECT_EQ(home_list[0]["name"], "home_one");
+    EXPECT_EQ(home_list[0]["isExternal"], false);
+    EXPECT_EQ(home_list[1]["name"], "other_one");
+    EXPECT_EQ(home_list[1]["isExternal"], true);
+    EXPECT_EQ(home_list[1]["sourceServerName"], "Other");
 
     // Without UseExternalEmoji the server offers only its own.
-    set_default_role(home.serverId, {Permission::ViewChannel});
-    EXPECT_EQ(call("GET", "/api/servers/" + home.serverId + "/emojis", member).body.size(), 1u);
+    set_default_role(home.server_id, {Permission::ViewChannel});
+    EXPECT_EQ(call("GET", "/api/servers/" + home.server_id + "/emojis", member).body.size(), 1u);
 
     const auto mine = call("GET", "/api/users/me/emojis", member).body;
     ASSERT_EQ(mine.size(), 2u) << mine;
@@ -251,10 +251,10 @@ TEST_F(EmojisTest, ListsMarkEmojiFromOtherServersAsExternal) {
 }
 
 TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
-    const auto own = create_ok(home.serverId, "own");
-    const auto external = create_ok(other.serverId, "external");
+    const auto own = create_ok(home.server_id, "own");
+    const auto external = create_ok(other.server_id, "external");
     const auto lonely = servers::create_server(*db, owner, "Lonely");
-    const auto unreachable = create_ok(lonely.serverId, "unreachable");
+    const auto unreachable = create_ok(lonely.server_id, "unreachable");
 
     const auto added = react(member, "PUT", own);
     ASSERT_EQ(added.status, 200) << added.body;
@@ -267,12 +267,12 @@ TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
     EXPECT_EQ(reaction["customEmoji"]["isExternal"], false);
     EXPECT_EQ(reaction["reactedByCurrentUser"], true);
 
-    const auto externalAdded = react(member, "PUT", external);
-    ASSERT_EQ(externalAdded.status, 200) << externalAdded.body;
-    EXPECT_EQ(externalAdded.body["reactions"][1]["customEmoji"]["sourceServerName"], "Other");
+    const auto external_added = react(member, "PUT", external);
+    ASSERT_EQ(external_added.status, 200) << external_added.body;
+    EXPECT_EQ(external_added.body["reactions"][1]["customEmoji"]["sourceServerName"], "Other");
 
     struct Case {
-        std::string user, emojiId;
+        std::string user, emoji_id;
         int status;
     };
     const std::vector<Case> refused = {
@@ -282,18 +282,18 @@ TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
         {member, "", 400},
     };
     for (const auto& c : refused) {
-        EXPECT_EQ(react(c.user, "PUT", c.emojiId).status, c.status) << c.emojiId;
+        EXPECT_EQ(react(c.user, "PUT", c.emoji_id).status, c.status) << c.emoji_id;
     }
     // External emoji need UseExternalEmoji in the channel; removing needs nothing.
-    set_default_role(home.serverId, {Permission::ViewChannel, Permission::AddReactions,
-                                     Permission::ReadMessageHistory});
+    set_default_role(home.server_id, {Permission::ViewChannel, Permission::AddReactions,
+                                      Permission::ReadMessageHistory});
     EXPECT_EQ(react(member, "DELETE", external).status, 200);
     EXPECT_EQ(react(member, "PUT", external).status, 403);
     EXPECT_EQ(react(member, "PUT", own).status, 200);
 
     const auto details = call("GET",
-                              "/api/channels/" + home.generalChannelId + "/messages/" + messageId +
-                                  "/reactions/details?customEmojiId=" + own,
+                              "/api/channels/" + home.general_channel_id + "/messages/" +
+                                  message_id + "/reactions/details?customEmojiId=" + own,
                               owner);
     ASSERT_EQ(details.status, 200) << details.body;
     ASSERT_EQ(details.body["reactions"].size(), 1u);
@@ -301,28 +301,29 @@ TEST_F(EmojisTest, ReactionsWithCustomEmojiFollowWhereTheEmojiComesFrom) {
 }
 
 TEST_F(EmojisTest, DeletingAnEmojiTakesItsReactionsAndImageAlong) {
-    const auto emojiId = create_ok(home.serverId, "gone");
-    ASSERT_EQ(react(member, "PUT", emojiId).status, 200);
-    ASSERT_EQ(
-        call("PUT",
-             "/api/channels/" + home.generalChannelId + "/messages/" + messageId + "/reactions/me",
-             member, {{"unicodeEmoji", "🎉"}})
-            .status,
-        200);
+    const auto emoji_id = create_ok(home.server_id, "gone");
+    ASSERT_EQ(react(member, "PUT", emoji_id).status, 200);
+    ASSERT_EQ(call("PUT",
+                   "/api/channels/" + home.general_channel_id + "/messages/" + message_id +
+                       "/reactions/me",
+                   member, {{"unicodeEmoji", "🎉"}})
+                  .status,
+              200);
     auto row = db->prepare("SELECT object_key FROM server_emojis WHERE id = ?");
-    row.bind_all(emojiId);
+    row.bind_all(emoji_id);
     ASSERT_TRUE(row.step());
     const auto key = row.text(0);
     events.sent.clear();
 
-    EXPECT_EQ(call("DELETE", "/api/servers/" + home.serverId + "/emojis/" + emojiId, owner).status,
-              204);
-    EXPECT_EQ(call("GET", "/api/servers/" + home.serverId + "/emojis", owner).body, json::array());
+    EXPECT_EQ(
+        call("DELETE", "/api/servers/" + home.server_id + "/emojis/" + emoji_id, owner).status,
+        204);
+    EXPECT_EQ(call("GET", "/api/servers/" + home.server_id + "/emojis", owner).body, json::array());
     EXPECT_FALSE(uploads->find(key).has_value());
     ASSERT_FALSE(events.sent.empty());
     const auto& update = events.sent.back();
     EXPECT_EQ(update.event, "MessageReactionUpdated");
     ASSERT_EQ(update.payload["reactions"].size(), 1u);
     EXPECT_EQ(update.payload["reactions"][0]["unicodeEmoji"], "🎉");
-    EXPECT_EQ(react(member, "PUT", emojiId).status, 404);
+    EXPECT_EQ(react(member, "PUT", emoji_id).status, 404);
 }

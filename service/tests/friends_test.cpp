@@ -368,7 +368,7 @@ TEST_F(FriendsTest, GroupsOpenWithFriendsAndOnlyTheOwnerRenames) {
          400},
         {"friend", {{"memberUserIds", json::array({other})}, {"name", " Team "}}, 201},
     };
-    std::string groupId;
+    std::string group_id;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = call(me, "POST", "/api/conversations/group", c.body);
@@ -376,10 +376,10 @@ TEST_F(FriendsTest, GroupsOpenWithFriendsAndOnlyTheOwnerRenames) {
         if (answer.status == 201) {
             EXPECT_EQ(answer.body["name"], "Team");
             EXPECT_EQ(answer.body["members"].size(), 2u);
-            groupId = answer.body["id"];
+            group_id = answer.body["id"];
         }
     }
-    const auto path = "/api/conversations/" + groupId;
+    const auto path = "/api/conversations/" + group_id;
     EXPECT_EQ(call(other, "PATCH", path, {{"name", "Mine"}}).status, 403);
     EXPECT_EQ(call(me, "PATCH", path, {{"name", "   "}}).status, 400);
     EXPECT_EQ(call(me, "PATCH", path, {{"name", "Renamed"}}).body["name"], "Renamed");

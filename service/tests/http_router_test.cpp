@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "http/api_error.hpp"
@@ -114,6 +116,23 @@ TEST(Router, AnswersErrorBodiesWithTheRightStatus) {
         EXPECT_TRUE(body["metadata"].is_object());
         EXPECT_EQ(response.body.find("secret detail"), std::string::npos);
     }
+}
+
+TEST(Router, TheErrorLineOfAFailedRouteLeavesInviteCodesOut) {
+    Router router;
+    router.post(
+        "/api/invites/{code}/join",
+        [](Request&) -> Response { throw std::runtime_error("database is locked"); },
+        Access::anyone);
+    std::ostringstream captured;
+    auto* const previous = std::cerr.rdbuf(captured.rdbuf());
+    auto r = request("POST", "/api/invites/SECRETCODE42/join");
+    const auto response = router.dispatch(r);
+    std::cerr.rdbuf(previous);
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(captured.str().find("SECRETCODE42"), std::string::npos) << captured.str();
+    EXPECT_NE(captured.str().find("/api/invites/[redacted]/join"), std::string::npos)
+        << captured.str();
 }
 
 TEST(Router, SignedInRoutesSeeTheCaller) {

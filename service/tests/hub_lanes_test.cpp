@@ -58,17 +58,17 @@ TEST(HubLanes, EventsReachEveryLaneInOrderOnTheLanesOwnThreads) {
         hub.receive(id, std::string(R"({"protocol":"json","version":1})") + '\x1e');
         hub.join(id, groups::server("s1"));
     }
-    constexpr int events = 200;
-    for (int i = 0; i < events; ++i) {
+    constexpr int kEvents = 200;
+    for (int i = 0; i < kEvents; ++i) {
         hub.publish(groups::server("s1"), "Event" + std::to_string(i), nlohmann::json::object());
         // Membership changes between publishes, as joins do while events flow.
-        if (i == events / 2) hub.leave("c0", groups::server("s1"));
+        if (i == kEvents / 2) hub.leave("c0", groups::server("s1"));
     }
     settle(lanes);
     lanes.stop();
     for (std::size_t i = 0; i < links.size(); ++i) {
         const auto& link = *links[i];
-        const auto expected = i == 0 ? events / 2 + 1 : events;
+        const auto expected = i == 0 ? kEvents / 2 + 1 : kEvents;
         ASSERT_EQ(link.targets.size(), static_cast<std::size_t>(expected)) << "connection " << i;
         for (int e = 0; e < expected; ++e) EXPECT_EQ(link.targets[e], "Event" + std::to_string(e));
         for (const auto& thread : link.threads) EXPECT_NE(thread, std::this_thread::get_id());

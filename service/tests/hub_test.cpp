@@ -11,7 +11,7 @@ using namespace murmika::hub;
 
 namespace {
 
-constexpr char rs = '\x1e';
+constexpr char kRs = '\x1e';
 
 class FakeConnection : public Connection {
   public:
@@ -55,7 +55,7 @@ class LaneConnection : public FakeConnection {
 };
 
 std::string record(const nlohmann::json& message) {
-    return message.dump() + rs;
+    return message.dump() + kRs;
 }
 
 struct Client {
@@ -66,14 +66,14 @@ struct Client {
 Client connect(Hub& hub, const std::string& id, const std::string& user) {
     Client client{id};
     hub.attach(id, user, client.link);
-    hub.receive(id, std::string(R"({"protocol":"json","version":1})") + rs);
+    hub.receive(id, std::string(R"({"protocol":"json","version":1})") + kRs);
     return client;
 }
 
 }  // namespace
 
 TEST(HubProtocol, SplitsRecordsAndKeepsAnUnfinishedTail) {
-    std::string buffer = std::string("{\"a\":1}") + rs + "{\"b\":2}" + rs + "{\"c\"";
+    std::string buffer = std::string("{\"a\":1}") + kRs + "{\"b\":2}" + kRs + "{\"c\"";
     const auto records = protocol::take_records(buffer);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1], "{\"b\":2}");
@@ -153,7 +153,7 @@ TEST(Hub, PublishHandsEachLaneOneTaskAndKeepsTheOrder) {
         const auto id = "c" + std::to_string(i);
         links.push_back(std::make_shared<LaneConnection>(i % 2 ? lane_two : lane_one));
         hub.attach(id, "u" + std::to_string(i), links.back());
-        hub.receive(id, std::string(R"({"protocol":"json","version":1})") + rs);
+        hub.receive(id, std::string(R"({"protocol":"json","version":1})") + kRs);
         hub.join(id, groups::server("s1"));
     }
     lane_one.drain();
@@ -190,7 +190,7 @@ TEST(Hub, CompletionsAndClosesRunOnTheConnectionsLane) {
     FakeLane lane;
     auto link = std::make_shared<LaneConnection>(lane);
     hub.attach("a", "u1", link);
-    hub.receive("a", std::string(R"({"protocol":"json","version":1})") + rs +
+    hub.receive("a", std::string(R"({"protocol":"json","version":1})") + kRs +
                          record({{"type", 1},
                                  {"invocationId", "1"},
                                  {"target", "Ping"},
@@ -223,7 +223,7 @@ TEST(Hub, GarbageClosesOnlyThatClient) {
     auto bad = connect(hub, "bad", "u2");
     hub.join("good", "g");
     hub.join("bad", "g");
-    hub.receive("bad", std::string("this is not json") + rs);
+    hub.receive("bad", std::string("this is not json") + kRs);
     EXPECT_TRUE(bad.link->closed);
     EXPECT_EQ(bad.link->messages().back()["type"], 7);
     hub.detach("bad");
@@ -235,7 +235,7 @@ TEST(Hub, GarbageClosesOnlyThatClient) {
 TEST(Hub, OversizedPendingDataIsRefused) {
     Hub hub;
     auto client = connect(hub, "c", "u");
-    hub.receive("c", std::string(Hub::max_pending_bytes + 1, 'x'));
+    hub.receive("c", std::string(Hub::kMaxPendingBytes + 1, 'x'));
     EXPECT_TRUE(client.link->closed);
 }
 
@@ -243,7 +243,7 @@ TEST(Hub, WrongHandshakeIsAnsweredAndClosed) {
     Hub hub;
     auto link = std::make_shared<FakeConnection>();
     hub.attach("c", "u", link);
-    hub.receive("c", std::string(R"({"protocol":"messagepack","version":1})") + rs);
+    hub.receive("c", std::string(R"({"protocol":"messagepack","version":1})") + kRs);
     EXPECT_TRUE(link->closed);
     EXPECT_TRUE(link->messages().at(0).contains("error"));
     EXPECT_FALSE(hub.is_online("u"));

@@ -43,13 +43,13 @@ class DirectInviteTest : public ::testing::Test {
         guest = add_user("guest" + suffix);
         member = add_user("member" + suffix);
         bot = add_user("helper" + suffix, true);
-        server = servers::create_server(*db, owner, "Deep Circuit").serverId;
+        server = servers::create_server(*db, owner, "Deep Circuit").server_id;
         servers::add_member(*db, server, member);
     }
 
-    std::string add_user(const std::string& name, bool isBot = false) {
+    std::string add_user(const std::string& name, bool is_bot = false) {
         users::NewUser user{name, name + "@example.test", name, {}};
-        user.is_bot = isBot;
+        user.is_bot = is_bot;
         return users::UserRepository(*db).create(user).id;
     }
 
@@ -80,15 +80,15 @@ TEST_F(DirectInviteTest, DeliversA24HourInviteIntoTheDirectConversation) {
     const auto sent = invite(owner, {{"targetUserId", guest}});
     ASSERT_EQ(sent.status, 201) << sent.body;
     const auto code = sent.body["invite"]["code"].get<std::string>();
-    const auto conversationId = sent.body["conversationId"].get<std::string>();
+    const auto conversation_id = sent.body["conversationId"].get<std::string>();
     EXPECT_TRUE(sent.body["invite"]["maxUses"].is_null());
-    const auto expiresAt = sent.body["invite"]["expiresAt"].get<std::string>();
+    const auto expires_at = sent.body["invite"]["expiresAt"].get<std::string>();
     const auto now = std::chrono::system_clock::now();
-    EXPECT_GT(expiresAt, store::iso_timestamp(now + std::chrono::hours(23)));
-    EXPECT_LE(expiresAt, store::iso_timestamp(now + std::chrono::hours(25)));
+    EXPECT_GT(expires_at, store::iso_timestamp(now + std::chrono::hours(23)));
+    EXPECT_LE(expires_at, store::iso_timestamp(now + std::chrono::hours(25)));
 
     // The guest reads the invite as a message from the owner and joins with its code.
-    const auto page = call(guest, "GET", "/api/conversations/" + conversationId + "/messages");
+    const auto page = call(guest, "GET", "/api/conversations/" + conversation_id + "/messages");
     ASSERT_EQ(page.status, 200) << page.body;
     ASSERT_EQ(page.body["messages"].size(), 1u);
     EXPECT_EQ(page.body["messages"][0]["content"], "murmika-invite:" + code);
@@ -98,7 +98,7 @@ TEST_F(DirectInviteTest, DeliversA24HourInviteIntoTheDirectConversation) {
     // A second invite to someone else reuses nothing; one to the same person uses the same line.
     const auto again = invite(member, {{"targetUserId", add_user("newcomer")}});
     ASSERT_EQ(again.status, 201) << again.body;
-    EXPECT_NE(again.body["conversationId"], conversationId);
+    EXPECT_NE(again.body["conversationId"], conversation_id);
     const auto third = add_user("third");
     const auto first = invite(owner, {{"targetUserId", third}});
     const auto second = invite(owner, {{"targetUserId", third}});
@@ -109,13 +109,13 @@ TEST_F(DirectInviteTest, DeliversA24HourInviteIntoTheDirectConversation) {
 TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
     struct Case {
         std::string name;
-        std::function<void(DirectInviteTest&)> setUp;
+        std::function<void(DirectInviteTest&)> set_up;
         std::function<json(DirectInviteTest&)> body;
         std::function<std::string(DirectInviteTest&)> caller;
         int status;
         std::string code;
     };
-    const auto ownerCalls = [](DirectInviteTest& t) { return t.owner; };
+    const auto owner_calls = [](DirectInviteTest& t) { return t.owner; };
     const auto target = [](std::string DirectInviteTest::*who) {
         return [who](DirectInviteTest& t) { return json{{"targetUserId", t.*who}}; };
     };
@@ -123,19 +123,19 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
         {"no target",
          {},
          [](DirectInviteTest&) { return json::object(); },
-         ownerCalls,
+         owner_calls,
          400,
          "invites.target_user_invalid"},
         {"oneself",
          {},
          target(&DirectInviteTest::owner),
-         ownerCalls,
+         owner_calls,
          400,
          "invites.target_user_invalid"},
         {"a bot",
          {},
          target(&DirectInviteTest::bot),
-         ownerCalls,
+         owner_calls,
          400,
          "invites.target_user_invalid"},
         {"an unknown user",
@@ -143,13 +143,13 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
          [](DirectInviteTest&) {
              return json{{"targetUserId", "nobody"}};
          },
-         ownerCalls,
+         owner_calls,
          404,
          "invites.target_user_not_found"},
         {"a member already",
          {},
          target(&DirectInviteTest::member),
-         ownerCalls,
+         owner_calls,
          409,
          "invites.target_already_member"},
         {"a user banned from the server",
@@ -161,14 +161,14 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
                  .bind_all(t.server, t.guest, t.owner)
                  .run();
          },
-         target(&DirectInviteTest::guest), ownerCalls, 400, "invites.target_user_invalid"},
+         target(&DirectInviteTest::guest), owner_calls, 400, "invites.target_user_invalid"},
         {"a target who blocked the sender",
          [](DirectInviteTest& t) {
              ASSERT_EQ(
                  t.call(t.guest, "POST", "/api/friends/blocks", {{"targetUserId", t.owner}}).status,
                  200);
          },
-         target(&DirectInviteTest::guest), ownerCalls, 403, "invites.direct_message_blocked"},
+         target(&DirectInviteTest::guest), owner_calls, 403, "invites.direct_message_blocked"},
         {"a blocked existing conversation",
          [](DirectInviteTest& t) {
              ASSERT_EQ(t.call(t.owner, "POST", "/api/conversations/direct/" + t.guest).status, 201);
@@ -176,10 +176,10 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
                  t.call(t.owner, "POST", "/api/friends/blocks", {{"targetUserId", t.guest}}).status,
                  200);
          },
-         target(&DirectInviteTest::guest), ownerCalls, 403, "invites.direct_message_blocked"},
+         target(&DirectInviteTest::guest), owner_calls, 403, "invites.direct_message_blocked"},
         {"a stranger who takes messages from friends only",
          [](DirectInviteTest& t) { users::UserRepository(*t.db).set_allow_dms(t.guest, false); },
-         target(&DirectInviteTest::guest), ownerCalls, 403, "invites.direct_message_disabled"},
+         target(&DirectInviteTest::guest), owner_calls, 403, "invites.direct_message_disabled"},
         {"a caller outside the server",
          {},
          target(&DirectInviteTest::member),
@@ -199,7 +199,7 @@ TEST_F(DirectInviteTest, RefusesWithTheInviteCodes) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
         populate(std::to_string(i));
-        if (c.setUp) c.setUp(*this);
+        if (c.set_up) c.set_up(*this);
         const auto answer = invite(c.caller(*this), c.body(*this));
         EXPECT_EQ(answer.status, c.status) << answer.body;
         EXPECT_EQ(answer.body.value("code", ""), c.code);

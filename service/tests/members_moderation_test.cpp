@@ -57,7 +57,7 @@ class Moderation : public ::testing::Test {
         }
         home = servers::create_server(*db, users["owner"], "Home");
         for (const char* name : {"admin", "mod", "peer", "helper", "member", "member2"}) {
-            servers::add_member(*db, home.serverId, users[name]);
+            servers::add_member(*db, home.server_id, users[name]);
         }
         give_role("admin", "Admin", 3, PermissionSet{Permission::Administrator});
         give_role("mod", "Mod", 2, kModeration);
@@ -65,7 +65,7 @@ class Moderation : public ::testing::Test {
         give_role("helper", "Helper", 1, PermissionSet{});
         context = std::make_unique<servers::CommunityContext>(
             servers::CommunityContext{*db, events, nullptr});
-        context->voiceChannelOf = [this](const std::string&, const std::string& user) {
+        context->voice_channel_of = [this](const std::string&, const std::string& user) {
             const auto it = voice.find(user);
             return it == voice.end() ? std::nullopt : std::optional(it->second);
         };
@@ -83,11 +83,11 @@ class Moderation : public ::testing::Test {
         db->prepare(
               "INSERT INTO roles(id, server_id, name, permissions, position) VALUES (?, ?, ?, ?, "
               "?)")
-            .bind_all(id, home.serverId, name, static_cast<std::int64_t>(permissions.bits()),
+            .bind_all(id, home.server_id, name, static_cast<std::int64_t>(permissions.bits()),
                       position)
             .run();
         db->prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
-            .bind_all(home.serverId, users[user], id)
+            .bind_all(home.server_id, users[user], id)
             .run();
     }
 
@@ -106,17 +106,17 @@ class Moderation : public ::testing::Test {
     }
 
     std::string member_path(const std::string& target) {
-        return "/api/servers/" + home.serverId + "/members/" + users[target];
+        return "/api/servers/" + home.server_id + "/members/" + users[target];
     }
 
     bool is_member(const std::string& user) {
-        return servers::is_member(*db, home.serverId, users[user]);
+        return servers::is_member(*db, home.server_id, users[user]);
     }
 
     std::vector<std::string> log_types() {
         std::vector<std::string> out;
         for (const auto& e :
-             call("GET", "/api/servers/" + home.serverId + "/moderation/logs", "owner").body) {
+             call("GET", "/api/servers/" + home.server_id + "/moderation/logs", "owner").body) {
             out.push_back(e["actionType"]);
         }
         return out;
@@ -171,7 +171,7 @@ TEST_F(Moderation, HierarchyDecidesWhoMayActOnWhom) {
 
 TEST_F(Moderation, MissingTargetsAndBadInputAreRefusedWithTheirCodes) {
     EXPECT_EQ(call("DELETE", member_path("outsider"), "mod").code(), "moderation.member_not_found");
-    EXPECT_EQ(call("PUT", "/api/servers/" + home.serverId + "/members/nobody/ban", "mod").code(),
+    EXPECT_EQ(call("PUT", "/api/servers/" + home.server_id + "/members/nobody/ban", "mod").code(),
               "moderation.member_not_found");
     EXPECT_EQ(call("PUT", "/api/servers/nowhere/members/x/mute", "mod", {{"isMuted", true}}).code(),
               "moderation.server_not_found");
@@ -193,7 +193,7 @@ TEST_F(Moderation, MissingTargetsAndBadInputAreRefusedWithTheirCodes) {
         store::iso_timestamp(std::chrono::system_clock::now() + std::chrono::hours(2));
     EXPECT_EQ(call("PUT", member_path("member") + "/timeout", "mod", {{"untilUtc", soon}}).status,
               204);
-    EXPECT_TRUE(members::is_timed_out(*db, home.serverId, users["member"]));
+    EXPECT_TRUE(members::is_timed_out(*db, home.server_id, users["member"]));
 }
 
 TEST_F(Moderation, ParsesTimesWithOffsetsAndRejectsImpossibleDates) {
@@ -209,10 +209,10 @@ TEST_F(Moderation, ParsesTimesWithOffsetsAndRejectsImpossibleDates) {
 }
 
 TEST_F(Moderation, ATimeoutBlocksEveryWritePathUntilCleared) {
-    const auto channel = "/api/channels/" + home.generalChannelId + "/messages";
+    const auto channel = "/api/channels/" + home.general_channel_id + "/messages";
     const auto posted = call("POST", channel, "member", {{"content", "before"}});
     ASSERT_EQ(posted.status, 201) << posted.body.dump();
-    const std::string messageId = posted.body["id"];
+    const std::string message_id = posted.body["id"];
     ASSERT_EQ(call("PUT", member_path("member") + "/timeout", "mod",
                    {{"durationMinutes", 30}, {"reason", "  cool down  "}})
                   .status,
@@ -225,8 +225,8 @@ TEST_F(Moderation, ATimeoutBlocksEveryWritePathUntilCleared) {
     };
     const std::vector<Write> writes = {
         {"send", "POST", channel, {{"content", "hello"}}},
-        {"edit", "PATCH", channel + "/" + messageId, {{"content", "edited"}}},
-        {"react", "PUT", channel + "/" + messageId + "/reactions/me", {{"unicodeEmoji", "👍"}}},
+        {"edit", "PATCH", channel + "/" + message_id, {{"content", "edited"}}},
+        {"react", "PUT", channel + "/" + message_id + "/reactions/me", {{"unicodeEmoji", "👍"}}},
         {"upload",
          "POST",
          channel + "/attachments/upload-session",
@@ -238,7 +238,7 @@ TEST_F(Moderation, ATimeoutBlocksEveryWritePathUntilCleared) {
     }
     EXPECT_EQ(call("GET", channel, "member").status, 200);
     try {
-        members::require_may_join_voice(*db, home.serverId, users["member"]);
+        members::require_may_join_voice(*db, home.server_id, users["member"]);
         ADD_FAILURE() << "voice join allowed while timed out";
     } catch (const http::ApiError& e) {
         EXPECT_EQ(e.code(), "voice.join_blocked_by_timeout");
@@ -246,8 +246,8 @@ TEST_F(Moderation, ATimeoutBlocksEveryWritePathUntilCleared) {
 
     ASSERT_EQ(call("DELETE", member_path("member") + "/timeout", "mod").status, 204);
     EXPECT_EQ(call("POST", channel, "member", {{"content", "after"}}).status, 201);
-    EXPECT_NO_THROW(members::require_may_join_voice(*db, home.serverId, users["member"]));
-    const auto logs = call("GET", "/api/servers/" + home.serverId + "/moderation/logs", "mod");
+    EXPECT_NO_THROW(members::require_may_join_voice(*db, home.server_id, users["member"]));
+    const auto logs = call("GET", "/api/servers/" + home.server_id + "/moderation/logs", "mod");
     ASSERT_EQ(logs.body.size(), 2u);
     EXPECT_EQ(logs.body[1]["actionType"], "timeout");
     EXPECT_EQ(logs.body[1]["reason"], "cool down");
@@ -257,7 +257,7 @@ TEST_F(Moderation, ATimeoutBlocksEveryWritePathUntilCleared) {
 }
 
 TEST_F(Moderation, ABanRemovesTheMemberAndStopsInvitesUntilLifted) {
-    const auto invite = call("POST", "/api/servers/" + home.serverId + "/invites", "owner",
+    const auto invite = call("POST", "/api/servers/" + home.server_id + "/invites", "owner",
                              {{"isUnlimited", true}});
     ASSERT_EQ(invite.status, 201);
     const auto join = "/api/invites/" + invite.body["code"].get<std::string>() + "/join";
@@ -271,15 +271,15 @@ TEST_F(Moderation, ABanRemovesTheMemberAndStopsInvitesUntilLifted) {
     EXPECT_EQ(call("PUT", member_path("outsider") + "/ban", "mod").status, 204);
     EXPECT_EQ(call("POST", join, "outsider").code(), "invites.server_banned");
 
-    const auto bans = call("GET", "/api/servers/" + home.serverId + "/bans", "mod");
+    const auto bans = call("GET", "/api/servers/" + home.server_id + "/bans", "mod");
     ASSERT_EQ(bans.body.size(), 2u);
-    EXPECT_EQ(call("GET", "/api/servers/" + home.serverId + "/bans", "member2").status, 403);
+    EXPECT_EQ(call("GET", "/api/servers/" + home.server_id + "/bans", "member2").status, 403);
 
     ASSERT_EQ(call("DELETE", member_path("member") + "/ban", "peer").status, 204);
     EXPECT_EQ(call("DELETE", member_path("member") + "/ban", "mod").status, 204);
     EXPECT_EQ(call("DELETE", member_path("member2") + "/ban", "mod").code(),
               "moderation.member_not_found");
-    const auto after = call("GET", "/api/servers/" + home.serverId + "/bans", "mod").body;
+    const auto after = call("GET", "/api/servers/" + home.server_id + "/bans", "mod").body;
     for (const auto& b : after) {
         if (b["userId"] == users["member"]) {
             EXPECT_FALSE(b["isActive"].get<bool>());
@@ -291,15 +291,15 @@ TEST_F(Moderation, ABanRemovesTheMemberAndStopsInvitesUntilLifted) {
 }
 
 TEST_F(Moderation, EachEventReachesTheUsersItConcerns) {
-    const auto server = "server:" + home.serverId;
+    const auto server = "server:" + home.server_id;
     const auto user = [&](const char* name) { return "user:" + users[name]; };
     struct Case {
         const char* name;
         std::function<void()> act;
         std::vector<std::pair<std::string, std::string>> expected;  // audience, event
     };
-    voice[users["member"]] = home.voiceChannelId;
-    const auto other = servers::add_channel(*db, home.serverId, home.voiceCategoryId, "Other",
+    voice[users["member"]] = home.voice_channel_id;
+    const auto other = servers::add_channel(*db, home.server_id, home.voice_category_id, "Other",
                                             "voice", std::nullopt);
     const std::vector<Case> cases = {
         {"mute",
@@ -345,22 +345,22 @@ TEST_F(Moderation, EachEventReachesTheUsersItConcerns) {
         }
         EXPECT_EQ(got, c.expected) << c.name;
     }
-    EXPECT_EQ(events.removed, (std::vector<std::string>{users["member"] + "@" + home.serverId,
-                                                        users["member2"] + "@" + home.serverId}));
+    EXPECT_EQ(events.removed, (std::vector<std::string>{users["member"] + "@" + home.server_id,
+                                                        users["member2"] + "@" + home.server_id}));
 }
 
 TEST_F(Moderation, MovesNeedAVoiceChannelAndAMemberInVoice) {
     const auto move = [&](const char* actor, const char* target, const std::string& channel) {
         return call("PUT", member_path(target) + "/voice-channel", actor, {{"channelId", channel}});
     };
-    const auto other = servers::add_channel(*db, home.serverId, home.voiceCategoryId, "Other",
+    const auto other = servers::add_channel(*db, home.server_id, home.voice_category_id, "Other",
                                             "voice", std::nullopt);
     EXPECT_EQ(move("mod", "member", other).code(), "moderation.move_target_member_not_in_voice");
-    voice[users["member"]] = home.voiceChannelId;
-    voice[users["mod"]] = home.voiceChannelId;
-    EXPECT_EQ(move("mod", "member", home.generalChannelId).code(),
+    voice[users["member"]] = home.voice_channel_id;
+    voice[users["mod"]] = home.voice_channel_id;
+    EXPECT_EQ(move("mod", "member", home.general_channel_id).code(),
               "moderation.move_target_channel_invalid");
-    EXPECT_EQ(move("mod", "member", home.voiceChannelId).code(),
+    EXPECT_EQ(move("mod", "member", home.voice_channel_id).code(),
               "moderation.move_target_channel_invalid");
     EXPECT_EQ(move("mod", "member", "missing").code(), "moderation.move_target_channel_not_found");
     EXPECT_EQ(move("member2", "member", other).code(), "messages.operation_forbidden");
@@ -371,19 +371,19 @@ TEST_F(Moderation, MovesNeedAVoiceChannelAndAMemberInVoice) {
 }
 
 TEST_F(Moderation, MutedMembersCannotPublish) {
-    EXPECT_FALSE(members::is_server_muted(*db, home.serverId, users["member"]));
+    EXPECT_FALSE(members::is_server_muted(*db, home.server_id, users["member"]));
     call("PUT", member_path("member") + "/mute", "mod", {{"isMuted", true}});
-    EXPECT_TRUE(members::is_server_muted(*db, home.serverId, users["member"]));
-    const auto record = call("GET", "/api/servers/" + home.serverId + "/members", "member");
+    EXPECT_TRUE(members::is_server_muted(*db, home.server_id, users["member"]));
+    const auto record = call("GET", "/api/servers/" + home.server_id + "/members", "member");
     for (const auto& m : record.body) {
         if (m["userId"] == users["member"]) {
             EXPECT_TRUE(m["isMuted"].get<bool>());
         }
     }
     call("PUT", member_path("member") + "/mute", "mod", {{"isMuted", false}});
-    EXPECT_FALSE(members::is_server_muted(*db, home.serverId, users["member"]));
+    EXPECT_FALSE(members::is_server_muted(*db, home.server_id, users["member"]));
     EXPECT_EQ(log_types(), (std::vector<std::string>{"unmute", "mute"}));
-    EXPECT_EQ(call("GET", "/api/servers/" + home.serverId + "/moderation/logs", "member").status,
+    EXPECT_EQ(call("GET", "/api/servers/" + home.server_id + "/moderation/logs", "member").status,
               403);
 }
 
@@ -393,12 +393,12 @@ TEST_F(Moderation, DirectoryPagesFollowTheIndexAndStayInOrderAfterRenames) {
         const auto name = "user" + std::to_string(1000 + i);
         const auto id =
             users::UserRepository(*db).create({name, name + "@example.test", name, {}}).id;
-        servers::add_member(*db, home.serverId, id);
+        servers::add_member(*db, home.server_id, id);
     }
     db->prepare("UPDATE users SET display_name = 'Aaron' WHERE id = ?")
         .bind_all(users["outsider"])
         .run();
-    servers::add_member(*db, home.serverId, users["outsider"]);
+    servers::add_member(*db, home.server_id, users["outsider"]);
     db->prepare("UPDATE users SET display_name = 'Zed' WHERE id = ?")
         .bind_all(users["member"])
         .run();
@@ -407,7 +407,7 @@ TEST_F(Moderation, DirectoryPagesFollowTheIndexAndStayInOrderAfterRenames) {
     std::string cursor;
     for (int page = 0; page < 10; ++page) {
         const auto answer = call("GET",
-                                 "/api/servers/" + home.serverId + "/members/directory?limit=120" +
+                                 "/api/servers/" + home.server_id + "/members/directory?limit=120" +
                                      (cursor.empty() ? "" : "&cursor=" + cursor),
                                  "member");
         ASSERT_EQ(answer.status, 200);
@@ -425,7 +425,7 @@ TEST_F(Moderation, DirectoryPagesFollowTheIndexAndStayInOrderAfterRenames) {
         return x < y;
     }));
     EXPECT_EQ(
-        call("GET", "/api/servers/" + home.serverId + "/members/directory?cursor=forged", "member")
+        call("GET", "/api/servers/" + home.server_id + "/members/directory?cursor=forged", "member")
             .code(),
         "moderation.member_list_cursor_invalid");
 
@@ -433,7 +433,7 @@ TEST_F(Moderation, DirectoryPagesFollowTheIndexAndStayInOrderAfterRenames) {
         "EXPLAIN QUERY PLAN SELECT m.user_id FROM server_members m JOIN users u ON u.id = "
         "m.user_id WHERE m.server_id = ? AND (m.sort_name, m.user_id) > (?, ?) "
         "ORDER BY m.sort_name, m.user_id LIMIT 120");
-    plan.bind_all(home.serverId, "m", "x");
+    plan.bind_all(home.server_id, "m", "x");
     std::string steps;
     while (plan.step()) steps += plan.text(3) + "\n";
     EXPECT_NE(steps.find("server_members_directory"), std::string::npos) << steps;

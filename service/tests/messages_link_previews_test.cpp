@@ -46,7 +46,7 @@ class MessageLinkPreviews : public ::testing::Test {
         created = servers::create_server(*db, author, "Home");
         context = std::make_unique<servers::CommunityContext>(
             servers::CommunityContext{*db, events, nullptr});
-        context->linkPreviews = &previews;
+        context->preview_resolver = &previews;
         router.set_authenticator([](const http::Request& r) { return r.header("x-user"); });
         messages::register_message_routes(router, *context);
         conversations::register_conversation_routes(router, *context);
@@ -71,7 +71,7 @@ class MessageLinkPreviews : public ::testing::Test {
 
     test_support::Answer post(const json& body) {
         return test_support::call_route(router, author, "POST",
-                                        "/api/channels/" + created.generalChannelId + "/messages",
+                                        "/api/channels/" + created.general_channel_id + "/messages",
                                         body);
     }
 

@@ -27,10 +27,10 @@ TEST(Mentions, TableOfContents) {
     };
     for (const Case& c : cases) {
         const Mentions got = parse_mentions(c.content);
-        EXPECT_EQ(got.userIds, c.users) << c.content;
-        EXPECT_EQ(got.roleIds, c.roles) << c.content;
+        EXPECT_EQ(got.user_ids, c.users) << c.content;
+        EXPECT_EQ(got.role_ids, c.roles) << c.content;
     }
-    EXPECT_TRUE(parse_mentions("<@" + std::string(100, 'a') + ">").userIds.empty());
+    EXPECT_TRUE(parse_mentions("<@" + std::string(100, 'a') + ">").user_ids.empty());
 }
 
 }  // namespace

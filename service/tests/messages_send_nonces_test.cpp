@@ -36,9 +36,9 @@ class SendNonces : public ::testing::Test {
         alice = repo.create({"alice", "alice@example.test", "Alice", {}}).id;
         bob = repo.create({"bob", "bob@example.test", "Bob", {}}).id;
         const auto server = servers::create_server(*db, alice, "Home");
-        channel = server.generalChannelId;
-        servers::add_member(*db, server.serverId, bob);
-        servers::add_member(*db, server.serverId, bots::ensure_bot_user(*db));
+        channel = server.general_channel_id;
+        servers::add_member(*db, server.server_id, bob);
+        servers::add_member(*db, server.server_id, bots::ensure_bot_user(*db));
         const auto direct = conversations::open_direct_conversation(*context, alice, bob);
         conversation = std::get<conversations::DirectConversation>(direct).id;
         events.sent.clear();
@@ -159,6 +159,22 @@ TEST_F(SendNonces, ConversationSendsAndCommandsAreDeduplicatedToo) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM channel_messages"), 1);
 }
 
+TEST_F(SendNonces, AnEditCarryingANonceStillEditsItsOwnMessage) {
+    const auto first = send_direct(alice, {{"content", "first"}, {"nonce", "e-1"}});
+    const auto second = send_direct(alice, {{"content", "second"}, {"nonce", "e-2"}});
+    ASSERT_EQ(first.status, 201) << first.body;
+    ASSERT_EQ(second.status, 201) << second.body;
+    // A nonce names a send; an edit that happens to carry one edits the message it names.
+    const auto edited = test_support::call_route(
+        *router, alice, "PATCH",
+        "/api/conversations/" + conversation + "/messages/" + second.body["id"].get<std::string>(),
+        {{"content", "second, edited"}, {"nonce", "e-1"}});
+    ASSERT_EQ(edited.status, 200) << edited.body;
+    EXPECT_EQ(edited.body["id"], second.body["id"]);
+    EXPECT_EQ(edited.body["content"], "second, edited");
+    EXPECT_EQ(published("ConversationMessageUpdated"), 2u);  // one per member
+}
+
 TEST_F(SendNonces, ReplayAfterARestartStillAnswersTheFirstMessage) {
     const auto first = send(alice, {{"content", "before"}, {"nonce", "r-1"}});
     ASSERT_EQ(first.status, 201) << first.body;
@@ -174,9 +190,9 @@ TEST_F(SendNonces, ReplayAfterARestartStillAnswersTheFirstMessage) {
 TEST_F(SendNonces, ANonceOlderThanADayNamesANewSend) {
     const auto first = send(alice, {{"content", "yesterday"}, {"nonce", "old"}});
     ASSERT_EQ(first.status, 201) << first.body;
-    const auto dayAgo = store::iso_timestamp(std::chrono::system_clock::now() -
-                                             std::chrono::hours(24) - std::chrono::minutes(1));
-    db->prepare("UPDATE channel_message_nonces SET created_at = ?").bind_all(dayAgo).run();
+    const auto day_ago = store::iso_timestamp(std::chrono::system_clock::now() -
+                                              std::chrono::hours(24) - std::chrono::minutes(1));
+    db->prepare("UPDATE channel_message_nonces SET created_at = ?").bind_all(day_ago).run();
     const auto again = send(alice, {{"content", "today"}, {"nonce", "old"}});
     ASSERT_EQ(again.status, 201) << again.body;
     EXPECT_NE(again.body["id"], first.body["id"]);

@@ -28,8 +28,8 @@ struct Case {
     MemberGrant member;
     std::vector<PermissionOverride> category;
     std::vector<PermissionOverride> channel;
-    std::vector<P> mustHave;
-    std::vector<P> mustLack;
+    std::vector<P> must_have;
+    std::vector<P> must_lack;
 };
 
 class ChannelPermissions : public ::testing::TestWithParam<Case> {};
@@ -37,9 +37,9 @@ class ChannelPermissions : public ::testing::TestWithParam<Case> {};
 TEST_P(ChannelPermissions, FollowsTheOverrideOrder) {
     const Case& c = GetParam();
     const PermissionSet got = channel_permissions(c.member, c.category, c.channel);
-    for (const P p : c.mustHave)
+    for (const P p : c.must_have)
         EXPECT_TRUE(got.has(p)) << c.name << " lacks " << static_cast<int>(p);
-    for (const P p : c.mustLack)
+    for (const P p : c.must_lack)
         EXPECT_FALSE(got.has(p)) << c.name << " has " << static_cast<int>(p);
 }
 
@@ -133,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ServerPermissions, UnionOfRolesAndAdministratorExpands) {
     EXPECT_EQ(server_permissions(plain_member()), kBase);
-    const auto withMods = server_permissions(plain_member({{"m", {P::KickMembers}}}));
-    EXPECT_TRUE(withMods.has(P::KickMembers));
-    EXPECT_TRUE(withMods.has(P::ViewChannel));
-    EXPECT_FALSE(withMods.has(P::BanMembers));
+    const auto with_mods = server_permissions(plain_member({{"m", {P::KickMembers}}}));
+    EXPECT_TRUE(with_mods.has(P::KickMembers));
+    EXPECT_TRUE(with_mods.has(P::ViewChannel));
+    EXPECT_FALSE(with_mods.has(P::BanMembers));
     EXPECT_EQ(server_permissions(plain_member({{"a", {P::Administrator}}})), PermissionSet::all());
     EXPECT_EQ(server_permissions(MemberGrant{"o", true, {}, {}}), PermissionSet::all());
 }

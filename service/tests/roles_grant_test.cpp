@@ -55,7 +55,7 @@ class GrantRules : public ::testing::TestWithParam<Case> {
         users["member"] = add_user("member");
         created = servers::create_server(*db, users["owner"], "Home");
         for (const char* name : {"admin", "manager", "member"})
-            servers::add_member(*db, created.serverId, users[name]);
+            servers::add_member(*db, created.server_id, users[name]);
         ids["lower"] = add_role("Lower", 1, {});
         ids["elevated"] = add_role("Elevated", 2, {Permission::Administrator});
         const auto managers =
@@ -63,18 +63,18 @@ class GrantRules : public ::testing::TestWithParam<Case> {
         const auto admins = add_role("Admins", 4, {Permission::Administrator});
         give(users["manager"], managers);
         give(users["admin"], admins);
-        ids["secret"] = servers::add_channel(*db, created.serverId, created.textCategoryId,
+        ids["secret"] = servers::add_channel(*db, created.server_id, created.text_category_id,
                                              "secret", "text", std::nullopt);
         db->prepare(
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "allow_bits, deny_bits, position) VALUES (?, ?, 'channel', ?, 'Everyone', 0, ?, 0)")
-            .bind_all(store::new_id(), created.serverId, ids["secret"],
+            .bind_all(store::new_id(), created.server_id, ids["secret"],
                       static_cast<std::int64_t>(PermissionSet{Permission::ViewChannel}.bits()))
             .run();
-        ids["server"] = created.serverId;
-        ids["everyone"] = created.defaultRoleId;
-        ids["general"] = created.generalChannelId;
-        ids["category"] = created.textCategoryId;
+        ids["server"] = created.server_id;
+        ids["everyone"] = created.default_role_id;
+        ids["general"] = created.general_channel_id;
+        ids["category"] = created.text_category_id;
         ids["manager"] = users["manager"];
         ids["member"] = users["member"];
         ids["managers"] = managers;
@@ -97,21 +97,22 @@ class GrantRules : public ::testing::TestWithParam<Case> {
         db->prepare(
               "INSERT INTO roles(id, server_id, name, permissions, position) VALUES (?, ?, ?, ?, "
               "?)")
-            .bind_all(id, created.serverId, name, static_cast<std::int64_t>(perms.bits()), position)
+            .bind_all(id, created.server_id, name, static_cast<std::int64_t>(perms.bits()),
+                      position)
             .run();
         return id;
     }
 
-    void give(const std::string& userId, const std::string& roleId) {
+    void give(const std::string& user_id, const std::string& role_id) {
         db->prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
-            .bind_all(created.serverId, userId, roleId)
+            .bind_all(created.server_id, user_id, role_id)
             .run();
     }
 
     // The default role's permission names, the tail of a JSON list: `"A","B"]`.
     std::string everyone_permissions() {
         auto s = db->prepare("SELECT permissions FROM roles WHERE id = ?");
-        s.bind_all(created.defaultRoleId);
+        s.bind_all(created.default_role_id);
         s.step();
         const auto names = PermissionSet(static_cast<std::uint64_t>(s.integer(0))).names();
         EXPECT_FALSE(names.empty());
@@ -245,9 +246,9 @@ class PruningEvents final : public servers::CommunityEvents {
     void to_user(const std::string&, std::string_view, const json&) override {}
     void remove_from_server(const std::string&, const std::string&,
                             const std::vector<std::string>&) override {}
-    void remove_from_channels(const std::string& userId,
-                              const std::vector<std::string>& channelIds) override {
-        for (const auto& id : channelIds) removed.insert(userId + "@" + id);
+    void remove_from_channels(const std::string& user_id,
+                              const std::vector<std::string>& channel_ids) override {
+        for (const auto& id : channel_ids) removed.insert(user_id + "@" + id);
     }
     std::set<std::string> removed;
 };
@@ -263,14 +264,14 @@ TEST_F(GroupPruning, HidingAChannelTakesItsViewersOutOfItsGroup) {
     channels::register_channel_routes(own, ctx);
     http::Request r;
     r.method = "PUT";
-    r.path = "/api/servers/" + created.serverId + "/channels/" + created.generalChannelId +
+    r.path = "/api/servers/" + created.server_id + "/channels/" + created.general_channel_id +
              "/permissions";
     r.body = R"({"overrides":[{"targetType":"Everyone","denyPermissions":["ViewChannel"]}]})";
     r.headers["x-user"] = users["owner"];
     ASSERT_EQ(own.dispatch(r).status, 204);
-    EXPECT_TRUE(pruning.removed.contains(users["member"] + "@" + created.generalChannelId));
-    EXPECT_FALSE(pruning.removed.contains(users["admin"] + "@" + created.generalChannelId));
-    EXPECT_FALSE(pruning.removed.contains(users["owner"] + "@" + created.generalChannelId));
+    EXPECT_TRUE(pruning.removed.contains(users["member"] + "@" + created.general_channel_id));
+    EXPECT_FALSE(pruning.removed.contains(users["admin"] + "@" + created.general_channel_id));
+    EXPECT_FALSE(pruning.removed.contains(users["owner"] + "@" + created.general_channel_id));
 }
 
 }  // namespace

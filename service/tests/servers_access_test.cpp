@@ -23,7 +23,7 @@ class ServerAccess : public ::testing::Test {
         member = add_user("member");
         outsider = add_user("outsider");
         created = servers::create_server(*db, owner, "Test");
-        servers::add_member(*db, created.serverId, member);
+        servers::add_member(*db, created.server_id, member);
     }
 
     std::string add_user(const std::string& name) {
@@ -35,12 +35,12 @@ class ServerAccess : public ::testing::Test {
         return repo.create(user).id;
     }
 
-    void deny_everyone(const std::string& channelId, Permission p) {
+    void deny_everyone(const std::string& channel_id, Permission p) {
         db->prepare(
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "allow_bits, deny_bits, position) VALUES ('o1', ?, 'channel', ?, 'Everyone', 0, ?, "
               "0)")
-            .bind_all(created.serverId, channelId,
+            .bind_all(created.server_id, channel_id,
                       static_cast<std::int64_t>(permissions::PermissionSet{p}.bits()))
             .run();
     }
@@ -60,27 +60,27 @@ class ServerAccess : public ::testing::Test {
 };
 
 TEST_F(ServerAccess, MembershipDecidesAndOutsidersLearnNothing) {
-    EXPECT_TRUE(servers::require_member(*db, created.serverId, owner).is_owner());
-    const auto access = servers::require_member(*db, created.serverId, member);
+    EXPECT_TRUE(servers::require_member(*db, created.server_id, owner).is_owner());
+    const auto access = servers::require_member(*db, created.server_id, member);
     EXPECT_FALSE(access.is_owner());
     EXPECT_TRUE(access.has(Permission::SendMessages));
     EXPECT_FALSE(access.has(Permission::ManageRoles));
-    EXPECT_EQ(status_of([&] { servers::require_member(*db, created.serverId, outsider); }), 404);
+    EXPECT_EQ(status_of([&] { servers::require_member(*db, created.server_id, outsider); }), 404);
     EXPECT_EQ(status_of([&] { servers::require_member(*db, "no-such-server", owner); }), 404);
     EXPECT_EQ(status_of([&] { servers::require_permission(access, Permission::ManageRoles); }),
               403);
 }
 
 TEST_F(ServerAccess, ChannelOverridesHideChannelsFromMembersAndAudiences) {
-    deny_everyone(created.generalChannelId, Permission::ViewChannel);
-    const auto channel = created.generalChannelId;
+    deny_everyone(created.general_channel_id, Permission::ViewChannel);
+    const auto channel = created.general_channel_id;
     EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, member, {}); }), 404);
     EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, outsider, {}); }), 404);
     EXPECT_EQ(status_of([&] { servers::require_channel_access(*db, channel, owner, {}); }), 200);
 
     const auto viewers = messages::channel_viewers(*db, *servers::find_channel(*db, channel));
     ASSERT_EQ(viewers.size(), 1u);
-    EXPECT_EQ(viewers[0].userId, owner);
+    EXPECT_EQ(viewers[0].user_id, owner);
 
     // Send needs SendMessages on top of seeing the channel.
     db->prepare("DELETE FROM permission_overrides").run();
@@ -95,21 +95,21 @@ TEST_F(ServerAccess, ChannelOverridesHideChannelsFromMembersAndAudiences) {
 TEST_F(ServerAccess, LayoutWithAForeignIdChangesNothing) {
     const auto other = servers::create_server(*db, outsider, "Other");
     channels::Layout layout;
-    layout.channels.push_back({created.generalChannelId, std::nullopt, 5});
-    layout.channels.push_back({other.generalChannelId, created.textCategoryId, 0});
-    EXPECT_EQ(status_of([&] { channels::apply_layout(*db, created.serverId, layout); }), 404);
-    EXPECT_EQ(servers::find_channel(*db, created.generalChannelId)->categoryId,
-              created.textCategoryId);
+    layout.channels.push_back({created.general_channel_id, std::nullopt, 5});
+    layout.channels.push_back({other.general_channel_id, created.text_category_id, 0});
+    EXPECT_EQ(status_of([&] { channels::apply_layout(*db, created.server_id, layout); }), 404);
+    EXPECT_EQ(servers::find_channel(*db, created.general_channel_id)->category_id,
+              created.text_category_id);
 
     layout.channels.pop_back();
-    channels::apply_layout(*db, created.serverId, layout);
-    const auto moved = servers::find_channel(*db, created.generalChannelId);
-    EXPECT_EQ(moved->categoryId, std::nullopt);
+    channels::apply_layout(*db, created.server_id, layout);
+    const auto moved = servers::find_channel(*db, created.general_channel_id);
+    EXPECT_EQ(moved->category_id, std::nullopt);
     EXPECT_EQ(moved->position, 5);
 }
 
 TEST_F(ServerAccess, DeletingAServerRemovesEverythingInIt) {
-    db->prepare("DELETE FROM servers WHERE id = ?").bind_all(created.serverId).run();
+    db->prepare("DELETE FROM servers WHERE id = ?").bind_all(created.server_id).run();
     for (const char* table : {"channels", "server_categories", "roles", "server_members"}) {
         auto s = db->prepare(std::string("SELECT COUNT(*) FROM ") + table);
         s.step();
@@ -132,17 +132,17 @@ TEST_F(ServerAccess, NewChannelsAndCategoriesGoLastInTheirLevel) {
         return statement.integer(0);
     };
     // A new server has the text and voice categories at 0 and 1.
-    const auto topLevelChannel =
-        servers::add_channel(*db, created.serverId, std::nullopt, "news", "text", std::nullopt);
-    const auto category = servers::add_category(*db, created.serverId, "Projects");
-    const auto inCategory =
-        servers::add_channel(*db, created.serverId, category, "design", "text", std::nullopt);
-    const auto secondInCategory =
-        servers::add_channel(*db, created.serverId, category, "Pairing", "voice", std::nullopt);
-    EXPECT_EQ(position_of("channels", topLevelChannel), 2);
+    const auto top_level_channel =
+        servers::add_channel(*db, created.server_id, std::nullopt, "news", "text", std::nullopt);
+    const auto category = servers::add_category(*db, created.server_id, "Projects");
+    const auto in_category =
+        servers::add_channel(*db, created.server_id, category, "design", "text", std::nullopt);
+    const auto second_in_category =
+        servers::add_channel(*db, created.server_id, category, "Pairing", "voice", std::nullopt);
+    EXPECT_EQ(position_of("channels", top_level_channel), 2);
     EXPECT_EQ(position_of("server_categories", category), 3);
-    EXPECT_EQ(position_of("channels", inCategory), 0);
-    EXPECT_EQ(position_of("channels", secondInCategory), 1);
+    EXPECT_EQ(position_of("channels", in_category), 0);
+    EXPECT_EQ(position_of("channels", second_in_category), 1);
 }
 
 }  // namespace

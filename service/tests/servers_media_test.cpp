@@ -28,7 +28,7 @@ class RecordingEvents final : public servers::CommunityEvents {
     void remove_from_server(const std::string&, const std::string&,
                             const std::vector<std::string>&) override {}
     struct Sent {
-        std::string serverId, event;
+        std::string server_id, event;
         json payload;
     };
     std::vector<Sent> sent;
@@ -47,8 +47,8 @@ class ServerMediaTest : public ::testing::TestWithParam<std::string> {
         users::UserRepository users(*db);
         owner = users.create({"owner", "owner@example.test", "owner", {}}).id;
         member = users.create({"member", "member@example.test", "member", {}}).id;
-        serverId = servers::create_server(*db, owner, "Media").serverId;
-        servers::add_member(*db, serverId, member);
+        server_id = servers::create_server(*db, owner, "Media").server_id;
+        servers::add_member(*db, server_id, member);
         uploads = std::make_unique<uploads::UploadService>(*db, dir / "objects",
                                                            std::string(32, 'k'), "http://svc");
         context = std::make_unique<servers::CommunityContext>(
@@ -62,7 +62,7 @@ class ServerMediaTest : public ::testing::TestWithParam<std::string> {
                               const std::string& user, const json& body = nullptr) {
         http::Request r;
         r.method = method;
-        r.path = "/api/servers/" + serverId + "/" + GetParam() + path;
+        r.path = "/api/servers/" + server_id + "/" + GetParam() + path;
         r.headers["x-user"] = user;
         if (!body.is_null()) r.body = body.dump();
         const auto response = router.dispatch(r);
@@ -72,20 +72,20 @@ class ServerMediaTest : public ::testing::TestWithParam<std::string> {
 
     // Posts the session's form with a small PNG body.
     void post_file(const json& session) {
-        constexpr const char* boundary = "MediaForm";
+        constexpr const char* kBoundary = "MediaForm";
         std::string body;
         for (const auto& [name, value] : session["fields"].items()) {
-            body += std::string("--") + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+            body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
                     name + "\"\r\n\r\n" + value.get<std::string>() + "\r\n";
         }
-        body += std::string("--") + boundary +
+        body += std::string("--") + kBoundary +
                 "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"i.png\"\r\n"
                 "Content-Type: image/png\r\n\r\nPNG!\r\n--" +
-                boundary + "--\r\n";
+                kBoundary + "--\r\n";
         http::Request post;
         post.method = "POST";
         post.path = "/storage/uploads";
-        post.headers["content-type"] = std::string("multipart/form-data; boundary=") + boundary;
+        post.headers["content-type"] = std::string("multipart/form-data; boundary=") + kBoundary;
         post.body = body;
         ASSERT_EQ(uploads->accept_form(post).status, 204);
     }
@@ -94,7 +94,7 @@ class ServerMediaTest : public ::testing::TestWithParam<std::string> {
 
     std::filesystem::path dir;
     std::unique_ptr<store::Database> db;
-    std::string owner, member, serverId;
+    std::string owner, member, server_id;
     std::unique_ptr<uploads::UploadService> uploads;
     RecordingEvents events;
     std::unique_ptr<servers::CommunityContext> context;
@@ -121,9 +121,9 @@ TEST_P(ServerMediaTest, OwnerSetsAndRemovesTheImageAndMembersHearOfIt) {
     ASSERT_EQ(done, 200) << server;
     EXPECT_EQ(server[field()], "http://svc/storage/public/" + key);
     ASSERT_EQ(events.sent.size(), 1u);
-    EXPECT_EQ(events.sent[0].serverId, serverId);
+    EXPECT_EQ(events.sent[0].server_id, server_id);
     EXPECT_EQ(events.sent[0].event, "ServerUpdated");
-    EXPECT_EQ(events.sent[0].payload["serverId"], serverId);
+    EXPECT_EQ(events.sent[0].payload["serverId"], server_id);
 
     const auto [removed, after] = call("DELETE", "", owner);
     EXPECT_EQ(removed, 200);

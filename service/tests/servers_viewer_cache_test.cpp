@@ -40,13 +40,14 @@ struct World {
         member = add_user("member");
         newcomer = add_user("newcomer");
         server = servers::create_server(*db, owner, "Home");
-        servers::add_member(*db, server.serverId, member);
-        hidden = servers::add_category(*db, server.serverId, "Hidden");
-        secret = servers::add_channel(*db, server.serverId, hidden, "secret", "text", std::nullopt);
+        servers::add_member(*db, server.server_id, member);
+        hidden = servers::add_category(*db, server.server_id, "Hidden");
+        secret =
+            servers::add_channel(*db, server.server_id, hidden, "secret", "text", std::nullopt);
         staff = add_role("Staff", {});
         admins = add_role("Admins", {});
         channels::replace_overrides(
-            *db, server.serverId, "category", hidden, PermissionSet::all(),
+            *db, server.server_id, "category", hidden, PermissionSet::all(),
             {{"overrides",
               {{{"targetType", "Everyone"}, {"denyPermissions", {"ViewChannel"}}},
                {{"targetType", "Role"},
@@ -63,14 +64,14 @@ struct World {
         db->prepare(
               "INSERT INTO roles(id, server_id, name, permissions, position) VALUES (?, ?, ?, ?, "
               "1)")
-            .bind_all(id, server.serverId, name, bits(perms))
+            .bind_all(id, server.server_id, name, bits(perms))
             .run();
         return id;
     }
 
-    void assign(const std::string& userId, const std::string& roleId) {
+    void assign(const std::string& user_id, const std::string& role_id) {
         db->prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
-            .bind_all(server.serverId, userId, roleId)
+            .bind_all(server.server_id, user_id, role_id)
             .run();
     }
 
@@ -79,7 +80,7 @@ struct World {
 
 std::set<std::string> ids_of(const std::vector<servers::Viewer>& viewers) {
     std::set<std::string> out;
-    for (const auto& v : viewers) out.insert(v.userId);
+    for (const auto& v : viewers) out.insert(v.user_id);
     return out;
 }
 
@@ -89,7 +90,7 @@ struct Change {
     std::function<void(World&)> before;      // state the cache is warmed in
     std::function<void(World&)> change;      // the change under test
     std::function<std::string(World&)> who;  // whose visibility the change decides
-    bool seesAfter;
+    bool sees_after;
 };
 
 class ViewerCacheInvalidation : public ::testing::TestWithParam<Change> {};
@@ -97,19 +98,19 @@ class ViewerCacheInvalidation : public ::testing::TestWithParam<Change> {};
 TEST_P(ViewerCacheInvalidation, CacheFollowsEveryChangeThatDecidesVisibility) {
     const auto& c = GetParam();
     World w;
-    const auto channelId =
-        std::string(c.channel) == "secret" ? w.secret : w.server.generalChannelId;
+    const auto channel_id =
+        std::string(c.channel) == "secret" ? w.secret : w.server.general_channel_id;
     if (c.before) c.before(w);
     servers::ChannelViewerCache cache;
-    const auto warmed = ids_of(cache.of(*w.db, w.channel(channelId))->viewers);
+    const auto warmed = ids_of(cache.of(*w.db, w.channel(channel_id))->viewers);
     const auto who = c.who(w);
-    EXPECT_NE(warmed.contains(who), c.seesAfter) << "the case must change visibility";
+    EXPECT_NE(warmed.contains(who), c.sees_after) << "the case must change visibility";
 
     c.change(w);
-    const auto row = w.channel(channelId);
+    const auto row = w.channel(channel_id);
     const auto cached = ids_of(cache.of(*w.db, row)->viewers);
     EXPECT_EQ(cached, ids_of(servers::load_channel_viewers(*w.db, row).viewers));
-    EXPECT_EQ(cached.contains(who), c.seesAfter);
+    EXPECT_EQ(cached.contains(who), c.sees_after);
 }
 
 const auto member = [](World& w) { return w.member; };
@@ -142,14 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                [](World& w) {
                    w.db->prepare("UPDATE roles SET permissions = ? WHERE id = ?")
                        .bind_all(bits(PermissionSet{Permission::SendMessages}),
-                                 w.server.defaultRoleId)
+                                 w.server.default_role_id)
                        .run();
                },
                member, false},
         Change{"OverrideEdited", "secret", nullptr,
                [](World& w) {
                    channels::replace_overrides(
-                       *w.db, w.server.serverId, "category", w.hidden, PermissionSet::all(),
+                       *w.db, w.server.server_id, "category", w.hidden, PermissionSet::all(),
                        {{"overrides",
                          {{{"targetType", "Everyone"}, {"denyPermissions", {"SendMessages"}}}}}});
                },
@@ -159,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                true},
         Change{"ChannelOverrideAdded", "general", nullptr,
                [](World& w) {
-                   channels::replace_overrides(*w.db, w.server.serverId, "channel",
-                                               w.server.generalChannelId, PermissionSet::all(),
+                   channels::replace_overrides(*w.db, w.server.server_id, "channel",
+                                               w.server.general_channel_id, PermissionSet::all(),
                                                {{"overrides",
                                                  {{{"targetType", "Member"},
                                                    {"targetUserId", w.member},
@@ -168,12 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
                },
                member, false},
         Change{"MemberJoined", "general", nullptr,
-               [](World& w) { servers::add_member(*w.db, w.server.serverId, w.newcomer); },
+               [](World& w) { servers::add_member(*w.db, w.server.server_id, w.newcomer); },
                [](World& w) { return w.newcomer; }, true},
         Change{"MemberLeftOrKicked", "general", [](World& w) { w.assign(w.member, w.staff); },
                [](World& w) {
                    w.db->prepare("DELETE FROM server_members WHERE server_id = ? AND user_id = ?")
-                       .bind_all(w.server.serverId, w.member)
+                       .bind_all(w.server.server_id, w.member)
                        .run();
                },
                member, false},
@@ -181,20 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
                [](World& w) {
                    channels::Layout layout;
                    layout.channels.push_back({w.secret, std::nullopt, 0});
-                   channels::apply_layout(*w.db, w.server.serverId, layout);
+                   channels::apply_layout(*w.db, w.server.server_id, layout);
                },
                member, true},
         Change{"ChannelMovedIntoCategoryWithItsRules", "general", nullptr,
                [](World& w) {
                    channels::Layout layout;
-                   layout.channels.push_back({w.server.generalChannelId, w.hidden, 1});
-                   channels::apply_layout(*w.db, w.server.serverId, layout);
+                   layout.channels.push_back({w.server.general_channel_id, w.hidden, 1});
+                   channels::apply_layout(*w.db, w.server.server_id, layout);
                },
                member, false},
         Change{"OwnerTransferred", "secret", nullptr,
                [](World& w) {
                    w.db->prepare("UPDATE servers SET owner_id = ? WHERE id = ?")
-                       .bind_all(w.member, w.server.serverId)
+                       .bind_all(w.member, w.server.server_id)
                        .run();
                },
                member, true}),
@@ -203,10 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ViewerCache, MentionSwitchReachesTheCachedViewer) {
     World w;
     servers::ChannelViewerCache cache;
-    const auto general = w.channel(w.server.generalChannelId);
-    const auto find = [&](const std::string& userId) {
+    const auto general = w.channel(w.server.general_channel_id);
+    const auto find = [&](const std::string& user_id) {
         for (const auto& v : cache.of(*w.db, general)->viewers)
-            if (v.userId == userId) return v.mentionsEnabled;
+            if (v.user_id == user_id) return v.mentions_enabled;
         ADD_FAILURE() << "not a viewer";
         return false;
     };
@@ -220,7 +221,7 @@ TEST(ViewerCache, MentionSwitchReachesTheCachedViewer) {
 TEST(ViewerCache, UnrelatedChangesKeepTheSameResult) {
     World w;
     servers::ChannelViewerCache cache;
-    const auto general = w.channel(w.server.generalChannelId);
+    const auto general = w.channel(w.server.general_channel_id);
     const auto first = cache.of(*w.db, general);
     w.db->prepare("UPDATE roles SET name = 'Crew' WHERE id = ?").bind_all(w.staff).run();
     w.db->prepare("UPDATE server_members SET nickname = 'm' WHERE user_id = ?")

@@ -55,7 +55,7 @@ TEST(StorageFull, WritesAnswer507ReadsKeepWorkingAndSpaceFreedIsUsedAtOnce) {
     store::apply_migrations(*db);
     const auto alice =
         users::UserRepository(*db).create({"alice", "a@example.test", "Alice", {}}).id;
-    const auto channel = servers::create_server(*db, alice, "Home").generalChannelId;
+    const auto channel = servers::create_server(*db, alice, "Home").general_channel_id;
     test_support::RecordingEvents events;
     servers::CommunityContext context{*db, events, nullptr};
     http::Router router;

@@ -40,7 +40,7 @@ std::vector<std::string> community_transcript(store::Database& db) {
                        (error.is_unique_violation() ? "yes" : "no"));
     }
     const auto created = servers::create_server(db, alice, "Home");
-    const auto server = created.serverId;
+    const auto server = created.server_id;
     const auto epoch = [&] {
         auto row = db.prepare("SELECT epoch FROM access_epochs WHERE server_id = ?");
         row.bind(1, server);
@@ -71,7 +71,7 @@ std::vector<std::string> community_transcript(store::Database& db) {
     router.set_authenticator([](const http::Request& r) { return r.header("x-user"); });
     messages::register_message_routes(router, context);
     messages::register_search_routes(router, context);
-    const auto path = "/api/channels/" + created.generalChannelId + "/messages";
+    const auto path = "/api/channels/" + created.general_channel_id + "/messages";
     for (const char* text : {"first", "second", "third"}) {
         const auto sent = test_support::call_route(router, alice, "POST", path,
                                                    {{"content", text}, {"nonce", text}});

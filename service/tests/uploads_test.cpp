@@ -18,20 +18,20 @@ using namespace murmika;
 
 namespace {
 
-constexpr const char* boundary = "XyZ";
+constexpr const char* kBoundary = "XyZ";
 
 std::string form(const std::vector<std::pair<std::string, std::string>>& fields,
                  const std::string& file_name, const std::string& file_type,
                  const std::string& content) {
     std::string body;
     for (const auto& [name, value] : fields) {
-        body += std::string("--") + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
                 name + "\"\r\n\r\n" + value + "\r\n";
     }
-    body += std::string("--") + boundary +
+    body += std::string("--") + kBoundary +
             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + file_name + "\"\r\n";
     if (!file_type.empty()) body += "Content-Type: " + file_type + "\r\n";
-    body += "\r\n" + content + "\r\n--" + boundary + "--\r\n";
+    body += "\r\n" + content + "\r\n--" + kBoundary + "--\r\n";
     return body;
 }
 
@@ -54,7 +54,7 @@ class UploadsTest : public ::testing::Test {
         http::Request request;
         request.method = "POST";
         request.path = "/storage/uploads";
-        request.headers["content-type"] = std::string("multipart/form-data; boundary=") + boundary;
+        request.headers["content-type"] = std::string("multipart/form-data; boundary=") + kBoundary;
         request.body = body;
         return request;
     }
@@ -75,7 +75,7 @@ class UploadsTest : public ::testing::Test {
 TEST(Multipart, ParsesFieldsAndFile) {
     const auto body = form({{"key", "k1"}, {"Content-Type", "image/png"}}, "a.png", "image/png",
                            std::string("\x89PNG\r\n--not-a-boundary", 21));
-    const auto parts = uploads::parse_multipart(body, boundary);
+    const auto parts = uploads::parse_multipart(body, kBoundary);
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 3u);
     EXPECT_EQ((*parts)[0].name, "key");
@@ -85,8 +85,8 @@ TEST(Multipart, ParsesFieldsAndFile) {
     EXPECT_EQ((*parts)[2].data.size(), 21u);
     EXPECT_EQ(uploads::multipart_boundary("multipart/form-data; boundary=\"abc\""), "abc");
     EXPECT_FALSE(uploads::multipart_boundary("application/json"));
-    EXPECT_FALSE(uploads::parse_multipart("--XyZ\r\nno headers end", boundary));
-    EXPECT_FALSE(uploads::parse_multipart("garbage", boundary));
+    EXPECT_FALSE(uploads::parse_multipart("--XyZ\r\nno headers end", kBoundary));
+    EXPECT_FALSE(uploads::parse_multipart("garbage", kBoundary));
 }
 
 TEST_F(UploadsTest, SignedFormStoresTheFileUnderTheServiceKey) {
@@ -206,7 +206,7 @@ TEST_F(UploadsTest, SignedLinksServeOnlyTheirObjectUntilExpiry) {
 TEST(Multipart, ReadsTheSameInPiecesOfAnySize) {
     const auto body = form({{"key", "k1"}, {"policy", "p"}}, "a.bin", "",
                            std::string("\r\n--XyA\r\n--Xy\r\n-") + std::string(300, 'z'));
-    const auto whole = uploads::parse_multipart(body, boundary);
+    const auto whole = uploads::parse_multipart(body, kBoundary);
     ASSERT_TRUE(whole);
     struct Collect final : uploads::PartHandler {
         bool on_part(const uploads::PartHeader& h) override {
@@ -222,7 +222,7 @@ TEST(Multipart, ReadsTheSameInPiecesOfAnySize) {
     };
     for (const std::size_t piece : {1, 2, 3, 7, 64, 4096}) {
         Collect collect;
-        uploads::MultipartReader reader(boundary, collect);
+        uploads::MultipartReader reader(kBoundary, collect);
         for (std::size_t at = 0; at < body.size(); at += piece)
             reader.feed(std::string_view(body).substr(at, piece));
         ASSERT_EQ(reader.state(), uploads::MultipartReader::State::done) << piece;

@@ -30,10 +30,10 @@ class RecordingRooms final : public voice::RoomControl {
     void remove_participant(const std::string& room, const std::string& identity) override {
         calls.push_back("remove " + room + " " + identity);
     }
-    void set_can_publish(const std::string& room, const std::string& identity, bool canPublish,
-                         bool canShareScreen) override {
-        calls.push_back("publish " + room + " " + identity + (canPublish ? " on" : " off") +
-                        (canShareScreen ? " +screen" : ""));
+    void set_can_publish(const std::string& room, const std::string& identity, bool can_publish,
+                         bool can_share_screen) override {
+        calls.push_back("publish " + room + " " + identity + (can_publish ? " on" : " off") +
+                        (can_share_screen ? " +screen" : ""));
     }
     void list_rooms(
         std::function<void(std::optional<std::vector<voice::MediaRoom>>)> done) override {
@@ -62,8 +62,8 @@ class VoiceTest : public ::testing::Test {
         member = add_user("member", "Member Name");
         outsider = add_user("outsider", "Outsider");
         created = servers::create_server(*db, owner, "Home");
-        servers::add_member(*db, created.serverId, member);
-        voiceChannel = created.voiceChannelId;
+        servers::add_member(*db, created.server_id, member);
+        voice_channel = created.voice_channel_id;
         context = std::make_unique<servers::CommunityContext>(
             servers::CommunityContext{*db, events, nullptr});
         rooms = std::make_unique<voice::VoiceRooms>(*context, kMedia, &media);
@@ -73,12 +73,12 @@ class VoiceTest : public ::testing::Test {
         return users::UserRepository(*db).create({name, name + "@example.test", display, {}}).id;
     }
 
-    void deny_on_voice(const std::string& userId, Permission p) {
+    void deny_on_voice(const std::string& user_id, Permission p) {
         db->prepare(
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "target_user_id, allow_bits, deny_bits, position) VALUES (?, ?, 'channel', ?, "
               "'Member', ?, 0, ?, 0)")
-            .bind_all(store::new_id(), created.serverId, voiceChannel, userId,
+            .bind_all(store::new_id(), created.server_id, voice_channel, user_id,
                       static_cast<std::int64_t>(permissions::PermissionSet{p}.bits()))
             .run();
     }
@@ -90,10 +90,10 @@ class VoiceTest : public ::testing::Test {
     }
 
     // The error code of a refused join, or "" with the grant.
-    std::string join(const std::string& userId, const std::string& channelId,
+    std::string join(const std::string& user_id, const std::string& channel_id,
                      json* grant = nullptr) {
         try {
-            auto answer = rooms->join(channelId, userId, kNow);
+            auto answer = rooms->join(channel_id, user_id, kNow);
             if (grant) *grant = std::move(answer);
             return "";
         } catch (const http::ApiError& e) {
@@ -101,17 +101,17 @@ class VoiceTest : public ::testing::Test {
         }
     }
 
-    void media_event(const std::string& kind, const std::string& channelId,
-                     const std::string& userId, const std::string& sid) {
+    void media_event(const std::string& kind, const std::string& channel_id,
+                     const std::string& user_id, const std::string& sid) {
         rooms->on_media_event({{"event", kind},
-                               {"room", {{"name", voice::channel_room_name(channelId)}}},
-                               {"participant", {{"identity", userId}, {"sid", sid}}}});
+                               {"room", {{"name", voice::channel_room_name(channel_id)}}},
+                               {"participant", {{"identity", user_id}, {"sid", sid}}}});
     }
 
-    std::vector<std::string> roster(const std::string& channelId) {
+    std::vector<std::string> roster(const std::string& channel_id) {
         std::vector<std::string> out;
-        for (const auto& entry : rooms->server_state(created.serverId, owner)) {
-            if (entry["channelId"] != channelId) continue;
+        for (const auto& entry : rooms->server_state(created.server_id, owner)) {
+            if (entry["channelId"] != channel_id) continue;
             for (const auto& p : entry["participants"]) out.push_back(p["userId"]);
         }
         return out;
@@ -134,13 +134,13 @@ class VoiceTest : public ::testing::Test {
     RecordingRooms media;
     std::unique_ptr<servers::CommunityContext> context;
     std::unique_ptr<voice::VoiceRooms> rooms;
-    std::string owner, member, outsider, voiceChannel;
+    std::string owner, member, outsider, voice_channel;
     servers::CreatedServer created;
 };
 
 TEST_F(VoiceTest, JoinGrantIsAMediaTokenForThatUserAndRoom) {
     json grant;
-    ASSERT_EQ(join(member, voiceChannel, &grant), "");
+    ASSERT_EQ(join(member, voice_channel, &grant), "");
     EXPECT_EQ(grant["url"], kMedia.url);
     EXPECT_EQ(grant["canPublishMicrophone"], true);
     EXPECT_EQ(grant["participants"], json::array());
@@ -154,7 +154,7 @@ TEST_F(VoiceTest, JoinGrantIsAMediaTokenForThatUserAndRoom) {
     EXPECT_GT(claims["exp"].get<std::int64_t>(), kNow);
     EXPECT_LE(claims["exp"].get<std::int64_t>(), kNow + 10 * 60);
     EXPECT_EQ(claims["video"],
-              (json{{"room", "channel-" + voiceChannel},
+              (json{{"room", "channel-" + voice_channel},
                     {"roomJoin", true},
                     {"canPublish", true},
                     {"canSubscribe", true},
@@ -174,7 +174,7 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
         std::string user;
         std::string channel;  // empty: the voice channel
         std::string refusal;
-        bool canPublish;
+        bool can_publish;
     };
     const std::vector<Case> cases = {
         {"member", [] {}, "member", "", "", true},
@@ -199,18 +199,18 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
         SetUp();
         c.arrange();
         const auto user = c.user == "owner" ? owner : c.user == "member" ? member : outsider;
-        const auto channel = c.channel.empty()     ? voiceChannel
-                             : c.channel == "text" ? created.generalChannelId
+        const auto channel = c.channel.empty()     ? voice_channel
+                             : c.channel == "text" ? created.general_channel_id
                                                    : c.channel;
         json grant;
         EXPECT_EQ(join(user, channel, &grant), c.refusal) << c.name;
         if (!c.refusal.empty()) continue;
-        EXPECT_EQ(grant["canPublishMicrophone"], c.canPublish) << c.name;
+        EXPECT_EQ(grant["canPublishMicrophone"], c.can_publish) << c.name;
         const auto video = claims_of(grant["token"])["video"];
-        EXPECT_EQ(video["canPublish"], c.canPublish) << c.name;
+        EXPECT_EQ(video["canPublish"], c.can_publish) << c.name;
         // Screen sources only with Stream, in the token itself: the media server enforces them
         // even for a client that skips the app's own checks.
-        const bool shares = c.canPublish && c.name != std::string("no Stream");
+        const bool shares = c.can_publish && c.name != std::string("no Stream");
         EXPECT_EQ(grant["canShareScreen"], shares) << c.name;
         const auto expected =
             shares ? json{"microphone", "screen_share", "screen_share_audio"} : json{"microphone"};
@@ -221,13 +221,13 @@ TEST_F(VoiceTest, WhoMayJoinAndWhoMaySpeak) {
 TEST_F(VoiceTest, WithoutAMediaServerVoiceRoutesRefuseClearly) {
     voice::VoiceRooms off(*context, std::nullopt, nullptr);
     try {
-        off.join(voiceChannel, member, kNow);
+        off.join(voice_channel, member, kNow);
         FAIL() << "joined without a media server";
     } catch (const http::ApiError& e) {
         EXPECT_EQ(e.status(), 503);
         EXPECT_EQ(e.code(), "voice.media_server_unavailable");
     }
-    EXPECT_EQ(off.server_state(created.serverId, member)[0]["participants"], json::array());
+    EXPECT_EQ(off.server_state(created.server_id, member)[0]["participants"], json::array());
 }
 
 TEST_F(VoiceTest, WebhooksCountOnlyWhenSignedForThatBody) {
@@ -271,96 +271,96 @@ TEST_F(VoiceTest, WebhooksCountOnlyWhenSignedForThatBody) {
 
 TEST_F(VoiceTest, RosterShowsConnectedPeopleAndDropsLeaversAndVanishedClients) {
     json grant;
-    ASSERT_EQ(join(member, voiceChannel, &grant), "");
+    ASSERT_EQ(join(member, voice_channel, &grant), "");
     // Admitted but not yet connected: nobody sees a ghost.
-    EXPECT_TRUE(roster(voiceChannel).empty());
-    media_event("participant_joined", voiceChannel, member, "PA_1");
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{member});
+    EXPECT_TRUE(roster(voice_channel).empty());
+    media_event("participant_joined", voice_channel, member, "PA_1");
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
     EXPECT_EQ(announced(), std::vector<std::string>{"joined " + member});
 
-    ASSERT_EQ(join(owner, voiceChannel, &grant), "");
+    ASSERT_EQ(join(owner, voice_channel, &grant), "");
     EXPECT_EQ(grant["participants"][0]["userId"], member);
     EXPECT_EQ(grant["participants"][0]["displayName"], "Member Name");
-    media_event("participant_joined", voiceChannel, owner, "PA_2");
+    media_event("participant_joined", voice_channel, owner, "PA_2");
     announced();
 
     // The owner leaves through the route: announced, and the media session is ended too.
-    rooms->leave(voiceChannel, owner);
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{member});
+    rooms->leave(voice_channel, owner);
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + owner});
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + owner);
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + owner);
 
     // The member's client vanishes: the media server reports the session gone.
-    media_event("participant_left", voiceChannel, member, "PA_1");
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    media_event("participant_left", voice_channel, member, "PA_1");
+    EXPECT_TRUE(roster(voice_channel).empty());
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
 }
 
 TEST_F(VoiceTest, AdmissionsNeverUsedExpire) {
-    ASSERT_EQ(join(member, voiceChannel), "");
+    ASSERT_EQ(join(member, voice_channel), "");
     const auto start = std::chrono::steady_clock::now();
     rooms->sweep(start);
     EXPECT_NE(rooms->rosters().find(member), nullptr);
-    rooms->sweep(start + voice::VoiceRooms::unconfirmed_grace + std::chrono::seconds(1));
+    rooms->sweep(start + voice::VoiceRooms::kUnconfirmedGrace + std::chrono::seconds(1));
     EXPECT_EQ(rooms->rosters().find(member), nullptr);
     EXPECT_TRUE(announced().empty());
 }
 
 TEST_F(VoiceTest, ClientsGoneFromTheHubLeaveUnlessTheyReconnect) {
-    ASSERT_EQ(join(member, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_1");
-    ASSERT_EQ(join(owner, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, owner, "PA_2");
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_1");
+    ASSERT_EQ(join(owner, voice_channel), "");
+    media_event("participant_joined", voice_channel, owner, "PA_2");
     announced();
     const auto start = std::chrono::steady_clock::now();
-    const auto later = start + voice::VoiceRooms::hub_absence_grace + std::chrono::seconds(1);
+    const auto later = start + voice::VoiceRooms::kHubAbsenceGrace + std::chrono::seconds(1);
     rooms->user_offline(member, start);  // crashed
     rooms->user_offline(owner, start);   // a short network drop
     rooms->user_online(owner);
     rooms->sweep(start + std::chrono::seconds(1));
-    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{member, owner}));
+    EXPECT_EQ(roster(voice_channel), (std::vector<std::string>{member, owner}));
     rooms->sweep(later);
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{owner});
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{owner});
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + member);
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + member);
 }
 
 TEST_F(VoiceTest, NewestClientOfTheSameUserWinsWithOneRosterEntry) {
-    ASSERT_EQ(join(member, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_old");
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_old");
     // A second client joins the same room; the media server replaces the older session, whose
     // departure arrives after the newer one's arrival.
-    ASSERT_EQ(join(member, voiceChannel), "");
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{member});
-    media_event("participant_joined", voiceChannel, member, "PA_new");
-    media_event("participant_left", voiceChannel, member, "PA_old");
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{member});
+    ASSERT_EQ(join(member, voice_channel), "");
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
+    media_event("participant_joined", voice_channel, member, "PA_new");
+    media_event("participant_left", voice_channel, member, "PA_old");
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
     EXPECT_EQ(announced(), std::vector<std::string>{"joined " + member});
-    media_event("participant_left", voiceChannel, member, "PA_new");
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    media_event("participant_left", voice_channel, member, "PA_new");
+    EXPECT_TRUE(roster(voice_channel).empty());
 }
 
 TEST_F(VoiceTest, JoiningAnotherRoomLeavesTheFirst) {
     const auto second =
-        servers::add_channel(*db, created.serverId, std::nullopt, "Second", "voice", std::nullopt);
-    ASSERT_EQ(join(member, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_1");
+        servers::add_channel(*db, created.server_id, std::nullopt, "Second", "voice", std::nullopt);
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_1");
     announced();
     ASSERT_EQ(join(member, second), "");
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + member);
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + member);
+    EXPECT_TRUE(roster(voice_channel).empty());
 }
 
 TEST_F(VoiceTest, LosingAccessEndsTheSessionAndLosingSpeakStopsPublishing) {
-    ASSERT_EQ(join(member, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_1");
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_1");
     announced();
     const auto now = std::chrono::steady_clock::now();
 
     deny_on_voice(member, Permission::Speak);
     rooms->sweep(now);
-    EXPECT_EQ(media.calls.back(), "publish channel-" + voiceChannel + " " + member + " off");
+    EXPECT_EQ(media.calls.back(), "publish channel-" + voice_channel + " " + member + " off");
     const auto calls = media.calls.size();
     rooms->sweep(now);  // told once, not on every sweep
     EXPECT_EQ(media.calls.size(), calls);
@@ -369,33 +369,33 @@ TEST_F(VoiceTest, LosingAccessEndsTheSessionAndLosingSpeakStopsPublishing) {
     db->prepare("DELETE FROM permission_overrides WHERE target_user_id = ?").bind_all(member).run();
     deny_on_voice(member, Permission::Stream);
     rooms->sweep(now);
-    EXPECT_EQ(media.calls.back(), "publish channel-" + voiceChannel + " " + member + " on");
+    EXPECT_EQ(media.calls.back(), "publish channel-" + voice_channel + " " + member + " on");
 
     // Leaving the server: out of the room within a sweep.
     db->prepare("DELETE FROM server_members WHERE user_id = ?").bind_all(member).run();
     rooms->sweep(now);
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + member);
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + member);
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    EXPECT_TRUE(roster(voice_channel).empty());
 }
 
 TEST_F(VoiceTest, RostersAreRebuiltFromTheMediaServerAfterARestart) {
     // A fresh service knows nobody; the media server still holds two people and a stranger whose
     // token outlived their membership.
     media.listing = std::vector<voice::MediaRoom>{
-        {"channel-" + voiceChannel,
+        {"channel-" + voice_channel,
          {{member, "PA_1", "Member Name"}, {owner, "PA_2", "Owner Name"}, {outsider, "PA_3", ""}}},
         {"someone-elses-room", {{member, "PA_9", ""}}}};
     rooms->reconcile();
-    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{member, owner}));
-    EXPECT_EQ(media.calls.back(), "remove channel-" + voiceChannel + " " + outsider);
+    EXPECT_EQ(roster(voice_channel), (std::vector<std::string>{member, owner}));
+    EXPECT_EQ(media.calls.back(), "remove channel-" + voice_channel + " " + outsider);
 
     // A later listing without the member (a webhook was missed) drops them.
     announced();
-    media.listing =
-        std::vector<voice::MediaRoom>{{"channel-" + voiceChannel, {{owner, "PA_2", "Owner Name"}}}};
+    media.listing = std::vector<voice::MediaRoom>{
+        {"channel-" + voice_channel, {{owner, "PA_2", "Owner Name"}}}};
     rooms->reconcile();
-    EXPECT_EQ(roster(voiceChannel), std::vector<std::string>{owner});
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{owner});
     EXPECT_EQ(announced(), std::vector<std::string>{"left " + member});
 }
 
@@ -405,10 +405,10 @@ TEST_F(VoiceTest, RostersFollowAMediaServerThatStopsAnsweringAndComesBack) {
     timings.unavailable_after = std::chrono::seconds(1);
     timings.forget_after = std::chrono::seconds(3);
     rooms = std::make_unique<voice::VoiceRooms>(*context, kMedia, &media, timings);
-    ASSERT_EQ(join(member, voiceChannel), "");
-    ASSERT_EQ(join(owner, voiceChannel), "");
-    media_event("participant_joined", voiceChannel, member, "PA_1");
-    media_event("participant_joined", voiceChannel, owner, "PA_2");
+    ASSERT_EQ(join(member, voice_channel), "");
+    ASSERT_EQ(join(owner, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_1");
+    media_event("participant_joined", voice_channel, owner, "PA_2");
     announced();
     const auto now = std::chrono::steady_clock::now();
     using std::chrono::milliseconds;
@@ -418,24 +418,24 @@ TEST_F(VoiceTest, RostersFollowAMediaServerThatStopsAnsweringAndComesBack) {
     rooms->check_media(now);
     media.answering = true;
     rooms->check_media(now + milliseconds(500));
-    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{member, owner}));
+    EXPECT_EQ(roster(voice_channel), (std::vector<std::string>{member, owner}));
     EXPECT_TRUE(announced().empty());
 
     // Silent since two seconds ago: joins are refused at once, the rosters still stand.
     media.answering = false;
     const auto down = now - std::chrono::seconds(2);
     rooms->check_media(down);
-    EXPECT_EQ(join(outsider, voiceChannel), "voice.media_server_unavailable");
-    EXPECT_EQ(join(member, voiceChannel), "voice.media_server_unavailable");
+    EXPECT_EQ(join(outsider, voice_channel), "voice.media_server_unavailable");
+    EXPECT_EQ(join(member, voice_channel), "voice.media_server_unavailable");
     rooms->check_media(now);
-    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{member, owner}));
+    EXPECT_EQ(roster(voice_channel), (std::vector<std::string>{member, owner}));
     EXPECT_TRUE(announced().empty());
 
     // Past the forget time: everyone it can no longer confirm leaves, once, without asking the
     // server that does not answer to remove them.
     const auto calls = media.calls.size();
     rooms->check_media(now + milliseconds(1500));
-    EXPECT_TRUE(roster(voiceChannel).empty());
+    EXPECT_TRUE(roster(voice_channel).empty());
     EXPECT_EQ(announced(), (std::vector<std::string>{"left " + member, "left " + owner}));
     rooms->check_media(now + milliseconds(3000));
     EXPECT_TRUE(announced().empty());
@@ -444,19 +444,19 @@ TEST_F(VoiceTest, RostersFollowAMediaServerThatStopsAnsweringAndComesBack) {
     // It answers again: the rosters are rebuilt from its listing and joins work again.
     media.answering = true;
     media.listing = std::vector<voice::MediaRoom>{
-        {"channel-" + voiceChannel,
+        {"channel-" + voice_channel,
          {{owner, "PA_3", "Owner Name"}, {member, "PA_4", "Member Name"}}}};
     rooms->check_media(now + milliseconds(3500));
-    EXPECT_EQ(roster(voiceChannel), (std::vector<std::string>{owner, member}));
+    EXPECT_EQ(roster(voice_channel), (std::vector<std::string>{owner, member}));
     EXPECT_EQ(announced(), (std::vector<std::string>{"joined " + owner, "joined " + member}));
-    EXPECT_EQ(join(member, voiceChannel), "");
+    EXPECT_EQ(join(member, voice_channel), "");
 }
 
 TEST_F(VoiceTest, VoiceStateShowsOnlyChannelsTheCallerMaySee) {
     deny_on_voice(member, Permission::ViewChannel);
-    EXPECT_TRUE(rooms->server_state(created.serverId, member).empty());
-    EXPECT_EQ(rooms->server_state(created.serverId, owner).size(), 1u);
-    EXPECT_THROW(rooms->server_state(created.serverId, outsider), http::ApiError);
+    EXPECT_TRUE(rooms->server_state(created.server_id, member).empty());
+    EXPECT_EQ(rooms->server_state(created.server_id, owner).size(), 1u);
+    EXPECT_THROW(rooms->server_state(created.server_id, outsider), http::ApiError);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(WorkerPool, JobsRunBelowTheCallersPriority) {
     ASSERT_TRUE(pool.submit(
         [&seen] { seen.set_value(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()))); }));
     const int mine = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-    EXPECT_EQ(seen.get_future().get(), std::min(19, mine + WorkerPool::background_nice));
+    EXPECT_EQ(seen.get_future().get(), std::min(19, mine + WorkerPool::kBackgroundNice));
 }
 #endif
 

@@ -92,6 +92,26 @@ describe('refresh', () => {
     expect(service.requests).toHaveLength(0);
   });
 
+  it('takes the pair another tab rotated while this one waited, instead of sending the replaced token', async () => {
+    const fresh = tokenExpiringIn(3600);
+    storeTokens(tokenExpiringIn(5), 'refresh-1');
+    const service = useService({
+      'POST /auth/refresh': () => ({ status: 401, data: { code: 'auth.refresh_token_invalid' } }),
+    });
+    // Another tab holds the refresh lock and rotates the shared pair before this tab gets it.
+    const request = vi.fn(async (_name: string, run: () => Promise<unknown>) => {
+      localStorage.setItem('accessToken', fresh);
+      localStorage.setItem('refreshToken', 'refresh-2');
+      return run();
+    });
+    vi.stubGlobal('navigator', { ...navigator, locks: { request } });
+    expect(await getAccessToken()).toBe(fresh);
+    expect(request).toHaveBeenCalledTimes(1);
+    expect(service.requests.filter((sent) => sent.url === '/auth/refresh')).toHaveLength(0);
+    expect(localStorage.getItem('refreshToken')).toBe('refresh-2');
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+  });
+
   it('a failed refresh yields null', async () => {
     storeTokens(tokenExpiringIn(5), 'refresh-1');
     useService({ 'POST /auth/refresh': () => ({ status: 401, data: { code: 'auth.refresh_token_invalid' } }) });

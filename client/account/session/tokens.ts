@@ -4,7 +4,7 @@ import { apiBase } from '../../foundation/config/endpoints';
 import { readAuthResponse, type AuthResponse } from '../records/user';
 import { useAuthStore } from './authStore';
 import { plainHttp } from './plainHttp';
-import { clearStoredSession, storedAccessToken, storedRefreshToken, storeSession } from './tokenStorage';
+import { clearStoredSession, storedAccessToken, storedRefreshToken, storedUser, storeSession } from './tokenStorage';
 import { expiresWithin } from './tokenExpiry';
 import { reload, restartRealtime, stopRealtime } from './sessionHooks';
 
@@ -43,6 +43,46 @@ async function runRefresh(refreshToken: string): Promise<AuthResponse | null> {
   }
 }
 
+// Tabs of one account share the token pair in local storage. The service ends a session when an
+// already replaced refresh token is presented, so one tab refreshes at a time, and a tab that
+// waited takes the pair another tab got meanwhile instead of sending the token it replaced.
+const REFRESH_LOCK = 'murmika.session-refresh';
+
+interface LockManagerLike {
+  request<T>(name: string, run: () => Promise<T>): Promise<T>;
+}
+
+function lockManager(): LockManagerLike | null {
+  const locks = (navigator as Navigator & { locks?: LockManagerLike }).locks;
+  return locks && typeof locks.request === 'function' ? locks : null;
+}
+
+async function takeRotatedPair(refreshToken: string): Promise<AuthResponse | null> {
+  const accessToken = storedAccessToken();
+  const user = storedUser();
+  if (accessToken === null || user === null || expiresWithin(accessToken, 0)) return runRefresh(refreshToken);
+  useAuthStore.setState({ user, isAuthenticated: true });
+  const restart = restartAfterRefresh;
+  restartAfterRefresh = false;
+  lastRefreshUnavailable = false;
+  if (restart) await restartRealtime();
+  return { user, accessToken, refreshToken };
+}
+
+function refreshAcrossTabs(sent: string): Promise<AuthResponse | null> {
+  const locks = lockManager();
+  if (!locks) return runRefresh(sent);
+  let granted = false;
+  return locks
+    .request(REFRESH_LOCK, async () => {
+      granted = true;
+      const current = storedRefreshToken();
+      if (current === null) return null;
+      return current === sent ? runRefresh(current) : takeRotatedPair(current);
+    })
+    .catch(() => (granted ? null : runRefresh(sent)));
+}
+
 /** True when the last failed refresh got no answer or a 5xx: no reason to end the session. */
 export function refreshWasUnavailable(): boolean {
   return lastRefreshUnavailable;
@@ -53,7 +93,7 @@ export function refreshSession(options: { restartRealtime?: boolean } = {}): Pro
   if (refreshToken === null) return Promise.resolve(null);
   if (options.restartRealtime) restartAfterRefresh = true;
   if (refreshInFlight) return refreshInFlight;
-  const flight = runRefresh(refreshToken).finally(() => {
+  const flight = refreshAcrossTabs(refreshToken).finally(() => {
     refreshInFlight = null;
   });
   refreshInFlight = flight;

@@ -258,6 +258,23 @@ describe('the outbox state machine', () => {
     expect(localStorage.getItem(STORAGE_KEY)).toBeNull();
   });
 
+  it('an answer that comes after sign-out goes into no history and tells nothing', async () => {
+    const h = harness();
+    h.hold();
+    h.script.push({ ok: true }, { ok: false, status: 400 });
+    h.queue('stored after sign-out', 'c1');
+    h.queue('refused after sign-out', 'c2');
+    await settle();
+    expect(h.calls).toHaveLength(2);
+    h.store.getState().clear();
+    h.store.getState().open('someone-else');
+    await h.releaseOne();
+    await h.releaseOne();
+    expect(h.stored).toEqual([]);
+    expect(h.toasts).toEqual([]);
+    expect(h.store.getState().entries).toEqual([]);
+  });
+
   it('another tab of the account sees the same rows through the storage event', () => {
     const events = new EventTarget();
     const other = createOutboxStore(events as unknown as Window);

@@ -41,13 +41,16 @@ export function createOutboxSender(deps: OutboxSenderDeps): OutboxSender {
 
   const run = async (entry: OutboxEntry) => {
     inFlight.add(entry.targetKey);
+    // An answer that arrives after sign-out (or another account's sign-in) belongs to no one here.
+    const account = outbox().accountId;
+    const gone = () => stopped || outbox().accountId !== account;
     try {
       const message = await deps.send(entry);
-      if (stopped) return;
+      if (gone()) return;
       deps.stored(message);
       outbox().settle(entry.nonce);
     } catch (error) {
-      if (stopped) return;
+      if (gone()) return;
       const text = deps.describeError(error, SEND_FAILED_KEY);
       if (isRetryable(deps.statusOf(error))) outbox().scheduleRetry(entry.nonce, deps.now());
       else outbox().refuse(entry.nonce, text);

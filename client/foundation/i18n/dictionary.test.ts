@@ -5,7 +5,7 @@ import { pluralBase } from './plurals';
 
 const tables = { en, tr } as Record<'en' | 'tr', Record<string, unknown>>;
 const englishText = en as Record<string, string>;
-/** The keys the Parts name; plural forms of them stand beside them in English only. */
+/** The keys every text is looked up by; plural forms of them stand beside them in English only. */
 const baseKeys = (table: object) => Object.keys(table).filter((key) => pluralBase(key) === null);
 const pluralForms = Object.keys(en).filter((key) => pluralBase(key) !== null);
 

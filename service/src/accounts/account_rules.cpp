@@ -49,7 +49,7 @@ bool is_valid_email(std::string_view email) {
 
 bool is_valid_password(std::string_view password) {
     const auto length = http::utf8_length(password);
-    return length >= min_password_length && password.size() <= max_password_length;
+    return length >= kMinPasswordLength && password.size() <= kMaxPasswordLength;
 }
 
 }  // namespace murmika::accounts

@@ -7,10 +7,10 @@
 
 namespace murmika::accounts {
 
-inline constexpr std::size_t min_password_length = 8;
+inline constexpr std::size_t kMinPasswordLength = 8;
 // Argon2 works on any length; the cap only keeps one request from hashing megabytes.
-inline constexpr std::size_t max_password_length = 1024;
-inline constexpr std::size_t max_display_name_length = 64;
+inline constexpr std::size_t kMaxPasswordLength = 1024;
+inline constexpr std::size_t kMaxDisplayNameLength = 64;
 
 // 3 to 32 characters matching [a-z0-9]+([._-]?[a-z0-9]+)* (lower case only).
 bool is_valid_username(std::string_view username);

@@ -53,9 +53,9 @@ http::Response register_account(app::ServiceContext& context, const http::Reques
     if (!is_valid_password(password)) {
         throw ApiError::bad_request("auth.credential_required",
                                     "The password must be at least 8 characters long.",
-                                    {{"minLength", min_password_length}});
+                                    {{"minLength", kMinPasswordLength}});
     }
-    if (http::utf8_length(display_name) > max_display_name_length ||
+    if (http::utf8_length(display_name) > kMaxDisplayNameLength ||
         servers::has_control_or_bidi_override(display_name)) {
         throw ApiError::bad_request("common.request_invalid", "The display name is too long.",
                                     {{"field", "displayName"}});
@@ -148,7 +148,7 @@ http::Response login(app::ServiceContext& context, LoginThrottle& throttle,
         // An unknown name costs the same hashing time as a wrong password, so a caller cannot
         // tell which names exist by timing the answer.
         static const std::string decoy = auth::hash_password("decoy password for timing");
-        const bool password_ok = password.size() <= max_password_length &&
+        const bool password_ok = password.size() <= kMaxPasswordLength &&
                                  auth::verify_password(stored.value_or(decoy), password) &&
                                  stored.has_value();
         return std::function<http::Response()>([&context, attempt, user, password_ok] {
@@ -242,7 +242,7 @@ http::Response exchange_handoff(app::ServiceContext& context, const http::Reques
 http::Response mint_handoff(app::ServiceContext& context, const http::Request& request) {
     const auto code = context.session_tokens.issue_handoff_code(request.user_id);
     return http::Response::json(
-        {{"code", code}, {"expiresInSeconds", auth::SessionTokens::handoff_lifetime.count()}}, 201);
+        {{"code", code}, {"expiresInSeconds", auth::SessionTokens::kHandoffLifetime.count()}}, 201);
 }
 
 void install(app::ServiceContext& context) {

@@ -77,7 +77,7 @@ void count_failure(Records& records, const std::string& key, const LoginThrottle
 
 struct LoginThrottle::State {
     // Past this many remembered pairs or addresses, quiet ones are dropped.
-    static constexpr std::size_t max_records = 100000;
+    static constexpr std::size_t kMaxRecords = 100000;
 
     std::mutex mutex;
     Records pairs;
@@ -86,31 +86,31 @@ struct LoginThrottle::State {
 
     bool known(const std::string& pair, Clock::time_point now) const {
         const auto found = known_pairs.find(pair);
-        return found != known_pairs.end() && now - found->second < known_for;
+        return found != known_pairs.end() && now - found->second < kKnownFor;
     }
 
     void make_room(Clock::time_point now) {
         const auto drop_quiet = [now](Records& records, const Policy& p) {
             std::erase_if(records, [&](const auto& entry) { return quiet(entry.second, p, now); });
             // Still full (a flood of fresh names): keep only those that are being held back.
-            if (records.size() >= max_records) {
+            if (records.size() >= kMaxRecords) {
                 std::erase_if(records, [now](const auto& entry) {
                     return entry.second.under_way == 0 && now >= entry.second.next_allowed;
                 });
             }
         };
-        if (pairs.size() >= max_records) drop_quiet(pairs, pair_policy);
-        if (addresses.size() >= max_records) drop_quiet(addresses, address_policy);
+        if (pairs.size() >= kMaxRecords) drop_quiet(pairs, kPairPolicy);
+        if (addresses.size() >= kMaxRecords) drop_quiet(addresses, kAddressPolicy);
     }
 
     void remember_known(const std::string& pair, Clock::time_point now) {
-        if (known_pairs.size() >= max_records) {
+        if (known_pairs.size() >= kMaxRecords) {
             std::erase_if(known_pairs,
-                          [now](const auto& entry) { return now - entry.second >= known_for; });
+                          [now](const auto& entry) { return now - entry.second >= kKnownFor; });
         }
         // Only successful sign-ins add here, so a full table means real users; the oldest
         // simply stay unknown until room is made.
-        if (known_pairs.size() < max_records || known_pairs.contains(pair)) {
+        if (known_pairs.size() < kMaxRecords || known_pairs.contains(pair)) {
             known_pairs[pair] = now;
         }
     }
@@ -131,38 +131,40 @@ LoginThrottle::Admission LoginThrottle::admit(const std::string& account,
                                               const std::string& address, Clock::time_point now) {
     const auto pair = pair_key(account, address);
     std::lock_guard lock(state_->mutex);
-    auto wait = wait_for(state_->pairs, pair, pair_policy, now);
+    auto wait = wait_for(state_->pairs, pair, kPairPolicy, now);
     if (!state_->known(pair, now)) {
-        wait = std::max(wait, wait_for(state_->addresses, address, address_policy, now));
+        wait = std::max(wait, wait_for(state_->addresses, address, kAddressPolicy, now));
     }
     if (wait > seconds(0)) return {std::nullopt, wait};
     state_->make_room(now);
-    begin(state_->pairs, pair, pair_policy, now);
-    begin(state_->addresses, address, address_policy, now);
+    begin(state_->pairs, pair, kPairPolicy, now);
+    begin(state_->addresses, address, kAddressPolicy, now);
     return {Attempt(state_, pair, address), seconds(0)};
 }
 
 void LoginThrottle::Attempt::failed(Clock::time_point now) {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    count_failure(state_->pairs, pair_, pair_policy, now);
-    count_failure(state_->addresses, address_, address_policy, now);
-    state_.reset();
+    // Taken out before locking: when the throttle is gone this attempt holds the state last, and
+    // its lock must be let go before the state goes.
+    const auto state = std::move(state_);
+    std::lock_guard lock(state->mutex);
+    count_failure(state->pairs, pair_, kPairPolicy, now);
+    count_failure(state->addresses, address_, kAddressPolicy, now);
 }
 
 void LoginThrottle::Attempt::succeeded(Clock::time_point now) {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    release(state_->addresses, address_);
-    if (const auto found = state_->pairs.find(pair_); found != state_->pairs.end()) {
+    const auto state = std::move(state_);  // as in failed()
+    std::lock_guard lock(state->mutex);
+    release(state->addresses, address_);
+    if (const auto found = state->pairs.find(pair_); found != state->pairs.end()) {
         auto& record = found->second;
         record.under_way = std::max(0, record.under_way - 1);
         record.failures = 0;
         record.next_allowed = now;
-        if (record.under_way == 0) state_->pairs.erase(found);
+        if (record.under_way == 0) state->pairs.erase(found);
     }
-    state_->remember_known(pair_, now);
-    state_.reset();
+    state->remember_known(pair_, now);
 }
 
 LoginThrottle::Attempt& LoginThrottle::Attempt::operator=(Attempt&& other) noexcept {

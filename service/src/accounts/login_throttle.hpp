@@ -37,13 +37,13 @@ class LoginThrottle {
     };
     // Forgetting takes longer than the longest wait: a guesser who waits out the cap finds the
     // count still there.
-    static constexpr Policy pair_policy{5, std::chrono::seconds(1), std::chrono::minutes(15),
+    static constexpr Policy kPairPolicy{5, std::chrono::seconds(1), std::chrono::minutes(15),
                                         std::chrono::hours(1)};
     // Several people may share an address: a larger allowance.
-    static constexpr Policy address_policy{20, std::chrono::seconds(1), std::chrono::minutes(15),
+    static constexpr Policy kAddressPolicy{20, std::chrono::seconds(1), std::chrono::minutes(15),
                                            std::chrono::hours(1)};
     // How long a successful sign-in keeps its pair known.
-    static constexpr std::chrono::hours known_for{30 * 24};
+    static constexpr std::chrono::hours kKnownFor{30 * 24};
 
     struct State;
 

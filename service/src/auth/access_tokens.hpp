@@ -20,9 +20,9 @@ struct AccessClaims {
 
 class AccessTokens {
   public:
-    static constexpr std::chrono::seconds default_lifetime{15 * 60};
+    static constexpr std::chrono::seconds kDefaultLifetime{15 * 60};
 
-    explicit AccessTokens(std::string key, std::chrono::seconds lifetime = default_lifetime);
+    explicit AccessTokens(std::string key, std::chrono::seconds lifetime = kDefaultLifetime);
 
     std::string issue(std::string_view user_id, std::string_view username) const;
     std::string issue_at(std::string_view user_id, std::string_view username,

@@ -10,15 +10,15 @@ namespace murmika::auth {
 
 std::string bearer_token(const http::Request& request) {
     const auto header = request.header("authorization");
-    constexpr std::string_view scheme = "Bearer ";
-    if (header.size() <= scheme.size()) return {};
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
+    constexpr std::string_view kScheme = "Bearer ";
+    if (header.size() <= kScheme.size()) return {};
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(header[i])) !=
-            std::tolower(static_cast<unsigned char>(scheme[i]))) {
+            std::tolower(static_cast<unsigned char>(kScheme[i]))) {
             return {};
         }
     }
-    return header.substr(scheme.size());
+    return header.substr(kScheme.size());
 }
 
 void refuse_platform_banned() {

@@ -12,7 +12,7 @@
 namespace murmika::auth {
 namespace {
 
-constexpr std::size_t key_bytes = 32;
+constexpr std::size_t kKeyBytes = 32;
 
 class FileDescriptor {
   public:
@@ -36,7 +36,7 @@ std::string load_or_create_key(const std::filesystem::path& file) {
         // O_EXCL: two starts racing never both write a key.
         FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd.get() >= 0) {
-            std::string key(key_bytes, '\0');
+            std::string key(kKeyBytes, '\0');
             randombytes_buf(key.data(), key.size());
             if (::write(fd.get(), key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
                 throw std::runtime_error("cannot write key file " + file.string());
@@ -46,7 +46,7 @@ std::string load_or_create_key(const std::filesystem::path& file) {
     }
     std::ifstream in(file, std::ios::binary);
     std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (key.size() != key_bytes) {
+    if (key.size() != kKeyBytes) {
         throw std::runtime_error("key file " + file.string() + " is damaged (wrong size)");
     }
     return key;

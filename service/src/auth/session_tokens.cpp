@@ -16,7 +16,7 @@ std::string_view family_of(std::string_view token) {
 }
 
 bool acceptable(std::string_view token) {
-    return !token.empty() && token.size() <= SessionTokens::max_token_length;
+    return !token.empty() && token.size() <= SessionTokens::kMaxTokenLength;
 }
 
 std::string next_token(std::string_view family) {
@@ -31,7 +31,7 @@ std::string SessionTokens::issue_refresh_token(std::string_view user_id) {
     db_.prepare(
            "INSERT INTO refresh_tokens(token_hash, user_id, expires_at, created_at, family_hash)"
            " VALUES (?, ?, ?, ?, ?)")
-        .bind_all(sha256_hex(token), user_id, unix_now() + refresh_lifetime.count(),
+        .bind_all(sha256_hex(token), user_id, unix_now() + kRefreshLifetime.count(),
                   store::now_timestamp(), sha256_hex(family))
         .run();
     return token;
@@ -60,7 +60,7 @@ std::optional<SessionTokens::Rotation> SessionTokens::rotate_refresh_token(std::
     }
     auto fresh = next_token(family_of(token));
     db_.prepare("UPDATE refresh_tokens SET token_hash = ?, expires_at = ? WHERE token_hash = ?")
-        .bind_all(sha256_hex(fresh), unix_now() + refresh_lifetime.count(), sha256_hex(token))
+        .bind_all(sha256_hex(fresh), unix_now() + kRefreshLifetime.count(), sha256_hex(token))
         .run();
     tx.commit();
     return Rotation{user_id, std::move(fresh)};
@@ -83,7 +83,7 @@ std::string SessionTokens::issue_handoff_code(std::string_view user_id) {
     auto code = random_token(24);
     db_.prepare("DELETE FROM handoff_codes WHERE expires_at <= ?").bind_all(unix_now()).run();
     db_.prepare("INSERT INTO handoff_codes(code_hash, user_id, expires_at) VALUES (?, ?, ?)")
-        .bind_all(sha256_hex(code), user_id, unix_now() + handoff_lifetime.count())
+        .bind_all(sha256_hex(code), user_id, unix_now() + kHandoffLifetime.count())
         .run();
     return code;
 }

@@ -23,10 +23,10 @@ namespace murmika::auth {
 
 class SessionTokens {
   public:
-    static constexpr std::chrono::seconds refresh_lifetime{30 * 24 * 3600};
-    static constexpr std::chrono::seconds handoff_lifetime{120};
+    static constexpr std::chrono::seconds kRefreshLifetime{30 * 24 * 3600};
+    static constexpr std::chrono::seconds kHandoffLifetime{120};
     // Longer presented tokens are refused unread.
-    static constexpr std::size_t max_token_length = 512;
+    static constexpr std::size_t kMaxTokenLength = 512;
 
     explicit SessionTokens(store::Database& db) : db_(db) {}
 

@@ -20,9 +20,9 @@ namespace {
 constexpr std::size_t kMaxRawInput = 2000;
 
 // The bot's id when it is a member of the server.
-std::optional<std::string> bot_in_server(store::Database& db, const std::string& serverId) {
+std::optional<std::string> bot_in_server(store::Database& db, const std::string& server_id) {
     const auto bot = find_bot_user(db);
-    if (!bot || !servers::is_member(db, serverId, *bot)) return std::nullopt;
+    if (!bot || !servers::is_member(db, server_id, *bot)) return std::nullopt;
     return bot;
 }
 
@@ -55,19 +55,19 @@ void register_bot_routes(http::Router& router, servers::CommunityContext& c) {
         if (nonce && messages::message_for_nonce(c.db, messages::kChannelMessages, *nonce)) {
             return Response::no_content();  // answered already
         }
-        const auto commandId = http::optional_string(body, "commandId");
-        if (!commandId || commandId->empty()) {
+        const auto command_id = http::optional_string(body, "commandId");
+        if (!command_id || command_id->empty()) {
             throw ApiError::bad_request("messages.command_selection_required", "Choose a command.");
         }
-        const auto rawInput = http::optional_string(body, "rawInput").value_or("");
-        if (rawInput.size() > kMaxRawInput) {
+        const auto raw_input = http::optional_string(body, "rawInput").value_or("");
+        if (raw_input.size() > kMaxRawInput) {
             throw ApiError::bad_request("messages.command_format_invalid",
                                         "The command is too long.");
         }
-        const auto bot = bot_in_server(c.db, access.channel.serverId);
+        const auto bot = bot_in_server(c.db, access.channel.server_id);
         const auto& commands = demo_bot_commands();
         const auto command = std::find_if(commands.begin(), commands.end(),
-                                          [&](const BotCommand& x) { return x.id == *commandId; });
+                                          [&](const BotCommand& x) { return x.id == *command_id; });
         if (!bot || command == commands.end()) {
             throw ApiError::not_found("messages.command_target_not_found", "Unknown command.");
         }
@@ -75,8 +75,8 @@ void register_bot_routes(http::Router& router, servers::CommunityContext& c) {
         name.bind_all(r.user_id);
         const auto invoker = name.step() ? name.text(0) : std::string();
         messages::NewMessage answer;
-        answer.authorId = *bot;
-        answer.content = answer_command(*command, rawInput, invoker);
+        answer.author_id = *bot;
+        answer.content = answer_command(*command, raw_input, invoker);
         answer.nonce = nonce;
         messages::post_message(c, access.channel, answer);
         return Response::no_content();

@@ -53,9 +53,9 @@ std::string ensure_bot_user(store::Database& db) {
     return repository.create(bot).id;
 }
 
-std::string answer_command(const BotCommand& command, std::string_view rawInput,
-                           const std::string& invokerName) {
-    const auto input = http::trim(rawInput);
+std::string answer_command(const BotCommand& command, std::string_view raw_input,
+                           const std::string& invoker_name) {
+    const auto input = http::trim(raw_input);
     const auto prefix = "/" + command.name;
     if (input.rfind(prefix, 0) != 0 ||
         (input.size() > prefix.size() && input[prefix.size()] != ' ')) {
@@ -80,7 +80,7 @@ std::string answer_command(const BotCommand& command, std::string_view rawInput,
             }
         }
         const auto rolled = 1 + randombytes_uniform(static_cast<std::uint32_t>(sides));
-        return "🎲 " + invokerName + " rolled " + std::to_string(rolled) + " (1–" +
+        return "🎲 " + invoker_name + " rolled " + std::to_string(rolled) + " (1–" +
                std::to_string(sides) + ")";
     }
     throw ApiError::not_found("messages.command_target_not_found", "Unknown command.");

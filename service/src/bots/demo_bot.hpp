@@ -35,7 +35,7 @@ std::string ensure_bot_user(store::Database& db);
 
 // What the bot answers to `/name arguments`, given the invoking user's display name. Throws
 // ApiError with the messages.command_* codes for input it cannot take.
-std::string answer_command(const BotCommand& command, std::string_view rawInput,
-                           const std::string& invokerName);
+std::string answer_command(const BotCommand& command, std::string_view raw_input,
+                           const std::string& invoker_name);
 
 }  // namespace murmika::bots

@@ -22,9 +22,9 @@ const nlohmann::json& list_field(const nlohmann::json& body, const char* field) 
 }
 
 bool belongs(store::Database& db, const char* sql, const std::string& id,
-             const std::string& serverId) {
+             const std::string& server_id) {
     auto s = db.prepare(sql);
-    s.bind_all(id, serverId);
+    s.bind_all(id, server_id);
     return s.step();
 }
 
@@ -49,15 +49,15 @@ Layout read_layout(const nlohmann::json& body) {
                            item["position"].get<std::int64_t>()};
         if (const auto cat = item.find("categoryId"); cat != item.end() && !cat->is_null()) {
             if (!cat->is_string()) invalid("channels");
-            p.categoryId = cat->get<std::string>();
+            p.category_id = cat->get<std::string>();
         }
         layout.channels.push_back(std::move(p));
     }
     return layout;
 }
 
-void apply_layout(store::Database& db, const std::string& serverId, const Layout& layout) {
-    const auto notFound = [] {
+void apply_layout(store::Database& db, const std::string& server_id, const Layout& layout) {
+    const auto not_found = [] {
         return ApiError::not_found("channels.channel_not_found",
                                    "A channel or category was not found.");
     };
@@ -65,11 +65,12 @@ void apply_layout(store::Database& db, const std::string& serverId, const Layout
         "SELECT 1 FROM server_categories WHERE id = ? AND server_id = ?";
     constexpr const char* kChannelOf = "SELECT 1 FROM channels WHERE id = ? AND server_id = ?";
     for (const auto& c : layout.categories) {
-        if (!belongs(db, kCategoryOf, c.id, serverId)) throw notFound();
+        if (!belongs(db, kCategoryOf, c.id, server_id)) throw not_found();
     }
     for (const auto& c : layout.channels) {
-        if (!belongs(db, kChannelOf, c.id, serverId)) throw notFound();
-        if (c.categoryId && !belongs(db, kCategoryOf, *c.categoryId, serverId)) throw notFound();
+        if (!belongs(db, kChannelOf, c.id, server_id)) throw not_found();
+        if (c.category_id && !belongs(db, kCategoryOf, *c.category_id, server_id))
+            throw not_found();
     }
     store::Transaction tx(db);
     for (const auto& c : layout.categories) {
@@ -79,7 +80,7 @@ void apply_layout(store::Database& db, const std::string& serverId, const Layout
     }
     for (const auto& c : layout.channels) {
         db.prepare("UPDATE channels SET position = ?, category_id = ? WHERE id = ?")
-            .bind_all(c.position, c.categoryId, c.id)
+            .bind_all(c.position, c.category_id, c.id)
             .run();
     }
     tx.commit();

@@ -17,7 +17,7 @@ struct CategoryPlacement {
 };
 struct ChannelPlacement {
     std::string id;
-    std::optional<std::string> categoryId;
+    std::optional<std::string> category_id;
     std::int64_t position = 0;
 };
 struct Layout {
@@ -30,6 +30,6 @@ Layout read_layout(const nlohmann::json& body);
 
 // Applies it in one transaction after checking every id belongs to the server (404 otherwise,
 // and nothing changes). Items not named keep their place.
-void apply_layout(store::Database& db, const std::string& serverId, const Layout& layout);
+void apply_layout(store::Database& db, const std::string& server_id, const Layout& layout);
 
 }  // namespace murmika::channels

@@ -22,30 +22,30 @@ namespace {
 
 struct CategoryRow {
     std::string id;
-    std::string serverId;
+    std::string server_id;
     std::string name;
     std::int64_t position;
 };
 
-std::optional<CategoryRow> find_category(store::Database& db, const std::string& serverId,
-                                         const std::string& categoryId) {
+std::optional<CategoryRow> find_category(store::Database& db, const std::string& server_id,
+                                         const std::string& category_id) {
     auto s = db.prepare(
         "SELECT id, server_id, name, position FROM server_categories WHERE id = ? AND server_id = "
         "?");
-    s.bind_all(categoryId, serverId);
+    s.bind_all(category_id, server_id);
     if (!s.step()) return std::nullopt;
     return CategoryRow{s.text(0), s.text(1), s.text(2), s.integer(3)};
 }
 
-CategoryRow require_category(store::Database& db, const std::string& serverId,
-                             const std::string& categoryId) {
-    auto row = find_category(db, serverId, categoryId);
+CategoryRow require_category(store::Database& db, const std::string& server_id,
+                             const std::string& category_id) {
+    auto row = find_category(db, server_id, category_id);
     if (!row) throw ApiError::not_found("channels.category_not_found", "Category not found.");
     return std::move(*row);
 }
 
 nlohmann::json category_record(const CategoryRow& c) {
-    return {{"id", c.id}, {"serverId", c.serverId}, {"name", c.name}, {"position", c.position}};
+    return {{"id", c.id}, {"serverId", c.server_id}, {"name", c.name}, {"position", c.position}};
 }
 
 std::string required_name(const nlohmann::json& body) {
@@ -79,8 +79,8 @@ void require_in_channel(store::Database& db, const MemberAccess& access,
     }
 }
 
-void layout_changed(CommunityContext& c, const std::string& serverId) {
-    c.events.to_server(serverId, "ChannelLayoutChanged", {{"serverId", serverId}});
+void layout_changed(CommunityContext& c, const std::string& server_id) {
+    c.events.to_server(server_id, "ChannelLayoutChanged", {{"serverId", server_id}});
 }
 
 }  // namespace
@@ -127,11 +127,12 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::bad_request("voice.channel_type_invalid", "Unknown channel type.",
                                         {{"field", "type"}});
         }
-        const auto categoryId = http::optional_string(body, "categoryId");
-        if (categoryId) require_category(c.db, access.server.id, *categoryId);
+        const auto category_id = http::optional_string(body, "categoryId");
+        if (category_id) require_category(c.db, access.server.id, *category_id);
         // One transaction, so the layout's scope is held until the new position is committed.
         store::Transaction tx(c.db);
-        const auto id = servers::add_channel(c.db, access.server.id, categoryId, name, type, topic);
+        const auto id =
+            servers::add_channel(c.db, access.server.id, category_id, name, type, topic);
         tx.commit();
         const auto channel = servers::find_channel(c.db, id);
         layout_changed(c, access.server.id);

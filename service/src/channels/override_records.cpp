@@ -16,9 +16,9 @@ using permissions::PermissionSet;
 namespace {
 
 struct Rule {
-    std::string targetType;
-    std::optional<std::string> roleId;
-    std::optional<std::string> userId;
+    std::string target_type;
+    std::optional<std::string> role_id;
+    std::optional<std::string> user_id;
     PermissionSet allow;
     PermissionSet deny;
 };
@@ -56,20 +56,20 @@ bool exists(store::Database& db, const char* sql, const std::string& a, const st
 }
 
 permissions::PermissionOverride as_override(const Rule& rule) {
-    const auto target = rule.targetType == "Role"     ? permissions::OverrideTarget::Role
-                        : rule.targetType == "Member" ? permissions::OverrideTarget::Member
-                                                      : permissions::OverrideTarget::Everyone;
-    return {target, rule.roleId.value_or(""), rule.userId.value_or(""), rule.allow, rule.deny};
+    const auto target = rule.target_type == "Role"     ? permissions::OverrideTarget::Role
+                        : rule.target_type == "Member" ? permissions::OverrideTarget::Member
+                                                       : permissions::OverrideTarget::Everyone;
+    return {target, rule.role_id.value_or(""), rule.user_id.value_or(""), rule.allow, rule.deny};
 }
 
 }  // namespace
 
-nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
-                             const std::string& scopeId) {
+nlohmann::json override_list(store::Database& db, const std::string& scope_kind,
+                             const std::string& scope_id) {
     auto s = db.prepare(
         "SELECT id, target_type, target_role_id, target_user_id, allow_bits, deny_bits "
         "FROM permission_overrides WHERE scope_kind = ? AND scope_id = ? ORDER BY position");
-    s.bind_all(scopeKind, scopeId);
+    s.bind_all(scope_kind, scope_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {
         const auto role = s.optional_text(2);
@@ -85,9 +85,9 @@ nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
     return list;
 }
 
-void replace_overrides(store::Database& db, const std::string& serverId,
-                       const std::string& scopeKind, const std::string& scopeId, PermissionSet held,
-                       const nlohmann::json& body) {
+void replace_overrides(store::Database& db, const std::string& server_id,
+                       const std::string& scope_kind, const std::string& scope_id,
+                       PermissionSet held, const nlohmann::json& body) {
     const auto it = body.find("overrides");
     if (it == body.end() || !it->is_array()) invalid("overrides");
     std::vector<Rule> rules;
@@ -98,36 +98,37 @@ void replace_overrides(store::Database& db, const std::string& serverId,
         if (type == item.end() || !type->is_string()) invalid("targetType");
         Rule rule{type->get<std::string>(), std::nullopt, std::nullopt,
                   names_field(item, "allowPermissions"), names_field(item, "denyPermissions")};
-        if (rule.targetType == "Everyone") {
+        if (rule.target_type == "Everyone") {
             // nothing to resolve
-        } else if (rule.targetType == "Role") {
-            rule.roleId = id_field(item, "targetRoleId");
-            if (!rule.roleId) invalid("targetRoleId");
+        } else if (rule.target_type == "Role") {
+            rule.role_id = id_field(item, "targetRoleId");
+            if (!rule.role_id) invalid("targetRoleId");
             if (!exists(
                     db,
                     "SELECT 1 FROM roles WHERE id = ? AND server_id = ? AND is_system_default = 0",
-                    *rule.roleId, serverId)) {
+                    *rule.role_id, server_id)) {
                 throw ApiError::not_found("roles.role_not_found", "Role not found.");
             }
-        } else if (rule.targetType == "Member") {
-            rule.userId = id_field(item, "targetUserId");
-            if (!rule.userId) invalid("targetUserId");
+        } else if (rule.target_type == "Member") {
+            rule.user_id = id_field(item, "targetUserId");
+            if (!rule.user_id) invalid("targetUserId");
             if (!exists(db, "SELECT 1 FROM server_members WHERE user_id = ? AND server_id = ?",
-                        *rule.userId, serverId)) {
+                        *rule.user_id, server_id)) {
                 throw ApiError::not_found("moderation.member_not_found", "Member not found.");
             }
         } else {
             invalid("targetType");
         }
         const auto key =
-            rule.targetType + ":" + rule.roleId.value_or("") + rule.userId.value_or("");
+            rule.target_type + ":" + rule.role_id.value_or("") + rule.user_id.value_or("");
         if (!targets.insert(key).second) invalid("overrides");
         rules.push_back(std::move(rule));
     }
 
     std::vector<permissions::PermissionOverride> next;
     for (const auto& rule : rules) next.push_back(as_override(rule));
-    if (!permissions::overrides_beyond(held, servers::load_overrides(db, scopeKind, scopeId), next)
+    if (!permissions::overrides_beyond(held, servers::load_overrides(db, scope_kind, scope_id),
+                                       next)
              .empty()) {
         throw ApiError::forbidden("messages.operation_forbidden",
                                   "You do not have permission to do this.");
@@ -135,7 +136,7 @@ void replace_overrides(store::Database& db, const std::string& serverId,
 
     store::Transaction tx(db);
     db.prepare("DELETE FROM permission_overrides WHERE scope_kind = ? AND scope_id = ?")
-        .bind_all(scopeKind, scopeId)
+        .bind_all(scope_kind, scope_id)
         .run();
     std::int64_t position = 0;
     for (const auto& rule : rules) {
@@ -143,8 +144,8 @@ void replace_overrides(store::Database& db, const std::string& serverId,
               "INSERT INTO permission_overrides(id, server_id, scope_kind, scope_id, target_type, "
               "target_role_id, target_user_id, allow_bits, deny_bits, position) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind_all(store::new_id(), serverId, scopeKind, scopeId, rule.targetType, rule.roleId,
-                      rule.userId, static_cast<std::int64_t>(rule.allow.bits()),
+            .bind_all(store::new_id(), server_id, scope_kind, scope_id, rule.target_type,
+                      rule.role_id, rule.user_id, static_cast<std::int64_t>(rule.allow.bits()),
                       static_cast<std::int64_t>(rule.deny.bits()), position++)
             .run();
     }

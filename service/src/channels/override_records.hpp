@@ -10,15 +10,15 @@
 
 namespace murmika::channels {
 
-nlohmann::json override_list(store::Database& db, const std::string& scopeKind,
-                             const std::string& scopeId);
+nlohmann::json override_list(store::Database& db, const std::string& scope_kind,
+                             const std::string& scope_id);
 
 // Validates {overrides:[...]} (names known, targets that exist in this server, one rule per
 // target) and replaces the scope's overrides in one transaction. Only permissions in `held` (the
 // caller's own there) may change for any target: 403 otherwise. 400 / 403 / 404 leave the rules
 // unchanged.
-void replace_overrides(store::Database& db, const std::string& serverId,
-                       const std::string& scopeKind, const std::string& scopeId,
+void replace_overrides(store::Database& db, const std::string& server_id,
+                       const std::string& scope_kind, const std::string& scope_id,
                        permissions::PermissionSet held, const nlohmann::json& body);
 
 }  // namespace murmika::channels

@@ -27,10 +27,10 @@ using servers::CommunityContext;
 
 namespace {
 
-MessageRow require_message(store::Database& db, const std::string& conversationId,
-                           const std::string& messageId) {
-    auto row = messages::find_message(db, kConversationMessages, conversationId, messageId);
-    if (!row || row->isDeleted)
+MessageRow require_message(store::Database& db, const std::string& conversation_id,
+                           const std::string& message_id) {
+    auto row = messages::find_message(db, kConversationMessages, conversation_id, message_id);
+    if (!row || row->is_deleted)
         throw ApiError::not_found("messages.message_not_found", "Message not found.");
     return std::move(*row);
 }
@@ -56,23 +56,23 @@ void require_may_write(store::Database& db, const ConversationRow& row, const st
     }
 }
 
-std::string display_name_of(store::Database& db, const std::string& userId) {
+std::string display_name_of(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT display_name FROM users WHERE id = ?");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     return s.step() ? s.text(0) : std::string();
 }
 
 // Per-member payloads (reaction flags differ) go to each member's own connections.
-void publish_to_each_member(CommunityContext& c, const std::string& conversationId,
+void publish_to_each_member(CommunityContext& c, const std::string& conversation_id,
                             std::string_view event,
                             const std::function<json(const std::string&)>& payload) {
-    for (const auto& user : member_ids(c.db, conversationId)) {
+    for (const auto& user : member_ids(c.db, conversation_id)) {
         c.events.to_user(user, event, payload(user));
     }
 }
 
 void notify_members(CommunityContext& c, const ConversationRow& row, const std::string& author,
-                    const std::string& messageId, const std::string& content) {
+                    const std::string& message_id, const std::string& content) {
     const auto name = display_name_of(c.db, author);
     const auto title = row.is_group() && row.name ? name + " in " + *row.name
                        : row.is_group()           ? name + " in a group conversation"
@@ -80,45 +80,45 @@ void notify_members(CommunityContext& c, const ConversationRow& row, const std::
     for (const auto& user : member_ids(c.db, row.id)) {
         if (user == author || friends::has_blocked(c.db, user, author)) continue;
         notifications::NewNotification n;
-        n.userId = user;
+        n.user_id = user;
         n.type = "conversation_message_received";
         n.title = title;
         n.body = messages::preview_text(content);
-        n.messageId = messageId;
-        n.actorId = author;
-        n.conversationId = row.id;
+        n.message_id = message_id;
+        n.actor_id = author;
+        n.conversation_id = row.id;
         notifications::notify(c, n);
     }
 }
 
-Response reactions_changed(CommunityContext& c, const std::string& conversationId,
-                           const std::string& messageId, const std::string& callerId) {
+Response reactions_changed(CommunityContext& c, const std::string& conversation_id,
+                           const std::string& message_id, const std::string& caller_id) {
     publish_to_each_member(
-        c, conversationId, "ConversationMessageReactionUpdated", [&](const std::string& user) {
-            return json{{"conversationId", conversationId},
-                        {"messageId", messageId},
+        c, conversation_id, "ConversationMessageReactionUpdated", [&](const std::string& user) {
+            return json{{"conversationId", conversation_id},
+                        {"messageId", message_id},
                         {"reactions",
-                         messages::reaction_list(c.db, kConversationMessages, messageId, user)}};
+                         messages::reaction_list(c.db, kConversationMessages, message_id, user)}};
         });
-    return Response::json(
-        {{"reactions", messages::reaction_list(c.db, kConversationMessages, messageId, callerId)}});
+    return Response::json({{"reactions", messages::reaction_list(c.db, kConversationMessages,
+                                                                 message_id, caller_id)}});
 }
 
 // A custom emoji may be used in conversations when it belongs to one of the caller's servers.
-void require_usable_emoji(store::Database& db, const std::string& emojiId,
-                          const std::string& userId) {
+void require_usable_emoji(store::Database& db, const std::string& emoji_id,
+                          const std::string& user_id) {
     auto s = db.prepare(
         "SELECT 1 FROM server_emojis e JOIN server_members m ON m.server_id = e.server_id "
         "WHERE e.id = ? AND m.user_id = ?");
-    s.bind_all(emojiId, userId);
+    s.bind_all(emoji_id, user_id);
     if (!s.step()) throw ApiError::not_found("messages.emoji_not_found", "Emoji not found.");
 }
 
 }  // namespace
 
 json post_conversation_message(CommunityContext& c, const ConversationRow& row,
-                               const std::string& authorId, const std::string& content,
-                               const std::optional<std::string>& replyTo,
+                               const std::string& author_id, const std::string& content,
+                               const std::optional<std::string>& reply_to,
                                const std::optional<json>& preview,
                                const std::optional<messages::SendNonce>& nonce) {
     const auto id = store::new_id();
@@ -129,7 +129,7 @@ json post_conversation_message(CommunityContext& c, const ConversationRow& row,
         c.db.prepare(
                 "INSERT INTO conversation_messages(id, conversation_id, author_id, content, "
                 "created_at, reply_to_id, link_preview, nonce) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind_all(id, row.id, authorId, content, now, replyTo,
+            .bind_all(id, row.id, author_id, content, now, reply_to,
                       preview ? std::optional(preview->dump()) : std::optional<std::string>(),
                       nonce ? std::optional(nonce->nonce) : std::optional<std::string>())
             .run();
@@ -139,10 +139,10 @@ json post_conversation_message(CommunityContext& c, const ConversationRow& row,
             .run();
         tx.commit();
     }
-    const auto record = messages::message_record(c.db, kConversationMessages, id, authorId);
+    const auto record = messages::message_record(c.db, kConversationMessages, id, author_id);
     c.events.to_conversation(row.id, "ConversationMessageCreated", record);
     announce_summary(c, row.id);
-    notify_members(c, row, authorId, id, content);
+    notify_members(c, row, author_id, id, content);
     return record;
 }
 
@@ -172,31 +172,27 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         if (http::trim(content).empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
         }
-        std::optional<std::string> replyTo;
+        std::optional<std::string> reply_to;
         if (const auto reply = http::optional_string(body, "replyToMessageId")) {
             const auto target = messages::find_message(c.db, kConversationMessages, row.id, *reply);
-            if (!target || target->isDeleted) {
+            if (!target || target->is_deleted) {
                 throw ApiError::not_found("messages.reply_target_not_found",
                                           "The replied message was not found.");
             }
-            replyTo = target->id;
+            reply_to = target->id;
         }
-        const auto preview = messages::link_preview_from(body, content, c.linkPreviews);
+        const auto preview = messages::link_preview_from(body, content, c.preview_resolver);
         const auto record =
-            post_conversation_message(c, row, r.user_id, content, replyTo, preview, nonce);
+            post_conversation_message(c, row, r.user_id, content, reply_to, preview, nonce);
         return Response::json(record, 201);
     });
 
     router.patch(base + "/{messageId}", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
-        if (message.authorId != r.user_id) forbidden();
+        if (message.author_id != r.user_id) forbidden();
         require_may_write(c.db, row, r.user_id);
         const auto body = http::json_object_body(r);
-        const auto nonce = messages::send_nonce_from(body, r.user_id, row.id);
-        if (auto first = messages::replayed_record(c.db, kConversationMessages, nonce)) {
-            return Response::json(*first);
-        }
         const auto content = messages::content_from(body);
         if (http::trim(content).empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
@@ -220,7 +216,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
         // Authors delete their own; a group's owner keeps the group tidy.
-        if (message.authorId != r.user_id && !(row.is_group() && row.ownerId == r.user_id)) {
+        if (message.author_id != r.user_id && !(row.is_group() && row.owner_id == r.user_id)) {
             forbidden();
         }
         store::Transaction tx(c.db);
@@ -255,17 +251,17 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
         if (emoji.is_custom()) require_usable_emoji(c.db, emoji.key, r.user_id);
         const bool added =
             messages::add_reaction(c.db, kConversationMessages, message.id, r.user_id, emoji);
-        if (added && message.authorId != r.user_id &&
-            is_conversation_member(c.db, row.id, message.authorId) &&
-            !friends::has_blocked(c.db, message.authorId, r.user_id)) {
+        if (added && message.author_id != r.user_id &&
+            is_conversation_member(c.db, row.id, message.author_id) &&
+            !friends::has_blocked(c.db, message.author_id, r.user_id)) {
             notifications::NewNotification n;
-            n.userId = message.authorId;
+            n.user_id = message.author_id;
             n.type = "conversation_message_reacted";
             n.title = display_name_of(c.db, r.user_id) + " reacted to your message";
             n.body = messages::preview_text(message.content);
-            n.messageId = message.id;
-            n.actorId = r.user_id;
-            n.conversationId = row.id;
+            n.message_id = message.id;
+            n.actor_id = r.user_id;
+            n.conversation_id = row.id;
             notifications::notify(c, n);
         }
         return reactions_changed(c, row.id, message.id, r.user_id);
@@ -282,7 +278,7 @@ void register_conversation_message_routes(http::Router& router, CommunityContext
     router.del(base + "/{messageId}/reactions", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
         const auto message = require_message(c.db, row.id, r.param("messageId"));
-        if (!(row.is_group() && row.ownerId == r.user_id)) forbidden();
+        if (!(row.is_group() && row.owner_id == r.user_id)) forbidden();
         messages::clear_reactions(c.db, kConversationMessages, message.id);
         reactions_changed(c, row.id, message.id, r.user_id);
         return Response::no_content();

@@ -34,15 +34,15 @@ std::optional<std::string> group_name(const json& body, bool required) {
     return name;
 }
 
-bool is_person(store::Database& db, const std::string& userId) {
+bool is_person(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT 1 FROM users WHERE id = ? AND is_bot = 0");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     return s.step();
 }
 
-std::string display_name_of(store::Database& db, const std::string& userId) {
+std::string display_name_of(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT display_name FROM users WHERE id = ?");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     return s.step() ? s.text(0) : std::string();
 }
 
@@ -66,13 +66,14 @@ std::vector<std::string> friends_to_add(store::Database& db, const std::string& 
 }
 
 // Callers hold a transaction: the scope then keeps two writers from taking one joined_seq.
-void add_member(store::Database& db, const std::string& conversationId, const std::string& userId) {
-    db.lock_scope("conversation_members:" + conversationId);
+void add_member(store::Database& db, const std::string& conversation_id,
+                const std::string& user_id) {
+    db.lock_scope("conversation_members:" + conversation_id);
     db.prepare(
           "INSERT INTO conversation_members(conversation_id, user_id, joined_seq, "
           "joined_at) VALUES (?1, ?2, (SELECT COALESCE(MAX(joined_seq), 0) + 1 FROM "
           "conversation_members WHERE conversation_id = ?1), ?3) ON CONFLICT DO NOTHING")
-        .bind_all(conversationId, userId, store::now_timestamp())
+        .bind_all(conversation_id, user_id, store::now_timestamp())
         .run();
 }
 
@@ -93,26 +94,26 @@ std::string create_group(store::Database& db, const std::string& owner,
     return id;
 }
 
-void tell_added(CommunityContext& c, const std::string& conversationId, const std::string& actor,
+void tell_added(CommunityContext& c, const std::string& conversation_id, const std::string& actor,
                 const std::vector<std::string>& added) {
     const auto name = display_name_of(c.db, actor);
     for (const auto& user : added) {
         notifications::NewNotification n;
-        n.userId = user;
+        n.user_id = user;
         n.type = "conversation_member_added";
         n.title = name + " added you to a group conversation";
-        n.actorId = actor;
-        n.conversationId = conversationId;
+        n.actor_id = actor;
+        n.conversation_id = conversation_id;
         notifications::notify(c, n);
     }
-    announce_summary(c, conversationId);
+    announce_summary(c, conversation_id);
 }
 
 }  // namespace
 
-void announce_summary(CommunityContext& c, const std::string& conversationId) {
-    for (const auto& user : member_ids(c.db, conversationId)) {
-        c.events.to_user(user, "ConversationUpdated", {{"conversationId", conversationId}});
+void announce_summary(CommunityContext& c, const std::string& conversation_id) {
+    for (const auto& user : member_ids(c.db, conversation_id)) {
+        c.events.to_user(user, "ConversationUpdated", {{"conversationId", conversation_id}});
     }
 }
 
@@ -195,7 +196,7 @@ void register_conversation_routes(http::Router& router, CommunityContext& c) {
 
     router.post("/api/conversations/{conversationId}/members", [&c](Request& r) {
         const auto row = require_conversation(c.db, r.param("conversationId"), r.user_id);
-        if (row.is_group() && row.ownerId != r.user_id) {
+        if (row.is_group() && row.owner_id != r.user_id) {
             throw ApiError::forbidden("messages.operation_forbidden",
                                       "Only the group's owner can add people.");
         }
@@ -242,7 +243,7 @@ void register_conversation_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::bad_request("conversations.not_group",
                                         "Only group conversations have a name.");
         }
-        if (row.ownerId != r.user_id) {
+        if (row.owner_id != r.user_id) {
             throw ApiError::forbidden("messages.operation_forbidden",
                                       "Only the group's owner can rename it.");
         }

@@ -35,16 +35,16 @@ enum class DirectRefusal { Blocked, FriendsOnly };
 std::variant<DirectConversation, DirectRefusal> open_direct_conversation(
     servers::CommunityContext& c, const std::string& me, const std::string& other);
 
-// Stores a message by `authorId` in the conversation, announces it to the members and notifies
+// Stores a message by `author_id` in the conversation, announces it to the members and notifies
 // them; answers the message record as the author sees it. The caller has checked that the author
 // may write there, and that the nonce, when given, is not a replay.
 nlohmann::json post_conversation_message(
-    servers::CommunityContext& c, const ConversationRow& row, const std::string& authorId,
-    const std::string& content, const std::optional<std::string>& replyTo = std::nullopt,
+    servers::CommunityContext& c, const ConversationRow& row, const std::string& author_id,
+    const std::string& content, const std::optional<std::string>& reply_to = std::nullopt,
     const std::optional<nlohmann::json>& preview = std::nullopt,
     const std::optional<messages::SendNonce>& nonce = std::nullopt);
 
 // Tells every member to reload the summary (new message, name, members).
-void announce_summary(servers::CommunityContext& c, const std::string& conversationId);
+void announce_summary(servers::CommunityContext& c, const std::string& conversation_id);
 
 }  // namespace murmika::conversations

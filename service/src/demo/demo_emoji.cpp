@@ -30,25 +30,25 @@ constexpr unsigned char kSmilePng[] = {
 
 // Stores the image through the same presigned form a client would post, so the demo emoji is
 // served like any uploaded one.
-std::string store_image(app::ServiceContext& service, const std::string& ownerId) {
+std::string store_image(app::ServiceContext& service, const std::string& owner_id) {
     const std::string image(reinterpret_cast<const char*>(kSmilePng), sizeof kSmilePng);
     const auto session = service.uploads.create_session(
-        ownerId, {"smile.png", "image/png", static_cast<std::int64_t>(image.size())},
+        owner_id, {"smile.png", "image/png", static_cast<std::int64_t>(image.size())},
         uploads::UploadRules::image(emojis::kEmojiUploadPurpose, emojis::kMaxEmojiImageBytes));
-    constexpr const char* boundary = "MurmikaDemoEmoji";
+    constexpr const char* kBoundary = "MurmikaDemoEmoji";
     std::string body;
     for (const auto& [name, value] : session.fields) {
-        body += std::string("--") + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
                 name + "\"\r\n\r\n" + value + "\r\n";
     }
-    body += std::string("--") + boundary +
+    body += std::string("--") + kBoundary +
             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"smile.png\"\r\n"
             "Content-Type: image/png\r\n\r\n" +
-            image + "\r\n--" + boundary + "--\r\n";
+            image + "\r\n--" + kBoundary + "--\r\n";
     http::Request form;
     form.method = "POST";
     form.path = "/storage/uploads";
-    form.headers["content-type"] = std::string("multipart/form-data; boundary=") + boundary;
+    form.headers["content-type"] = std::string("multipart/form-data; boundary=") + kBoundary;
     form.body = std::move(body);
     if (service.uploads.accept_form(form).status != 204) {
         throw std::runtime_error("The demo emoji image could not be stored.");
@@ -58,15 +58,15 @@ std::string store_image(app::ServiceContext& service, const std::string& ownerId
 
 }  // namespace
 
-std::string add_demo_emoji(app::ServiceContext& service, const std::string& serverId,
-                           const std::string& ownerId) {
-    const auto objectKey = store_image(service, ownerId);
+std::string add_demo_emoji(app::ServiceContext& service, const std::string& server_id,
+                           const std::string& owner_id) {
+    const auto object_key = store_image(service, owner_id);
     const auto id = store::new_id();
     service.db
         .prepare(
             "INSERT INTO server_emojis(id, server_id, name, object_key, image_url, is_animated, "
             "created_by, created_at) VALUES (?, ?, 'murmika_smile', ?, ?, 0, ?, ?)")
-        .bind_all(id, serverId, objectKey, service.uploads.public_url(objectKey), ownerId,
+        .bind_all(id, server_id, object_key, service.uploads.public_url(object_key), owner_id,
                   store::now_timestamp())
         .run();
     return id;

@@ -9,7 +9,7 @@
 namespace murmika::demo {
 
 // Returns the emoji's id.
-std::string add_demo_emoji(app::ServiceContext& service, const std::string& serverId,
-                           const std::string& ownerId);
+std::string add_demo_emoji(app::ServiceContext& service, const std::string& server_id,
+                           const std::string& owner_id);
 
 }  // namespace murmika::demo

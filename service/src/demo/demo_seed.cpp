@@ -32,42 +32,42 @@ std::string add_user(store::Database& db, const std::string& username, const std
     return repository.create(user).id;
 }
 
-std::string add_role(store::Database& db, const std::string& serverId, const std::string& name,
+std::string add_role(store::Database& db, const std::string& server_id, const std::string& name,
                      const std::string& color, PermissionSet perms, std::int64_t position) {
     const auto id = store::new_id();
     db.prepare(
           "INSERT INTO roles(id, server_id, name, color_hex, permissions, position, "
           "display_separately, mentionable) VALUES (?, ?, ?, ?, ?, ?, 1, 1)")
-        .bind_all(id, serverId, name, color, static_cast<std::int64_t>(perms.bits()), position)
+        .bind_all(id, server_id, name, color, static_cast<std::int64_t>(perms.bits()), position)
         .run();
     return id;
 }
 
-void give_role(store::Database& db, const std::string& serverId, const std::string& userId,
-               const std::string& roleId) {
+void give_role(store::Database& db, const std::string& server_id, const std::string& user_id,
+               const std::string& role_id) {
     db.prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
-        .bind_all(serverId, userId, roleId)
+        .bind_all(server_id, user_id, role_id)
         .run();
 }
 
-std::string say(store::Database& db, const std::string& channelId, const std::string& authorId,
+std::string say(store::Database& db, const std::string& channel_id, const std::string& author_id,
                 const std::string& content) {
     const auto id = store::new_id();
     db.prepare(
           "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at) "
           "VALUES (?, ?, ?, ?, ?)")
-        .bind_all(id, channelId, authorId, content, store::now_timestamp())
+        .bind_all(id, channel_id, author_id, content, store::now_timestamp())
         .run();
     return id;
 }
 
-void react(store::Database& db, const std::string& messageId, const std::string& userId,
+void react(store::Database& db, const std::string& message_id, const std::string& user_id,
            const std::string& key, const char* kind) {
     db.prepare(
           "INSERT INTO message_reactions(message_id, user_id, emoji_key, kind, created_seq) "
           "VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(created_seq), 0) + 1 FROM "
           "message_reactions))")
-        .bind_all(messageId, userId, key, kind)
+        .bind_all(message_id, user_id, key, kind)
         .run();
 }
 
@@ -78,43 +78,43 @@ std::vector<app::DemoAccount> seed(app::ServiceContext& service) {
     const auto bot = bots::ensure_bot_user(db);
 
     const auto created = servers::create_server(db, ayse, "Murmika Lounge");
-    const auto& serverId = created.serverId;
+    const auto& server_id = created.server_id;
     store::Transaction tx(db);
-    servers::add_member(db, serverId, mert);
-    servers::add_member(db, serverId, bot);
+    servers::add_member(db, server_id, mert);
+    servers::add_member(db, server_id, bot);
     const auto moderators = add_role(
-        db, serverId, "Moderators", "#E67E22",
+        db, server_id, "Moderators", "#E67E22",
         {Permission::ManageMessages, Permission::ManageReactions, Permission::KickMembers,
          Permission::MuteMembers, Permission::TimeoutMembers, Permission::ManageInvites,
          Permission::CreateChannels, Permission::EditChannels, Permission::ManageChannelOrder},
         2);
-    const auto regulars = add_role(db, serverId, "Regulars", "#3498DB", {}, 1);
-    give_role(db, serverId, mert, moderators);
-    give_role(db, serverId, mert, regulars);
+    const auto regulars = add_role(db, server_id, "Regulars", "#3498DB", {}, 1);
+    give_role(db, server_id, mert, moderators);
+    give_role(db, server_id, mert, regulars);
 
-    const auto projects = servers::add_category(db, serverId, "Projects");
-    const auto design = servers::add_channel(db, serverId, projects, "design", "text",
+    const auto projects = servers::add_category(db, server_id, "Projects");
+    const auto design = servers::add_channel(db, server_id, projects, "design", "text",
                                              std::string("Sketches and feedback"));
-    servers::add_channel(db, serverId, projects, "Pairing room", "voice", std::nullopt);
-    const auto announcements = servers::add_channel(db, serverId, std::nullopt, "announcements",
+    servers::add_channel(db, server_id, projects, "Pairing room", "voice", std::nullopt);
+    const auto announcements = servers::add_channel(db, server_id, std::nullopt, "announcements",
                                                     "text", std::string("News from the team"));
 
     // Announcements head the channel panel, above every category.
     db.prepare("UPDATE server_categories SET position = position + 1 WHERE server_id = ?")
-        .bind_all(serverId)
+        .bind_all(server_id)
         .run();
     db.prepare("UPDATE channels SET position = 0 WHERE id = ?").bind_all(announcements).run();
 
     say(db, announcements, ayse, "Welcome to Murmika Lounge! 🎉");
     const auto hello =
-        say(db, created.generalChannelId, ayse, "Hi everyone, this is the general channel.");
-    say(db, created.generalChannelId, mert, "Merhaba! Glad to be here, <@" + ayse + ">.");
-    say(db, created.generalChannelId, ayse, "Try the bot: type /roll or /ping.");
-    say(db, created.generalChannelId, bot, "Pong! 🏓 I answer /ping, /roll and /echo.");
+        say(db, created.general_channel_id, ayse, "Hi everyone, this is the general channel.");
+    say(db, created.general_channel_id, mert, "Merhaba! Glad to be here, <@" + ayse + ">.");
+    say(db, created.general_channel_id, ayse, "Try the bot: type /roll or /ping.");
+    say(db, created.general_channel_id, bot, "Pong! 🏓 I answer /ping, /roll and /echo.");
     say(db, design, mert, "First sketches of the new sidebar are up.");
     tx.commit();
 
-    const auto smile = add_demo_emoji(service, serverId, ayse);
+    const auto smile = add_demo_emoji(service, server_id, ayse);
     react(db, hello, mert, smile, "custom");
     react(db, hello, ayse, "👋", "unicode");
 

@@ -5,10 +5,10 @@
 namespace murmika::emojis {
 
 EmojiRow require_reactable_emoji(store::Database& db, const servers::ChannelAccess& access,
-                                 const std::string& emojiId) {
-    auto emoji = find_emoji(db, emojiId);
-    if (emoji && emoji->serverId == access.channel.serverId) return std::move(*emoji);
-    if (!emoji || !servers::is_member(db, emoji->serverId, access.member.userId)) {
+                                 const std::string& emoji_id) {
+    auto emoji = find_emoji(db, emoji_id);
+    if (emoji && emoji->server_id == access.channel.server_id) return std::move(*emoji);
+    if (!emoji || !servers::is_member(db, emoji->server_id, access.member.user_id)) {
         throw http::ApiError::not_found("messages.emoji_not_found", "The emoji was not found.");
     }
     if (!access.has(permissions::Permission::UseExternalEmoji)) {

@@ -14,6 +14,6 @@ namespace murmika::emojis {
 // member is not in (outsiders learn nothing about it); 403 "messages.operation_forbidden" for
 // an external emoji without UseExternalEmoji.
 EmojiRow require_reactable_emoji(store::Database& db, const servers::ChannelAccess& access,
-                                 const std::string& emojiId);
+                                 const std::string& emoji_id);
 
 }  // namespace murmika::emojis

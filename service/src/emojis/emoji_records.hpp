@@ -16,24 +16,24 @@ namespace murmika::emojis {
 
 struct EmojiRow {
     std::string id;
-    std::string serverId;
+    std::string server_id;
     std::string name;
-    std::string objectKey;
-    std::string imageUrl;
-    bool isAnimated = false;
+    std::string object_key;
+    std::string image_url;
+    bool is_animated = false;
 };
 
-std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emojiId);
+std::optional<EmojiRow> find_emoji(store::Database& db, const std::string& emoji_id);
 
 // An emoji of this server, or 404 "moderation.emoji_not_found".
-EmojiRow require_server_emoji(store::Database& db, const std::string& serverId,
-                              const std::string& emojiId);
+EmojiRow require_server_emoji(store::Database& db, const std::string& server_id,
+                              const std::string& emoji_id);
 
-std::int64_t emoji_count(store::Database& db, const std::string& serverId);
+std::int64_t emoji_count(store::Database& db, const std::string& server_id);
 
 // sourceServerName present marks the record external.
 nlohmann::json emoji_record(const EmojiRow& emoji,
-                            const std::optional<std::string>& sourceServerName = std::nullopt);
+                            const std::optional<std::string>& source_server_name = std::nullopt);
 
 // What a member sees in a server: its own emoji by name, then (with UseExternalEmoji) the emoji
 // of the member's other servers, by server name and emoji name.
@@ -41,6 +41,6 @@ nlohmann::json server_emoji_list(store::Database& db, const servers::MemberAcces
 
 // Every emoji of every server the user belongs to, each marked external with its server's name
 // (outside a server, every custom emoji comes from somewhere else).
-nlohmann::json user_emoji_list(store::Database& db, const std::string& userId);
+nlohmann::json user_emoji_list(store::Database& db, const std::string& user_id);
 
 }  // namespace murmika::emojis

@@ -36,8 +36,8 @@ servers::MemberAccess require_manager(CommunityContext& c, const Request& r) {
     return access;
 }
 
-void require_room_for_one_more(CommunityContext& c, const std::string& serverId) {
-    if (emoji_count(c.db, serverId) >= kMaxEmojisPerServer) {
+void require_room_for_one_more(CommunityContext& c, const std::string& server_id) {
+    if (emoji_count(c.db, server_id) >= kMaxEmojisPerServer) {
         throw ApiError::bad_request("moderation.emoji_limit_reached",
                                     "This server has reached its emoji limit.",
                                     {{"limit", kMaxEmojisPerServer}});
@@ -58,49 +58,49 @@ ApiError file_invalid() {
 // The uploaded image for a new emoji: uploaded by the caller for an emoji, of an allowed type,
 // and not already behind another emoji.
 uploads::StoredObject take_image(CommunityContext& c, const Request& r,
-                                 const std::string& objectKey) {
+                                 const std::string& object_key) {
     uploads::StoredObject object;
     try {
-        object = uploads_of(c).take(objectKey, r.user_id, kEmojiUploadPurpose);
+        object = uploads_of(c).take(object_key, r.user_id, kEmojiUploadPurpose);
     } catch (const ApiError&) {
         throw file_invalid();
     }
     if (!is_emoji_image_type(object.content_type)) throw file_invalid();
     auto used = c.db.prepare("SELECT 1 FROM server_emojis WHERE object_key = ?");
-    used.bind_all(objectKey);
+    used.bind_all(object_key);
     if (used.step()) throw file_invalid();
     return object;
 }
 
 // Reactions made with a removed emoji go with it; viewers of the affected messages get their
 // new reaction lists.
-void drop_reactions(CommunityContext& c, const std::string& emojiId,
+void drop_reactions(CommunityContext& c, const std::string& emoji_id,
                     std::set<std::pair<std::string, std::string>>& affected) {
     auto s = c.db.prepare(
         "SELECT DISTINCT r.message_id, m.channel_id FROM message_reactions r "
         "JOIN channel_messages m ON m.id = r.message_id "
         "WHERE r.kind = 'custom' AND r.emoji_key = ?");
-    s.bind_all(emojiId);
+    s.bind_all(emoji_id);
     while (s.step()) affected.emplace(s.text(1), s.text(0));
     c.db.prepare("DELETE FROM message_reactions WHERE kind = 'custom' AND emoji_key = ?")
-        .bind_all(emojiId)
+        .bind_all(emoji_id)
         .run();
 }
 
 void announce_reactions(CommunityContext& c,
                         const std::set<std::pair<std::string, std::string>>& affected) {
-    for (const auto& [channelId, messageId] : affected) {
-        const auto channel = servers::find_channel(c.db, channelId);
+    for (const auto& [channel_id, message_id] : affected) {
+        const auto channel = servers::find_channel(c.db, channel_id);
         if (!channel) continue;
         messages::publish_to_each_viewer(
             c, *channel, "MessageReactionUpdated",
-            [&](const std::string& userId) {
+            [&](const std::string& user_id) {
                 return nlohmann::json{
-                    {"channelId", channelId},
-                    {"messageId", messageId},
-                    {"reactions", messages::reaction_list(c.db, messageId, userId)}};
+                    {"channelId", channel_id},
+                    {"messageId", message_id},
+                    {"reactions", messages::reaction_list(c.db, message_id, user_id)}};
             },
-            messages::reactors_of(c.db, messageId));
+            messages::reactors_of(c.db, message_id));
     }
 }
 
@@ -132,22 +132,22 @@ void register_emoji_routes(http::Router& router, CommunityContext& c) {
         const auto access = require_manager(c, r);
         const auto body = http::json_object_body(r);
         const auto name = valid_emoji_name(http::required_string(body, "name"));
-        const auto objectKey = http::required_string(body, "objectKey");
+        const auto object_key = http::required_string(body, "objectKey");
         require_room_for_one_more(c, access.server.id);
-        const auto object = take_image(c, r, objectKey);
-        const bool isGif = object.content_type.rfind("image/gif", 0) == 0;
+        const auto object = take_image(c, r, object_key);
+        const bool is_gif = object.content_type.rfind("image/gif", 0) == 0;
         const EmojiRow emoji{store::new_id(),
                              access.server.id,
                              name,
-                             objectKey,
-                             uploads_of(c).public_url(objectKey),
-                             http::optional_bool(body, "isAnimated").value_or(isGif)};
+                             object_key,
+                             uploads_of(c).public_url(object_key),
+                             http::optional_bool(body, "isAnimated").value_or(is_gif)};
         try {
             c.db.prepare(
                     "INSERT INTO server_emojis(id, server_id, name, object_key, image_url, "
                     "is_animated, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                .bind_all(emoji.id, emoji.serverId, emoji.name, emoji.objectKey, emoji.imageUrl,
-                          emoji.isAnimated, r.user_id, store::now_timestamp())
+                .bind_all(emoji.id, emoji.server_id, emoji.name, emoji.object_key, emoji.image_url,
+                          emoji.is_animated, r.user_id, store::now_timestamp())
                 .run();
         } catch (const store::DatabaseError& e) {
             if (e.is_unique_violation()) throw name_taken();
@@ -181,7 +181,7 @@ void register_emoji_routes(http::Router& router, CommunityContext& c) {
             c.db.prepare("DELETE FROM server_emojis WHERE id = ?").bind_all(emoji.id).run();
             tx.commit();
         }
-        if (c.uploads) c.uploads->remove(emoji.objectKey);
+        if (c.uploads) c.uploads->remove(emoji.object_key);
         announce_reactions(c, affected);
         return Response::no_content();
     });

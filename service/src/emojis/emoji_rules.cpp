@@ -22,8 +22,8 @@ std::string valid_emoji_name(std::string_view raw) {
     return *name;
 }
 
-bool is_emoji_image_type(std::string_view contentType) {
-    std::string type(contentType.substr(0, contentType.find(';')));
+bool is_emoji_image_type(std::string_view content_type) {
+    std::string type(content_type.substr(0, content_type.find(';')));
     while (!type.empty() && type.back() == ' ') type.pop_back();
     std::transform(type.begin(), type.end(), type.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });

@@ -18,6 +18,6 @@ inline constexpr const char* kEmojiUploadPurpose = "server-emoji";
 std::string valid_emoji_name(std::string_view raw);
 
 // PNG, GIF and WebP only (case-insensitive, parameters ignored).
-bool is_emoji_image_type(std::string_view contentType);
+bool is_emoji_image_type(std::string_view content_type);
 
 }  // namespace murmika::emojis

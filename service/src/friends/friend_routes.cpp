@@ -27,8 +27,8 @@ json nullable(const std::optional<std::string>& v) {
 struct Person {
     std::string id;
     std::string username;
-    std::string displayName;
-    std::optional<std::string> avatarUrl;
+    std::string display_name;
+    std::optional<std::string> avatar_url;
     std::string status;
 };
 
@@ -42,30 +42,30 @@ Person read_person(store::Statement& s, int first = 0) {
 json person_json(const Person& p) {
     return {{"userId", p.id},
             {"username", p.username},
-            {"displayName", p.displayName},
-            {"avatarUrl", nullable(p.avatarUrl)},
+            {"displayName", p.display_name},
+            {"avatarUrl", nullable(p.avatar_url)},
             {"status", p.status}};
 }
 
 // A person who can take part in friendships: exists and is not a bot.
-Person require_person(store::Database& db, const std::string& userId) {
+Person require_person(store::Database& db, const std::string& user_id) {
     auto s = db.prepare(std::string("SELECT ") + kPersonColumns +
                         " FROM users u WHERE u.id = ? AND u.is_bot = 0");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     if (!s.step()) throw ApiError::not_found("friends.user_not_found", "No such user.");
     return read_person(s);
 }
 
-std::string display_name_of(store::Database& db, const std::string& userId) {
+std::string display_name_of(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT display_name FROM users WHERE id = ?");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     return s.step() ? s.text(0) : std::string();
 }
 
 // Both sides reload their overview; the conversation id lets the client refresh that summary.
 void tell_both(CommunityContext& c, const std::string& a, const std::string& b,
-               const std::string& friendshipId) {
-    json payload = {{"friendshipId", friendshipId}};
+               const std::string& friendship_id) {
+    json payload = {{"friendshipId", friendship_id}};
     if (const auto direct = conversations::direct_conversation_id(c.db, a, b)) {
         payload["directConversationId"] = *direct;
     }
@@ -141,21 +141,21 @@ void accept(CommunityContext& c, const Friendship& f) {
     c.db.prepare("UPDATE friendships SET status = 'accepted', accepted_at = ? WHERE id = ?")
         .bind_all(store::now_timestamp(), f.id)
         .run();
-    const auto name = display_name_of(c.db, f.addresseeId);
+    const auto name = display_name_of(c.db, f.addressee_id);
     notifications::NewNotification n;
-    n.userId = f.requesterId;
+    n.user_id = f.requester_id;
     n.type = "friend_request_accepted";
     n.title = name + " accepted your friend request";
-    n.actorId = f.addresseeId;
-    n.friendshipId = f.id;
+    n.actor_id = f.addressee_id;
+    n.friendship_id = f.id;
     notifications::notify(c, n);
-    tell_both(c, f.requesterId, f.addresseeId, f.id);
+    tell_both(c, f.requester_id, f.addressee_id, f.id);
 }
 
 // A pending request the caller may answer (as addressee) or withdraw (as requester).
-Friendship require_request(CommunityContext& c, const Request& r, bool asRequester) {
+Friendship require_request(CommunityContext& c, const Request& r, bool as_requester) {
     const auto f = find_friendship(c.db, r.param("friendshipId"));
-    const auto& party = f ? (asRequester ? f->requesterId : f->addresseeId) : r.user_id;
+    const auto& party = f ? (as_requester ? f->requester_id : f->addressee_id) : r.user_id;
     if (!f || f->status != "pending" || party != r.user_id) {
         throw ApiError::not_found("friends.request_not_found", "Friend request not found.");
     }
@@ -164,12 +164,12 @@ Friendship require_request(CommunityContext& c, const Request& r, bool asRequest
 
 Response send_request(CommunityContext& c, const Request& r) {
     const auto body = http::json_object_body(r);
-    const auto targetId = http::required_string(body, "targetUserId");
-    if (targetId == r.user_id) {
+    const auto target_id = http::required_string(body, "targetUserId");
+    if (target_id == r.user_id) {
         throw ApiError::bad_request("friends.request_self",
                                     "You cannot send a friend request to yourself.");
     }
-    const auto target = require_person(c.db, targetId);
+    const auto target = require_person(c.db, target_id);
     if (has_blocked(c.db, r.user_id, target.id)) {
         throw ApiError::conflict("friends.user_blocked", "Unblock this user first.");
     }
@@ -182,7 +182,7 @@ Response send_request(CommunityContext& c, const Request& r) {
         throw ApiError::conflict("friends.already_friends", "You are already friends.");
     }
     if (existing && existing->status == "pending") {
-        if (existing->requesterId == r.user_id) {
+        if (existing->requester_id == r.user_id) {
             throw ApiError::conflict("friends.request_exists", "The request is already pending.");
         }
         // They asked first: asking back is a yes.
@@ -201,11 +201,11 @@ Response send_request(CommunityContext& c, const Request& r) {
         .bind_all(id, r.user_id, target.id, low, high, store::now_timestamp())
         .run();
     notifications::NewNotification n;
-    n.userId = target.id;
+    n.user_id = target.id;
     n.type = "friend_request_received";
     n.title = display_name_of(c.db, r.user_id) + " sent you a friend request";
-    n.actorId = r.user_id;
-    n.friendshipId = id;
+    n.actor_id = r.user_id;
+    n.friendship_id = id;
     notifications::notify(c, n);
     tell_both(c, r.user_id, target.id, id);
     return Response::json({{"friendshipId", id}, {"status", "pending"}}, 201);
@@ -214,10 +214,10 @@ Response send_request(CommunityContext& c, const Request& r) {
 void drop_friendship(CommunityContext& c, const Friendship& f) {
     c.db.prepare("DELETE FROM friendships WHERE id = ?").bind_all(f.id).run();
     if (f.status == "accepted") {
-        c.events.to_user(f.requesterId, "FriendshipRemoved", {{"userId", f.addresseeId}});
-        c.events.to_user(f.addresseeId, "FriendshipRemoved", {{"userId", f.requesterId}});
+        c.events.to_user(f.requester_id, "FriendshipRemoved", {{"userId", f.addressee_id}});
+        c.events.to_user(f.addressee_id, "FriendshipRemoved", {{"userId", f.requester_id}});
     } else {
-        tell_both(c, f.requesterId, f.addresseeId, f.id);
+        tell_both(c, f.requester_id, f.addressee_id, f.id);
     }
 }
 
@@ -281,7 +281,7 @@ void register_friend_routes(http::Router& router, CommunityContext& c) {
         c.db.prepare("UPDATE friendships SET status = 'rejected' WHERE id = ?")
             .bind_all(f.id)
             .run();
-        tell_both(c, f.requesterId, f.addresseeId, f.id);
+        tell_both(c, f.requester_id, f.addressee_id, f.id);
         return Response::no_content();
     });
 
@@ -301,11 +301,11 @@ void register_friend_routes(http::Router& router, CommunityContext& c) {
 
     router.post("/api/friends/blocks", [&c](Request& r) {
         const auto body = http::json_object_body(r);
-        const auto targetId = http::required_string(body, "targetUserId");
-        if (targetId == r.user_id) {
+        const auto target_id = http::required_string(body, "targetUserId");
+        if (target_id == r.user_id) {
             throw ApiError::bad_request("friends.block_self", "You cannot block yourself.");
         }
-        const auto target = require_person(c.db, targetId);
+        const auto target = require_person(c.db, target_id);
         store::Transaction tx(c.db);
         c.db.prepare(
                 "INSERT INTO user_blocks(blocker_id, blocked_id, created_at) "
@@ -341,10 +341,10 @@ void register_profile_routes(http::Router& router, CommunityContext& c) {
         s.bind_all(r.param("userId"));
         if (!s.step()) throw ApiError::not_found("users.not_found", "No such user.");
         const auto person = read_person(s);
-        const bool isBot = s.boolean(5);
+        const bool is_bot = s.boolean(5);
         const bool self = person.id == r.user_id;
         const auto f = self ? std::nullopt : friendship_between(c.db, r.user_id, person.id);
-        const bool isFriend = f && f->status == "accepted";
+        const bool is_friend = f && f->status == "accepted";
 
         json servers = json::array();
         auto m = c.db.prepare(
@@ -373,13 +373,13 @@ void register_profile_routes(http::Router& router, CommunityContext& c) {
         return Response::json(
             {{"userId", person.id},
              {"username", person.username},
-             {"displayName", person.displayName},
-             {"avatarUrl", nullable(person.avatarUrl)},
+             {"displayName", person.display_name},
+             {"avatarUrl", nullable(person.avatar_url)},
              {"status", person.status},
-             {"isBot", isBot},
+             {"isBot", is_bot},
              {"isCurrentUser", self},
-             {"isFriend", isFriend},
-             {"friendsSince", isFriend ? nullable(f->acceptedAt) : json(nullptr)},
+             {"isFriend", is_friend},
+             {"friendsSince", is_friend ? nullable(f->accepted_at) : json(nullptr)},
              {"directConversationId",
               self ? json(nullptr)
                    : nullable(conversations::direct_conversation_id(c.db, r.user_id, person.id))},

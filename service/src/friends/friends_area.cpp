@@ -24,14 +24,14 @@ struct FriendsArea {
 };
 
 // Everyone who shows this user somewhere outside servers.
-std::vector<std::string> people_who_see(store::Database& db, const std::string& userId) {
+std::vector<std::string> people_who_see(store::Database& db, const std::string& user_id) {
     auto s = db.prepare(
         "SELECT CASE WHEN requester_id = ?1 THEN addressee_id ELSE requester_id END "
         "FROM friendships WHERE (requester_id = ?1 OR addressee_id = ?1) AND status <> 'rejected' "
         "UNION SELECT other.user_id FROM conversation_members mine JOIN conversation_members other "
         "ON other.conversation_id = mine.conversation_id AND other.user_id <> ?1 "
         "WHERE mine.user_id = ?1");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     std::vector<std::string> groups;
     while (s.step()) groups.push_back(hub::groups::user(s.text(0)));
     return groups;
@@ -42,21 +42,22 @@ void install(app::ServiceContext& service) {
     static std::unique_ptr<FriendsArea> area;
     area = std::make_unique<FriendsArea>(service);
     auto& c = area->context;
-    c.linkPreviews = service.link_previews;
+    c.preview_resolver = service.link_previews;
     register_friend_routes(service.router, c);
     register_profile_routes(service.router, c);
     conversations::register_conversation_routes(service.router, c);
     conversations::register_conversation_message_routes(service.router, c);
     conversations::register_conversation_hub_methods(service.hub, c);
     users::presence_audience().add(
-        [&db = service.db](const std::string& userId) { return people_who_see(db, userId); });
-    users::presence_audience().on_change([&db = service.db, &hub = service.hub](
-                                             const std::string& userId, const std::string& status) {
-        const nlohmann::json payload = {{"userId", userId}, {"status", status}};
-        for (const auto& friendId : friend_ids(db, userId)) {
-            hub.publish(hub::groups::user(friendId), "FriendPresenceChanged", payload);
-        }
-    });
+        [&db = service.db](const std::string& user_id) { return people_who_see(db, user_id); });
+    users::presence_audience().on_change(
+        [&db = service.db, &hub = service.hub](const std::string& user_id,
+                                               const std::string& status) {
+            const nlohmann::json payload = {{"userId", user_id}, {"status", status}};
+            for (const auto& friend_id : friend_ids(db, user_id)) {
+                hub.publish(hub::groups::user(friend_id), "FriendPresenceChanged", payload);
+            }
+        });
 }
 
 const bool registered = app::register_area({"friends", &install});

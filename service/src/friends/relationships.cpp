@@ -53,15 +53,15 @@ std::string relationship_state(store::Database& db, const std::string& viewer,
     const auto f = friendship_between(db, viewer, target);
     if (!f) return "none";
     if (f->status == "accepted") return "friends";
-    if (f->status == "pending") return f->requesterId == viewer ? "outgoing" : "incoming";
-    return f->requesterId == viewer ? "rejected" : "none";
+    if (f->status == "pending") return f->requester_id == viewer ? "outgoing" : "incoming";
+    return f->requester_id == viewer ? "rejected" : "none";
 }
 
-std::vector<std::string> friend_ids(store::Database& db, const std::string& userId) {
+std::vector<std::string> friend_ids(store::Database& db, const std::string& user_id) {
     auto s = db.prepare(
         "SELECT CASE WHEN requester_id = ?1 THEN addressee_id ELSE requester_id END "
         "FROM friendships WHERE status = 'accepted' AND (requester_id = ?1 OR addressee_id = ?1)");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     std::vector<std::string> ids;
     while (s.step()) ids.push_back(s.text(0));
     return ids;

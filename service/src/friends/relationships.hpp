@@ -13,14 +13,14 @@ namespace murmika::friends {
 
 struct Friendship {
     std::string id;
-    std::string requesterId;
-    std::string addresseeId;
+    std::string requester_id;
+    std::string addressee_id;
     std::string status;  // "pending", "accepted", "rejected"
-    std::string createdAt;
-    std::optional<std::string> acceptedAt;
+    std::string created_at;
+    std::optional<std::string> accepted_at;
 
-    std::string other_than(const std::string& userId) const {
-        return userId == requesterId ? addresseeId : requesterId;
+    std::string other_than(const std::string& user_id) const {
+        return user_id == requester_id ? addressee_id : requester_id;
     }
 };
 
@@ -36,7 +36,7 @@ bool either_blocked(store::Database& db, const std::string& a, const std::string
 std::string relationship_state(store::Database& db, const std::string& viewer,
                                const std::string& target);
 
-std::vector<std::string> friend_ids(store::Database& db, const std::string& userId);
+std::vector<std::string> friend_ids(store::Database& db, const std::string& user_id);
 
 // The pair's fixed order, used for unique keys.
 std::pair<std::string, std::string> ordered_pair(const std::string& a, const std::string& b);

@@ -10,7 +10,7 @@ namespace {
 
 // Descriptors kept free for the database, files being served or stored, the log, and the
 // refusals answered beyond the cap.
-constexpr std::size_t reserved_descriptors = 64;
+constexpr std::size_t kReservedDescriptors = 64;
 
 // Descriptors the process holds already (database, event loops of the lanes, logs).
 std::size_t descriptors_in_use() {
@@ -27,7 +27,7 @@ std::size_t descriptors_in_use() {
 
 std::size_t connection_cap() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024 - reserved_descriptors;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024 - kReservedDescriptors;
     if (limit.rlim_cur < limit.rlim_max) {
         rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max;
@@ -37,7 +37,7 @@ std::size_t connection_cap() {
     const auto in_use = descriptors_in_use();
     const auto available =
         limit_count > in_use ? static_cast<std::size_t>(limit_count) - in_use : std::size_t{0};
-    return available > 2 * reserved_descriptors ? available - reserved_descriptors
+    return available > 2 * kReservedDescriptors ? available - kReservedDescriptors
                                                 : std::max<std::size_t>(available / 2, 2);
 }
 

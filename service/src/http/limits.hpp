@@ -6,9 +6,9 @@
 
 namespace murmika::http::limits {
 
-inline constexpr std::size_t header_bytes = 16 * 1024;
-inline constexpr std::size_t json_body_bytes = 1024 * 1024;
+inline constexpr std::size_t kHeaderBytes = 16 * 1024;
+inline constexpr std::size_t kJsonBodyBytes = 1024 * 1024;
 // The storage form post: the file plus its fields and multipart framing.
-inline constexpr std::size_t upload_body_bytes = 25 * 1024 * 1024 + 64 * 1024;
+inline constexpr std::size_t kUploadBodyBytes = 25 * 1024 * 1024 + 64 * 1024;
 
 }  // namespace murmika::http::limits

@@ -17,6 +17,7 @@
 #include "http/connection_places.hpp"
 #include "http/cors.hpp"
 #include "http/limits.hpp"
+#include "http/loggable_path.hpp"
 #include "http/overload_refusal.hpp"
 #include "http/request_decoding.hpp"
 #include "http/response_message.hpp"
@@ -35,9 +36,9 @@ namespace bhttp = beast::http;
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-constexpr auto idle_timeout = std::chrono::seconds(60);
-constexpr auto drain_timeout = std::chrono::seconds(10);
-constexpr std::size_t max_drain_bytes = 64 * 1024 * 1024;
+constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr auto kDrainTimeout = std::chrono::seconds(10);
+constexpr std::size_t kMaxDrainBytes = 64 * 1024 * 1024;
 
 // Paths that belong to the service itself; the static client build never answers them.
 bool is_service_path(std::string_view path) {
@@ -51,23 +52,12 @@ bool is_upload_path(std::string_view path) {
     return path == "/storage/uploads";
 }
 
-// The path as the access log shows it: invite codes are bearer secrets (anyone holding one may
-// join), so they are left out.
-std::string loggable_path(const std::string& path) {
-    constexpr std::string_view invites = "/api/invites/";
-    if (!path.starts_with(invites)) return path;
-    const auto rest = path.substr(invites.size());
-    const auto slash = rest.find('/');
-    return std::string(invites) + "[redacted]" +
-           (slash == std::string::npos ? std::string() : rest.substr(slash));
-}
-
 // Connections beyond the cap are still accepted, answered 503 at once and closed; only this many
 // at a time, so a flood pauses accepting instead of eating the reserve.
-constexpr std::size_t max_refusing = 16;
+constexpr std::size_t kMaxRefusing = 16;
 // Upload bodies streamed at once; each holds a file open and a slice of the disk's bandwidth.
-constexpr std::size_t max_active_uploads = 8;
-constexpr auto max_accept_backoff = std::chrono::milliseconds(1000);
+constexpr std::size_t kMaxActiveUploads = 8;
+constexpr auto kMaxAcceptBackoff = std::chrono::milliseconds(1000);
 
 // Holds one place under the connection cap for as long as a connection lives, whether it stays
 // HTTP or becomes a hub connection. A hub connection ends on its lane (or wherever its last
@@ -147,13 +137,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
   private:
     void read_header() {
-        version_ = http_1_1;
+        version_ = kHttp11;
         parser_.emplace();
-        parser_->header_limit(limits::header_bytes);
+        parser_->header_limit(limits::kHeaderBytes);
         // No limit while reading the header (the parser would refuse a large Content-Length
         // before we know the path); the limit for this path is applied in on_header.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        stream_.expires_after(idle_timeout);
+        stream_.expires_after(kIdleTimeout);
         bhttp::async_read_header(stream_, buffer_, *parser_,
                                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                      self->on_header(ec);
@@ -177,7 +167,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // clients that are still writing treat a closing answer as a failed request.
     void refuse_body(Response response, std::uint64_t left) {
         drain_after_reply_ = true;
-        if (left != unannounced) drain_left_ = left > buffer_.size() ? left - buffer_.size() : 0;
+        if (left != kUnannounced) drain_left_ = left > buffer_.size() ? left - buffer_.size() : 0;
         buffer_.consume(buffer_.size());
         write(std::move(response));
     }
@@ -204,8 +194,7 @@ class Session : public std::enable_shared_from_this<Session> {
         const auto path = target.substr(0, target.find('?'));
         method_ = std::string(parser_->get().method_string());
         path_ = std::string(path);
-        const auto limit =
-            is_upload_path(path) ? limits::upload_body_bytes : limits::json_body_bytes;
+        const auto limit = is_upload_path(path) ? limits::kUploadBodyBytes : limits::kJsonBodyBytes;
         if (const auto length = parser_->content_length(); length && *length > limit) {
             refuse_too_large();
             return;
@@ -241,7 +230,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void begin_stream(Request head, const StreamHandler& handler) {
         keep_alive_ = parser_->get().keep_alive();
         stream_origin_ = head.header("origin");
-        if (server_->active_uploads >= max_active_uploads) {
+        if (server_->active_uploads >= kMaxActiveUploads) {
             refuse_body(with_cors(Response::error(503, "common.service_busy",
                                                   "Too many uploads at once. Try again shortly.")),
                         body_left(parser_->content_length()));
@@ -260,7 +249,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void read_stream_piece() {
-        stream_.expires_after(idle_timeout);
+        stream_.expires_after(kIdleTimeout);
         bhttp::async_read(stream_, buffer_, upload_->prepare_read(),
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
                               self->on_stream_piece(ec);
@@ -313,7 +302,7 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
 
-        if (request.path == hub::hub_path && beast::websocket::is_upgrade(raw)) {
+        if (request.path == hub::kHubPath && beast::websocket::is_upgrade(raw)) {
             if (server_->open_hub_connections >= server_->max_hub_connections) {
                 auto busy = Response::error(503, "common.service_busy",
                                             "Too many live connections. Try again shortly.");
@@ -459,7 +448,7 @@ class Session : public std::enable_shared_from_this<Session> {
             shutdown();
             return;
         }
-        stream_.expires_after(drain_timeout);
+        stream_.expires_after(kDrainTimeout);
         drain_buffer_.resize(64 * 1024);
         stream_.async_read_some(
             asio::buffer(drain_buffer_),
@@ -468,7 +457,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 if (self->drain_left_) {
                     *self->drain_left_ -= std::min<std::uint64_t>(*self->drain_left_, bytes);
                 }
-                if (ec || self->drained_ > max_drain_bytes ||
+                if (ec || self->drained_ > kMaxDrainBytes ||
                     (self->drain_left_ && *self->drain_left_ == 0)) {
                     self->shutdown();
                     return;
@@ -508,7 +497,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string path_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     bool keep_alive_ = true;
-    unsigned version_ = http_1_1;  // the request's, once known
+    unsigned version_ = kHttp11;  // the request's, once known
     bool head_only_ = false;
     bool drain_after_reply_ = false;
     std::vector<char> drain_buffer_;
@@ -529,6 +518,9 @@ void ConnectionSlot::hold_hub_place() {
 }
 
 ConnectionSlot::~ConnectionSlot() {
+    // A hub connection still closing at shutdown goes with its lane, after the listener and its
+    // event loop: with the listener gone there is nothing to give back, and no loop to post to.
+    if (server_.expired()) return;
     asio::post(listener_thread_, [server = server_, hub = hub_] {
         const auto alive = server.lock();
         if (!alive) return;
@@ -540,7 +532,7 @@ ConnectionSlot::~ConnectionSlot() {
 }  // namespace
 
 void Listener::Impl::accept() {
-    if (refusing >= max_refusing) {
+    if (refusing >= kMaxRefusing) {
         accept_paused = true;
         return;
     }
@@ -565,7 +557,7 @@ void Listener::Impl::accept() {
 
 void Listener::Impl::retry_accept_later() {
     accept_backoff =
-        std::clamp(accept_backoff * 2, std::chrono::milliseconds(10), max_accept_backoff);
+        std::clamp(accept_backoff * 2, std::chrono::milliseconds(10), kMaxAcceptBackoff);
     accept_retry.expires_after(accept_backoff);
     accept_retry.async_wait([self = shared_from_this()](beast::error_code ec) {
         if (!ec && self->acceptor.is_open()) self->accept();

@@ -16,7 +16,7 @@ namespace beast = boost::beast;
 namespace bhttp = beast::http;
 using tcp = boost::asio::ip::tcp;
 
-constexpr auto write_timeout = std::chrono::seconds(5);
+constexpr auto kWriteTimeout = std::chrono::seconds(5);
 
 class Refusal : public std::enable_shared_from_this<Refusal> {
   public:
@@ -26,7 +26,7 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
                                     "The service is at its connection limit. Try again shortly.");
         busy.headers.emplace_back("Retry-After", "5");
         message_ = std::get<0>(
-            make_response_message(std::move(busy), http_1_1, /*keep_alive=*/false, false).message);
+            make_response_message(std::move(busy), kHttp11, /*keep_alive=*/false, false).message);
     }
     ~Refusal() {
         if (done_) done_();
@@ -35,7 +35,7 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
     Refusal& operator=(const Refusal&) = delete;
 
     void start() {
-        stream_.expires_after(write_timeout);
+        stream_.expires_after(kWriteTimeout);
         bhttp::async_write(stream_, *message_,
                            [self = shared_from_this()](beast::error_code, std::size_t) {
                                beast::error_code ignored;

@@ -15,7 +15,7 @@
 namespace murmika::http {
 
 // The protocol version answers use when the request's own is not known (yet).
-inline constexpr unsigned http_1_1 = 11;
+inline constexpr unsigned kHttp11 = 11;
 
 struct ResponseMessage {
     std::variant<std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>>,

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/api_error.hpp"
+#include "http/loggable_path.hpp"
 #include "http/storage_full.hpp"
 #include "store/database.hpp"
 
@@ -148,7 +149,7 @@ Response Router::guarded(std::string_view method, std::string_view path,
         const bool unreachable = db && db->is_connection_lost();
         const nlohmann::json line = {{"level", full || unreachable ? "warning" : "error"},
                                      {"method", method},
-                                     {"path", path},
+                                     {"path", loggable_path(path)},
                                      {"error", error.what()}};
         std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         if (full) return Response::error(kStorageFullStatus, kStorageFullCode, kStorageFullMessage);

@@ -9,7 +9,7 @@ namespace {
 
 namespace bhttp = boost::beast::http;
 
-constexpr std::size_t piece_bytes = 64 * 1024;
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ UploadStream::UploadStream(bhttp::request_parser<bhttp::string_body>&& head,
     : parser_(std::move(head)), sink_(std::move(sink)), place_(active_uploads) {}
 
 UploadStream::Parser& UploadStream::prepare_read() {
-    piece_.resize(piece_bytes);
+    piece_.resize(kPieceBytes);
     auto& body = parser_.get().body();
     body.data = piece_.data();
     body.size = piece_.size();

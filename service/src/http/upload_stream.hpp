@@ -20,11 +20,11 @@
 
 namespace murmika::http {
 
-// Body bytes still to come; `unannounced` when the request did not say (chunked).
-inline constexpr std::uint64_t unannounced = std::numeric_limits<std::uint64_t>::max();
+// Body bytes still to come; `kUnannounced` when the request did not say (chunked).
+inline constexpr std::uint64_t kUnannounced = std::numeric_limits<std::uint64_t>::max();
 inline std::uint64_t body_left(const boost::optional<std::uint64_t>& length,
                                std::uint64_t read = 0) {
-    if (!length) return unannounced;
+    if (!length) return kUnannounced;
     return *length > read ? *length - read : 0;
 }
 

@@ -12,7 +12,7 @@
 namespace murmika::hub {
 namespace {
 
-constexpr std::int64_t token_lifetime_seconds = 60;
+constexpr std::int64_t kTokenLifetimeSeconds = 60;
 
 Frame make_frame(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
@@ -189,7 +189,7 @@ Hub::Negotiation Hub::negotiate(const std::string& user_id) {
     }
     Negotiation out{store::new_id(), auth::random_token(24)};
     pending_tokens_[out.connection_token] = {user_id, out.connection_id,
-                                             now + token_lifetime_seconds};
+                                             now + kTokenLifetimeSeconds};
     return out;
 }
 
@@ -229,7 +229,7 @@ void Hub::receive(std::string_view connection_id, std::string_view text) {
     if (found == connections_.end()) return;
     const std::string id = found->first;
     found->second.pending.append(text);
-    if (found->second.pending.size() > max_pending_bytes) {
+    if (found->second.pending.size() > kMaxPendingBytes) {
         reject(found->second, "Message too large.");
         return;
     }

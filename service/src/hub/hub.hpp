@@ -68,7 +68,7 @@ std::string string_argument(const nlohmann::json& arguments, std::size_t index);
 
 class Hub {
   public:
-    static constexpr std::size_t max_pending_bytes = 64 * 1024;
+    static constexpr std::size_t kMaxPendingBytes = 64 * 1024;
 
     Hub();
 

@@ -18,7 +18,7 @@ namespace murmika::hub {
 
 class Hub;
 
-inline constexpr std::string_view hub_path = "/hubs/chat";
+inline constexpr std::string_view kHubPath = "/hubs/chat";
 
 void add_hub_routes(http::Router& router, Hub& hub);
 

@@ -5,7 +5,7 @@ namespace {
 
 std::string framed(const nlohmann::json& message) {
     auto text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    text.push_back(record_separator);
+    text.push_back(kRecordSeparator);
     return text;
 }
 
@@ -14,8 +14,8 @@ std::string framed(const nlohmann::json& message) {
 std::vector<std::string> take_records(std::string& buffer) {
     std::vector<std::string> records;
     std::size_t start = 0;
-    for (auto end = buffer.find(record_separator); end != std::string::npos;
-         end = buffer.find(record_separator, start)) {
+    for (auto end = buffer.find(kRecordSeparator); end != std::string::npos;
+         end = buffer.find(kRecordSeparator, start)) {
         records.emplace_back(buffer, start, end - start);
         start = end + 1;
     }

@@ -12,7 +12,7 @@
 
 namespace murmika::hub::protocol {
 
-inline constexpr char record_separator = '\x1e';
+inline constexpr char kRecordSeparator = '\x1e';
 
 // Splits complete records off the front of `buffer` (which keeps an unfinished tail).
 std::vector<std::string> take_records(std::string& buffer);

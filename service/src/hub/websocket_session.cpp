@@ -22,14 +22,14 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace asio = boost::asio;
 
-constexpr std::size_t max_message_bytes = 64 * 1024;
+constexpr std::size_t kMaxMessageBytes = 64 * 1024;
 // A client that lets this much pile up is not reading; it is dropped instead of growing memory.
-constexpr std::size_t max_queued_frames = 1024;
-constexpr std::size_t max_queued_bytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxQueuedFrames = 1024;
+constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
 // Queued records go out together as one WebSocket message up to about this size.
-constexpr std::size_t max_batch_bytes = 256 * 1024;
-constexpr auto keep_alive_interval = std::chrono::seconds(15);
-constexpr auto client_timeout = std::chrono::seconds(30);
+constexpr std::size_t kMaxBatchBytes = 256 * 1024;
+constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
+constexpr auto kClientTimeout = std::chrono::seconds(30);
 
 // Lives on its lane: everything here runs on the lane's thread, and the hub is reached only
 // through tasks posted to the hub's thread.
@@ -55,7 +55,7 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
                                                              ignored);
         socket_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10),
                                                            websocket::stream_base::none(), false});
-        socket_.read_message_max(max_message_bytes);
+        socket_.read_message_max(kMaxMessageBytes);
         socket_.text(true);
         socket_.async_accept(
             request, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
@@ -65,8 +65,8 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
         if (closing_) return;
         queued_bytes_ += frame->size();
         queue_.push_back(std::move(frame));
-        if (queue_.size() + in_flight_.size() > max_queued_frames ||
-            queued_bytes_ > max_queued_bytes) {
+        if (queue_.size() + in_flight_.size() > kMaxQueuedFrames ||
+            queued_bytes_ > kMaxQueuedBytes) {
             // Dropping only this client keeps one slow reader from holding everyone's frames.
             queue_.clear();
             // The records of a write under way are counted off when it completes.
@@ -151,7 +151,7 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
         }
         std::size_t batch_bytes = 0;
         while (!queue_.empty() &&
-               (in_flight_.empty() || batch_bytes + queue_.front()->size() <= max_batch_bytes)) {
+               (in_flight_.empty() || batch_bytes + queue_.front()->size() <= kMaxBatchBytes)) {
             batch_bytes += queue_.front()->size();
             in_flight_.push_back(std::move(queue_.front()));
             queue_.pop_front();
@@ -201,11 +201,11 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
     }
 
     void schedule_keep_alive() {
-        timer_.expires_after(keep_alive_interval);
+        timer_.expires_after(kKeepAliveInterval);
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->closing_) return;
             const auto silent = std::chrono::steady_clock::now() - self->last_received_;
-            if (silent > client_timeout) {
+            if (silent > kClientTimeout) {
                 self->send(std::make_shared<const std::string>(
                     protocol::close("Server timeout elapsed without receiving a message.", true)));
                 self->close();

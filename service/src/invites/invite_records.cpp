@@ -39,32 +39,33 @@ nlohmann::json optional_integer(const std::optional<std::int64_t>& v) {
 
 }  // namespace
 
-std::optional<InviteRow> find_invite(store::Database& db, const std::string& inviteId) {
-    return find_where(db, "WHERE i.id = ?", inviteId);
+std::optional<InviteRow> find_invite(store::Database& db, const std::string& invite_id) {
+    return find_where(db, "WHERE i.id = ?", invite_id);
 }
 
 std::optional<InviteRow> find_invite_by_code(store::Database& db, const std::string& code) {
     return find_where(db, "WHERE i.code = ?", code);
 }
 
-std::vector<InviteRow> server_invites(store::Database& db, const std::string& serverId) {
+std::vector<InviteRow> server_invites(store::Database& db, const std::string& server_id) {
     auto s = db.prepare(std::string(kSelect) + "WHERE i.server_id = ? ORDER BY i.created_at DESC");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     std::vector<InviteRow> list;
     while (s.step()) list.push_back(read_invite(s));
     return list;
 }
 
-InviteRow insert_invite(store::Database& db, const std::string& serverId,
-                        const std::string& creatorId, const std::optional<std::string>& expiresAt,
-                        const std::optional<std::int64_t>& maxUses) {
+InviteRow insert_invite(store::Database& db, const std::string& server_id,
+                        const std::string& creator_id, const std::optional<std::string>& expires_at,
+                        const std::optional<std::int64_t>& max_uses) {
     const auto id = store::new_id();
     auto insert = db.prepare(
         "INSERT INTO server_invites(id, code, server_id, creator_id, created_at, expires_at, "
         "max_uses) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    insert.bind_all(id, new_invite_code(), serverId, creatorId, store::now_timestamp(), expiresAt);
-    if (maxUses) {
-        insert.bind(7, *maxUses);
+    insert.bind_all(id, new_invite_code(), server_id, creator_id, store::now_timestamp(),
+                    expires_at);
+    if (max_uses) {
+        insert.bind(7, *max_uses);
     } else {
         insert.bind_null(7);
     }
@@ -75,19 +76,19 @@ InviteRow insert_invite(store::Database& db, const std::string& serverId,
 nlohmann::json invite_record(const InviteRow& i) {
     return {{"id", i.id},
             {"code", i.code},
-            {"creatorDisplayName", i.creatorName},
-            {"createdAt", i.createdAt},
-            {"expiresAt", servers::optional_json(i.expiresAt)},
-            {"maxUses", optional_integer(i.maxUses)},
-            {"useCount", i.useCount}};
+            {"creatorDisplayName", i.creator_name},
+            {"createdAt", i.created_at},
+            {"expiresAt", servers::optional_json(i.expires_at)},
+            {"maxUses", optional_integer(i.max_uses)},
+            {"useCount", i.use_count}};
 }
 
 bool expired(const InviteRow& i) {
-    return i.expiresAt && *i.expiresAt <= store::now_timestamp();
+    return i.expires_at && *i.expires_at <= store::now_timestamp();
 }
 
 bool used_up(const InviteRow& i) {
-    return i.maxUses && i.useCount >= *i.maxUses;
+    return i.max_uses && i.use_count >= *i.max_uses;
 }
 
 std::string new_invite_code() {

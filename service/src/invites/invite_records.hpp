@@ -16,23 +16,23 @@ namespace murmika::invites {
 struct InviteRow {
     std::string id;
     std::string code;
-    std::string serverId;
-    std::string creatorName;
-    std::string createdAt;
-    std::optional<std::string> expiresAt;
-    std::optional<std::int64_t> maxUses;
-    std::int64_t useCount = 0;
+    std::string server_id;
+    std::string creator_name;
+    std::string created_at;
+    std::optional<std::string> expires_at;
+    std::optional<std::int64_t> max_uses;
+    std::int64_t use_count = 0;
 };
 
-std::optional<InviteRow> find_invite(store::Database& db, const std::string& inviteId);
+std::optional<InviteRow> find_invite(store::Database& db, const std::string& invite_id);
 std::optional<InviteRow> find_invite_by_code(store::Database& db, const std::string& code);
 // Newest first.
-std::vector<InviteRow> server_invites(store::Database& db, const std::string& serverId);
+std::vector<InviteRow> server_invites(store::Database& db, const std::string& server_id);
 
 // A new invite with a fresh code; no expiry and no use limit when they are absent.
-InviteRow insert_invite(store::Database& db, const std::string& serverId,
-                        const std::string& creatorId, const std::optional<std::string>& expiresAt,
-                        const std::optional<std::int64_t>& maxUses);
+InviteRow insert_invite(store::Database& db, const std::string& server_id,
+                        const std::string& creator_id, const std::optional<std::string>& expires_at,
+                        const std::optional<std::int64_t>& max_uses);
 
 nlohmann::json invite_record(const InviteRow& invite);
 

@@ -45,20 +45,20 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
         servers::require_permission(access, Permission::CreateInvites);
         const auto body = http::json_object_body(r);
         const bool unlimited = http::optional_bool(body, "isUnlimited").value_or(false);
-        std::optional<std::string> expiresAt;
+        std::optional<std::string> expires_at;
         if (!unlimited) {
             const auto hours = http::optional_integer(body, "expiresInHours").value_or(24);
             if (hours < 1 || hours > kMaxExpiryHours) {
                 throw ApiError::bad_request("invites.expiry_invalid", "The expiry is not valid.");
             }
-            expiresAt =
+            expires_at =
                 store::iso_timestamp(std::chrono::system_clock::now() + std::chrono::hours(hours));
         }
-        const auto maxUses = http::optional_integer(body, "maxUses");
-        if (maxUses && (*maxUses < 1 || *maxUses > kMaxUses)) {
+        const auto max_uses = http::optional_integer(body, "maxUses");
+        if (max_uses && (*max_uses < 1 || *max_uses > kMaxUses)) {
             throw ApiError::bad_request("invites.max_uses_invalid", "The use limit is not valid.");
         }
-        const auto invite = insert_invite(c.db, access.server.id, r.user_id, expiresAt, maxUses);
+        const auto invite = insert_invite(c.db, access.server.id, r.user_id, expires_at, max_uses);
         return Response::json(invite_record(invite), 201);
     });
 
@@ -85,25 +85,25 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
 
     router.get("/api/invites/{code}", [&c](Request& r) {
         const auto invite = require_invite_by_code(c.db, r.param("code"));
-        const auto server = servers::find_server(c.db, invite.serverId);
+        const auto server = servers::find_server(c.db, invite.server_id);
         if (!server) throw ApiError::not_found("invites.server_not_found", "Server not found.");
         return Response::json({{"serverId", server->id},
                                {"serverName", server->name},
-                               {"serverIconUrl", servers::optional_json(server->iconUrl)},
+                               {"serverIconUrl", servers::optional_json(server->icon_url)},
                                {"memberCount", servers::member_count(c.db, server->id)},
-                               {"expiresAt", servers::optional_json(invite.expiresAt)},
-                               {"maxUses", optional_integer(invite.maxUses)},
-                               {"useCount", invite.useCount}});
+                               {"expiresAt", servers::optional_json(invite.expires_at)},
+                               {"maxUses", optional_integer(invite.max_uses)},
+                               {"useCount", invite.use_count}});
     });
 
     router.post("/api/invites/{code}/join", [&c](Request& r) {
         const auto invite = require_invite_by_code(c.db, r.param("code"));
-        const auto serverId = invite.serverId;
-        if (servers::is_member(c.db, serverId, r.user_id)) {
+        const auto server_id = invite.server_id;
+        if (servers::is_member(c.db, server_id, r.user_id)) {
             throw ApiError::conflict("invites.already_member",
                                      "You are already a member of this server.");
         }
-        if (members::is_banned(c.db, serverId, r.user_id)) {
+        if (members::is_banned(c.db, server_id, r.user_id)) {
             throw ApiError::forbidden("invites.server_banned", "You are banned from this server.");
         }
         if (expired(invite)) throw ApiError(410, "invites.expired", "This invite has expired.");
@@ -120,12 +120,12 @@ void register_invite_routes(http::Router& router, CommunityContext& c) {
                 .run();
             if (c.db.changes() == 0)
                 throw ApiError(410, "invites.max_uses_exceeded", "This invite has been used up.");
-            servers::add_member(c.db, serverId, r.user_id);
+            servers::add_member(c.db, server_id, r.user_id);
             tx.commit();
         }
-        c.events.to_server(serverId, "ServerMembersChanged", {{"serverId", serverId}});
+        c.events.to_server(server_id, "ServerMembersChanged", {{"serverId", server_id}});
         return Response::json(
-            servers::server_record(c.db, servers::require_member(c.db, serverId, r.user_id)));
+            servers::server_record(c.db, servers::require_member(c.db, server_id, r.user_id)));
     });
 
     register_direct_invite_route(router, c);

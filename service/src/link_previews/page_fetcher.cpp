@@ -47,8 +47,8 @@ std::optional<Target> parse_target(const std::string& url) {
     CurlText scheme, host, port, full;
     if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK)
         return std::nullopt;
-    const std::string schemeText = scheme.text;
-    if (schemeText != "http" && schemeText != "https") return std::nullopt;
+    const std::string scheme_text = scheme.text;
+    if (scheme_text != "http" && scheme_text != "https") return std::nullopt;
     if (curl_url_get(handle.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK) return std::nullopt;
     if (curl_url_get(handle.get(), CURLUPART_PORT, &port.text, CURLU_DEFAULT_PORT) != CURLUE_OK) {
         return std::nullopt;
@@ -137,11 +137,11 @@ std::variant<Hop, FetchFailure> fetch_once(const Target& target, const address& 
     if (!curl) return FetchFailure::network_error;
     std::string host = target.host;
     if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-    const std::string pinnedText =
+    const std::string pinned_text =
         pinned.is_v6() ? "[" + pinned.to_string() + "]" : pinned.to_string();
-    const std::string resolveEntry = host + ":" + std::to_string(target.port) + ":" + pinnedText;
+    const std::string resolve_entry = host + ":" + std::to_string(target.port) + ":" + pinned_text;
     std::unique_ptr<curl_slist, ListDeleter> resolve(
-        curl_slist_append(nullptr, resolveEntry.c_str()));
+        curl_slist_append(nullptr, resolve_entry.c_str()));
     std::unique_ptr<curl_slist, ListDeleter> headers(
         curl_slist_append(nullptr, "Accept: text/html,application/xhtml+xml;q=0.9,*/*;q=0.1"));
 

@@ -41,7 +41,7 @@ std::string DirectoryCursorCodec::encode(const DirectoryPosition& position) cons
     // Ids and names never contain a newline (names are single-line by validation), so the
     // separator is unambiguous; decode() still rejects any extra field.
     const std::string payload =
-        position.serverId + kSeparator + position.sortName + kSeparator + position.userId;
+        position.server_id + kSeparator + position.sort_name + kSeparator + position.user_id;
     std::array<unsigned char, crypto_auth_BYTES> mac{};
     crypto_auth(mac.data(), reinterpret_cast<const unsigned char*>(payload.data()), payload.size(),
                 key_.data());
@@ -54,12 +54,12 @@ std::optional<DirectoryPosition> DirectoryCursorCodec::decode(std::string_view c
     if (cursor.empty() || cursor.size() > kMaxCursorLength) return std::nullopt;
     auto blob = from_base64url(cursor);
     if (!blob || blob->size() < crypto_auth_BYTES) return std::nullopt;
-    const std::size_t payloadSize = blob->size() - crypto_auth_BYTES;
-    if (crypto_auth_verify(blob->data() + payloadSize, blob->data(), payloadSize, key_.data()) !=
+    const std::size_t payload_size = blob->size() - crypto_auth_BYTES;
+    if (crypto_auth_verify(blob->data() + payload_size, blob->data(), payload_size, key_.data()) !=
         0) {
         return std::nullopt;
     }
-    const std::string payload(blob->begin(), blob->begin() + static_cast<long>(payloadSize));
+    const std::string payload(blob->begin(), blob->begin() + static_cast<long>(payload_size));
     const auto first = payload.find(kSeparator);
     const auto second = first == std::string::npos ? first : payload.find(kSeparator, first + 1);
     if (second == std::string::npos || payload.find(kSeparator, second + 1) != std::string::npos) {

@@ -9,9 +9,9 @@ namespace murmika::members {
 
 // Position in the member directory: the last listed member's sort name and id.
 struct DirectoryPosition {
-    std::string serverId;
-    std::string sortName;
-    std::string userId;
+    std::string server_id;
+    std::string sort_name;
+    std::string user_id;
     bool operator==(const DirectoryPosition&) const = default;
 };
 

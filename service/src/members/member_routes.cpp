@@ -54,11 +54,11 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
         std::optional<std::pair<std::string, std::string>> after;
         if (const auto cursor = r.query_value("cursor"); cursor && !cursor->empty()) {
             const auto position = c.cursors.decode(*cursor);
-            if (!position || position->serverId != access.server.id) {
+            if (!position || position->server_id != access.server.id) {
                 throw ApiError::bad_request("moderation.member_list_cursor_invalid",
                                             "The member list cursor is not valid.");
             }
-            after = std::make_pair(position->sortName, position->userId);
+            after = std::make_pair(position->sort_name, position->user_id);
         }
         // One extra row tells whether another page follows.
         auto rows = directory_rows(c.db, access.server.id, after, limit + 1);
@@ -68,7 +68,7 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
         for (const auto& row : rows) page["members"].push_back(row.record);
         if (more) {
             page["nextCursor"] =
-                c.cursors.encode({access.server.id, rows.back().sortName,
+                c.cursors.encode({access.server.id, rows.back().sort_name,
                                   rows.back().record["userId"].get<std::string>()});
         }
         return Response::json(page);
@@ -76,12 +76,12 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
 
     router.put("/api/servers/{serverId}/members/{userId}/roles", [&c](Request& r) {
         const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
-        const auto& serverId = access.server.id;
+        const auto& server_id = access.server.id;
         const auto target = servers::load_member(c.db, access.server, r.param("userId"));
         if (!target) throw ApiError::not_found("moderation.member_not_found", "Member not found.");
         if (!access.is_owner()) {
             if (!access.has(Permission::ManageRoles)) forbidden();
-            const bool self = target->userId == access.userId;
+            const bool self = target->user_id == access.user_id;
             if (!self && (target->is_owner() || target->rank >= access.rank)) forbidden();
         }
         const auto wanted = http::string_list(http::json_object_body(r), "roleIds");
@@ -94,7 +94,7 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
         auto s = c.db.prepare(
             "SELECT id, position, permissions FROM roles WHERE server_id = ? AND "
             "is_system_default = 0");
-        s.bind_all(serverId);
+        s.bind_all(server_id);
         while (s.step()) {
             positions[s.text(0)] = s.integer(1);
             grants[s.text(0)] =
@@ -112,7 +112,7 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
             for (const auto& id : next) {
                 if (current.contains(id)) continue;
                 if (positions[id] >= access.rank) forbidden();
-                if (!permissions::granted_beyond(access.serverPermissions, {}, grants[id]).empty())
+                if (!permissions::granted_beyond(access.server_permissions, {}, grants[id]).empty())
                     forbidden();
             }
             for (const auto& id : current) {
@@ -121,16 +121,16 @@ void register_member_routes(http::Router& router, CommunityContext& c) {
         }
         store::Transaction tx(c.db);
         c.db.prepare("DELETE FROM member_roles WHERE server_id = ? AND user_id = ?")
-            .bind_all(serverId, target->userId)
+            .bind_all(server_id, target->user_id)
             .run();
         for (const auto& id : next) {
             c.db.prepare("INSERT INTO member_roles(server_id, user_id, role_id) VALUES (?, ?, ?)")
-                .bind_all(serverId, target->userId, id)
+                .bind_all(server_id, target->user_id, id)
                 .run();
         }
         tx.commit();
-        servers::prune_channel_groups(c, serverId);
-        c.events.to_server(serverId, "ServerMembersChanged", {{"serverId", serverId}});
+        servers::prune_channel_groups(c, server_id);
+        c.events.to_server(server_id, "ServerMembersChanged", {{"serverId", server_id}});
         return Response::no_content();
     });
 }

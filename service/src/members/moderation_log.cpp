@@ -15,12 +15,12 @@ void record_moderation(store::Database& db, const ModerationEntry& entry) {
     db.prepare(
           "INSERT INTO moderation_logs(id, server_id, action_type, actor_id, target_id, reason, "
           "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(store::new_id(), entry.serverId, entry.actionType, entry.actorId, entry.targetId,
-                  entry.reason, store::now_timestamp())
+        .bind_all(store::new_id(), entry.server_id, entry.action_type, entry.actor_id,
+                  entry.target_id, entry.reason, store::now_timestamp())
         .run();
 }
 
-nlohmann::json moderation_log_records(store::Database& db, const std::string& serverId,
+nlohmann::json moderation_log_records(store::Database& db, const std::string& server_id,
                                       std::size_t limit) {
     // Names are read at listing time; a deleted account shows as an empty name.
     auto s = db.prepare(
@@ -28,7 +28,7 @@ nlohmann::json moderation_log_records(store::Database& db, const std::string& se
         "l.reason, l.created_at FROM moderation_logs l "
         "LEFT JOIN users a ON a.id = l.actor_id LEFT JOIN users t ON t.id = l.target_id "
         "WHERE l.server_id = ? ORDER BY l.created_at DESC, l.rowid DESC LIMIT ?");
-    s.bind_all(serverId, static_cast<std::int64_t>(limit));
+    s.bind_all(server_id, static_cast<std::int64_t>(limit));
     auto out = nlohmann::json::array();
     while (s.step()) {
         out.push_back({{"id", s.text(0)},
@@ -41,14 +41,14 @@ nlohmann::json moderation_log_records(store::Database& db, const std::string& se
     return out;
 }
 
-nlohmann::json ban_records(store::Database& db, const std::string& serverId) {
+nlohmann::json ban_records(store::Database& db, const std::string& server_id) {
     auto s = db.prepare(
         "SELECT b.id, b.user_id, COALESCE(u.username, ''), COALESCE(u.display_name, ''), "
         "b.reason, COALESCE(a.display_name, ''), b.created_at, b.is_active, b.lifted_at "
         "FROM server_bans b LEFT JOIN users u ON u.id = b.user_id "
         "LEFT JOIN users a ON a.id = b.actor_id WHERE b.server_id = ? "
         "ORDER BY b.created_at DESC, b.rowid DESC");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     auto out = nlohmann::json::array();
     while (s.step()) {
         out.push_back({{"id", s.text(0)},

@@ -11,20 +11,20 @@
 namespace murmika::members {
 
 struct ModerationEntry {
-    std::string serverId;
-    std::string actionType;  // "timeout", "timeout_cleared", "ban", "ban_lifted", "kick", ...
-    std::string actorId;
-    std::string targetId;
+    std::string server_id;
+    std::string action_type;  // "timeout", "timeout_cleared", "ban", "ban_lifted", "kick", ...
+    std::string actor_id;
+    std::string target_id;
     std::optional<std::string> reason;
 };
 
 void record_moderation(store::Database& db, const ModerationEntry& entry);
 
 // The newest entries first, at most `limit`.
-nlohmann::json moderation_log_records(store::Database& db, const std::string& serverId,
+nlohmann::json moderation_log_records(store::Database& db, const std::string& server_id,
                                       std::size_t limit);
 
 // Every ban of the server, the newest first.
-nlohmann::json ban_records(store::Database& db, const std::string& serverId);
+nlohmann::json ban_records(store::Database& db, const std::string& server_id);
 
 }  // namespace murmika::members

@@ -46,14 +46,14 @@ void require_moderation_viewer(const MemberAccess& actor) {
 }
 
 ModerationTarget target_of(const MemberAccess& member) {
-    return {member.userId, member.is_owner(), member.rank};
+    return {member.user_id, member.is_owner(), member.rank};
 }
 
 // The addressed member, after checking that the caller may act on them with `permission`.
 MemberAccess require_target(CommunityContext& c, const MemberAccess& actor,
-                            const std::string& userId, Permission permission) {
+                            const std::string& user_id, Permission permission) {
     if (!actor.has(permission) && !actor.is_owner()) forbidden();
-    const auto target = servers::load_member(c.db, actor.server, userId);
+    const auto target = servers::load_member(c.db, actor.server, user_id);
     if (!target) member_not_found();
     if (!may_moderate(actor, target_of(*target), permission)) forbidden();
     return *target;
@@ -78,48 +78,49 @@ nlohmann::json object_body_or_empty(const Request& r) {
     return r.body.empty() ? nlohmann::json::object() : http::json_object_body(r);
 }
 
-void set_timeout(CommunityContext& c, const std::string& serverId, const std::string& userId,
+void set_timeout(CommunityContext& c, const std::string& server_id, const std::string& user_id,
                  const std::optional<std::string>& until) {
     c.db.prepare(
             "UPDATE server_members SET timed_out_until = ? WHERE server_id = ? AND user_id = ?")
-        .bind_all(until, serverId, userId)
+        .bind_all(until, server_id, user_id)
         .run();
     // Everyone in the server sees the member's state; the member's composer locks or unlocks.
-    c.events.to_server(serverId, "ServerTimeoutStateChanged",
-                       {{"serverId", serverId},
-                        {"userId", userId},
+    c.events.to_server(server_id, "ServerTimeoutStateChanged",
+                       {{"serverId", server_id},
+                        {"userId", user_id},
                         {"timedOutUntil", until ? nlohmann::json(*until) : nlohmann::json()}});
 }
 
 // Takes a member out of the server: their roles go with the membership row.
-void remove_member(CommunityContext& c, const std::string& serverId, const std::string& userId) {
+void remove_member(CommunityContext& c, const std::string& server_id, const std::string& user_id) {
     c.db.prepare("DELETE FROM server_members WHERE server_id = ? AND user_id = ?")
-        .bind_all(serverId, userId)
+        .bind_all(server_id, user_id)
         .run();
 }
 
-void announce_removal(CommunityContext& c, const std::string& serverId, const std::string& userId) {
-    c.events.remove_from_server(userId, serverId, servers::channel_ids_of(c.db, serverId));
-    c.events.to_server(serverId, "ServerMembersChanged", {{"serverId", serverId}});
+void announce_removal(CommunityContext& c, const std::string& server_id,
+                      const std::string& user_id) {
+    c.events.remove_from_server(user_id, server_id, servers::channel_ids_of(c.db, server_id));
+    c.events.to_server(server_id, "ServerMembersChanged", {{"serverId", server_id}});
 }
 
-bool user_exists(store::Database& db, const std::string& userId) {
+bool user_exists(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT 1 FROM users WHERE id = ?");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     return s.step();
 }
 
-void ban(CommunityContext& c, const MemberAccess& actor, const std::string& userId,
+void ban(CommunityContext& c, const MemberAccess& actor, const std::string& user_id,
          const std::optional<std::string>& reason) {
-    const auto& serverId = actor.server.id;
+    const auto& server_id = actor.server.id;
     if (!actor.has(Permission::BanMembers) && !actor.is_owner()) forbidden();
     // Someone who already left can still be banned, so the ban meets them at the next invite;
     // as a non-member they hold no rank.
-    ModerationTarget target{userId, userId == actor.server.ownerId, 0};
-    const auto member = servers::load_member(c.db, actor.server, userId);
+    ModerationTarget target{user_id, user_id == actor.server.owner_id, 0};
+    const auto member = servers::load_member(c.db, actor.server, user_id);
     if (member) {
         target = target_of(*member);
-    } else if (!user_exists(c.db, userId)) {
+    } else if (!user_exists(c.db, user_id)) {
         member_not_found();
     }
     if (!may_moderate(actor, target, Permission::BanMembers)) forbidden();
@@ -129,39 +130,40 @@ void ban(CommunityContext& c, const MemberAccess& actor, const std::string& user
     c.db.prepare(
             "INSERT INTO server_bans(id, server_id, user_id, reason, actor_id, "
             "created_at, is_active) VALUES (?, ?, ?, ?, ?, ?, 1) ON CONFLICT DO NOTHING")
-        .bind_all(store::new_id(), serverId, userId, reason, actor.userId, store::now_timestamp())
+        .bind_all(store::new_id(), server_id, user_id, reason, actor.user_id,
+                  store::now_timestamp())
         .run();
     const bool added = c.db.changes() > 0;
-    if (member) remove_member(c, serverId, userId);
-    if (added) record_moderation(c.db, {serverId, "ban", actor.userId, userId, reason});
+    if (member) remove_member(c, server_id, user_id);
+    if (added) record_moderation(c.db, {server_id, "ban", actor.user_id, user_id, reason});
     tx.commit();
     if (!added && !member) return;
-    c.events.to_user(userId, "ServerBanStateChanged",
-                     {{"serverId", serverId}, {"userId", userId}, {"isActive", true}});
-    if (member) announce_removal(c, serverId, userId);
+    c.events.to_user(user_id, "ServerBanStateChanged",
+                     {{"serverId", server_id}, {"userId", user_id}, {"isActive", true}});
+    if (member) announce_removal(c, server_id, user_id);
 }
 
-void lift_ban(CommunityContext& c, const MemberAccess& actor, const std::string& userId) {
-    const auto& serverId = actor.server.id;
+void lift_ban(CommunityContext& c, const MemberAccess& actor, const std::string& user_id) {
+    const auto& server_id = actor.server.id;
     if (!actor.has(Permission::BanMembers) && !actor.is_owner()) forbidden();
     store::Transaction tx(c.db);
     c.db.prepare(
             "UPDATE server_bans SET is_active = 0, lifted_at = ? WHERE server_id = ? AND "
             "user_id = ? AND is_active = 1")
-        .bind_all(store::now_timestamp(), serverId, userId)
+        .bind_all(store::now_timestamp(), server_id, user_id)
         .run();
     const bool lifted = c.db.changes() > 0;
     if (!lifted) {
         // Lifting twice (two moderators at once) is fine; lifting a ban that never was is not.
         auto s = c.db.prepare("SELECT 1 FROM server_bans WHERE server_id = ? AND user_id = ?");
-        s.bind_all(serverId, userId);
+        s.bind_all(server_id, user_id);
         if (!s.step()) member_not_found();
         return;
     }
-    record_moderation(c.db, {serverId, "ban_lifted", actor.userId, userId, std::nullopt});
+    record_moderation(c.db, {server_id, "ban_lifted", actor.user_id, user_id, std::nullopt});
     tx.commit();
-    c.events.to_user(userId, "ServerBanStateChanged",
-                     {{"serverId", serverId}, {"userId", userId}, {"isActive", false}});
+    c.events.to_user(user_id, "ServerBanStateChanged",
+                     {{"serverId", server_id}, {"userId", user_id}, {"isActive", false}});
 }
 
 }  // namespace
@@ -177,23 +179,23 @@ void register_moderation_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::bad_request("common.request_invalid", "isMuted is required.",
                                         {{"field", "isMuted"}});
         }
-        const auto& serverId = actor.server.id;
+        const auto& server_id = actor.server.id;
         store::Transaction tx(c.db);
         c.db.prepare(
                 "UPDATE server_members SET is_muted = ? WHERE server_id = ? AND user_id = ? AND "
                 "is_muted <> ?")
-            .bind_all(*muted, serverId, target.userId, *muted)
+            .bind_all(*muted, server_id, target.user_id, *muted)
             .run();
         const bool changed = c.db.changes() > 0;
         if (changed) {
-            record_moderation(c.db, {serverId, *muted ? "mute" : "unmute", actor.userId,
-                                     target.userId, std::nullopt});
+            record_moderation(c.db, {server_id, *muted ? "mute" : "unmute", actor.user_id,
+                                     target.user_id, std::nullopt});
         }
         tx.commit();
         if (changed) {
-            c.events.to_user(target.userId, "ServerMuteStateChanged",
-                             {{"serverId", serverId}, {"isMuted", *muted}});
-            c.events.to_server(serverId, "ServerMembersChanged", {{"serverId", serverId}});
+            c.events.to_user(target.user_id, "ServerMuteStateChanged",
+                             {{"serverId", server_id}, {"isMuted", *muted}});
+            c.events.to_server(server_id, "ServerMembersChanged", {{"serverId", server_id}});
         }
         return Response::no_content();
     });
@@ -215,11 +217,11 @@ void register_moderation_routes(http::Router& router, CommunityContext& c) {
         const auto end = timeout_end(minutes, until, std::chrono::system_clock::now());
         if (!end) duration_invalid();
         const auto reason = reason_from(body);
-        const auto& serverId = actor.server.id;
-        const auto endText = store::iso_timestamp(*end);
+        const auto& server_id = actor.server.id;
+        const auto end_text = store::iso_timestamp(*end);
         store::Transaction tx(c.db);
-        record_moderation(c.db, {serverId, "timeout", actor.userId, target.userId, reason});
-        set_timeout(c, serverId, target.userId, endText);
+        record_moderation(c.db, {server_id, "timeout", actor.user_id, target.user_id, reason});
+        set_timeout(c, server_id, target.user_id, end_text);
         tx.commit();
         return Response::no_content();
     });
@@ -227,17 +229,18 @@ void register_moderation_routes(http::Router& router, CommunityContext& c) {
     router.del(std::string(kMember) + "/timeout", [&c](Request& r) {
         const auto actor = servers::require_member(c.db, r.param("serverId"), r.user_id);
         const auto target = require_target(c, actor, r.param("userId"), Permission::TimeoutMembers);
-        const auto& serverId = actor.server.id;
+        const auto& server_id = actor.server.id;
         store::Transaction tx(c.db);
         c.db.prepare(
                 "UPDATE server_members SET timed_out_until = NULL WHERE server_id = ? AND "
                 "user_id = ? AND timed_out_until IS NOT NULL")
-            .bind_all(serverId, target.userId)
+            .bind_all(server_id, target.user_id)
             .run();
         const bool cleared = c.db.changes() > 0;
         if (cleared) {
-            record_moderation(c.db, {serverId, "timeout_cleared", actor.userId, target.userId, {}});
-            set_timeout(c, serverId, target.userId, std::nullopt);
+            record_moderation(c.db,
+                              {server_id, "timeout_cleared", actor.user_id, target.user_id, {}});
+            set_timeout(c, server_id, target.user_id, std::nullopt);
         }
         tx.commit();
         return Response::no_content();
@@ -264,27 +267,27 @@ void register_moderation_routes(http::Router& router, CommunityContext& c) {
     router.del(kMember, [&c](Request& r) {
         const auto actor = servers::require_member(c.db, r.param("serverId"), r.user_id);
         const auto target = require_target(c, actor, r.param("userId"), Permission::KickMembers);
-        const auto& serverId = actor.server.id;
+        const auto& server_id = actor.server.id;
         store::Transaction tx(c.db);
-        remove_member(c, serverId, target.userId);
-        record_moderation(c.db, {serverId, "kick", actor.userId, target.userId, std::nullopt});
+        remove_member(c, server_id, target.user_id);
+        record_moderation(c.db, {server_id, "kick", actor.user_id, target.user_id, std::nullopt});
         tx.commit();
-        c.events.to_user(target.userId, "ServerRemoved",
-                         {{"serverId", serverId}, {"reason", "kicked"}});
-        announce_removal(c, serverId, target.userId);
+        c.events.to_user(target.user_id, "ServerRemoved",
+                         {{"serverId", server_id}, {"reason", "kicked"}});
+        announce_removal(c, server_id, target.user_id);
         return Response::no_content();
     });
 
     router.put(std::string(kMember) + "/voice-channel", [&c](Request& r) {
         const auto actor = servers::require_member(c.db, r.param("serverId"), r.user_id);
         const auto target = require_target(c, actor, r.param("userId"), Permission::MoveMembers);
-        const auto channelId = http::optional_string(http::json_object_body(r), "channelId");
-        if (!channelId) {
+        const auto channel_id = http::optional_string(http::json_object_body(r), "channelId");
+        if (!channel_id) {
             throw ApiError::bad_request("moderation.move_target_channel_invalid",
                                         "A destination channel is required.");
         }
-        const auto channel = servers::find_channel(c.db, *channelId);
-        if (!channel || channel->serverId != actor.server.id) {
+        const auto channel = servers::find_channel(c.db, *channel_id);
+        if (!channel || channel->server_id != actor.server.id) {
             throw ApiError::not_found("moderation.move_target_channel_not_found",
                                       "The destination voice channel was not found.");
         }
@@ -293,7 +296,7 @@ void register_moderation_routes(http::Router& router, CommunityContext& c) {
                                         "The destination is not a voice channel.");
         }
         const auto from =
-            c.voiceChannelOf ? c.voiceChannelOf(actor.server.id, target.userId) : std::nullopt;
+            c.voice_channel_of ? c.voice_channel_of(actor.server.id, target.user_id) : std::nullopt;
         if (!from) {
             throw ApiError::conflict("moderation.move_target_member_not_in_voice",
                                      "The member is not in voice.");
@@ -302,12 +305,12 @@ void register_moderation_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::bad_request("moderation.move_target_channel_invalid",
                                         "The member is already in that channel.");
         }
-        if (target.userId != actor.userId) {
-            record_moderation(c.db,
-                              {actor.server.id, "move", actor.userId, target.userId, std::nullopt});
+        if (target.user_id != actor.user_id) {
+            record_moderation(
+                c.db, {actor.server.id, "move", actor.user_id, target.user_id, std::nullopt});
         }
         // The member's own client switches rooms, so the media server's admission rules apply.
-        c.events.to_user(target.userId, "VoiceChannelMoveRequested",
+        c.events.to_user(target.user_id, "VoiceChannelMoveRequested",
                          {{"serverId", actor.server.id},
                           {"fromChannelId", *from},
                           {"toChannelId", channel->id}});

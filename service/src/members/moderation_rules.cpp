@@ -8,10 +8,10 @@ using permissions::Permission;
 
 bool may_moderate(const servers::MemberAccess& actor, const ModerationTarget& target,
                   Permission permission) {
-    const bool self = target.userId == actor.userId;
+    const bool self = target.user_id == actor.user_id;
     if (self) return permission == Permission::MoveMembers && actor.has(Permission::MoveMembers);
     if (actor.is_owner()) return true;
-    return actor.has(permission) && !target.isOwner && target.rank < actor.rank;
+    return actor.has(permission) && !target.is_owner && target.rank < actor.rank;
 }
 
 namespace {
@@ -94,16 +94,16 @@ std::optional<std::chrono::system_clock::time_point> parse_iso_time(std::string_
 }
 
 std::optional<std::chrono::system_clock::time_point> timeout_end(
-    std::optional<std::int64_t> durationMinutes, const std::optional<std::string>& untilUtc,
+    std::optional<std::int64_t> duration_minutes, const std::optional<std::string>& until_utc,
     std::chrono::system_clock::time_point now) {
     using std::chrono::minutes;
     const auto longest = now + minutes(kMaxTimeoutMinutes);
-    if (durationMinutes && !untilUtc) {
-        if (*durationMinutes < 1 || *durationMinutes > kMaxTimeoutMinutes) return std::nullopt;
-        return now + minutes(*durationMinutes);
+    if (duration_minutes && !until_utc) {
+        if (*duration_minutes < 1 || *duration_minutes > kMaxTimeoutMinutes) return std::nullopt;
+        return now + minutes(*duration_minutes);
     }
-    if (untilUtc && !durationMinutes) {
-        const auto end = parse_iso_time(*untilUtc);
+    if (until_utc && !duration_minutes) {
+        const auto end = parse_iso_time(*until_utc);
         if (!end || *end <= now || *end > longest) return std::nullopt;
         return end;
     }

@@ -16,8 +16,8 @@ namespace murmika::members {
 
 // The member (or former member) a moderation action is aimed at.
 struct ModerationTarget {
-    std::string userId;
-    bool isOwner = false;
+    std::string user_id;
+    bool is_owner = false;
     std::int64_t rank = 0;
 };
 
@@ -34,7 +34,7 @@ constexpr std::int64_t kMaxTimeoutMinutes = 28 * 24 * 60;
 // or an end time (ISO-8601, in the future, no further than the longest duration). nullopt
 // when the request is not a valid timeout.
 std::optional<std::chrono::system_clock::time_point> timeout_end(
-    std::optional<std::int64_t> durationMinutes, const std::optional<std::string>& untilUtc,
+    std::optional<std::int64_t> duration_minutes, const std::optional<std::string>& until_utc,
     std::chrono::system_clock::time_point now);
 
 // Parses "YYYY-MM-DDTHH:MM[:SS[.fff]]" followed by "Z" or "+HH:MM"/"-HH:MM".

@@ -10,27 +10,27 @@ void publish_to_viewers(servers::CommunityContext& c, const servers::ChannelRow&
                         std::string_view event, const nlohmann::json& payload) {
     const auto audience = c.viewers.of(c.db, channel);
     if (audience->everyone()) {
-        c.events.to_server(channel.serverId, event, payload);
+        c.events.to_server(channel.server_id, event, payload);
         return;
     }
-    std::vector<std::string> userIds;
-    userIds.reserve(audience->viewers.size());
-    for (const auto& viewer : audience->viewers) userIds.push_back(viewer.userId);
-    c.events.to_users(userIds, event, payload);
+    std::vector<std::string> user_ids;
+    user_ids.reserve(audience->viewers.size());
+    for (const auto& viewer : audience->viewers) user_ids.push_back(viewer.user_id);
+    c.events.to_users(user_ids, event, payload);
 }
 
-void publish_to_each_viewer(servers::CommunityContext& c, const servers::ChannelRow& channel,
-                            std::string_view event,
-                            const std::function<nlohmann::json(const std::string& userId)>& payload,
-                            const std::set<std::string>& personal) {
+void publish_to_each_viewer(
+    servers::CommunityContext& c, const servers::ChannelRow& channel, std::string_view event,
+    const std::function<nlohmann::json(const std::string& user_id)>& payload,
+    const std::set<std::string>& personal) {
     const auto audience = c.viewers.of(c.db, channel);
     std::vector<std::string> shared;
     shared.reserve(audience->viewers.size());
     for (const auto& viewer : audience->viewers) {
-        if (personal.contains(viewer.userId)) {
-            c.events.to_user(viewer.userId, event, payload(viewer.userId));
+        if (personal.contains(viewer.user_id)) {
+            c.events.to_user(viewer.user_id, event, payload(viewer.user_id));
         } else {
-            shared.push_back(viewer.userId);
+            shared.push_back(viewer.user_id);
         }
     }
     if (!shared.empty()) c.events.to_users(shared, event, payload(std::string()));

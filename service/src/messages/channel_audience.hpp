@@ -28,9 +28,9 @@ void publish_to_viewers(servers::CommunityContext& c, const servers::ChannelRow&
 
 // For payloads that differ per viewer (reactions carry "reacted by me"). Only the users in
 // `personal` get their own payload; every other viewer shares payload("") , built once.
-void publish_to_each_viewer(servers::CommunityContext& c, const servers::ChannelRow& channel,
-                            std::string_view event,
-                            const std::function<nlohmann::json(const std::string& userId)>& payload,
-                            const std::set<std::string>& personal);
+void publish_to_each_viewer(
+    servers::CommunityContext& c, const servers::ChannelRow& channel, std::string_view event,
+    const std::function<nlohmann::json(const std::string& user_id)>& payload,
+    const std::set<std::string>& personal);
 
 }  // namespace murmika::messages

@@ -17,8 +17,8 @@ Mentions parse_mentions(std::string_view content) {
     std::size_t pos = 0;
     while ((pos = content.find("<@", pos)) != std::string_view::npos) {
         std::size_t start = pos + 2;
-        const bool isRole = start < content.size() && content[start] == '&';
-        if (isRole) ++start;
+        const bool is_role = start < content.size() && content[start] == '&';
+        if (is_role) ++start;
         std::size_t end = start;
         while (end < content.size() && is_id_char(content[end]) && end - start <= kMaxIdLength) {
             ++end;
@@ -26,7 +26,7 @@ Mentions parse_mentions(std::string_view content) {
         if (end < content.size() && content[end] == '>' && end > start &&
             end - start <= kMaxIdLength) {
             std::string id(content.substr(start, end - start));
-            (isRole ? found.roleIds : found.userIds).insert(std::move(id));
+            (is_role ? found.role_ids : found.user_ids).insert(std::move(id));
             pos = end + 1;
         } else {
             pos += 2;

@@ -8,8 +8,8 @@ namespace murmika::messages {
 
 // Who a message mentions: "<@userId>" names a user, "<@&roleId>" a role.
 struct Mentions {
-    std::set<std::string> userIds;
-    std::set<std::string> roleIds;
+    std::set<std::string> user_ids;
+    std::set<std::string> role_ids;
     bool operator==(const Mentions&) const = default;
 };
 

@@ -16,12 +16,12 @@ namespace murmika::messages {
 // {messages, hasMore, oldestId}, oldest first. `limit` (1-100, 50 by default) and `before` (a
 // message id; it may since have been deleted) come from the query.
 nlohmann::json history_page(store::Database& db, const MessageTables& tables,
-                            const std::string& scopeId, const http::Request& r);
+                            const std::string& scope_id, const http::Request& r);
 
 // {messages, hasOlder, messageId}: up to `before` messages before the target, the target, and
 // up to `after` after it (25 each by default, at most 100). 404 when the target is gone.
 nlohmann::json context_page(store::Database& db, const MessageTables& tables,
-                            const std::string& scopeId, const std::string& messageId,
+                            const std::string& scope_id, const std::string& message_id,
                             const http::Request& r);
 
 }  // namespace murmika::messages

@@ -15,19 +15,19 @@
 namespace murmika::messages {
 
 struct AttachmentToStore {
-    std::string objectKey;
-    std::string fileName;
-    std::string contentType;
-    std::int64_t sizeBytes = 0;
+    std::string object_key;
+    std::string file_name;
+    std::string content_type;
+    std::int64_t size_bytes = 0;
     std::string url;
 };
 
 struct NewMessage {
-    std::string authorId;
+    std::string author_id;
     std::string content;
-    std::optional<std::string> replyToMessageId;  // already checked to be in the channel
+    std::optional<std::string> reply_to_message_id;  // already checked to be in the channel
     std::vector<AttachmentToStore> attachments;
-    std::optional<nlohmann::json> linkPreview;
+    std::optional<nlohmann::json> link_preview;
     // The requester's nonce (the invoker's for a bot's answer), checked for a replay already.
     std::optional<SendNonce> nonce;
 };

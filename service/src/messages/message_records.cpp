@@ -15,11 +15,11 @@ std::string sql(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
-nlohmann::json attachments_of(store::Database& db, const std::string& messageId) {
+nlohmann::json attachments_of(store::Database& db, const std::string& message_id) {
     auto s = db.prepare(
         "SELECT id, file_name, content_type, size_bytes, url FROM message_attachments "
         "WHERE message_id = ? ORDER BY position");
-    s.bind_all(messageId);
+    s.bind_all(message_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {
         const auto type = s.text(2);
@@ -34,13 +34,13 @@ nlohmann::json attachments_of(store::Database& db, const std::string& messageId)
 }
 
 nlohmann::json reply_of(store::Database& db, const MessageTables& tables,
-                        const std::optional<std::string>& replyToId) {
-    if (!replyToId) return nullptr;
+                        const std::optional<std::string>& reply_to_id) {
+    if (!reply_to_id) return nullptr;
     auto s =
         db.prepare(sql({"SELECT m.author_id, u.display_name, u.avatar_url, m.content, "
                         "m.is_deleted FROM ",
                         tables.messages, " m JOIN users u ON u.id = m.author_id WHERE m.id = ?"}));
-    s.bind_all(*replyToId);
+    s.bind_all(*reply_to_id);
     if (!s.step()) return nullptr;
     const bool deleted = s.boolean(4);
     return {{"authorId", s.text(0)},
@@ -53,55 +53,55 @@ nlohmann::json reply_of(store::Database& db, const MessageTables& tables,
 }  // namespace
 
 std::optional<MessageRow> find_message(store::Database& db, const MessageTables& tables,
-                                       const std::string& scopeId, const std::string& messageId) {
-    auto s = db.prepare(sql({"SELECT seq, id, ", tables.scopeColumn,
+                                       const std::string& scope_id, const std::string& message_id) {
+    auto s = db.prepare(sql({"SELECT seq, id, ", tables.scope_column,
                              ", author_id, content, created_at, is_deleted FROM ", tables.messages,
-                             " WHERE id = ? AND ", tables.scopeColumn, " = ?"}));
-    s.bind_all(messageId, scopeId);
+                             " WHERE id = ? AND ", tables.scope_column, " = ?"}));
+    s.bind_all(message_id, scope_id);
     if (!s.step()) return std::nullopt;
     return MessageRow{s.integer(0), s.text(1), s.text(2),   s.text(3),
                       s.text(4),    s.text(5), s.boolean(6)};
 }
 
-std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
-                                       const std::string& messageId) {
-    return find_message(db, kChannelMessages, channelId, messageId);
+std::optional<MessageRow> find_message(store::Database& db, const std::string& channel_id,
+                                       const std::string& message_id) {
+    return find_message(db, kChannelMessages, channel_id, message_id);
 }
 
-std::set<std::string> reactors_of(store::Database& db, const std::string& messageId) {
+std::set<std::string> reactors_of(store::Database& db, const std::string& message_id) {
     std::set<std::string> users;
     auto s = db.prepare("SELECT DISTINCT user_id FROM message_reactions WHERE message_id = ?");
-    s.bind_all(messageId);
+    s.bind_all(message_id);
     while (s.step()) users.insert(s.text(0));
     return users;
 }
 
-nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
-                             const std::string& viewerId) {
-    return reaction_list(db, kChannelMessages, messageId, viewerId);
+nlohmann::json reaction_list(store::Database& db, const std::string& message_id,
+                             const std::string& viewer_id) {
+    return reaction_list(db, kChannelMessages, message_id, viewer_id);
 }
 
 nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
-                             const std::string& messageId, const std::string& viewerId) {
+                             const std::string& message_id, const std::string& viewer_id) {
     // Custom reactions carry their emoji, marked external when it comes from another server
     // than the message's; a reaction whose emoji is gone is not shown.
-    const std::string external = tables.channelScoped ? "e.server_id <> ch.server_id" : "1";
-    const std::string channelJoin =
-        tables.channelScoped ? sql({"JOIN channels ch ON ch.id = m.channel_id "}) : std::string();
+    const std::string external = tables.channel_scoped ? "e.server_id <> ch.server_id" : "1";
+    const std::string channel_join =
+        tables.channel_scoped ? sql({"JOIN channels ch ON ch.id = m.channel_id "}) : std::string();
     auto s = db.prepare(sql(
         {"SELECT r.emoji_key, r.kind, COUNT(*), MAX(CASE WHEN r.user_id = ? THEN 1 ELSE 0 END), "
          "MIN(r.created_seq) AS first, "
          "e.id, e.server_id, e.name, e.object_key, e.image_url, e.is_animated, ",
          external, ", src.name FROM ", tables.reactions, " r JOIN ", tables.messages,
-         " m ON m.id = r.message_id ", channelJoin,
+         " m ON m.id = r.message_id ", channel_join,
          "LEFT JOIN server_emojis e ON r.kind = 'custom' AND e.id = r.emoji_key "
          "LEFT JOIN servers src ON src.id = e.server_id "
          "WHERE r.message_id = ? AND (r.kind = 'unicode' OR e.id IS NOT NULL) "
          // The keys of the joined rows too: each is one row per group, which PostgreSQL wants
          // named before it reads their other columns.
          "GROUP BY r.emoji_key, r.kind, e.id, src.id",
-         tables.channelScoped ? ", ch.id" : "", " ORDER BY first"}));
-    s.bind_all(viewerId, messageId);
+         tables.channel_scoped ? ", ch.id" : "", " ORDER BY first"}));
+    s.bind_all(viewer_id, message_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {
         const auto key = s.text(0);
@@ -124,15 +124,15 @@ nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
 }
 
 nlohmann::json message_record(store::Database& db, const MessageTables& tables,
-                              const std::string& messageId, const std::string& viewerId) {
-    const char* pinned = tables.channelScoped ? "m.pinned_at" : "NULL";
+                              const std::string& message_id, const std::string& viewer_id) {
+    const char* pinned = tables.channel_scoped ? "m.pinned_at" : "NULL";
     auto s =
-        db.prepare(sql({"SELECT m.id, m.", tables.scopeColumn,
+        db.prepare(sql({"SELECT m.id, m.", tables.scope_column,
                         ", m.author_id, u.username, u.display_name, u.avatar_url, "
                         "m.content, m.created_at, m.edited_at, m.is_deleted, ",
                         pinned, ", m.reply_to_id, m.link_preview, m.nonce FROM ", tables.messages,
                         " m JOIN users u ON u.id = m.author_id WHERE m.id = ?"}));
-    s.bind_all(messageId);
+    s.bind_all(message_id);
     if (!s.step()) return nullptr;
     const bool deleted = s.boolean(9);
     nlohmann::json preview = nullptr;
@@ -142,7 +142,7 @@ nlohmann::json message_record(store::Database& db, const MessageTables& tables,
     }
     nlohmann::json record = {
         {"id", s.text(0)},
-        {tables.scopeField, s.text(1)},
+        {tables.scope_field, s.text(1)},
         {"authorId", s.text(2)},
         {"authorUsername", s.text(3)},
         {"authorDisplayName", s.text(4)},
@@ -152,34 +152,34 @@ nlohmann::json message_record(store::Database& db, const MessageTables& tables,
         {"editedAt", nullable(s.optional_text(8))},
         {"isDeleted", deleted},
         {"replyTo", reply_of(db, tables, s.optional_text(11))},
-        {"attachments", deleted || !tables.channelScoped ? nlohmann::json::array()
-                                                         : attachments_of(db, messageId)},
+        {"attachments", deleted || !tables.channel_scoped ? nlohmann::json::array()
+                                                          : attachments_of(db, message_id)},
         {"reactions",
-         deleted ? nlohmann::json::array() : reaction_list(db, tables, messageId, viewerId)},
+         deleted ? nlohmann::json::array() : reaction_list(db, tables, message_id, viewer_id)},
         {"linkPreview", preview},
         {"nonce", nullable(s.optional_text(13))}};
-    if (tables.channelScoped) record["pinnedAt"] = nullable(s.optional_text(10));
+    if (tables.channel_scoped) record["pinnedAt"] = nullable(s.optional_text(10));
     return record;
 }
 
-nlohmann::json message_record(store::Database& db, const std::string& messageId,
-                              const std::string& viewerId) {
-    return message_record(db, kChannelMessages, messageId, viewerId);
+nlohmann::json message_record(store::Database& db, const std::string& message_id,
+                              const std::string& viewer_id) {
+    return message_record(db, kChannelMessages, message_id, viewer_id);
 }
 
 std::vector<nlohmann::json> message_records(store::Database& db, const MessageTables& tables,
-                                            const std::vector<std::string>& messageIds,
-                                            const std::string& viewerId) {
+                                            const std::vector<std::string>& message_ids,
+                                            const std::string& viewer_id) {
     std::vector<nlohmann::json> out;
-    out.reserve(messageIds.size());
-    for (const auto& id : messageIds) out.push_back(message_record(db, tables, id, viewerId));
+    out.reserve(message_ids.size());
+    for (const auto& id : message_ids) out.push_back(message_record(db, tables, id, viewer_id));
     return out;
 }
 
 std::vector<nlohmann::json> message_records(store::Database& db,
-                                            const std::vector<std::string>& messageIds,
-                                            const std::string& viewerId) {
-    return message_records(db, kChannelMessages, messageIds, viewerId);
+                                            const std::vector<std::string>& message_ids,
+                                            const std::string& viewer_id) {
+    return message_records(db, kChannelMessages, message_ids, viewer_id);
 }
 
 }  // namespace murmika::messages

@@ -16,13 +16,13 @@ namespace murmika::messages {
 
 // Where one kind of message lives. The names are fixed here, never taken from a request.
 struct MessageTables {
-    const char* messages;     // seq, id, <scope>, author_id, content, created_at, edited_at, ...
-    const char* reactions;    // message_id, user_id, emoji_key, kind, created_seq
-    const char* reports;      // id, message_id, reporter_id, reason, created_at
-    const char* nonces;       // requester_id, scope_id, nonce, message_id, created_at
-    const char* scopeColumn;  // "channel_id" or "conversation_id"
-    const char* scopeField;   // the record's field: "channelId" or "conversationId"
-    bool channelScoped;       // attachments, pins and server-relative custom emoji
+    const char* messages;      // seq, id, <scope>, author_id, content, created_at, edited_at, ...
+    const char* reactions;     // message_id, user_id, emoji_key, kind, created_seq
+    const char* reports;       // id, message_id, reporter_id, reason, created_at
+    const char* nonces;        // requester_id, scope_id, nonce, message_id, created_at
+    const char* scope_column;  // "channel_id" or "conversation_id"
+    const char* scope_field;   // the record's field: "channelId" or "conversationId"
+    bool channel_scoped;       // attachments, pins and server-relative custom emoji
 };
 inline constexpr MessageTables kChannelMessages{"channel_messages",
                                                 "message_reactions",
@@ -42,40 +42,40 @@ inline constexpr MessageTables kConversationMessages{"conversation_messages",
 struct MessageRow {
     std::int64_t seq = 0;
     std::string id;
-    std::string channelId;
-    std::string authorId;
+    std::string channel_id;
+    std::string author_id;
     std::string content;
-    std::string createdAt;
-    bool isDeleted = false;
+    std::string created_at;
+    bool is_deleted = false;
 };
 
-std::optional<MessageRow> find_message(store::Database& db, const std::string& channelId,
-                                       const std::string& messageId);
+std::optional<MessageRow> find_message(store::Database& db, const std::string& channel_id,
+                                       const std::string& message_id);
 // `channelId` of the row holds the conversation id for conversation messages.
 std::optional<MessageRow> find_message(store::Database& db, const MessageTables& tables,
-                                       const std::string& scopeId, const std::string& messageId);
+                                       const std::string& scope_id, const std::string& message_id);
 
 // Records of the given message ids, in the given order.
 std::vector<nlohmann::json> message_records(store::Database& db,
-                                            const std::vector<std::string>& messageIds,
-                                            const std::string& viewerId);
-nlohmann::json message_record(store::Database& db, const std::string& messageId,
-                              const std::string& viewerId);
+                                            const std::vector<std::string>& message_ids,
+                                            const std::string& viewer_id);
+nlohmann::json message_record(store::Database& db, const std::string& message_id,
+                              const std::string& viewer_id);
 std::vector<nlohmann::json> message_records(store::Database& db, const MessageTables& tables,
-                                            const std::vector<std::string>& messageIds,
-                                            const std::string& viewerId);
+                                            const std::vector<std::string>& message_ids,
+                                            const std::string& viewer_id);
 nlohmann::json message_record(store::Database& db, const MessageTables& tables,
-                              const std::string& messageId, const std::string& viewerId);
+                              const std::string& message_id, const std::string& viewer_id);
 
 // Users who reacted to the message: the only viewers whose reaction flags differ from a
 // bystander's.
-std::set<std::string> reactors_of(store::Database& db, const std::string& messageId);
+std::set<std::string> reactors_of(store::Database& db, const std::string& message_id);
 
 // The reaction list of one message for one viewer.
-nlohmann::json reaction_list(store::Database& db, const std::string& messageId,
-                             const std::string& viewerId);
+nlohmann::json reaction_list(store::Database& db, const std::string& message_id,
+                             const std::string& viewer_id);
 // Custom emoji on a conversation message always come from some server: they count as external.
 nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
-                             const std::string& messageId, const std::string& viewerId);
+                             const std::string& message_id, const std::string& viewer_id);
 
 }  // namespace murmika::messages

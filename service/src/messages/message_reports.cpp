@@ -14,7 +14,7 @@ constexpr std::size_t kMaxReportReason = 500;
 
 void file_report(store::Database& db, const MessageTables& tables, const MessageRow& message,
                  const http::Request& r) {
-    if (message.authorId == r.user_id) {
+    if (message.author_id == r.user_id) {
         throw http::ApiError::bad_request("messages.self_report_forbidden",
                                           "You cannot report your own message.");
     }

@@ -27,10 +27,10 @@ namespace {
 
 constexpr const char* kAttachmentPurpose = "message-attachment";
 
-MessageRow require_message(store::Database& db, const std::string& channelId,
-                           const std::string& messageId) {
-    auto row = find_message(db, channelId, messageId);
-    if (!row || row->isDeleted)
+MessageRow require_message(store::Database& db, const std::string& channel_id,
+                           const std::string& message_id) {
+    auto row = find_message(db, channel_id, message_id);
+    if (!row || row->is_deleted)
         throw ApiError::not_found("messages.message_not_found", "Message not found.");
     return std::move(*row);
 }
@@ -54,11 +54,11 @@ nlohmann::json array_of(std::vector<nlohmann::json> records) {
 
 // Text-muted members and members in a timeout may read but not write.
 void require_may_write(store::Database& db, const servers::ChannelAccess& access) {
-    members::require_may_write(db, access.channel.serverId, access.member.userId);
+    members::require_may_write(db, access.channel.server_id, access.member.user_id);
 }
 
 std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohmann::json& body,
-                                                const std::string& userId) {
+                                                const std::string& user_id) {
     const auto it = body.find("attachments");
     if (it == body.end() || it->is_null()) return {};
     if (!it->is_array()) {
@@ -85,7 +85,7 @@ std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohm
             throw ApiError::bad_request("messages.attachment_duplicate",
                                         "An attachment is listed twice.");
         }
-        const auto object = c.uploads->take(key, userId, kAttachmentPurpose);
+        const auto object = c.uploads->take(key, user_id, kAttachmentPurpose);
         std::optional<std::string> name;
         if (const auto n = ref.find("fileName"); n != ref.end() && !n->is_null()) {
             if (!n->is_string()) {
@@ -103,7 +103,7 @@ std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohm
     // An object already attached to a message cannot be attached again.
     for (const auto& a : out) {
         auto s = c.db.prepare("SELECT 1 FROM message_attachments WHERE object_key = ?");
-        s.bind_all(a.objectKey);
+        s.bind_all(a.object_key);
         if (s.step())
             throw ApiError::bad_request("messages.attachment_duplicate",
                                         "The file is already attached.");
@@ -113,11 +113,11 @@ std::vector<AttachmentToStore> attachments_from(CommunityContext& c, const nlohm
 
 // Each viewer gets the record with their own reaction flags.
 void publish_updated(CommunityContext& c, const servers::ChannelRow& channel,
-                     const std::string& messageId) {
+                     const std::string& message_id) {
     publish_to_each_viewer(
         c, channel, "MessageUpdated",
-        [&](const std::string& userId) { return message_record(c.db, messageId, userId); },
-        reactors_of(c.db, messageId));
+        [&](const std::string& user_id) { return message_record(c.db, message_id, user_id); },
+        reactors_of(c.db, message_id));
 }
 
 }  // namespace
@@ -152,17 +152,17 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         if (auto first = replayed_record(c.db, kChannelMessages, message.nonce)) {
             return Response::json(*first);
         }
-        message.authorId = r.user_id;
+        message.author_id = r.user_id;
         message.content = content_from(body);
         if (const auto reply = http::optional_string(body, "replyToMessageId")) {
             const auto target = find_message(c.db, access.channel.id, *reply);
-            if (!target || target->isDeleted) {
+            if (!target || target->is_deleted) {
                 throw ApiError::not_found("messages.reply_target_not_found",
                                           "The replied message was not found.");
             }
-            message.replyToMessageId = target->id;
+            message.reply_to_message_id = target->id;
         }
-        message.linkPreview = link_preview_from(body, message.content, c.linkPreviews);
+        message.link_preview = link_preview_from(body, message.content, c.preview_resolver);
         message.attachments = attachments_from(c, body, r.user_id);
         if (http::trim(message.content).empty() && message.attachments.empty()) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
@@ -174,17 +174,17 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
-        if (message.authorId != r.user_id) forbidden();
+        if (message.author_id != r.user_id) forbidden();
         require_may_write(c.db, access);
         const auto body = http::json_object_body(r);
         const auto content = content_from(body);
-        bool hasAttachments = false;
+        bool has_attachments = false;
         {
             auto s = c.db.prepare("SELECT 1 FROM message_attachments WHERE message_id = ?");
             s.bind_all(message.id);
-            hasAttachments = s.step();
+            has_attachments = s.step();
         }
-        if (http::trim(content).empty() && !hasAttachments) {
+        if (http::trim(content).empty() && !has_attachments) {
             throw ApiError::bad_request("messages.content_required", "The message is empty.");
         }
         const bool suppress = http::optional_bool(body, "suppressLinkPreview").value_or(false);
@@ -202,15 +202,15 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
-        if (message.authorId != r.user_id && !access.has(Permission::ManageMessages)) forbidden();
+        if (message.author_id != r.user_id && !access.has(Permission::ManageMessages)) forbidden();
         // Kept as a deleted row so replies can still say what they answered. Its files go: a
         // link handed out earlier must not outlive the message.
-        std::vector<std::string> objectKeys;
+        std::vector<std::string> object_keys;
         {
             auto s =
                 c.db.prepare("SELECT object_key FROM message_attachments WHERE message_id = ?");
             s.bind_all(message.id);
-            while (s.step()) objectKeys.push_back(s.text(0));
+            while (s.step()) object_keys.push_back(s.text(0));
         }
         store::Transaction tx(c.db);
         c.db.prepare("DELETE FROM message_attachments WHERE message_id = ?")
@@ -226,7 +226,7 @@ void register_message_routes(http::Router& router, CommunityContext& c) {
             .run();
         tx.commit();
         if (c.uploads) {
-            for (const auto& key : objectKeys) c.uploads->remove(key);
+            for (const auto& key : object_keys) c.uploads->remove(key);
         }
         publish_to_viewers(c, access.channel, "MessageDeleted",
                            {{"channelId", access.channel.id}, {"messageId", message.id}});

@@ -20,11 +20,11 @@ http::ApiError choose_one_emoji(const char* field) {
 // A unicode emoji is short text without spaces or ASCII letters and digits; a custom emoji id is
 // short text.
 ReactionChoice emoji_choice(const std::optional<std::string>& unicode,
-                            const std::optional<std::string>& customId) {
-    if (customId && !unicode) {
-        if (customId->empty() || customId->size() > kMaxEmojiBytes)
+                            const std::optional<std::string>& custom_id) {
+    if (custom_id && !unicode) {
+        if (custom_id->empty() || custom_id->size() > kMaxEmojiBytes)
             throw choose_one_emoji("customEmojiId");
-        return {*customId, "custom"};
+        return {*custom_id, "custom"};
     }
     if (!unicode || unicode->empty() || unicode->size() > kMaxEmojiBytes)
         throw choose_one_emoji("unicodeEmoji");

@@ -21,7 +21,7 @@ struct ReactionChoice {
 // 400 "messages.request_invalid" unless exactly one well-formed emoji is named. Whether a custom
 // emoji exists and may be used is checked where it is added.
 ReactionChoice emoji_choice(const std::optional<std::string>& unicode,
-                            const std::optional<std::string>& customId);
+                            const std::optional<std::string>& custom_id);
 ReactionChoice emoji_from_body(const http::Request& r);
 ReactionChoice emoji_from_query(const http::Request& r);
 

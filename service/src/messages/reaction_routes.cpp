@@ -23,25 +23,25 @@ using servers::CommunityContext;
 
 namespace {
 
-MessageRow require_message(store::Database& db, const std::string& channelId,
-                           const std::string& messageId) {
-    auto row = find_message(db, channelId, messageId);
-    if (!row || row->isDeleted)
+MessageRow require_message(store::Database& db, const std::string& channel_id,
+                           const std::string& message_id) {
+    auto row = find_message(db, channel_id, message_id);
+    if (!row || row->is_deleted)
         throw ApiError::not_found("messages.message_not_found", "Message not found.");
     return std::move(*row);
 }
 
 Response changed(CommunityContext& c, const servers::ChannelRow& channel,
-                 const std::string& messageId, const std::string& callerId) {
+                 const std::string& message_id, const std::string& caller_id) {
     publish_to_each_viewer(
         c, channel, "MessageReactionUpdated",
-        [&](const std::string& userId) {
+        [&](const std::string& user_id) {
             return nlohmann::json{{"channelId", channel.id},
-                                  {"messageId", messageId},
-                                  {"reactions", reaction_list(c.db, messageId, userId)}};
+                                  {"messageId", message_id},
+                                  {"reactions", reaction_list(c.db, message_id, user_id)}};
         },
-        reactors_of(c.db, messageId));
-    return Response::json({{"reactions", reaction_list(c.db, messageId, callerId)}});
+        reactors_of(c.db, message_id));
+    return Response::json({{"reactions", reaction_list(c.db, message_id, caller_id)}});
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void register_reaction_routes(http::Router& router, CommunityContext& c) {
         const auto access = servers::require_channel_access(c.db, r.param("channelId"), r.user_id,
                                                             {Permission::AddReactions});
         // A timed-out member may read but not react.
-        members::require_may_write(c.db, access.channel.serverId, r.user_id);
+        members::require_may_write(c.db, access.channel.server_id, r.user_id);
         const auto message = require_message(c.db, access.channel.id, r.param("messageId"));
         const auto emoji = emoji_from_body(r);
         // How the author's notification names the emoji.
@@ -60,15 +60,15 @@ void register_reaction_routes(http::Router& router, CommunityContext& c) {
             shown = ":" + emojis::require_reactable_emoji(c.db, access, emoji.key).name + ":";
         }
         const bool added = add_reaction(c.db, kChannelMessages, message.id, r.user_id, emoji);
-        if (added && message.authorId != r.user_id &&
-            servers::is_member(c.db, access.channel.serverId, message.authorId)) {
+        if (added && message.author_id != r.user_id &&
+            servers::is_member(c.db, access.channel.server_id, message.author_id)) {
             auto s = c.db.prepare("SELECT display_name FROM users WHERE id = ?");
             s.bind_all(r.user_id);
             const auto name = s.step() ? s.text(0) : std::string();
             notifications::notify(
-                c, {message.authorId, "message_reacted",
+                c, {message.author_id, "message_reacted",
                     name + " reacted " + shown + " to your message", preview_text(message.content),
-                    access.channel.serverId, access.channel.id, message.id, r.user_id});
+                    access.channel.server_id, access.channel.id, message.id, r.user_id});
         }
         return changed(c, access.channel, message.id, r.user_id);
     });

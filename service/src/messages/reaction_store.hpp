@@ -13,16 +13,17 @@
 namespace murmika::messages {
 
 // True when the reaction is new (a repeated one is ignored). Runs its own transaction.
-bool add_reaction(store::Database& db, const MessageTables& tables, const std::string& messageId,
-                  const std::string& userId, const ReactionChoice& emoji);
-void remove_reaction(store::Database& db, const MessageTables& tables, const std::string& messageId,
-                     const std::string& userId, const ReactionChoice& emoji);
+bool add_reaction(store::Database& db, const MessageTables& tables, const std::string& message_id,
+                  const std::string& user_id, const ReactionChoice& emoji);
+void remove_reaction(store::Database& db, const MessageTables& tables,
+                     const std::string& message_id, const std::string& user_id,
+                     const ReactionChoice& emoji);
 void clear_reactions(store::Database& db, const MessageTables& tables,
-                     const std::string& messageId);
+                     const std::string& message_id);
 
 // The reaction list entries for one emoji, each with the users who chose it, oldest first.
 nlohmann::json reaction_details(store::Database& db, const MessageTables& tables,
-                                const std::string& messageId, const std::string& viewerId,
+                                const std::string& message_id, const std::string& viewer_id,
                                 const ReactionChoice& emoji);
 
 }  // namespace murmika::messages

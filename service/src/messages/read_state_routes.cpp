@@ -15,45 +15,45 @@ namespace {
 
 // Unread: messages of others after the read position. Without a stored position, everything
 // posted since the member joined counts.
-nlohmann::json read_state(store::Database& db, const std::string& channelId,
-                          const std::string& serverId, const std::string& userId) {
-    std::int64_t lastSeq = 0;
-    std::optional<std::string> lastId;
-    std::optional<std::string> lastAt;
+nlohmann::json read_state(store::Database& db, const std::string& channel_id,
+                          const std::string& server_id, const std::string& user_id) {
+    std::int64_t last_seq = 0;
+    std::optional<std::string> last_id;
+    std::optional<std::string> last_at;
     auto stored = db.prepare(
         "SELECT last_read_seq, last_read_message_id, last_read_at FROM channel_read_states "
         "WHERE channel_id = ? AND user_id = ?");
-    stored.bind_all(channelId, userId);
+    stored.bind_all(channel_id, user_id);
     if (stored.step()) {
-        lastSeq = stored.integer(0);
-        lastId = stored.optional_text(1);
-        lastAt = stored.optional_text(2);
+        last_seq = stored.integer(0);
+        last_id = stored.optional_text(1);
+        last_at = stored.optional_text(2);
     } else {
         auto joined = db.prepare(
             "SELECT COALESCE(MAX(m.seq), 0) FROM channel_messages m, server_members sm "
             "WHERE m.channel_id = ? AND sm.server_id = ? AND sm.user_id = ? AND m.created_at <= "
             "sm.joined_at");
-        joined.bind_all(channelId, serverId, userId);
-        if (joined.step()) lastSeq = joined.integer(0);
+        joined.bind_all(channel_id, server_id, user_id);
+        if (joined.step()) last_seq = joined.integer(0);
     }
     auto unread = db.prepare(
         "SELECT COUNT(*), MIN(seq) FROM channel_messages WHERE channel_id = ? AND seq > ? AND "
         "is_deleted = 0 AND author_id <> ?");
-    unread.bind_all(channelId, lastSeq, userId);
+    unread.bind_all(channel_id, last_seq, user_id);
     unread.step();
     const auto count = unread.integer(0);
     nlohmann::json state{
-        {"channelId", channelId},
+        {"channelId", channel_id},
         {"unreadCount", count},
         {"firstUnreadAt", nullptr},
         {"firstUnreadMessageId", nullptr},
-        {"lastReadAt", lastAt ? nlohmann::json(*lastAt) : nlohmann::json(nullptr)},
-        {"lastReadMessageId", lastId ? nlohmann::json(*lastId) : nlohmann::json(nullptr)}};
+        {"lastReadAt", last_at ? nlohmann::json(*last_at) : nlohmann::json(nullptr)},
+        {"lastReadMessageId", last_id ? nlohmann::json(*last_id) : nlohmann::json(nullptr)}};
     // The newest message this count has seen: a client that also counts live messages adds
     // only those created after it, so a message is never counted twice or missed around a reload.
     auto latest = db.prepare(
         "SELECT created_at FROM channel_messages WHERE channel_id = ? ORDER BY seq DESC LIMIT 1");
-    latest.bind_all(channelId);
+    latest.bind_all(channel_id);
     state["latestMessageAt"] = latest.step() ? nlohmann::json(latest.text(0)) : nlohmann::json();
     if (count > 0) {
         auto first = db.prepare("SELECT id, created_at FROM channel_messages WHERE seq = ?");
@@ -89,15 +89,15 @@ void register_read_state_routes(http::Router& router, servers::CommunityContext&
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
         return Response::json(
-            read_state(c.db, access.channel.id, access.channel.serverId, r.user_id));
+            read_state(c.db, access.channel.id, access.channel.server_id, r.user_id));
     });
 
     router.put("/api/channels/{channelId}/read-state", [&c](Request& r) {
         const auto access =
             servers::require_channel_access(c.db, r.param("channelId"), r.user_id, {});
-        const auto messageId =
+        const auto message_id =
             http::required_string(http::json_object_body(r), "lastReadMessageId");
-        const auto message = find_message(c.db, access.channel.id, messageId);
+        const auto message = find_message(c.db, access.channel.id, message_id);
         if (!message) throw ApiError::not_found("messages.message_not_found", "Message not found.");
         // The position only moves forward: a late acknowledgement never marks newer reads unread.
         c.db.prepare(
@@ -112,7 +112,7 @@ void register_read_state_routes(http::Router& router, servers::CommunityContext&
                       store::now_timestamp())
             .run();
         return Response::json(
-            read_state(c.db, access.channel.id, access.channel.serverId, r.user_id));
+            read_state(c.db, access.channel.id, access.channel.server_id, r.user_id));
     });
 }
 

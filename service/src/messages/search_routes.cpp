@@ -55,15 +55,15 @@ void register_search_routes(http::Router& router, servers::CommunityContext& c) 
             }
             limit = std::min(limit, kMaxLimit);
         }
-        std::int64_t beforeSeq = INT64_MAX;
+        std::int64_t before_seq = INT64_MAX;
         if (const auto before = r.query_value("beforeMessageId"); before && !before->empty()) {
             const auto anchor = find_message(c.db, access.channel.id, *before);
             if (!anchor)
                 throw ApiError::not_found("messages.message_not_found", "Message not found.");
-            beforeSeq = anchor->seq;
+            before_seq = anchor->seq;
         }
         const auto author = r.query_value("authorId");
-        const std::optional<std::string> authorId =
+        const std::optional<std::string> author_id =
             author && !author->empty() ? author : std::nullopt;
         auto s = c.db.prepare(
             "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "
@@ -72,7 +72,7 @@ void register_search_routes(http::Router& router, servers::CommunityContext& c) 
             "AND lower(content) LIKE lower(?) ESCAPE '\\' "
             "AND (CAST(? AS TEXT) IS NULL OR author_id = ?) "
             "ORDER BY seq DESC LIMIT ?");
-        s.bind_all(access.channel.id, beforeSeq, like_pattern(query), authorId, authorId,
+        s.bind_all(access.channel.id, before_seq, like_pattern(query), author_id, author_id,
                    limit + 1);
         std::vector<std::string> ids;
         while (s.step()) ids.push_back(s.text(0));

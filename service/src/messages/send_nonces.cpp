@@ -34,11 +34,12 @@ std::optional<std::string> nonce_from(const nlohmann::json& body) {
     return it->get<std::string>();
 }
 
-std::optional<SendNonce> send_nonce_from(const nlohmann::json& body, const std::string& requesterId,
-                                         const std::string& scopeId) {
+std::optional<SendNonce> send_nonce_from(const nlohmann::json& body,
+                                         const std::string& requester_id,
+                                         const std::string& scope_id) {
     auto nonce = nonce_from(body);
     if (!nonce) return std::nullopt;
-    return SendNonce{requesterId, scopeId, std::move(*nonce)};
+    return SendNonce{requester_id, scope_id, std::move(*nonce)};
 }
 
 std::optional<nlohmann::json> replayed_record(store::Database& db, const MessageTables& tables,
@@ -46,7 +47,7 @@ std::optional<nlohmann::json> replayed_record(store::Database& db, const Message
     if (!nonce) return std::nullopt;
     const auto id = message_for_nonce(db, tables, *nonce);
     if (!id) return std::nullopt;
-    return message_record(db, tables, *id, nonce->requesterId);
+    return message_record(db, tables, *id, nonce->requester_id);
 }
 
 std::optional<std::string> message_for_nonce(store::Database& db, const MessageTables& tables,
@@ -55,13 +56,13 @@ std::optional<std::string> message_for_nonce(store::Database& db, const MessageT
         db.prepare(sql({"SELECT n.message_id FROM ", tables.nonces, " n JOIN ", tables.messages,
                         " m ON m.id = n.message_id WHERE n.requester_id = ? AND "
                         "n.scope_id = ? AND n.nonce = ? AND n.created_at >= ?"}));
-    s.bind_all(nonce.requesterId, nonce.scopeId, nonce.nonce, cutoff());
+    s.bind_all(nonce.requester_id, nonce.scope_id, nonce.nonce, cutoff());
     if (!s.step()) return std::nullopt;
     return s.text(0);
 }
 
 void remember_nonce(store::Database& db, const MessageTables& tables, const SendNonce& nonce,
-                    const std::string& messageId) {
+                    const std::string& message_id) {
     // Pruning by age keeps the table to about a day of sends; it also frees this nonce when its
     // earlier use has expired.
     db.prepare(sql({"DELETE FROM ", tables.nonces, " WHERE created_at < ?"}))
@@ -69,12 +70,13 @@ void remember_nonce(store::Database& db, const MessageTables& tables, const Send
         .run();
     db.prepare(sql({"DELETE FROM ", tables.nonces,
                     " WHERE requester_id = ? AND scope_id = ? AND nonce = ?"}))
-        .bind_all(nonce.requesterId, nonce.scopeId, nonce.nonce)
+        .bind_all(nonce.requester_id, nonce.scope_id, nonce.nonce)
         .run();
     db.prepare(sql({"INSERT INTO ", tables.nonces,
                     "(requester_id, scope_id, nonce, message_id, created_at) "
                     "VALUES (?, ?, ?, ?, ?)"}))
-        .bind_all(nonce.requesterId, nonce.scopeId, nonce.nonce, messageId, store::now_timestamp())
+        .bind_all(nonce.requester_id, nonce.scope_id, nonce.nonce, message_id,
+                  store::now_timestamp())
         .run();
 }
 

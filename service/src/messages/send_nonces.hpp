@@ -17,8 +17,8 @@ inline constexpr std::size_t kMaxNonceLength = 64;
 
 // Who sent which nonce to which channel or conversation.
 struct SendNonce {
-    std::string requesterId;
-    std::string scopeId;
+    std::string requester_id;
+    std::string scope_id;
     std::string nonce;
 };
 
@@ -27,8 +27,9 @@ struct SendNonce {
 std::optional<std::string> nonce_from(const nlohmann::json& body);
 
 // The body's nonce for this requester and target, when it carries one.
-std::optional<SendNonce> send_nonce_from(const nlohmann::json& body, const std::string& requesterId,
-                                         const std::string& scopeId);
+std::optional<SendNonce> send_nonce_from(const nlohmann::json& body,
+                                         const std::string& requester_id,
+                                         const std::string& scope_id);
 
 // The message stored under this nonce within the last 24 hours.
 std::optional<std::string> message_for_nonce(store::Database& db, const MessageTables& tables,
@@ -41,6 +42,6 @@ std::optional<nlohmann::json> replayed_record(store::Database& db, const Message
 // Records the nonce for a message being stored; call inside the sending transaction. Uses older
 // than a day are forgotten here, so the nonce may be used afresh.
 void remember_nonce(store::Database& db, const MessageTables& tables, const SendNonce& nonce,
-                    const std::string& messageId);
+                    const std::string& message_id);
 
 }  // namespace murmika::messages

@@ -21,8 +21,8 @@ constexpr const char* kSelect =
 
 nlohmann::json read_record(store::Statement& s) {
     nlohmann::json actor = nullptr;
-    if (const auto actorId = s.optional_text(13); actorId && !s.is_null(14)) {
-        actor = {{"userId", *actorId},
+    if (const auto actor_id = s.optional_text(13); actor_id && !s.is_null(14)) {
+        actor = {{"userId", *actor_id},
                  {"displayName", s.text(14)},
                  {"avatarUrl", nullable(s.optional_text(15))}};
     }
@@ -55,48 +55,48 @@ void notify(servers::CommunityContext& c, const NewNotification& n) {
             "INSERT INTO notifications(id, user_id, type, title, body, created_at, server_id, "
             "channel_id, message_id, actor_id, conversation_id, friendship_id) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(id, n.userId, n.type, n.title, n.body, store::now_timestamp(), n.serverId,
-                  n.channelId, n.messageId, n.actorId, n.conversationId, n.friendshipId)
+        .bind_all(id, n.user_id, n.type, n.title, n.body, store::now_timestamp(), n.server_id,
+                  n.channel_id, n.message_id, n.actor_id, n.conversation_id, n.friendship_id)
         .run();
     auto s = c.db.prepare(std::string(kSelect) + "WHERE n.id = ?");
     s.bind_all(id);
-    if (s.step()) c.events.to_user(n.userId, "NotificationCreated", read_record(s));
-    publish_counts(c, n.userId);
+    if (s.step()) c.events.to_user(n.user_id, "NotificationCreated", read_record(s));
+    publish_counts(c, n.user_id);
 }
 
-nlohmann::json notification_list(store::Database& db, const std::string& userId) {
+nlohmann::json notification_list(store::Database& db, const std::string& user_id) {
     auto s = db.prepare(std::string(kSelect) + "WHERE n.user_id = ? ORDER BY n.seq DESC LIMIT ?");
-    s.bind_all(userId, kListLimit);
+    s.bind_all(user_id, kListLimit);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) list.push_back(read_record(s));
     return list;
 }
 
-std::int64_t unread_count(store::Database& db, const std::string& userId) {
+std::int64_t unread_count(store::Database& db, const std::string& user_id) {
     auto s = db.prepare("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     s.step();
     return s.integer(0);
 }
 
-nlohmann::json channel_tag_counts(store::Database& db, const std::string& userId) {
+nlohmann::json channel_tag_counts(store::Database& db, const std::string& user_id) {
     auto s = db.prepare(
         "SELECT channel_id, COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0 AND "
         "channel_id IS NOT NULL AND type IN ('user_tagged', 'role_tagged', 'reply_received') "
         "GROUP BY channel_id ORDER BY channel_id");
-    s.bind_all(userId);
+    s.bind_all(user_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) list.push_back({{"channelId", s.text(0)}, {"count", s.integer(1)}});
     return list;
 }
 
-nlohmann::json counts_payload(store::Database& db, const std::string& userId) {
-    return {{"unreadCount", unread_count(db, userId)},
-            {"channelTagCounts", channel_tag_counts(db, userId)}};
+nlohmann::json counts_payload(store::Database& db, const std::string& user_id) {
+    return {{"unreadCount", unread_count(db, user_id)},
+            {"channelTagCounts", channel_tag_counts(db, user_id)}};
 }
 
-void publish_counts(servers::CommunityContext& c, const std::string& userId) {
-    c.events.to_user(userId, "NotificationCountsUpdated", counts_payload(c.db, userId));
+void publish_counts(servers::CommunityContext& c, const std::string& user_id) {
+    c.events.to_user(user_id, "NotificationCountsUpdated", counts_payload(c.db, user_id));
 }
 
 }  // namespace murmika::notifications

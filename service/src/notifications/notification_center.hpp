@@ -12,27 +12,27 @@
 namespace murmika::notifications {
 
 struct NewNotification {
-    std::string userId;  // who receives it
-    std::string type;    // "user_tagged", "role_tagged", "reply_received", "message_reacted", ...
+    std::string user_id;  // who receives it
+    std::string type;     // "user_tagged", "role_tagged", "reply_received", "message_reacted", ...
     std::string title;
     std::string body;
-    std::optional<std::string> serverId;
-    std::optional<std::string> channelId;
-    std::optional<std::string> messageId;
-    std::optional<std::string> actorId;
-    std::optional<std::string> conversationId = {};  // messageId then names its message
-    std::optional<std::string> friendshipId = {};
+    std::optional<std::string> server_id;
+    std::optional<std::string> channel_id;
+    std::optional<std::string> message_id;
+    std::optional<std::string> actor_id;
+    std::optional<std::string> conversation_id = {};  // message_id then names its message
+    std::optional<std::string> friendship_id = {};
 };
 
 // Stores it and pushes "NotificationCreated" and "NotificationCountsUpdated" to the receiver.
 void notify(servers::CommunityContext& c, const NewNotification& notification);
 
-nlohmann::json notification_list(store::Database& db, const std::string& userId);
-std::int64_t unread_count(store::Database& db, const std::string& userId);
-nlohmann::json channel_tag_counts(store::Database& db, const std::string& userId);
-nlohmann::json counts_payload(store::Database& db, const std::string& userId);
+nlohmann::json notification_list(store::Database& db, const std::string& user_id);
+std::int64_t unread_count(store::Database& db, const std::string& user_id);
+nlohmann::json channel_tag_counts(store::Database& db, const std::string& user_id);
+nlohmann::json counts_payload(store::Database& db, const std::string& user_id);
 
 // Pushes the current counts to the user's connections.
-void publish_counts(servers::CommunityContext& c, const std::string& userId);
+void publish_counts(servers::CommunityContext& c, const std::string& user_id);
 
 }  // namespace murmika::notifications

@@ -20,21 +20,21 @@ constexpr std::size_t kMaxIdsPerRequest = 500;
 
 // A notification quotes its message; once the user may no longer view that channel (a role or
 // override changed, or they left the server), it is left out rather than leaking the text.
-nlohmann::json still_visible(store::Database& db, const std::string& userId,
+nlohmann::json still_visible(store::Database& db, const std::string& user_id,
                              const nlohmann::json& list) {
     std::map<std::string, bool> visible;
-    const auto may_view = [&](const std::string& channelId) {
-        const auto known = visible.find(channelId);
+    const auto may_view = [&](const std::string& channel_id) {
+        const auto known = visible.find(channel_id);
         if (known != visible.end()) return known->second;
         bool ok = false;
-        const auto channel = servers::find_channel(db, channelId);
-        const auto server = channel ? servers::find_server(db, channel->serverId) : std::nullopt;
-        const auto member = server ? servers::load_member(db, *server, userId) : std::nullopt;
+        const auto channel = servers::find_channel(db, channel_id);
+        const auto server = channel ? servers::find_server(db, channel->server_id) : std::nullopt;
+        const auto member = server ? servers::load_member(db, *server, user_id) : std::nullopt;
         if (member) {
             ok = servers::channel_permissions(db, *member, *channel)
                      .has(permissions::Permission::ViewChannel);
         }
-        visible[channelId] = ok;
+        visible[channel_id] = ok;
         return ok;
     };
     nlohmann::json out = nlohmann::json::array();
@@ -64,27 +64,27 @@ void register_notification_routes(http::Router& router, servers::CommunityContex
     router.post("/api/notifications/read", [&c](Request& r) {
         const auto body = http::json_object_body(r);
         const auto now = store::now_timestamp();
-        const auto markAll = http::optional_bool(body, "markAll").value_or(false);
-        const auto channelId = http::optional_string(body, "channelId");
-        const auto conversationId = http::optional_string(body, "conversationId");
-        const bool hasIds = body.contains("notificationIds") && !body["notificationIds"].is_null();
-        const int chosen = int{markAll} + int{channelId.has_value()} +
-                           int{conversationId.has_value()} + int{hasIds};
+        const auto mark_all = http::optional_bool(body, "markAll").value_or(false);
+        const auto channel_id = http::optional_string(body, "channelId");
+        const auto conversation_id = http::optional_string(body, "conversationId");
+        const bool has_ids = body.contains("notificationIds") && !body["notificationIds"].is_null();
+        const int chosen = int{mark_all} + int{channel_id.has_value()} +
+                           int{conversation_id.has_value()} + int{has_ids};
         if (chosen != 1) {
             throw ApiError::bad_request("common.request_invalid",
                                         "Name exactly one set of notifications to mark read.");
         }
         constexpr const char* kUpdate =
             "UPDATE notifications SET is_read = 1, read_at = ? WHERE user_id = ? AND is_read = 0 ";
-        if (markAll) {
+        if (mark_all) {
             c.db.prepare(kUpdate).bind_all(now, r.user_id).run();
-        } else if (channelId) {
+        } else if (channel_id) {
             c.db.prepare(std::string(kUpdate) + "AND channel_id = ?")
-                .bind_all(now, r.user_id, *channelId)
+                .bind_all(now, r.user_id, *channel_id)
                 .run();
-        } else if (conversationId) {
+        } else if (conversation_id) {
             c.db.prepare(std::string(kUpdate) + "AND conversation_id = ?")
-                .bind_all(now, r.user_id, *conversationId)
+                .bind_all(now, r.user_id, *conversation_id)
                 .run();
         } else {
             const auto ids = http::string_list(body, "notificationIds");

@@ -12,18 +12,18 @@ enum class OverrideTarget { Everyone, Role, Member };
 // One allow/deny rule on a category or channel.
 struct PermissionOverride {
     OverrideTarget target = OverrideTarget::Everyone;
-    std::string roleId;  // set when target is Role
-    std::string userId;  // set when target is Member
+    std::string role_id;  // set when target is Role
+    std::string user_id;  // set when target is Member
     PermissionSet allow;
     PermissionSet deny;
 };
 
 // What the computation needs to know about one member of one server.
 struct MemberGrant {
-    std::string userId;
-    bool isOwner = false;
+    std::string user_id;
+    bool is_owner = false;
     // Permissions of the server's default role, which every member holds.
-    PermissionSet defaultRole;
+    PermissionSet default_role;
     // The member's other roles: id and permissions.
     struct Role {
         std::string id;
@@ -41,7 +41,7 @@ PermissionSet server_permissions(const MemberGrant& member);
 // the member's own rule; within each step deny is removed before allow is added, so an allow at
 // the same step wins. Owner and Administrator hold all regardless of overrides.
 PermissionSet channel_permissions(const MemberGrant& member,
-                                  const std::vector<PermissionOverride>& categoryOverrides,
-                                  const std::vector<PermissionOverride>& channelOverrides);
+                                  const std::vector<PermissionOverride>& category_overrides,
+                                  const std::vector<PermissionOverride>& channel_overrides);
 
 }  // namespace murmika::permissions

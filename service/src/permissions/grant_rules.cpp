@@ -12,9 +12,9 @@ std::string target_key(const PermissionOverride& o) {
         case OverrideTarget::Everyone:
             return "everyone";
         case OverrideTarget::Role:
-            return "role:" + o.roleId;
+            return "role:" + o.role_id;
         case OverrideTarget::Member:
-            return "member:" + o.userId;
+            return "member:" + o.user_id;
     }
     return {};
 }
@@ -31,11 +31,11 @@ PermissionSet granted_beyond(PermissionSet held, PermissionSet before, Permissio
 
 PermissionSet overrides_beyond(PermissionSet held, const std::vector<PermissionOverride>& before,
                                const std::vector<PermissionOverride>& after) {
-    std::map<std::string, std::pair<PermissionOverride, PermissionOverride>> byTarget;
-    for (const auto& o : before) byTarget[target_key(o)].first = o;
-    for (const auto& o : after) byTarget[target_key(o)].second = o;
+    std::map<std::string, std::pair<PermissionOverride, PermissionOverride>> by_target;
+    for (const auto& o : before) by_target[target_key(o)].first = o;
+    for (const auto& o : after) by_target[target_key(o)].second = o;
     std::uint64_t changed = 0;
-    for (const auto& [key, pair] : byTarget) changed |= changed_bits(pair.first, pair.second);
+    for (const auto& [key, pair] : by_target) changed |= changed_bits(pair.first, pair.second);
     return PermissionSet(changed).remove(held);
 }
 

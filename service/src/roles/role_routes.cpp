@@ -29,12 +29,12 @@ constexpr std::size_t kMaxRoleNameLength = 64;
 struct RoleRow {
     std::string id;
     std::string name;
-    std::optional<std::string> colorHex;
+    std::optional<std::string> color_hex;
     PermissionSet permissions;
     std::int64_t position = 0;
-    bool displaySeparately = false;
+    bool display_separately = false;
     bool mentionable = false;
-    bool isSystemDefault = false;
+    bool is_system_default = false;
 };
 
 constexpr const char* kRoleColumns =
@@ -51,26 +51,27 @@ RoleRow read_role(store::Statement& s) {
 nlohmann::json role_record(const RoleRow& r) {
     return {{"id", r.id},
             {"name", r.name},
-            {"colorHex", servers::optional_json(r.colorHex)},
+            {"colorHex", servers::optional_json(r.color_hex)},
             {"permissions", r.permissions.names()},
             {"position", r.position},
-            {"displaySeparately", r.displaySeparately},
+            {"displaySeparately", r.display_separately},
             {"mentionable", r.mentionable},
-            {"isSystemDefault", r.isSystemDefault}};
+            {"isSystemDefault", r.is_system_default}};
 }
 
-std::vector<RoleRow> roles_of(store::Database& db, const std::string& serverId) {
+std::vector<RoleRow> roles_of(store::Database& db, const std::string& server_id) {
     auto s =
         db.prepare(std::string(kRoleColumns) + "WHERE server_id = ? ORDER BY position DESC, name");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     std::vector<RoleRow> out;
     while (s.step()) out.push_back(read_role(s));
     return out;
 }
 
-RoleRow require_role(store::Database& db, const std::string& serverId, const std::string& roleId) {
+RoleRow require_role(store::Database& db, const std::string& server_id,
+                     const std::string& role_id) {
     auto s = db.prepare(std::string(kRoleColumns) + "WHERE id = ? AND server_id = ?");
-    s.bind_all(roleId, serverId);
+    s.bind_all(role_id, server_id);
     if (!s.step()) throw ApiError::not_found("roles.role_not_found", "Role not found.");
     return read_role(s);
 }
@@ -85,12 +86,12 @@ RoleRow require_role(store::Database& db, const std::string& serverId, const std
 void require_may_edit(const MemberAccess& access, const RoleRow& role) {
     if (access.is_owner()) return;
     if (!access.has(Permission::ManageRoles)) forbidden();
-    if (role.isSystemDefault ? access.rank <= 0 : role.position >= access.rank) forbidden();
+    if (role.is_system_default ? access.rank <= 0 : role.position >= access.rank) forbidden();
 }
 
-void roles_changed(CommunityContext& c, const std::string& serverId) {
-    servers::prune_channel_groups(c, serverId);
-    c.events.to_server(serverId, "ServerRolesChanged", {{"serverId", serverId}});
+void roles_changed(CommunityContext& c, const std::string& server_id) {
+    servers::prune_channel_groups(c, server_id);
+    c.events.to_server(server_id, "ServerRolesChanged", {{"serverId", server_id}});
 }
 
 bool valid_color(const std::string& color) {
@@ -144,13 +145,13 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
                                             {{"field", "permissions"}});
             }
             // Only permissions one holds may be handed out (owner and Administrators hold all).
-            if (!permissions::granted_beyond(access.serverPermissions, role.permissions, *set)
+            if (!permissions::granted_beyond(access.server_permissions, role.permissions, *set)
                      .empty())
                 forbidden();
             role.permissions = *set;
         }
         // The default role keeps its name, colour and switches; only its permissions change.
-        if (!role.isSystemDefault) {
+        if (!role.is_system_default) {
             if (const auto name = http::optional_string(body, "name")) {
                 auto valid = servers::valid_name(*name, kMaxRoleNameLength);
                 if (!valid) {
@@ -165,19 +166,19 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
                     throw ApiError::bad_request("roles.color_invalid", "The colour is not valid.",
                                                 {{"field", "colorHex"}});
                 }
-                role.colorHex =
+                role.color_hex =
                     color && !color->empty() ? std::optional<std::string>(*color) : std::nullopt;
             }
             if (const auto v = http::optional_bool(body, "displaySeparately"))
-                role.displaySeparately = *v;
+                role.display_separately = *v;
             if (const auto v = http::optional_bool(body, "mentionable")) role.mentionable = *v;
         }
         c.db.prepare(
                 "UPDATE roles SET name = ?, color_hex = ?, permissions = ?, display_separately = "
                 "?, "
                 "mentionable = ? WHERE id = ?")
-            .bind_all(role.name, role.colorHex, static_cast<std::int64_t>(role.permissions.bits()),
-                      role.displaySeparately, role.mentionable, role.id)
+            .bind_all(role.name, role.color_hex, static_cast<std::int64_t>(role.permissions.bits()),
+                      role.display_separately, role.mentionable, role.id)
             .run();
         roles_changed(c, access.server.id);
         return Response::json(role_record(role));
@@ -186,7 +187,7 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
     router.del("/api/servers/{serverId}/roles/{roleId}", [&c](Request& r) {
         const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
         const auto role = require_role(c.db, access.server.id, r.param("roleId"));
-        if (role.isSystemDefault) {
+        if (role.is_system_default) {
             throw ApiError::bad_request("roles.default_role_protected",
                                         "The default role cannot be deleted.");
         }
@@ -213,7 +214,7 @@ void register_role_routes(http::Router& router, CommunityContext& c) {
         const auto wanted = http::string_list(http::json_object_body(r), "roleIds");
         std::vector<RoleRow> current;
         for (auto& role : roles_of(c.db, access.server.id)) {
-            if (!role.isSystemDefault) current.push_back(std::move(role));
+            if (!role.is_system_default) current.push_back(std::move(role));
         }
         // The list must name every non-default role exactly once, top to bottom.
         std::set<std::string> named(wanted.begin(), wanted.end());

@@ -21,23 +21,23 @@ namespace murmika::servers {
 
 // A member of the channel's server who holds ViewChannel there.
 struct Viewer {
-    std::string userId;
+    std::string user_id;
     permissions::PermissionSet permissions;
-    bool mentionsEnabled = true;
+    bool mentions_enabled = true;
 };
 
 struct ChannelViewers {
     std::vector<Viewer> viewers;
-    std::int64_t memberCount = 0;
+    std::int64_t member_count = 0;
     // Every member sees the channel: the server's group is the audience.
-    bool everyone() const { return static_cast<std::int64_t>(viewers.size()) == memberCount; }
+    bool everyone() const { return static_cast<std::int64_t>(viewers.size()) == member_count; }
 };
 
 // Computes the viewers afresh.
 ChannelViewers load_channel_viewers(store::Database& db, const ChannelRow& channel);
 
 // The change counter of a server's visibility rules (0 before any change).
-std::int64_t access_epoch(store::Database& db, const std::string& serverId);
+std::int64_t access_epoch(store::Database& db, const std::string& server_id);
 
 // Viewers per channel, valid while the server's counter stays the same. One instance per
 // database connection, used from that connection's thread only.
@@ -47,13 +47,13 @@ class ChannelViewerCache {
 
   private:
     struct Entry {
-        std::string serverId;
-        std::optional<std::string> categoryId;
+        std::string server_id;
+        std::optional<std::string> category_id;
         std::int64_t epoch = 0;
         std::shared_ptr<const ChannelViewers> viewers;
     };
     // Enough for every channel a busy service posts in; past it the cache starts over.
-    static constexpr std::size_t max_entries = 4096;
+    static constexpr std::size_t kMaxEntries = 4096;
     std::unordered_map<std::string, Entry> entries_;
 };
 

@@ -36,7 +36,7 @@ void install(app::ServiceContext& service) {
     static std::unique_ptr<CommunityArea> area;
     area = std::make_unique<CommunityArea>(service);
     auto& c = area->context;
-    c.linkPreviews = service.link_previews;
+    c.preview_resolver = service.link_previews;
     register_server_routes(service.router, c);
     register_server_media_routes(service.router, c);
     channels::register_channel_routes(service.router, c);

@@ -27,14 +27,14 @@ struct CommunityContext {
     CommunityEvents& events;
     uploads::UploadService* uploads = nullptr;  // absent in tests that send no files
     // The link previews the service resolved; a message carries only one of those (absent: none).
-    link_previews::PreviewResolver* linkPreviews = nullptr;
+    link_previews::PreviewResolver* preview_resolver = nullptr;
     members::DirectoryCursorCodec cursors = members::DirectoryCursorCodec::with_random_key();
     ChannelViewerCache viewers{};
     // The voice channel a member of a server is connected to, if any. Set by the voice area;
     // unset, nobody counts as being in voice.
-    std::function<std::optional<std::string>(const std::string& serverId,
-                                             const std::string& userId)>
-        voiceChannelOf = nullptr;
+    std::function<std::optional<std::string>(const std::string& server_id,
+                                             const std::string& user_id)>
+        voice_channel_of = nullptr;
 };
 
 }  // namespace murmika::servers

@@ -12,20 +12,20 @@ namespace murmika::servers {
 class HubCommunityEvents final : public CommunityEvents {
   public:
     explicit HubCommunityEvents(hub::Hub& hub) : hub_(hub) {}
-    void to_server(const std::string& serverId, std::string_view event,
+    void to_server(const std::string& server_id, std::string_view event,
                    const nlohmann::json& payload) override;
-    void to_channel(const std::string& channelId, std::string_view event,
+    void to_channel(const std::string& channel_id, std::string_view event,
                     const nlohmann::json& payload) override;
-    void to_user(const std::string& userId, std::string_view event,
+    void to_user(const std::string& user_id, std::string_view event,
                  const nlohmann::json& payload) override;
-    void to_users(const std::vector<std::string>& userIds, std::string_view event,
+    void to_users(const std::vector<std::string>& user_ids, std::string_view event,
                   const nlohmann::json& payload) override;
-    void remove_from_server(const std::string& userId, const std::string& serverId,
-                            const std::vector<std::string>& channelIds) override;
-    void to_conversation(const std::string& conversationId, std::string_view event,
+    void remove_from_server(const std::string& user_id, const std::string& server_id,
+                            const std::vector<std::string>& channel_ids) override;
+    void to_conversation(const std::string& conversation_id, std::string_view event,
                          const nlohmann::json& payload) override;
-    void remove_from_channels(const std::string& userId,
-                              const std::vector<std::string>& channelIds) override;
+    void remove_from_channels(const std::string& user_id,
+                              const std::vector<std::string>& channel_ids) override;
 
   private:
     hub::Hub& hub_;
@@ -37,9 +37,9 @@ void register_hub_methods(hub::Hub& hub, CommunityContext& community);
 
 // After a change to roles, overrides or a member's roles: takes every member out of the groups
 // of the server's channels they may no longer view.
-void prune_channel_groups(CommunityContext& community, const std::string& serverId);
+void prune_channel_groups(CommunityContext& community, const std::string& server_id);
 
 // The ids of a server's channels (for dropping group memberships).
-std::vector<std::string> channel_ids_of(store::Database& db, const std::string& serverId);
+std::vector<std::string> channel_ids_of(store::Database& db, const std::string& server_id);
 
 }  // namespace murmika::servers

@@ -70,16 +70,16 @@ bool is_blank(std::string_view text) {
     return true;
 }
 
-std::variant<std::string, NameProblem> check_name(std::string_view raw, std::size_t maxLength) {
+std::variant<std::string, NameProblem> check_name(std::string_view raw, std::size_t max_length) {
     auto name = http::trim(raw);
-    if (http::utf8_length(name) > maxLength) return NameProblem::too_long;
+    if (http::utf8_length(name) > max_length) return NameProblem::too_long;
     if (has_control_or_bidi_override(name)) return NameProblem::forbidden;
     if (is_blank(name)) return NameProblem::missing;
     return name;
 }
 
-std::optional<std::string> valid_name(std::string_view raw, std::size_t maxLength) {
-    auto checked = check_name(raw, maxLength);
+std::optional<std::string> valid_name(std::string_view raw, std::size_t max_length) {
+    auto checked = check_name(raw, max_length);
     if (auto* name = std::get_if<std::string>(&checked)) return std::move(*name);
     return std::nullopt;
 }

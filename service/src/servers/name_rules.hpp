@@ -29,9 +29,10 @@ enum class NameProblem {
 
 // The trimmed name, or why it cannot be one.
 std::variant<std::string, NameProblem> check_name(std::string_view raw,
-                                                  std::size_t maxLength = kMaxNameLength);
+                                                  std::size_t max_length = kMaxNameLength);
 
 // The trimmed name, or nullopt for any of the problems above.
-std::optional<std::string> valid_name(std::string_view raw, std::size_t maxLength = kMaxNameLength);
+std::optional<std::string> valid_name(std::string_view raw,
+                                      std::size_t max_length = kMaxNameLength);
 
 }  // namespace murmika::servers

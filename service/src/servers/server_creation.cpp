@@ -17,11 +17,11 @@ constexpr permissions::PermissionSet kDefaultRolePermissions{
 
 }  // namespace
 
-void add_member(store::Database& db, const std::string& serverId, const std::string& userId) {
+void add_member(store::Database& db, const std::string& server_id, const std::string& user_id) {
     db.prepare(
           "INSERT INTO server_members(server_id, user_id, joined_at) VALUES (?, ?, ?) "
           "ON CONFLICT DO NOTHING")
-        .bind_all(serverId, userId, store::now_timestamp())
+        .bind_all(server_id, user_id, store::now_timestamp())
         .run();
 }
 
@@ -34,28 +34,28 @@ constexpr const char* kNextTopLevelPosition =
     "UNION ALL SELECT position FROM channels WHERE server_id = ?1 AND category_id IS NULL) AS "
     "top_level)";
 
-std::string add_category(store::Database& db, const std::string& serverId,
+std::string add_category(store::Database& db, const std::string& server_id,
                          const std::string& name) {
     const auto id = store::new_id();
-    db.lock_scope("layout:" + serverId);
+    db.lock_scope("layout:" + server_id);
     db.prepare(std::string("INSERT INTO server_categories(id, server_id, name, position) "
                            "VALUES (?2, ?1, ?3, ") +
                kNextTopLevelPosition + ")")
-        .bind_all(serverId, id, name)
+        .bind_all(server_id, id, name)
         .run();
     return id;
 }
 
-std::string add_channel(store::Database& db, const std::string& serverId,
-                        const std::optional<std::string>& categoryId, const std::string& name,
+std::string add_channel(store::Database& db, const std::string& server_id,
+                        const std::optional<std::string>& category_id, const std::string& name,
                         const std::string& type, const std::optional<std::string>& topic) {
     const auto id = store::new_id();
-    db.lock_scope("layout:" + serverId);
-    if (!categoryId) {
+    db.lock_scope("layout:" + server_id);
+    if (!category_id) {
         db.prepare(std::string("INSERT INTO channels(id, server_id, category_id, name, type, "
                                "topic, position) VALUES (?2, ?1, NULL, ?3, ?4, ?5, ") +
                    kNextTopLevelPosition + ")")
-            .bind_all(serverId, id, name, type, topic)
+            .bind_all(server_id, id, name, type, topic)
             .run();
         return id;
     }
@@ -63,33 +63,33 @@ std::string add_channel(store::Database& db, const std::string& serverId,
           "INSERT INTO channels(id, server_id, category_id, name, type, topic, position) "
           "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(position) + 1, 0) FROM channels "
           "WHERE server_id = ? AND category_id = ?))")
-        .bind_all(id, serverId, categoryId, name, type, topic, serverId, categoryId)
+        .bind_all(id, server_id, category_id, name, type, topic, server_id, category_id)
         .run();
     return id;
 }
 
-CreatedServer create_server(store::Database& db, const std::string& ownerId,
+CreatedServer create_server(store::Database& db, const std::string& owner_id,
                             const std::string& name) {
     store::Transaction tx(db);
     CreatedServer created;
-    created.serverId = store::new_id();
+    created.server_id = store::new_id();
     db.prepare("INSERT INTO servers(id, name, owner_id, created_at) VALUES (?, ?, ?, ?)")
-        .bind_all(created.serverId, name, ownerId, store::now_timestamp())
+        .bind_all(created.server_id, name, owner_id, store::now_timestamp())
         .run();
-    created.defaultRoleId = store::new_id();
+    created.default_role_id = store::new_id();
     db.prepare(
           "INSERT INTO roles(id, server_id, name, color_hex, permissions, position, "
           "is_system_default) VALUES (?, ?, '@everyone', NULL, ?, 0, 1)")
-        .bind_all(created.defaultRoleId, created.serverId,
+        .bind_all(created.default_role_id, created.server_id,
                   static_cast<std::int64_t>(kDefaultRolePermissions.bits()))
         .run();
-    add_member(db, created.serverId, ownerId);
-    created.textCategoryId = add_category(db, created.serverId, "Text Channels");
-    created.voiceCategoryId = add_category(db, created.serverId, "Voice Channels");
-    created.generalChannelId =
-        add_channel(db, created.serverId, created.textCategoryId, "general", "text", std::nullopt);
-    created.voiceChannelId = add_channel(db, created.serverId, created.voiceCategoryId, "General",
-                                         "voice", std::nullopt);
+    add_member(db, created.server_id, owner_id);
+    created.text_category_id = add_category(db, created.server_id, "Text Channels");
+    created.voice_category_id = add_category(db, created.server_id, "Voice Channels");
+    created.general_channel_id = add_channel(db, created.server_id, created.text_category_id,
+                                             "general", "text", std::nullopt);
+    created.voice_channel_id = add_channel(db, created.server_id, created.voice_category_id,
+                                           "General", "voice", std::nullopt);
     tx.commit();
     return created;
 }

@@ -38,7 +38,7 @@ Response save(CommunityContext& c, const MemberAccess& access, const MediaSlot& 
         .run();
     c.events.to_server(access.server.id, "ServerUpdated", {{"serverId", access.server.id}});
     return Response::json(
-        server_record(c.db, require_member(c.db, access.server.id, access.userId)));
+        server_record(c.db, require_member(c.db, access.server.id, access.user_id)));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace murmika::servers {
 
 nlohmann::json server_record(store::Database& db, const MemberAccess& access);
 nlohmann::json channel_record(const ChannelRow& channel, const permissions::PermissionSet& perms);
-std::int64_t member_count(store::Database& db, const std::string& serverId);
+std::int64_t member_count(store::Database& db, const std::string& server_id);
 
 // Optional text as JSON: null when absent.
 inline nlohmann::json optional_json(const std::optional<std::string>& value) {

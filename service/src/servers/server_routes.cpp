@@ -40,9 +40,9 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
             "WHERE m.user_id = ? ORDER BY m.joined_at, s.id");
         ids.bind_all(r.user_id);
         nlohmann::json list = nlohmann::json::array();
-        std::vector<std::string> serverIds;
-        while (ids.step()) serverIds.push_back(ids.text(0));
-        for (const auto& id : serverIds) {
+        std::vector<std::string> server_ids;
+        while (ids.step()) server_ids.push_back(ids.text(0));
+        for (const auto& id : server_ids) {
             list.push_back(server_record(c.db, require_member(c.db, id, r.user_id)));
         }
         return Response::json(list);
@@ -57,7 +57,7 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
         const auto name = server_name_from(http::json_object_body(r));
         const auto created = create_server(c.db, r.user_id, name);
         return Response::json(
-            server_record(c.db, require_member(c.db, created.serverId, r.user_id)), 201);
+            server_record(c.db, require_member(c.db, created.server_id, r.user_id)), 201);
     });
 
     router.patch("/api/servers/{serverId}", [&c](Request& r) {
@@ -78,17 +78,17 @@ void register_server_routes(http::Router& router, CommunityContext& c) {
             throw ApiError::forbidden("messages.operation_forbidden",
                                       "Only the owner can delete the server.");
         }
-        const auto channelIds = channel_ids_of(c.db, access.server.id);
+        const auto channel_ids = channel_ids_of(c.db, access.server.id);
         std::vector<std::string> members;
         auto s = c.db.prepare("SELECT user_id FROM server_members WHERE server_id = ?");
         s.bind_all(access.server.id);
         while (s.step()) members.push_back(s.text(0));
         c.db.prepare("DELETE FROM servers WHERE id = ?").bind_all(access.server.id).run();
         // Every member hears of it, also those not watching the server right now.
-        for (const auto& userId : members) {
-            c.events.to_user(userId, "ServerRemoved",
+        for (const auto& user_id : members) {
+            c.events.to_user(user_id, "ServerRemoved",
                              {{"serverId", access.server.id}, {"reason", "deleted"}});
-            c.events.remove_from_server(userId, access.server.id, channelIds);
+            c.events.remove_from_server(user_id, access.server.id, channel_ids);
         }
         return Response::no_content();
     });

@@ -7,7 +7,7 @@ namespace murmika::uploads {
 namespace {
 
 // Headers of one part (disposition and type); anything longer is not a form we sent.
-constexpr std::size_t max_part_header_bytes = 8 * 1024;
+constexpr std::size_t kMaxPartHeaderBytes = 8 * 1024;
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -103,9 +103,9 @@ bool MultipartReader::step() {
         case Phase::headers: {
             const auto end = pending_.find("\r\n\r\n");
             if (end == std::string::npos) {
-                return pending_.size() > max_part_header_bytes ? fail(State::malformed) : false;
+                return pending_.size() > kMaxPartHeaderBytes ? fail(State::malformed) : false;
             }
-            if (end > max_part_header_bytes) return fail(State::malformed);
+            if (end > kMaxPartHeaderBytes) return fail(State::malformed);
             if (!read_headers(std::string_view(pending_).substr(0, end))) return false;
             pending_.erase(0, end + 4);
             phase_ = Phase::data;

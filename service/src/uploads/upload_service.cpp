@@ -135,7 +135,7 @@ UploadSession UploadService::create_session(const std::string& owner_id,
                              {{"maxBytes", rules.max_bytes}});
     }
     const auto key = store::new_id();
-    const auto expires_at = auth::unix_now() + form_lifetime.count();
+    const auto expires_at = auth::unix_now() + kFormLifetime.count();
     db_.prepare(
            "INSERT INTO uploads(object_key, owner_id, purpose, file_name, content_type, max_bytes,"
            " is_public, created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -258,7 +258,7 @@ class FormReceiver final : public http::BodySink, private PartHandler {
 
   private:
     // Form fields and their framing; a real form needs a few kilobytes.
-    static constexpr std::size_t max_field_bytes = 64 * 1024;
+    static constexpr std::size_t kMaxFieldBytes = 64 * 1024;
 
     bool refuse(int status, std::string_view code, std::string_view message) {
         refused_ = form_error(status, code, message);
@@ -294,7 +294,7 @@ class FormReceiver final : public http::BodySink, private PartHandler {
     bool on_data(std::string_view bytes) override {
         if (field_) {
             field_bytes_ += bytes.size();
-            if (field_bytes_ > max_field_bytes)
+            if (field_bytes_ > kMaxFieldBytes)
                 return refuse(413, "uploads.form_invalid", "The form fields are too large.");
             fields_[*field_].append(bytes);
             return true;
@@ -404,10 +404,10 @@ http::Response UploadService::serve(const StoredObject& object) const {
         if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
             encoded.push_back(static_cast<char>(c));
         } else {
-            static constexpr char hex[] = "0123456789ABCDEF";
+            static constexpr char kHex[] = "0123456789ABCDEF";
             encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 15];
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
         }
     }
     response.headers.emplace_back(

@@ -78,8 +78,8 @@ struct StoredObject {
 
 class UploadService {
   public:
-    static constexpr std::chrono::seconds form_lifetime{15 * 60};
-    static constexpr std::chrono::seconds default_link_lifetime{10 * 60};
+    static constexpr std::chrono::seconds kFormLifetime{15 * 60};
+    static constexpr std::chrono::seconds kDefaultLinkLifetime{10 * 60};
 
     UploadService(store::Database& db, std::filesystem::path objects_dir, std::string signing_key,
                   std::string public_origin);
@@ -99,7 +99,7 @@ class UploadService {
     std::string public_url(const std::string& object_key) const;
     // A link that works without sign-in until it expires.
     std::string access_url(const std::string& object_key,
-                           std::chrono::seconds lifetime = default_link_lifetime) const;
+                           std::chrono::seconds lifetime = kDefaultLinkLifetime) const;
 
     void add_routes(http::Router& router);
 

@@ -52,7 +52,7 @@ void PresenceTracker::refresh(const std::string& user_id) {
     }
     if (batch_.note(user_id, user->presence, shown)) {
         // The timer lives in its own handler, so nothing is left behind when the loop ends first.
-        auto timer = std::make_shared<boost::asio::steady_timer>(*io_, window);
+        auto timer = std::make_shared<boost::asio::steady_timer>(*io_, kWindow);
         timer->async_wait([this, timer](const boost::system::error_code& ec) {
             if (!ec) flush();
         });

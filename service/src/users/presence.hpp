@@ -53,7 +53,7 @@ bool is_valid_status(const std::string& status);
 
 class PresenceTracker {
   public:
-    static constexpr auto window = std::chrono::milliseconds(100);
+    static constexpr auto kWindow = std::chrono::milliseconds(100);
 
     // Without an event loop (`io` null) every change is announced at once.
     PresenceTracker(store::Database& db, hub::Hub& hub, boost::asio::io_context* io)

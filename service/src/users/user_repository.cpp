@@ -9,7 +9,7 @@
 namespace murmika::users {
 namespace {
 
-constexpr const char* user_columns =
+constexpr const char* kUserColumns =
     "SELECT id, username, email, display_name, password_hash, avatar_object_key, avatar_url,"
     " status, presence, is_platform_admin, is_bot, allow_dms_from_non_friends,"
     " platform_banned_at IS NOT NULL, created_at FROM users ";
@@ -56,7 +56,7 @@ User UserRepository::create(const NewUser& input) {
 }
 
 std::optional<User> UserRepository::find(std::string_view id) const {
-    auto row = db_.prepare(std::string(user_columns) + "WHERE id = ?");
+    auto row = db_.prepare(std::string(kUserColumns) + "WHERE id = ?");
     row.bind(1, id);
     if (!row.step()) return std::nullopt;
     return read_user(row);
@@ -64,7 +64,7 @@ std::optional<User> UserRepository::find(std::string_view id) const {
 
 std::optional<User> UserRepository::find_by_identifier(std::string_view identifier) const {
     const auto key = lower(identifier);
-    auto row = db_.prepare(std::string(user_columns) + "WHERE username = ?1 OR email = ?1");
+    auto row = db_.prepare(std::string(kUserColumns) + "WHERE username = ?1 OR email = ?1");
     row.bind(1, key);
     if (!row.step()) return std::nullopt;
     return read_user(row);

@@ -21,9 +21,9 @@ namespace {
 using http::ApiError;
 using nlohmann::json;
 
-constexpr std::size_t max_note_length = 512;
-constexpr std::size_t max_display_name_length = 64;
-constexpr const char* avatar_purpose = "avatar";
+constexpr std::size_t kMaxNoteLength = 512;
+constexpr std::size_t kMaxDisplayNameLength = 64;
+constexpr const char* kAvatarPurpose = "avatar";
 
 class UsersArea {
   public:
@@ -80,7 +80,7 @@ class UsersArea {
         if (display_name) {
             *display_name = http::trim(*display_name);
             if (servers::is_blank(*display_name) ||
-                http::utf8_length(*display_name) > max_display_name_length ||
+                http::utf8_length(*display_name) > kMaxDisplayNameLength ||
                 servers::has_control_or_bidi_override(*display_name)) {
                 throw ApiError::bad_request("users.display_name_invalid",
                                             "The display name must be 1 to 64 characters.",
@@ -105,14 +105,14 @@ class UsersArea {
     http::Response avatar_session(const http::Request& request) {
         const auto upload = uploads::read_upload_request(http::json_object_body(request));
         const auto session = context_.uploads.create_session(
-            request.user_id, upload, uploads::UploadRules::image(avatar_purpose));
+            request.user_id, upload, uploads::UploadRules::image(kAvatarPurpose));
         return http::Response::json(session.to_json());
     }
 
     http::Response complete_avatar(const http::Request& request) {
         const auto body = http::json_object_body(request);
         const auto key = http::required_string(body, "objectKey");
-        const auto object = context_.uploads.take(key, request.user_id, avatar_purpose);
+        const auto object = context_.uploads.take(key, request.user_id, kAvatarPurpose);
         const auto before = current(request);
         UserRepository(context_.db)
             .set_avatar(request.user_id, object.object_key,
@@ -152,10 +152,10 @@ class UsersArea {
         const auto user = target(request);
         const auto body = http::json_object_body(request);
         const auto content = http::trim(http::optional_string(body, "content").value_or(""));
-        if (http::utf8_length(content) > max_note_length) {
+        if (http::utf8_length(content) > kMaxNoteLength) {
             throw ApiError::bad_request("users.note_too_long",
                                         "A note can be at most 512 characters long.",
-                                        {{"maxLength", max_note_length}});
+                                        {{"maxLength", kMaxNoteLength}});
         }
         if (content.empty()) {
             context_.db.prepare("DELETE FROM user_notes WHERE owner_id = ? AND target_id = ?")

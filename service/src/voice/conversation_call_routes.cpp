@@ -15,37 +15,37 @@ using http::Request;
 using http::Response;
 
 void ring_conversation(servers::CommunityContext& community, VoiceRooms& rooms,
-                       const std::string& conversationId, const std::string& callerId) {
-    const auto admission = rooms.conversation_admission(conversationId, callerId);
+                       const std::string& conversation_id, const std::string& caller_id) {
+    const auto admission = rooms.conversation_admission(conversation_id, caller_id);
     if (!admission.admitted()) {
         throw http::ApiError(admission.status, admission.refusal,
                              admission.status == 404 ? "The conversation could not be found."
                                                      : "You cannot call in this conversation.");
     }
-    const auto conversation = conversations::find_conversation(community.db, conversationId);
-    const auto caller = users::UserRepository(community.db).find(callerId);
+    const auto conversation = conversations::find_conversation(community.db, conversation_id);
+    const auto caller = users::UserRepository(community.db).find(caller_id);
     if (!conversation || !caller) {
         throw http::ApiError::not_found("voice.user_unavailable", "The user is not available.");
     }
-    const auto callerName = caller->display_name.empty() ? caller->username : caller->display_name;
+    const auto caller_name = caller->display_name.empty() ? caller->username : caller->display_name;
 
     std::vector<std::string> others;
-    for (const auto& id : conversations::member_ids(community.db, conversationId))
-        if (id != callerId) others.push_back(id);
+    for (const auto& id : conversations::member_ids(community.db, conversation_id))
+        if (id != caller_id) others.push_back(id);
     community.events.to_users(
         others, "ConversationVoicePingReceived",
-        {{"conversationId", conversationId},
+        {{"conversationId", conversation_id},
          {"conversationName",
           conversation->name ? nlohmann::json(*conversation->name) : nlohmann::json()},
-         {"actorUserId", callerId},
-         {"actorDisplayName", callerName}});
+         {"actorUserId", caller_id},
+         {"actorDisplayName", caller_name}});
     for (const auto& id : others) {
         notifications::NewNotification ring;
-        ring.userId = id;
+        ring.user_id = id;
         ring.type = "conversation_voice_ping";
-        ring.title = callerName + " is calling you";
-        ring.actorId = callerId;
-        ring.conversationId = conversationId;
+        ring.title = caller_name + " is calling you";
+        ring.actor_id = caller_id;
+        ring.conversation_id = conversation_id;
         notifications::notify(community, ring);
     }
 }

@@ -21,6 +21,6 @@ void register_conversation_call_routes(http::Router& router, servers::CommunityC
 // Tells the other members that the caller invites them to the call: the hub event and a
 // notification each.
 void ring_conversation(servers::CommunityContext& community, VoiceRooms& rooms,
-                       const std::string& conversationId, const std::string& callerId);
+                       const std::string& conversation_id, const std::string& caller_id);
 
 }  // namespace murmika::voice

@@ -8,7 +8,7 @@ namespace murmika::voice {
 
 namespace {
 
-constexpr std::int64_t allowed_clock_skew_seconds = 10;
+constexpr std::int64_t kAllowedClockSkewSeconds = 10;
 
 std::string hmac_sha256(std::string_view key, std::string_view input) {
     unsigned char mac[crypto_auth_hmacsha256_BYTES];
@@ -26,13 +26,13 @@ std::string hmac_sha256(std::string_view key, std::string_view input) {
 nlohmann::json VideoGrant::to_json() const {
     nlohmann::json out = nlohmann::json::object();
     if (!room.empty()) out["room"] = room;
-    if (roomJoin) out["roomJoin"] = true;
-    if (roomAdmin) out["roomAdmin"] = true;
-    if (roomList) out["roomList"] = true;
-    if (canPublish) out["canPublish"] = *canPublish;
-    if (canSubscribe) out["canSubscribe"] = *canSubscribe;
-    if (canPublishData) out["canPublishData"] = *canPublishData;
-    if (canPublishSources) out["canPublishSources"] = *canPublishSources;
+    if (room_join) out["roomJoin"] = true;
+    if (room_admin) out["roomAdmin"] = true;
+    if (room_list) out["roomList"] = true;
+    if (can_publish) out["canPublish"] = *can_publish;
+    if (can_subscribe) out["canSubscribe"] = *can_subscribe;
+    if (can_publish_data) out["canPublishData"] = *can_publish_data;
+    if (can_publish_sources) out["canPublishSources"] = *can_publish_sources;
     return out;
 }
 
@@ -80,12 +80,12 @@ std::optional<nlohmann::json> verify_media_token(const MediaServer& server, std:
     if (iss == claims.end() || !iss->is_string() || *iss != server.key) return std::nullopt;
     const auto exp = claims.find("exp");
     if (exp == claims.end() || !exp->is_number_integer() ||
-        exp->get<std::int64_t>() + allowed_clock_skew_seconds <= now_seconds) {
+        exp->get<std::int64_t>() + kAllowedClockSkewSeconds <= now_seconds) {
         return std::nullopt;
     }
     if (const auto nbf = claims.find("nbf"); nbf != claims.end()) {
         if (!nbf->is_number_integer() ||
-            nbf->get<std::int64_t>() > now_seconds + allowed_clock_skew_seconds) {
+            nbf->get<std::int64_t>() > now_seconds + kAllowedClockSkewSeconds) {
             return std::nullopt;
         }
     }

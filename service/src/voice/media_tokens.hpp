@@ -19,12 +19,12 @@ namespace murmika::voice {
 // What the holder may do; only the fields set are written into the token.
 struct VideoGrant {
     std::string room;
-    bool roomJoin = false;
-    bool roomAdmin = false;
-    bool roomList = false;
-    std::optional<bool> canPublish, canSubscribe, canPublishData;
+    bool room_join = false;
+    bool room_admin = false;
+    bool room_list = false;
+    std::optional<bool> can_publish, can_subscribe, can_publish_data;
     // Which track sources publishing covers ("microphone", "screen_share", ...); unset: all.
-    std::optional<std::vector<std::string>> canPublishSources;
+    std::optional<std::vector<std::string>> can_publish_sources;
 
     nlohmann::json to_json() const;
 };

@@ -13,7 +13,7 @@ namespace murmika::voice {
 
 struct MediaParticipant {
     std::string identity;
-    std::string sessionId;
+    std::string session_id;
     std::string name;
 };
 struct MediaRoom {
@@ -27,7 +27,7 @@ class RoomControl {
     virtual void remove_participant(const std::string& room, const std::string& identity) = 0;
     // Publishing at all, and the screen sources within it.
     virtual void set_can_publish(const std::string& room, const std::string& identity,
-                                 bool canPublish, bool canShareScreen) = 0;
+                                 bool can_publish, bool can_share_screen) = 0;
     // Every room with its participants, or nullopt when the media server could not be asked.
     virtual void list_rooms(std::function<void(std::optional<std::vector<MediaRoom>>)> done) = 0;
     // true when the media server answered its room API within the call's limit.

@@ -17,10 +17,10 @@ struct RoomRef {
 };
 
 std::string room_name(RoomScope scope, const std::string& id);
-std::optional<RoomRef> room_of_name(const std::string& roomName);
+std::optional<RoomRef> room_of_name(const std::string& name);
 
-std::string channel_room_name(const std::string& channelId);
+std::string channel_room_name(const std::string& channel_id);
 // The channel id inside a room name of ours, or nullopt (also for conversation rooms).
-std::optional<std::string> channel_of_room(const std::string& roomName);
+std::optional<std::string> channel_of_room(const std::string& name);
 
 }  // namespace murmika::voice

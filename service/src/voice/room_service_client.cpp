@@ -20,9 +20,9 @@ using tcp = boost::asio::ip::tcp;
 
 namespace {
 
-constexpr auto call_timeout = std::chrono::seconds(3);
-constexpr auto service_token_lifetime = std::chrono::seconds(60);
-constexpr std::size_t answer_limit = 4 * 1024 * 1024;
+constexpr auto kCallTimeout = std::chrono::seconds(3);
+constexpr auto kServiceTokenLifetime = std::chrono::seconds(60);
+constexpr std::size_t kAnswerLimit = 4 * 1024 * 1024;
 
 // One request/answer exchange; keeps itself alive through its completion handlers.
 class Exchange : public std::enable_shared_from_this<Exchange> {
@@ -30,11 +30,11 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     Exchange(boost::asio::io_context& io, http::request<http::string_body> request,
              RoomServiceClient::Callback done)
         : resolver_(io), stream_(io), request_(std::move(request)), done_(std::move(done)) {
-        parser_.body_limit(answer_limit);
+        parser_.body_limit(kAnswerLimit);
     }
 
     void start(const std::string& host, const std::string& port) {
-        stream_.expires_after(call_timeout);
+        stream_.expires_after(kCallTimeout);
         resolver_.async_resolve(host, port, [self = shared_from_this()](auto ec, auto results) {
             if (ec) return self->finish(std::nullopt);
             self->stream_.async_connect(results, [self](auto ec2, auto) {
@@ -101,7 +101,7 @@ void RoomServiceClient::call(const std::string& method, const nlohmann::json& bo
                              const VideoGrant& grant, Callback done) {
     TokenRequest token;
     token.grant = grant;
-    token.lifetime = service_token_lifetime;
+    token.lifetime = kServiceTokenLifetime;
     http::request<http::string_body> request{http::verb::post,
                                              "/twirp/livekit.RoomService/" + method, 11};
     request.set(http::field::host, host_ + ":" + port_);
@@ -139,7 +139,7 @@ std::string text_field(const nlohmann::json& object, const char* name) {
 void RoomServiceClient::list_rooms(
     std::function<void(std::optional<std::vector<MediaRoom>>)> done) {
     VideoGrant grant;
-    grant.roomList = true;
+    grant.room_list = true;
     call("ListRooms", nlohmann::json::object(), grant,
          [this, done = std::move(done)](std::optional<nlohmann::json> answer) mutable {
              if (!answer) return done(std::nullopt);
@@ -156,7 +156,7 @@ void RoomServiceClient::list_rooms(
                  listing->rooms[i].name = name;
                  VideoGrant admin;
                  admin.room = name;
-                 admin.roomAdmin = true;
+                 admin.room_admin = true;
                  call("ListParticipants", {{"room", name}}, admin,
                       [listing, i](std::optional<nlohmann::json> people) {
                           if (!people) {
@@ -181,7 +181,7 @@ void RoomServiceClient::list_rooms(
 void RoomServiceClient::check_health(std::function<void(bool)> done) {
     // The room list alone (no participants): the cheapest call that needs the server's own state.
     VideoGrant grant;
-    grant.roomList = true;
+    grant.room_list = true;
     call("ListRooms", nlohmann::json::object(), grant,
          [done = std::move(done)](std::optional<nlohmann::json> answer) {
              done(answer.has_value());
@@ -191,25 +191,25 @@ void RoomServiceClient::check_health(std::function<void(bool)> done) {
 void RoomServiceClient::remove_participant(const std::string& room, const std::string& identity) {
     VideoGrant grant;
     grant.room = room;
-    grant.roomAdmin = true;
+    grant.room_admin = true;
     call("RemoveParticipant", {{"room", room}, {"identity", identity}}, grant, {});
 }
 
 void RoomServiceClient::set_can_publish(const std::string& room, const std::string& identity,
-                                        bool canPublish, bool canShareScreen) {
+                                        bool can_publish, bool can_share_screen) {
     VideoGrant grant;
     grant.room = room;
-    grant.roomAdmin = true;
+    grant.room_admin = true;
     // The permission replaces the whole previous one: an empty source list would allow them all.
     nlohmann::json sources = nlohmann::json::array();
-    for (const auto& source : publish_sources(canShareScreen)) {
+    for (const auto& source : publish_sources(can_share_screen)) {
         std::string name = source;
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         sources.push_back(std::move(name));
     }
     const nlohmann::json permission = {{"canSubscribe", true},
-                                       {"canPublish", canPublish},
+                                       {"canPublish", can_publish},
                                        {"canPublishData", true},
                                        {"canPublishSources", std::move(sources)}};
     call("UpdateParticipant", {{"room", room}, {"identity", identity}, {"permission", permission}},

@@ -25,8 +25,8 @@ class RoomServiceClient final : public RoomControl {
     RoomServiceClient(boost::asio::io_context& io, MediaServer server);
 
     void remove_participant(const std::string& room, const std::string& identity) override;
-    void set_can_publish(const std::string& room, const std::string& identity, bool canPublish,
-                         bool canShareScreen) override;
+    void set_can_publish(const std::string& room, const std::string& identity, bool can_publish,
+                         bool can_share_screen) override;
     void list_rooms(std::function<void(std::optional<std::vector<MediaRoom>>)> done) override;
     void check_health(std::function<void(bool)> done) override;
 

@@ -15,27 +15,27 @@
 namespace murmika::voice {
 
 struct MemberVoiceStanding {
-    permissions::PermissionSet channelPermissions;
-    bool isVoiceChannel = true;
-    bool serverMuted = false;  // the member record's server voice mute
-    bool timedOut = false;     // a moderation timeout is in force
+    permissions::PermissionSet channel_permissions;
+    bool is_voice_channel = true;
+    bool server_muted = false;  // the member record's server voice mute
+    bool timed_out = false;     // a moderation timeout is in force
 };
 
 struct Admission {
     // Empty when admitted; else the error code the client gets ("voice.…" or a 404-style code).
     std::string refusal;
     int status = 200;
-    bool canPublish = false;
-    bool canShareScreen = false;
+    bool can_publish = false;
+    bool can_share_screen = false;
 
     bool admitted() const { return refusal.empty(); }
 };
 
 struct ConversationCallStanding {
-    bool isMember = false;
-    bool isDirect = false;
-    bool otherPersonPresent = true;  // a direct conversation's other member still exists
-    bool blocked = false;            // a block between the two people of a direct conversation
+    bool is_member = false;
+    bool is_direct = false;
+    bool other_person_present = true;  // a direct conversation's other member still exists
+    bool blocked = false;              // a block between the two people of a direct conversation
 };
 
 // ViewChannel + Connect to enter (a channel one cannot view does not exist for them); Speak and
@@ -49,6 +49,6 @@ Admission decide_admission(const MemberVoiceStanding& standing);
 // either way. Calls carry voice, no screens.
 Admission decide_conversation_admission(const ConversationCallStanding& standing);
 
-std::vector<std::string> publish_sources(bool canShareScreen);
+std::vector<std::string> publish_sources(bool can_share_screen);
 
 }  // namespace murmika::voice

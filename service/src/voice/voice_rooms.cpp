@@ -19,7 +19,7 @@ nlohmann::json nullable(const std::optional<std::string>& text) {
 }
 
 bool is_in(const RosterEntry* entry, const RoomRef& room) {
-    return entry && entry->scope == room.scope && entry->roomId == room.id;
+    return entry && entry->scope == room.scope && entry->room_id == room.id;
 }
 
 const char* refusal_text(const Admission& admission) {
@@ -37,9 +37,9 @@ const char* refusal_text(const Admission& admission) {
 }  // namespace
 
 nlohmann::json participant_record(const RosterEntry& entry) {
-    return {{"userId", entry.userId},
-            {"displayName", entry.displayName},
-            {"avatarUrl", nullable(entry.avatarUrl)}};
+    return {{"userId", entry.user_id},
+            {"displayName", entry.display_name},
+            {"avatarUrl", nullable(entry.avatar_url)}};
 }
 
 VoiceRooms::VoiceRooms(servers::CommunityContext& community, std::optional<MediaServer> server,
@@ -72,153 +72,155 @@ void VoiceRooms::media_answered(bool answered, std::chrono::steady_clock::time_p
 
 void VoiceRooms::forget_unconfirmable() {
     for (const auto& entry : rosters_.all()) {
-        if (entry.sessionId.empty()) continue;  // admitted only: expires by itself
+        if (entry.session_id.empty()) continue;  // admitted only: expires by itself
         // Not removed through the room API: nobody answers it, and a client that reconnects to
         // the returning server must keep its session.
-        rosters_.remove(entry.userId);
-        offline_since_.erase(entry.userId);
+        rosters_.remove(entry.user_id);
+        offline_since_.erase(entry.user_id);
         announce(entry, "left");
     }
 }
 
-VoiceRooms::Standing VoiceRooms::standing_of(const RoomRef& room, const std::string& userId) {
-    if (room.scope == RoomScope::channel) return channel_standing(room.id, userId);
-    return {conversation_admission(room.id, userId), {}};
+VoiceRooms::Standing VoiceRooms::standing_of(const RoomRef& room, const std::string& user_id) {
+    if (room.scope == RoomScope::channel) return channel_standing(room.id, user_id);
+    return {conversation_admission(room.id, user_id), {}};
 }
 
-VoiceRooms::Standing VoiceRooms::channel_standing(const std::string& channelId,
-                                                  const std::string& userId) {
+VoiceRooms::Standing VoiceRooms::channel_standing(const std::string& channel_id,
+                                                  const std::string& user_id) {
     Standing out;
     out.admission = {"voice.channel_not_found", 404};
-    const auto channel = servers::find_channel(c_.db, channelId);
+    const auto channel = servers::find_channel(c_.db, channel_id);
     if (!channel) return out;
-    const auto server = servers::find_server(c_.db, channel->serverId);
+    const auto server = servers::find_server(c_.db, channel->server_id);
     if (!server) return out;
-    const auto member = servers::load_member(c_.db, *server, userId);
+    const auto member = servers::load_member(c_.db, *server, user_id);
     if (!member) return out;
     MemberVoiceStanding standing;
-    standing.channelPermissions = servers::channel_permissions(c_.db, *member, *channel);
-    standing.isVoiceChannel = channel->type == "voice";
+    standing.channel_permissions = servers::channel_permissions(c_.db, *member, *channel);
+    standing.is_voice_channel = channel->type == "voice";
     // Server mute and timeouts as moderation defines them.
-    standing.serverMuted = members::is_server_muted(c_.db, server->id, userId);
-    standing.timedOut = members::is_timed_out(c_.db, server->id, userId);
+    standing.server_muted = members::is_server_muted(c_.db, server->id, user_id);
+    standing.timed_out = members::is_timed_out(c_.db, server->id, user_id);
     out.admission = decide_admission(standing);
-    out.serverId = server->id;
+    out.server_id = server->id;
     return out;
 }
 
-Admission VoiceRooms::conversation_admission(const std::string& conversationId,
-                                             const std::string& userId) {
+Admission VoiceRooms::conversation_admission(const std::string& conversation_id,
+                                             const std::string& user_id) {
     ConversationCallStanding standing;
-    const auto row = conversations::find_conversation(c_.db, conversationId);
-    standing.isMember = row && conversations::is_conversation_member(c_.db, conversationId, userId);
-    if (standing.isMember && !row->is_group()) {
-        standing.isDirect = true;
+    const auto row = conversations::find_conversation(c_.db, conversation_id);
+    standing.is_member =
+        row && conversations::is_conversation_member(c_.db, conversation_id, user_id);
+    if (standing.is_member && !row->is_group()) {
+        standing.is_direct = true;
         std::optional<std::string> other;
-        for (const auto& id : conversations::member_ids(c_.db, conversationId))
-            if (id != userId) other = id;
-        standing.otherPersonPresent = other && users::UserRepository(c_.db).find(*other);
-        standing.blocked = other && friends::either_blocked(c_.db, userId, *other);
+        for (const auto& id : conversations::member_ids(c_.db, conversation_id))
+            if (id != user_id) other = id;
+        standing.other_person_present = other && users::UserRepository(c_.db).find(*other);
+        standing.blocked = other && friends::either_blocked(c_.db, user_id, *other);
     }
     return decide_conversation_admission(standing);
 }
 
 RosterEntry VoiceRooms::entry_for(const RoomRef& room, const Standing& standing,
-                                  const std::string& userId) {
-    const auto user = users::UserRepository(c_.db).find(userId);
+                                  const std::string& user_id) {
+    const auto user = users::UserRepository(c_.db).find(user_id);
     if (!user) throw ApiError::not_found("voice.user_unavailable", "The user is not available.");
     RosterEntry entry;
-    entry.userId = userId;
-    entry.displayName = user->display_name.empty() ? user->username : user->display_name;
-    entry.avatarUrl = user->avatar_url;
+    entry.user_id = user_id;
+    entry.display_name = user->display_name.empty() ? user->username : user->display_name;
+    entry.avatar_url = user->avatar_url;
     entry.scope = room.scope;
-    entry.roomId = room.id;
-    entry.serverId = standing.serverId;
-    entry.canPublish = standing.admission.canPublish;
-    entry.canShareScreen = standing.admission.canShareScreen;
-    entry.admittedAt = std::chrono::steady_clock::now();
+    entry.room_id = room.id;
+    entry.server_id = standing.server_id;
+    entry.can_publish = standing.admission.can_publish;
+    entry.can_share_screen = standing.admission.can_share_screen;
+    entry.admitted_at = std::chrono::steady_clock::now();
     return entry;
 }
 
-nlohmann::json VoiceRooms::join(const std::string& channelId, const std::string& userId,
+nlohmann::json VoiceRooms::join(const std::string& channel_id, const std::string& user_id,
                                 std::int64_t now_seconds) {
-    return join_room({RoomScope::channel, channelId}, userId, now_seconds);
+    return join_room({RoomScope::channel, channel_id}, user_id, now_seconds);
 }
 
-void VoiceRooms::leave(const std::string& channelId, const std::string& userId) {
-    leave_room({RoomScope::channel, channelId}, userId);
+void VoiceRooms::leave(const std::string& channel_id, const std::string& user_id) {
+    leave_room({RoomScope::channel, channel_id}, user_id);
 }
 
-nlohmann::json VoiceRooms::join_conversation(const std::string& conversationId,
-                                             const std::string& userId, std::int64_t now_seconds) {
-    return join_room({RoomScope::conversation, conversationId}, userId, now_seconds);
+nlohmann::json VoiceRooms::join_conversation(const std::string& conversation_id,
+                                             const std::string& user_id, std::int64_t now_seconds) {
+    return join_room({RoomScope::conversation, conversation_id}, user_id, now_seconds);
 }
 
-void VoiceRooms::leave_conversation(const std::string& conversationId, const std::string& userId) {
-    leave_room({RoomScope::conversation, conversationId}, userId);
+void VoiceRooms::leave_conversation(const std::string& conversation_id,
+                                    const std::string& user_id) {
+    leave_room({RoomScope::conversation, conversation_id}, user_id);
 }
 
-nlohmann::json VoiceRooms::conversation_participants(const std::string& conversationId,
-                                                     const std::string& userId) {
-    conversations::require_conversation(c_.db, conversationId, userId);
-    return present_in(conversationId);
+nlohmann::json VoiceRooms::conversation_participants(const std::string& conversation_id,
+                                                     const std::string& user_id) {
+    conversations::require_conversation(c_.db, conversation_id, user_id);
+    return present_in(conversation_id);
 }
 
-nlohmann::json VoiceRooms::present_in(const std::string& roomId, const std::string& except) const {
+nlohmann::json VoiceRooms::present_in(const std::string& room_id, const std::string& except) const {
     nlohmann::json participants = nlohmann::json::array();
-    for (const auto& other : rosters_.in_room(roomId)) {
-        if (other.userId != except && !other.sessionId.empty())
+    for (const auto& other : rosters_.in_room(room_id)) {
+        if (other.user_id != except && !other.session_id.empty())
             participants.push_back(participant_record(other));
     }
     return participants;
 }
 
-nlohmann::json VoiceRooms::join_room(const RoomRef& room, const std::string& userId,
+nlohmann::json VoiceRooms::join_room(const RoomRef& room, const std::string& user_id,
                                      std::int64_t now_seconds) {
     require_media_server();
-    const auto standing = standing_of(room, userId);
+    const auto standing = standing_of(room, user_id);
     const auto& admission = standing.admission;
     if (!admission.admitted())
         throw ApiError(admission.status, admission.refusal, refusal_text(admission));
-    auto entry = entry_for(room, standing, userId);
-    offline_since_.erase(userId);
+    auto entry = entry_for(room, standing, user_id);
+    offline_since_.erase(user_id);
 
     // The same room again (a reload, a second client): keep the confirmed session until the new
     // client's participant replaces it, so the roster does not flicker.
-    if (const auto* current = rosters_.find(userId); is_in(current, room)) {
-        entry.sessionId = current->sessionId;
+    if (const auto* current = rosters_.find(user_id); is_in(current, room)) {
+        entry.session_id = current->session_id;
     }
     if (const auto replaced = rosters_.admit(entry); replaced && !is_in(&*replaced, room)) {
         end_session(*replaced);
     }
 
     TokenRequest token;
-    token.identity = userId;
-    token.name = entry.displayName;
-    token.lifetime = grant_lifetime;
+    token.identity = user_id;
+    token.name = entry.display_name;
+    token.lifetime = kGrantLifetime;
     token.grant.room = room_name(room.scope, room.id);
-    token.grant.roomJoin = true;
-    token.grant.canPublish = admission.canPublish;
-    token.grant.canSubscribe = true;
-    token.grant.canPublishData = true;
-    token.grant.canPublishSources = publish_sources(admission.canShareScreen);
+    token.grant.room_join = true;
+    token.grant.can_publish = admission.can_publish;
+    token.grant.can_subscribe = true;
+    token.grant.can_publish_data = true;
+    token.grant.can_publish_sources = publish_sources(admission.can_share_screen);
 
     return {{"token", issue_media_token(*server_, token, now_seconds)},
             {"url", server_->url},
-            {"participants", present_in(room.id, userId)},
-            {"canPublishMicrophone", admission.canPublish},
-            {"canShareScreen", admission.canShareScreen}};
+            {"participants", present_in(room.id, user_id)},
+            {"canPublishMicrophone", admission.can_publish},
+            {"canShareScreen", admission.can_share_screen}};
 }
 
-void VoiceRooms::leave_room(const RoomRef& room, const std::string& userId) {
-    if (!is_in(rosters_.find(userId), room)) return;
-    const auto removed = rosters_.remove(userId);
+void VoiceRooms::leave_room(const RoomRef& room, const std::string& user_id) {
+    if (!is_in(rosters_.find(user_id), room)) return;
+    const auto removed = rosters_.remove(user_id);
     end_session(*removed);
 }
 
 void VoiceRooms::end_session(const RosterEntry& entry) {
-    if (!entry.sessionId.empty()) announce(entry, "left");
-    if (rooms_) rooms_->remove_participant(room_name(entry.scope, entry.roomId), entry.userId);
+    if (!entry.session_id.empty()) announce(entry, "left");
+    if (rooms_) rooms_->remove_participant(room_name(entry.scope, entry.room_id), entry.user_id);
 }
 
 void VoiceRooms::announce(const RosterEntry& entry, const char* action) {
@@ -226,27 +228,27 @@ void VoiceRooms::announce(const RosterEntry& entry, const char* action) {
     payload["action"] = action;
     if (entry.scope == RoomScope::conversation) {
         // Every member sees who is in their conversation's call, viewing it or not.
-        payload["conversationId"] = entry.roomId;
-        c_.events.to_users(conversations::member_ids(c_.db, entry.roomId),
+        payload["conversationId"] = entry.room_id;
+        c_.events.to_users(conversations::member_ids(c_.db, entry.room_id),
                            "ConversationVoiceStateChanged", payload);
         return;
     }
-    payload["channelId"] = entry.roomId;
-    if (const auto channel = servers::find_channel(c_.db, entry.roomId)) {
+    payload["channelId"] = entry.room_id;
+    if (const auto channel = servers::find_channel(c_.db, entry.room_id)) {
         messages::publish_to_viewers(c_, *channel, "VoiceStateChanged", payload);
-    } else if (servers::find_server(c_.db, entry.serverId)) {
+    } else if (servers::find_server(c_.db, entry.server_id)) {
         // The channel is gone; its server's members still show it until they reload.
-        c_.events.to_server(entry.serverId, "VoiceStateChanged", payload);
+        c_.events.to_server(entry.server_id, "VoiceStateChanged", payload);
     }
 }
 
-nlohmann::json VoiceRooms::server_state(const std::string& serverId, const std::string& userId) {
-    const auto access = servers::require_member(c_.db, serverId, userId);
+nlohmann::json VoiceRooms::server_state(const std::string& server_id, const std::string& user_id) {
+    const auto access = servers::require_member(c_.db, server_id, user_id);
     nlohmann::json out = nlohmann::json::array();
     auto s = c_.db.prepare(
         "SELECT id, server_id, category_id, name, type, topic, position FROM channels "
         "WHERE server_id = ? AND type = 'voice' ORDER BY position, id");
-    s.bind_all(serverId);
+    s.bind_all(server_id);
     while (s.step()) {
         servers::ChannelRow channel{s.text(0), s.text(1),          s.optional_text(2), s.text(3),
                                     s.text(4), s.optional_text(5), s.integer(6)};
@@ -273,7 +275,7 @@ void VoiceRooms::adopt(const RoomRef& room, const MediaParticipant& participant)
     } catch (const ApiError&) {
         return;
     }
-    entry.sessionId = participant.sessionId;
+    entry.session_id = participant.session_id;
     if (const auto replaced = rosters_.admit(entry); replaced && !is_in(&*replaced, room)) {
         end_session(*replaced);
     }
@@ -295,23 +297,23 @@ void VoiceRooms::on_media_event(const nlohmann::json& event) {
                                        text(person, "name")};
 
     if (kind == "participant_joined") {
-        if (participant.identity.empty() || participant.sessionId.empty()) return;
+        if (participant.identity.empty() || participant.session_id.empty()) return;
         const auto* current = rosters_.find(participant.identity);
         if (!is_in(current, *ref)) return adopt(*ref, participant);
-        const bool was_visible = !current->sessionId.empty();
-        if (rosters_.confirm(ref->id, participant.identity, participant.sessionId) &&
+        const bool was_visible = !current->session_id.empty();
+        if (rosters_.confirm(ref->id, participant.identity, participant.session_id) &&
             !was_visible) {
             announce(*rosters_.find(participant.identity), "joined");
         }
     } else if (kind == "participant_left" || kind == "participant_connection_aborted") {
         if (const auto gone =
-                rosters_.depart(ref->id, participant.identity, participant.sessionId)) {
+                rosters_.depart(ref->id, participant.identity, participant.session_id)) {
             announce(*gone, "left");
         }
     } else if (kind == "room_finished") {
         for (const auto& entry : rosters_.in_room(ref->id)) {
-            if (entry.sessionId.empty()) continue;  // admitted, about to connect
-            rosters_.remove(entry.userId);
+            if (entry.session_id.empty()) continue;  // admitted, about to connect
+            rosters_.remove(entry.user_id);
             announce(entry, "left");
         }
     }
@@ -325,30 +327,30 @@ void VoiceRooms::apply_listing(
         const auto ref = room_of_name(room.name);
         if (!ref) continue;
         for (const auto& p : room.participants) {
-            if (p.identity.empty() || p.sessionId.empty()) continue;
-            present.emplace_back(p.identity, p.sessionId);
+            if (p.identity.empty() || p.session_id.empty()) continue;
+            present.emplace_back(p.identity, p.session_id);
             const auto* current = rosters_.find(p.identity);
             const bool here = is_in(current, *ref);
-            if (here && current->sessionId == p.sessionId) continue;
-            if (here && current->sessionId.empty()) {
-                rosters_.confirm(ref->id, p.identity, p.sessionId);
+            if (here && current->session_id == p.session_id) continue;
+            if (here && current->session_id.empty()) {
+                rosters_.confirm(ref->id, p.identity, p.session_id);
                 announce(*rosters_.find(p.identity), "joined");
                 continue;
             }
-            if (here) continue;                                   // a newer session
-            if (current && current->sessionId.empty()) continue;  // admitted elsewhere just now
+            if (here) continue;                                    // a newer session
+            if (current && current->session_id.empty()) continue;  // admitted elsewhere just now
             adopt(*ref, p);
         }
     }
     // Sessions the roster knew when the listing was asked for and the media server no longer has.
-    for (const auto& [userId, sessionId] : known_before) {
-        if (std::find(present.begin(), present.end(), std::pair(userId, sessionId)) !=
+    for (const auto& [user_id, session_id] : known_before) {
+        if (std::find(present.begin(), present.end(), std::pair(user_id, session_id)) !=
             present.end()) {
             continue;
         }
-        const auto* current = rosters_.find(userId);
-        if (!current || current->sessionId != sessionId) continue;
-        const auto gone = rosters_.remove(userId);
+        const auto* current = rosters_.find(user_id);
+        if (!current || current->session_id != session_id) continue;
+        const auto gone = rosters_.remove(user_id);
         announce(*gone, "left");
     }
 }
@@ -357,26 +359,26 @@ void VoiceRooms::reconcile() {
     if (!rooms_) return;
     std::vector<std::pair<std::string, std::string>> known;
     for (const auto& entry : rosters_.all()) {
-        if (!entry.sessionId.empty()) known.emplace_back(entry.userId, entry.sessionId);
+        if (!entry.session_id.empty()) known.emplace_back(entry.user_id, entry.session_id);
     }
     rooms_->list_rooms([this, known = std::move(known)](auto rooms) {
         if (rooms) apply_listing(*rooms, known);
     });
 }
 
-void VoiceRooms::user_offline(const std::string& userId,
+void VoiceRooms::user_offline(const std::string& user_id,
                               std::chrono::steady_clock::time_point now) {
-    if (rosters_.find(userId)) offline_since_[userId] = now;
+    if (rosters_.find(user_id)) offline_since_[user_id] = now;
 }
 
-void VoiceRooms::user_online(const std::string& userId) {
-    offline_since_.erase(userId);
+void VoiceRooms::user_online(const std::string& user_id) {
+    offline_since_.erase(user_id);
 }
 
 void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
-    rosters_.expire_unconfirmed(now, unconfirmed_grace);
+    rosters_.expire_unconfirmed(now, kUnconfirmedGrace);
     for (auto it = offline_since_.begin(); it != offline_since_.end();) {
-        if (now - it->second < hub_absence_grace) {
+        if (now - it->second < kHubAbsenceGrace) {
             ++it;
             continue;
         }
@@ -384,20 +386,21 @@ void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
         it = offline_since_.erase(it);
     }
     for (const auto& entry : rosters_.all()) {
-        const auto standing = standing_of({entry.scope, entry.roomId}, entry.userId);
+        const auto standing = standing_of({entry.scope, entry.room_id}, entry.user_id);
         if (!standing.admission.admitted()) {
-            rosters_.remove(entry.userId);
+            rosters_.remove(entry.user_id);
             end_session(entry);
             continue;
         }
         // Pushed once the session exists; until then the grant's own rights hold.
         const auto& admission = standing.admission;
-        if (!entry.sessionId.empty() && (admission.canPublish != entry.canPublish ||
-                                         admission.canShareScreen != entry.canShareScreen)) {
-            rosters_.set_can_publish(entry.userId, admission.canPublish, admission.canShareScreen);
+        if (!entry.session_id.empty() && (admission.can_publish != entry.can_publish ||
+                                          admission.can_share_screen != entry.can_share_screen)) {
+            rosters_.set_can_publish(entry.user_id, admission.can_publish,
+                                     admission.can_share_screen);
             if (rooms_) {
-                rooms_->set_can_publish(room_name(entry.scope, entry.roomId), entry.userId,
-                                        admission.canPublish, admission.canShareScreen);
+                rooms_->set_can_publish(room_name(entry.scope, entry.room_id), entry.user_id,
+                                        admission.can_publish, admission.can_share_screen);
             }
         }
     }

@@ -37,12 +37,12 @@ namespace murmika::voice {
 
 class VoiceRooms {
   public:
-    static constexpr std::chrono::seconds grant_lifetime{5 * 60};
-    static constexpr std::chrono::seconds unconfirmed_grace{20};
+    static constexpr std::chrono::seconds kGrantLifetime{5 * 60};
+    static constexpr std::chrono::seconds kUnconfirmedGrace{20};
     // A crashed client drops its hub connection at once, while the media server takes ~25 s to
     // give up on its session; a user whose hub connections stay gone this long leaves the room.
     // Short network drops that both sides reconnect from stay within it.
-    static constexpr std::chrono::seconds hub_absence_grace{6};
+    static constexpr std::chrono::seconds kHubAbsenceGrace{6};
 
     // Without a media server every route refuses with "voice.media_server_unavailable".
     // `rooms` may be null (tests, no media server).
@@ -50,20 +50,21 @@ class VoiceRooms {
                RoomControl* rooms, MediaHealthTimings timings = {});
 
     // The join grant for the caller, or an ApiError.
-    nlohmann::json join(const std::string& channelId, const std::string& userId,
+    nlohmann::json join(const std::string& channel_id, const std::string& user_id,
                         std::int64_t now_seconds);
-    void leave(const std::string& channelId, const std::string& userId);
+    void leave(const std::string& channel_id, const std::string& user_id);
     // The same for a conversation's call; members only.
-    nlohmann::json join_conversation(const std::string& conversationId, const std::string& userId,
+    nlohmann::json join_conversation(const std::string& conversation_id, const std::string& user_id,
                                      std::int64_t now_seconds);
-    void leave_conversation(const std::string& conversationId, const std::string& userId);
+    void leave_conversation(const std::string& conversation_id, const std::string& user_id);
     // Who is in the conversation's call, for its members (everyone else: not found).
-    nlohmann::json conversation_participants(const std::string& conversationId,
-                                             const std::string& userId);
+    nlohmann::json conversation_participants(const std::string& conversation_id,
+                                             const std::string& user_id);
     // Whether the user may call in the conversation, as a join would decide it.
-    Admission conversation_admission(const std::string& conversationId, const std::string& userId);
+    Admission conversation_admission(const std::string& conversation_id,
+                                     const std::string& user_id);
     // Every voice channel of the server the caller may see, with who is in it.
-    nlohmann::json server_state(const std::string& serverId, const std::string& userId);
+    nlohmann::json server_state(const std::string& server_id, const std::string& user_id);
 
     // A webhook event already verified as the media server's.
     void on_media_event(const nlohmann::json& event);
@@ -72,8 +73,8 @@ class VoiceRooms {
                        const std::vector<std::pair<std::string, std::string>>& known_before);
 
     // The user's last hub connection closed, or one opened again.
-    void user_offline(const std::string& userId, std::chrono::steady_clock::time_point now);
-    void user_online(const std::string& userId);
+    void user_offline(const std::string& user_id, std::chrono::steady_clock::time_point now);
+    void user_online(const std::string& user_id);
 
     // Periodic upkeep: expire unused admissions, end sessions of clients gone from the hub,
     // re-check access and publish rights.
@@ -93,22 +94,23 @@ class VoiceRooms {
   private:
     struct Standing {
         Admission admission;
-        std::string serverId;  // a channel's server
+        std::string server_id;  // a channel's server
     };
-    Standing standing_of(const RoomRef& room, const std::string& userId);
-    Standing channel_standing(const std::string& channelId, const std::string& userId);
+    Standing standing_of(const RoomRef& room, const std::string& user_id);
+    Standing channel_standing(const std::string& channel_id, const std::string& user_id);
     void require_media_server() const;
     // Everyone the roster shows as connected leaves it: the media server cannot confirm them.
     void forget_unconfirmable();
-    nlohmann::json join_room(const RoomRef& room, const std::string& userId,
+    nlohmann::json join_room(const RoomRef& room, const std::string& user_id,
                              std::int64_t now_seconds);
-    void leave_room(const RoomRef& room, const std::string& userId);
-    nlohmann::json present_in(const std::string& roomId, const std::string& except = {}) const;
+    void leave_room(const RoomRef& room, const std::string& user_id);
+    nlohmann::json present_in(const std::string& room_id, const std::string& except = {}) const;
     void announce(const RosterEntry& entry, const char* action);
     void end_session(const RosterEntry& entry);
     // A participant the media server reports that the roster does not hold yet.
     void adopt(const RoomRef& room, const MediaParticipant& participant);
-    RosterEntry entry_for(const RoomRef& room, const Standing& standing, const std::string& userId);
+    RosterEntry entry_for(const RoomRef& room, const Standing& standing,
+                          const std::string& user_id);
 
     servers::CommunityContext& c_;
     std::optional<MediaServer> server_;

@@ -4,14 +4,14 @@
 
 namespace murmika::voice {
 
-std::vector<RosterEntry>::iterator VoiceRosters::find_mutable(const std::string& userId) {
+std::vector<RosterEntry>::iterator VoiceRosters::find_mutable(const std::string& user_id) {
     return std::find_if(entries_.begin(), entries_.end(),
-                        [&](const RosterEntry& e) { return e.userId == userId; });
+                        [&](const RosterEntry& e) { return e.user_id == user_id; });
 }
 
 std::optional<RosterEntry> VoiceRosters::admit(RosterEntry entry) {
     std::optional<RosterEntry> replaced;
-    if (auto it = find_mutable(entry.userId); it != entries_.end()) {
+    if (auto it = find_mutable(entry.user_id); it != entries_.end()) {
         replaced = std::move(*it);
         entries_.erase(it);
     }
@@ -20,21 +20,21 @@ std::optional<RosterEntry> VoiceRosters::admit(RosterEntry entry) {
     return replaced;
 }
 
-bool VoiceRosters::confirm(const std::string& roomId, const std::string& userId,
-                           const std::string& sessionId) {
-    const auto it = find_mutable(userId);
-    if (it == entries_.end() || it->roomId != roomId) return false;
-    if (it->sessionId == sessionId) return false;
-    it->sessionId = sessionId;
+bool VoiceRosters::confirm(const std::string& room_id, const std::string& user_id,
+                           const std::string& session_id) {
+    const auto it = find_mutable(user_id);
+    if (it == entries_.end() || it->room_id != room_id) return false;
+    if (it->session_id == session_id) return false;
+    it->session_id = session_id;
     return true;
 }
 
-std::optional<RosterEntry> VoiceRosters::depart(const std::string& roomId,
-                                                const std::string& userId,
-                                                const std::string& sessionId) {
-    const auto it = find_mutable(userId);
-    if (it == entries_.end() || it->roomId != roomId || it->sessionId.empty() ||
-        it->sessionId != sessionId) {
+std::optional<RosterEntry> VoiceRosters::depart(const std::string& room_id,
+                                                const std::string& user_id,
+                                                const std::string& session_id) {
+    const auto it = find_mutable(user_id);
+    if (it == entries_.end() || it->room_id != room_id || it->session_id.empty() ||
+        it->session_id != session_id) {
         return std::nullopt;
     }
     auto removed = std::move(*it);
@@ -42,8 +42,8 @@ std::optional<RosterEntry> VoiceRosters::depart(const std::string& roomId,
     return removed;
 }
 
-std::optional<RosterEntry> VoiceRosters::remove(const std::string& userId) {
-    const auto it = find_mutable(userId);
+std::optional<RosterEntry> VoiceRosters::remove(const std::string& user_id) {
+    const auto it = find_mutable(user_id);
     if (it == entries_.end()) return std::nullopt;
     auto removed = std::move(*it);
     entries_.erase(it);
@@ -54,31 +54,31 @@ std::vector<RosterEntry> VoiceRosters::expire_unconfirmed(
     std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration grace) {
     std::vector<RosterEntry> expired;
     std::erase_if(entries_, [&](RosterEntry& e) {
-        if (!e.sessionId.empty() || now - e.admittedAt < grace) return false;
+        if (!e.session_id.empty() || now - e.admitted_at < grace) return false;
         expired.push_back(std::move(e));
         return true;
     });
     return expired;
 }
 
-void VoiceRosters::set_can_publish(const std::string& userId, bool canPublish,
-                                   bool canShareScreen) {
-    if (auto it = find_mutable(userId); it != entries_.end()) {
-        it->canPublish = canPublish;
-        it->canShareScreen = canShareScreen;
+void VoiceRosters::set_can_publish(const std::string& user_id, bool can_publish,
+                                   bool can_share_screen) {
+    if (auto it = find_mutable(user_id); it != entries_.end()) {
+        it->can_publish = can_publish;
+        it->can_share_screen = can_share_screen;
     }
 }
 
-const RosterEntry* VoiceRosters::find(const std::string& userId) const {
+const RosterEntry* VoiceRosters::find(const std::string& user_id) const {
     const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [&](const RosterEntry& e) { return e.userId == userId; });
+                                 [&](const RosterEntry& e) { return e.user_id == user_id; });
     return it == entries_.end() ? nullptr : &*it;
 }
 
-std::vector<RosterEntry> VoiceRosters::in_room(const std::string& roomId) const {
+std::vector<RosterEntry> VoiceRosters::in_room(const std::string& room_id) const {
     std::vector<RosterEntry> out;
     for (const auto& e : entries_)
-        if (e.roomId == roomId) out.push_back(e);
+        if (e.room_id == room_id) out.push_back(e);
     return out;
 }
 

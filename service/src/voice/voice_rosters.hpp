@@ -20,16 +20,16 @@
 namespace murmika::voice {
 
 struct RosterEntry {
-    std::string userId;
-    std::string displayName;
-    std::optional<std::string> avatarUrl;
+    std::string user_id;
+    std::string display_name;
+    std::optional<std::string> avatar_url;
     RoomScope scope = RoomScope::channel;
-    std::string roomId;       // the voice channel or the conversation
-    std::string serverId;     // the channel's server; empty for a conversation
-    std::string sessionId;    // the media server's participant id; empty while only admitted
-    bool canPublish = false;  // what the media server was last told
-    bool canShareScreen = false;
-    std::chrono::steady_clock::time_point admittedAt{};
+    std::string room_id;       // the voice channel or the conversation
+    std::string server_id;     // the channel's server; empty for a conversation
+    std::string session_id;    // the media server's participant id; empty while only admitted
+    bool can_publish = false;  // what the media server was last told
+    bool can_share_screen = false;
+    std::chrono::steady_clock::time_point admitted_at{};
     std::uint64_t order = 0;  // join order within the whole roster, for stable listing
 };
 
@@ -42,30 +42,30 @@ class VoiceRosters {
     // The media server reports the participant in a room. Returns true when the entry
     // was only admitted or had another session (a newer client of the same user took over).
     // Unknown users: nothing changes; the caller decides whether to admit them.
-    bool confirm(const std::string& roomId, const std::string& userId,
-                 const std::string& sessionId);
+    bool confirm(const std::string& room_id, const std::string& user_id,
+                 const std::string& session_id);
 
     // The media server reports a session gone. Removes the entry only when it is that session in
     // that room; returns the removed entry.
-    std::optional<RosterEntry> depart(const std::string& roomId, const std::string& userId,
-                                      const std::string& sessionId);
+    std::optional<RosterEntry> depart(const std::string& room_id, const std::string& user_id,
+                                      const std::string& session_id);
 
     // The user leaves whatever room they are in.
-    std::optional<RosterEntry> remove(const std::string& userId);
+    std::optional<RosterEntry> remove(const std::string& user_id);
 
     // Admissions not confirmed within `grace` of their start, removed.
     std::vector<RosterEntry> expire_unconfirmed(std::chrono::steady_clock::time_point now,
                                                 std::chrono::steady_clock::duration grace);
 
-    void set_can_publish(const std::string& userId, bool canPublish, bool canShareScreen);
+    void set_can_publish(const std::string& user_id, bool can_publish, bool can_share_screen);
 
-    const RosterEntry* find(const std::string& userId) const;
-    std::vector<RosterEntry> in_room(const std::string& roomId) const;
+    const RosterEntry* find(const std::string& user_id) const;
+    std::vector<RosterEntry> in_room(const std::string& room_id) const;
     std::vector<RosterEntry> all() const;  // in join order
     bool empty() const { return entries_.empty(); }
 
   private:
-    std::vector<RosterEntry>::iterator find_mutable(const std::string& userId);
+    std::vector<RosterEntry>::iterator find_mutable(const std::string& user_id);
 
     std::vector<RosterEntry> entries_;
     std::uint64_t next_order_ = 0;

@@ -62,12 +62,13 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
     area = std::make_unique<VoiceArea>(community, server, io);
     auto& rooms = area->rooms;
     // A forced move needs to know where the member is connected now.
-    community.voiceChannelOf = [&rooms](const std::string& serverId,
-                                        const std::string& userId) -> std::optional<std::string> {
-        const auto* entry = rooms.rosters().find(userId);
-        if (!entry || entry->scope != RoomScope::channel || entry->serverId != serverId)
+    community.voice_channel_of = [&rooms](
+                                     const std::string& server_id,
+                                     const std::string& user_id) -> std::optional<std::string> {
+        const auto* entry = rooms.rosters().find(user_id);
+        if (!entry || entry->scope != RoomScope::channel || entry->server_id != server_id)
             return std::nullopt;
-        return entry->roomId;
+        return entry->room_id;
     };
 
     router.post("/api/channels/{channelId}/voice/join", [&rooms](Request& r) {
@@ -98,10 +99,10 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
         },
         http::Access::anyone);
 
-    hub.on_user_offline([&rooms](const std::string& userId) {
-        rooms.user_offline(userId, std::chrono::steady_clock::now());
+    hub.on_user_offline([&rooms](const std::string& user_id) {
+        rooms.user_offline(user_id, std::chrono::steady_clock::now());
     });
-    hub.on_user_online([&rooms](const std::string& userId) { rooms.user_online(userId); });
+    hub.on_user_online([&rooms](const std::string& user_id) { rooms.user_online(user_id); });
 
     if (server && io) {
         // Rosters after a restart: whoever the media server still holds.

@@ -24,7 +24,7 @@ void run_in_background() {
 #ifdef __linux__
     const auto self = static_cast<id_t>(::gettid());
     const int current = ::getpriority(PRIO_PROCESS, self);
-    ::setpriority(PRIO_PROCESS, self, std::min(19, current + WorkerPool::background_nice));
+    ::setpriority(PRIO_PROCESS, self, std::min(19, current + WorkerPool::kBackgroundNice));
 #endif
 }
 
@@ -44,7 +44,7 @@ unsigned usable_cores() {
 }  // namespace
 
 std::size_t WorkerPool::threads_for(unsigned cores) {
-    return std::clamp<std::size_t>(cores / 2, 1, max_threads);
+    return std::clamp<std::size_t>(cores / 2, 1, kMaxThreads);
 }
 
 WorkerPool::WorkerPool(std::size_t threads, std::size_t max_queued) : max_queued_(max_queued) {

@@ -2,9 +2,9 @@
 
 // Threads for CPU-heavy work (password hashing, compressing static files) so the network thread
 // never waits on it. Three bounds keep that work from crowding out everyone else:
-// - fewer threads than cores (half of them, at least one, at most `max_threads`), so the network
+// - fewer threads than cores (half of them, at least one, at most `kMaxThreads`), so the network
 //   thread always finds a core, and memory stays bounded (each Argon2id run holds 64 MiB);
-// - the threads run at a lower priority than the network thread (nice `background_nice` on
+// - the threads run at a lower priority than the network thread (nice `kBackgroundNice` on
 //   Linux), so under load the kernel serves requests first;
 // - the queue is bounded: when it is full, submit() refuses and the caller answers "busy"
 //   instead of piling up work without limit.
@@ -24,8 +24,8 @@ namespace murmika::work {
 
 class WorkerPool {
   public:
-    static constexpr std::size_t max_threads = 4;
-    static constexpr int background_nice = 10;
+    static constexpr std::size_t kMaxThreads = 4;
+    static constexpr int kBackgroundNice = 10;
 
     // The pool's size on a machine with `cores` cores (0: unknown).
     static std::size_t threads_for(unsigned cores);

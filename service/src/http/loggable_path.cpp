@@ -1,0 +1,14 @@
+#include "http/loggable_path.hpp"
+
+namespace murmika::http {
+
+std::string loggable_path(std::string_view path) {
+    constexpr std::string_view invites = "/api/invites/";
+    if (!path.starts_with(invites)) return std::string(path);
+    const auto rest = path.substr(invites.size());
+    const auto slash = rest.find('/');
+    return std::string(invites) + "[redacted]" +
+           (slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash)));
+}
+
+}  // namespace murmika::http
