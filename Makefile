@@ -55,6 +55,8 @@ test-service:
 
 test-e2e:
 	cd e2e && npm test
+	# The service's own tests again with the service on a private PostgreSQL.
+	cd e2e && MURMIKA_E2E_DATABASE=postgresql node --test --test-concurrency=1 tests/service-*.test.mjs
 
 # Address and undefined-behaviour sanitizers over the C++ unit and integration tests.
 test-sanitize: setup

@@ -7,22 +7,29 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { sharedPostgres } from './postgres.mjs';
+
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const serviceBinary =
   process.env.MURMIKA_SERVICE_BINARY ?? path.join(repoRoot, 'build', 'service', 'murmika-service');
 
 const startTimeoutMs = 20000;
+const databasesByDir = new Map();
+/** The engine the tests' services run on: 'sqlite', or 'postgresql' (MURMIKA_E2E_DATABASE). */
+export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 'postgresql' : 'sqlite';
 
 /**
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
  *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
- *           livekit?: { url: string, key: string, secret: string } }} [options]
+ *           livekit?: { url: string, key: string, secret: string }, database?: string }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
  *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
  *   allowPrivateLinkPreviews: link previews may fetch loopback pages (test pages);
- *   livekit: the media server for voice rooms (see media.mjs).
+ *   livekit: the media server for voice rooms (see media.mjs);
+ *   database: where the service keeps its data (default SQLite in dataDir), e.g. a URL from
+ *   postgres.mjs; passed in the environment, as a password would be.
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
  *                       Promise<{ code: number | null, signal: string | null }> }>}
@@ -38,6 +45,7 @@ export async function startService({
   descriptorLimit,
   livekit,
   allowPrivateLinkPreviews = false,
+  database,
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
@@ -50,11 +58,20 @@ export async function startService({
   if (livekit)
     args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
 
+  // MURMIKA_E2E_DATABASE=postgresql runs every service of the tests on PostgreSQL, each data
+  // directory with a fresh database of one private server (a restart finds its data again).
+  let location = database;
+  if (!location && testDatabase === 'postgresql') {
+    if (!databasesByDir.has(dir)) databasesByDir.set(dir, (await sharedPostgres()).createDatabase());
+    location = databasesByDir.get(dir);
+  }
+  const env = location ? { ...process.env, MURMIKA_DATABASE_URL: location } : process.env;
   const child = descriptorLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args], {
         stdio: ['ignore', 'pipe', 'pipe'],
+        env,
       })
-    : spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    : spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let stdout = '';
   let stderr = '';
   child.stderr.on('data', (chunk) => {

@@ -15,7 +15,7 @@ import { promisify } from 'node:util';
 import { after, before, describe, it } from 'node:test';
 import { api } from '../lib/accounts.mjs';
 import { demoTextChannels } from '../lib/demoCommunity.mjs';
-import { startService } from '../lib/service.mjs';
+import { startService, testDatabase } from '../lib/service.mjs';
 import { clientDist, DEMO_PASSWORD, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
 
 const run = promisify(execFile);
@@ -69,6 +69,11 @@ function formFor(session, bytes) {
 }
 
 before(async () => {
+  if (testDatabase !== 'sqlite') {
+    // The database then lives on its own server's disk, not in the filled data directory.
+    skipReason = `the database is ${testDatabase}, outside the data directory`;
+    return;
+  }
   mountPoint = await mountTmpfs();
   if (!mountPoint) return;
   service = await startService({ demo: true, staticDir: clientDist, dataDir: path.join(mountPoint, 'data') });

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import WebSocket from 'ws';
 
 import { api, registerUser } from '../lib/accounts.mjs';
-import { startService } from '../lib/service.mjs';
+import { startService, testDatabase } from '../lib/service.mjs';
 
 // Sends raw bytes and resolves with everything the service answers before it closes.
 function rawExchange(origin, text, { endAfterMs = 2000 } = {}) {
@@ -336,7 +336,7 @@ describe('service hygiene', () => {
 
   test('the data directory is private and invite codes stay out of the access log', async () => {
     assert.equal((await stat(service.dataDir)).mode & 0o777, 0o700);
-    assert.equal((await stat(`${service.dataDir}/murmika.db`)).mode & 0o777, 0o600);
+    if (testDatabase === 'sqlite') assert.equal((await stat(`${service.dataDir}/murmika.db`)).mode & 0o777, 0o600);
     const invite = (
       await api(service.origin, `/api/servers/${server.id}/invites`, {
         method: 'POST',

@@ -3,11 +3,13 @@
 //   murmika-service --listen 127.0.0.1:8787 --data-dir DIR [--public-origin URL]
 //                   [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
+//                   [--database sqlite:[PATH] | postgresql://USER@HOST[:PORT]/DBNAME]
 //
 // The terminal shows warnings and errors only; `--access-log` adds one line per request.
 //
 // The media server's secret may instead come from MURMIKA_LIVEKIT_SECRET in the environment: a
 // command line is readable by every local user, a process's environment only by its owner.
+// For the same reason the database may come from MURMIKA_DATABASE_URL (it can hold a password).
 //
 // Threading: the service thread runs HTTP (Asio io_context), every handler and the hub's state;
 // the database is used only from that thread, so no request ever waits for a lock and hub
@@ -42,6 +44,7 @@
 #include "link_previews/address_policy.hpp"
 #include "link_previews/preview_resolver.hpp"
 #include "store/database.hpp"
+#include "store/database_location.hpp"
 #include "store/migrations.hpp"
 #include "uploads/upload_service.hpp"
 #include "voice/media_server.hpp"
@@ -60,6 +63,7 @@ struct Options {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8787;
     fs::path data_dir = "data";
+    std::string database;  // empty: SQLite in the data directory
     std::optional<std::string> public_origin;
     std::optional<fs::path> static_dir;
     bool demo = false;
@@ -72,7 +76,10 @@ void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
                  " [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]\n"
                  "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
-                 "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment.\n";
+                 "       [--database sqlite:[PATH] | postgresql://USER@HOST[:PORT]/DBNAME]\n"
+                 "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment,\n"
+                 "the database as MURMIKA_DATABASE_URL (so that its password stays off the\n"
+                 "command line).\n";
 }
 
 bool parse_listen(std::string_view text, Options& options) {
@@ -110,6 +117,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
             const auto v = value();
             if (!v) return std::nullopt;
             options.data_dir = fs::path(*v);
+        } else if (arg == "--database") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            options.database = std::string(*v);
         } else if (arg == "--public-origin") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -145,6 +156,11 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.media_server.secret = std::string(secret);
         }
     }
+    if (options.database.empty()) {
+        if (const char* url = std::getenv("MURMIKA_DATABASE_URL"); url && *url) {
+            options.database = url;
+        }
+    }
     return options;
 }
 
@@ -164,8 +180,14 @@ int run(const Options& options) {
     ::umask(077);
     fs::create_directories(options.data_dir);
     fs::permissions(options.data_dir, fs::perms::owner_all, fs::perm_options::replace);
-    auto db = store::Database::open(options.data_dir / "murmika.db");
-    store::apply_migrations(*db);
+    std::unique_ptr<store::Database> db;
+    try {
+        db = store::open_database(options.database, options.data_dir);
+        store::apply_migrations(*db);
+    } catch (const store::DatabaseError& error) {
+        std::cerr << "murmika-service: cannot use the database: " << error.what() << '\n';
+        return 2;
+    }
     db->prepare("UPDATE users SET presence = 'offline' WHERE presence <> 'offline'").run();
 
     const auto secrets = options.data_dir / "secrets";

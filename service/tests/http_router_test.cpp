@@ -17,6 +17,7 @@
 #include "http/request.hpp"
 #include "http/router.hpp"
 #include "http/static_files.hpp"
+#include "store/database.hpp"
 
 using namespace murmika::http;
 
@@ -62,6 +63,14 @@ Router make_router() {
     router.get(
         "/api/boom", [](Request&) -> Response { throw std::runtime_error("secret detail"); },
         Access::anyone);
+    router.get(
+        "/api/database-gone",
+        [](Request&) -> Response {
+            throw murmika::store::DatabaseError(
+                "step: server closed the connection (secret detail)",
+                murmika::store::Fault::connection_lost);
+        },
+        Access::anyone);
     return router;
 }
 
@@ -95,6 +104,7 @@ TEST(Router, AnswersErrorBodiesWithTheRightStatus) {
         {"POST", "/api/things", R"({"name": 5})", 400, "common.request_invalid"},
         {"POST", "/api/things", R"({})", 400, "common.request_invalid"},
         {"GET", "/api/boom", "", 500, "common.unexpected"},
+        {"GET", "/api/database-gone", "", 503, "common.database_unavailable"},
     };
     for (const auto& c : cases) {
         auto r = request(c.method, c.path, c.body);

@@ -131,3 +131,18 @@ TEST(Database, ReusedStatementsStartFreshAndNestedCopiesStayIndependent) {
     ASSERT_TRUE(again.step());
     EXPECT_EQ(again.text(1), "x");
 }
+
+TEST(Migrations, ASchemaNewerThanTheServiceKnowsIsRefusedUntouched) {
+    auto db = Database::open_in_memory();
+    apply_migrations(*db, {{1, "one", "CREATE TABLE a (id INTEGER);"},
+                           {5, "five", "CREATE TABLE e (id INTEGER);"}});
+    try {
+        apply_migrations(*db, {{1, "one", "CREATE TABLE a (id INTEGER);"},
+                               {2, "two", "CREATE TABLE b (id INTEGER);"}});
+        FAIL() << "an older service took a newer schema";
+    } catch (const DatabaseError& error) {
+        EXPECT_NE(std::string(error.what()).find("version 5, newer"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(table_count(*db, "b"), 0);
+}

@@ -129,8 +129,11 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         }
         const auto category_id = http::optional_string(body, "categoryId");
         if (category_id) require_category(c.db, access.server.id, *category_id);
+        // One transaction, so the layout's scope is held until the new position is committed.
+        store::Transaction tx(c.db);
         const auto id =
             servers::add_channel(c.db, access.server.id, category_id, name, type, topic);
+        tx.commit();
         const auto channel = servers::find_channel(c.db, id);
         layout_changed(c, access.server.id);
         return Response::json(
@@ -173,7 +176,9 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
         servers::require_permission(access, Permission::CreateChannels);
         const auto name = required_name(http::json_object_body(r));
+        store::Transaction tx(c.db);
         const auto id = servers::add_category(c.db, access.server.id, name);
+        tx.commit();
         layout_changed(c, access.server.id);
         return Response::json(category_record(*find_category(c.db, access.server.id, id)), 201);
     });

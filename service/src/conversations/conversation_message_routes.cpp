@@ -125,6 +125,7 @@ json post_conversation_message(CommunityContext& c, const ConversationRow& row,
     const auto now = store::now_timestamp();
     {
         store::Transaction tx(c.db);
+        c.db.lock_scope("conversation_messages:" + row.id);
         c.db.prepare(
                 "INSERT INTO conversation_messages(id, conversation_id, author_id, content, "
                 "created_at, reply_to_id, link_preview, nonce) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")

@@ -65,12 +65,14 @@ std::vector<std::string> friends_to_add(store::Database& db, const std::string& 
     return out;
 }
 
+// Callers hold a transaction: the scope then keeps two writers from taking one joined_seq.
 void add_member(store::Database& db, const std::string& conversation_id,
                 const std::string& user_id) {
+    db.lock_scope("conversation_members:" + conversation_id);
     db.prepare(
-          "INSERT OR IGNORE INTO conversation_members(conversation_id, user_id, joined_seq, "
+          "INSERT INTO conversation_members(conversation_id, user_id, joined_seq, "
           "joined_at) VALUES (?1, ?2, (SELECT COALESCE(MAX(joined_seq), 0) + 1 FROM "
-          "conversation_members WHERE conversation_id = ?1), ?3)")
+          "conversation_members WHERE conversation_id = ?1), ?3) ON CONFLICT DO NOTHING")
         .bind_all(conversation_id, user_id, store::now_timestamp())
         .run();
 }

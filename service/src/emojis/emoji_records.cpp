@@ -20,7 +20,7 @@ nlohmann::json external_emojis(store::Database& db, const std::string& user_id,
                         ", s.name FROM server_emojis e JOIN servers s ON s.id = e.server_id "
                         "JOIN server_members m ON m.server_id = e.server_id AND m.user_id = ? "
                         "WHERE e.server_id <> ? "
-                        "ORDER BY s.name COLLATE NOCASE, s.id, e.name COLLATE NOCASE");
+                        "ORDER BY lower(s.name), s.id, lower(e.name)");
     s.bind_all(user_id, except_server_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) list.push_back(emoji_record(read_row(s), s.text(6)));
@@ -65,7 +65,7 @@ nlohmann::json emoji_record(const EmojiRow& emoji,
 nlohmann::json server_emoji_list(store::Database& db, const servers::MemberAccess& access) {
     auto s = db.prepare(std::string("SELECT ") + kColumns +
                         " FROM server_emojis e WHERE e.server_id = ? "
-                        "ORDER BY e.name COLLATE NOCASE");
+                        "ORDER BY lower(e.name)");
     s.bind_all(access.server.id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) list.push_back(emoji_record(read_row(s)));

@@ -246,8 +246,11 @@ void register_friend_routes(http::Router& router, CommunityContext& c) {
         // People who blocked the caller do not show up.
         auto s = c.db.prepare(
             std::string("SELECT ") + kPersonColumns +
-            " FROM users u WHERE u.id <> ?1 AND u.is_bot = 0 AND (u.username LIKE ?2 ESCAPE '\\' "
-            "OR u.display_name LIKE ?2 ESCAPE '\\') AND NOT EXISTS (SELECT 1 FROM user_blocks b "
+            // lower() on both sides: SQLite's LIKE ignores ASCII case and PostgreSQL's does not.
+            " FROM users u WHERE u.id <> ?1 AND u.is_bot = 0 "
+            "AND (lower(u.username) LIKE lower(?2) ESCAPE '\\' "
+            "OR lower(u.display_name) LIKE lower(?2) ESCAPE '\\') "
+            "AND NOT EXISTS (SELECT 1 FROM user_blocks b "
             "WHERE b.blocker_id = u.id AND b.blocked_id = ?1) "
             "ORDER BY lower(u.username) = lower(?3) DESC, u.display_name, u.id LIMIT ?4");
         s.bind_all(r.user_id, like_pattern(q), q, kSearchLimit);
@@ -305,8 +308,8 @@ void register_friend_routes(http::Router& router, CommunityContext& c) {
         const auto target = require_person(c.db, target_id);
         store::Transaction tx(c.db);
         c.db.prepare(
-                "INSERT OR IGNORE INTO user_blocks(blocker_id, blocked_id, created_at) "
-                "VALUES (?, ?, ?)")
+                "INSERT INTO user_blocks(blocker_id, blocked_id, created_at) "
+                "VALUES (?, ?, ?) ON CONFLICT DO NOTHING")
             .bind_all(r.user_id, target.id, store::now_timestamp())
             .run();
         const bool added = c.db.changes() > 0;

@@ -7,6 +7,7 @@
 #include "http/api_error.hpp"
 #include "http/loggable_path.hpp"
 #include "http/storage_full.hpp"
+#include "store/database.hpp"
 
 namespace murmika::http {
 namespace {
@@ -142,12 +143,20 @@ Response Router::guarded(std::string_view method, std::string_view path,
         return Response::error(400, "common.request_invalid", "The request body is not valid.");
     } catch (const std::exception& error) {
         const bool full = is_storage_full(error);
-        const nlohmann::json line = {{"level", full ? "warning" : "error"},
+        // The database went away (a restart, the network): nothing was committed, and the next
+        // request reconnects.
+        const auto* db = dynamic_cast<const store::DatabaseError*>(&error);
+        const bool unreachable = db && db->is_connection_lost();
+        const nlohmann::json line = {{"level", full || unreachable ? "warning" : "error"},
                                      {"method", method},
                                      {"path", loggable_path(path)},
                                      {"error", error.what()}};
         std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         if (full) return Response::error(kStorageFullStatus, kStorageFullCode, kStorageFullMessage);
+        if (unreachable) {
+            return Response::error(503, "common.database_unavailable",
+                                   "The service cannot reach its database. Try again shortly.");
+        }
         return Response::error(500, "common.unexpected", "An unexpected error occurred.");
     }
 }

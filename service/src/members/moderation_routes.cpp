@@ -128,8 +128,8 @@ void ban(CommunityContext& c, const MemberAccess& actor, const std::string& user
     store::Transaction tx(c.db);
     // One active ban per member (a unique index): a second moderator's ban changes nothing.
     c.db.prepare(
-            "INSERT OR IGNORE INTO server_bans(id, server_id, user_id, reason, actor_id, "
-            "created_at, is_active) VALUES (?, ?, ?, ?, ?, ?, 1)")
+            "INSERT INTO server_bans(id, server_id, user_id, reason, actor_id, "
+            "created_at, is_active) VALUES (?, ?, ?, ?, ?, ?, 1) ON CONFLICT DO NOTHING")
         .bind_all(store::new_id(), server_id, user_id, reason, actor.user_id,
                   store::now_timestamp())
         .run();

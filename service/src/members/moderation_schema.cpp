@@ -1,5 +1,7 @@
 // The moderation log, one active ban per member at most, and the member directory's sort key.
 
+#include <string>
+
 #include "store/migrations.hpp"
 
 namespace murmika::members {
@@ -25,6 +27,10 @@ UPDATE server_members SET sort_name =
   (SELECT LOWER(COALESCE(server_members.nickname, u.display_name)) FROM users u
    WHERE u.id = server_members.user_id);
 CREATE INDEX server_members_directory ON server_members(server_id, sort_name, user_id);
+)SQL";
+
+// SQLite keeps the sort key with triggers that update the row they fired for.
+constexpr const char* kSortTriggers = R"SQL(
 CREATE TRIGGER server_members_sort_on_join AFTER INSERT ON server_members BEGIN
   UPDATE server_members SET sort_name =
     (SELECT LOWER(COALESCE(NEW.nickname, u.display_name)) FROM users u WHERE u.id = NEW.user_id)
@@ -41,7 +47,32 @@ CREATE TRIGGER server_members_sort_on_profile AFTER UPDATE OF display_name ON us
 END;
 )SQL";
 
-const bool registered = store::register_migrations({{5800, "members and moderation", kSchema}});
+// PostgreSQL sets the key on the row before it is written. Its lower() folds ASCII only, as
+// SQLite's does, in a database whose character type is C (docs/service.md).
+constexpr const char* kPostgresqlSortTriggers = R"SQL(
+CREATE FUNCTION server_members_sort_name() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.sort_name := (SELECT LOWER(COALESCE(NEW.nickname, u.display_name)) FROM users u
+                    WHERE u.id = NEW.user_id);
+  RETURN NEW;
+END $$;
+CREATE TRIGGER server_members_sort_on_join BEFORE INSERT OR UPDATE OF nickname ON server_members
+  FOR EACH ROW EXECUTE FUNCTION server_members_sort_name();
+CREATE FUNCTION users_sort_name() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE server_members SET sort_name = LOWER(COALESCE(nickname, NEW.display_name))
+  WHERE user_id = NEW.id;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER server_members_sort_on_profile AFTER UPDATE OF display_name ON users
+  FOR EACH ROW EXECUTE FUNCTION users_sort_name();
+)SQL";
+
+const std::string sqlite_schema = std::string(kSchema) + kSortTriggers;
+const std::string postgresql_schema = store::postgresql_dialect(kSchema) + kPostgresqlSortTriggers;
+
+const bool registered = store::register_migrations(
+    {{5800, "members and moderation", sqlite_schema.c_str(), postgresql_schema.c_str()}});
 
 }  // namespace
 }  // namespace murmika::members

@@ -77,6 +77,7 @@ nlohmann::json post_message(servers::CommunityContext& c, const servers::Channel
     const auto id = store::new_id();
     {
         store::Transaction tx(c.db);
+        c.db.lock_scope("channel_messages:" + channel.id);
         c.db.prepare(
                 "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at, "
                 "reply_to_id, link_preview, nonce) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")

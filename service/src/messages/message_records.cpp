@@ -89,14 +89,18 @@ nlohmann::json reaction_list(store::Database& db, const MessageTables& tables,
     const std::string channel_join =
         tables.channel_scoped ? sql({"JOIN channels ch ON ch.id = m.channel_id "}) : std::string();
     auto s = db.prepare(sql(
-        {"SELECT r.emoji_key, r.kind, COUNT(*), MAX(r.user_id = ?), MIN(r.created_seq) AS first, "
+        {"SELECT r.emoji_key, r.kind, COUNT(*), MAX(CASE WHEN r.user_id = ? THEN 1 ELSE 0 END), "
+         "MIN(r.created_seq) AS first, "
          "e.id, e.server_id, e.name, e.object_key, e.image_url, e.is_animated, ",
          external, ", src.name FROM ", tables.reactions, " r JOIN ", tables.messages,
          " m ON m.id = r.message_id ", channel_join,
          "LEFT JOIN server_emojis e ON r.kind = 'custom' AND e.id = r.emoji_key "
          "LEFT JOIN servers src ON src.id = e.server_id "
          "WHERE r.message_id = ? AND (r.kind = 'unicode' OR e.id IS NOT NULL) "
-         "GROUP BY r.emoji_key, r.kind ORDER BY first"}));
+         // The keys of the joined rows too: each is one row per group, which PostgreSQL wants
+         // named before it reads their other columns.
+         "GROUP BY r.emoji_key, r.kind, e.id, src.id",
+         tables.channel_scoped ? ", ch.id" : "", " ORDER BY first"}));
     s.bind_all(viewer_id, message_id);
     nlohmann::json list = nlohmann::json::array();
     while (s.step()) {

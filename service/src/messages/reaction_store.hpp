@@ -12,7 +12,7 @@
 
 namespace murmika::messages {
 
-// True when the reaction is new (a repeated one is ignored).
+// True when the reaction is new (a repeated one is ignored). Runs its own transaction.
 bool add_reaction(store::Database& db, const MessageTables& tables, const std::string& message_id,
                   const std::string& user_id, const ReactionChoice& emoji);
 void remove_reaction(store::Database& db, const MessageTables& tables,

@@ -67,7 +67,10 @@ void register_search_routes(http::Router& router, servers::CommunityContext& c) 
             author && !author->empty() ? author : std::nullopt;
         auto s = c.db.prepare(
             "SELECT id FROM channel_messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "
-            "AND content LIKE ? ESCAPE '\\' AND (? IS NULL OR author_id = ?) "
+            // lower() on both sides: SQLite's LIKE ignores ASCII case and PostgreSQL's does not;
+            // the cast names the type PostgreSQL cannot infer from IS NULL alone.
+            "AND lower(content) LIKE lower(?) ESCAPE '\\' "
+            "AND (CAST(? AS TEXT) IS NULL OR author_id = ?) "
             "ORDER BY seq DESC LIMIT ?");
         s.bind_all(access.channel.id, before_seq, like_pattern(query), author_id, author_id,
                    limit + 1);

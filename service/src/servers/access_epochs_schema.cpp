@@ -82,8 +82,44 @@ CREATE TRIGGER servers_access_update AFTER UPDATE OF owner_id ON servers BEGIN
 END;
 )SQL";
 
-const bool registered =
-    store::register_migrations({{1950, "change counters of channel visibility", kSchema}});
+// The same counters as PL/pgSQL trigger functions: one bump per server a row leaves or joins.
+constexpr const char* kPostgresqlSchema = R"SQL(
+CREATE TABLE access_epochs (server_id TEXT PRIMARY KEY, epoch BIGINT NOT NULL);
+CREATE FUNCTION bump_access_epoch(changed TEXT) RETURNS void LANGUAGE sql AS $$
+  INSERT INTO access_epochs(server_id, epoch) VALUES (changed, 1)
+    ON CONFLICT(server_id) DO UPDATE SET epoch = access_epochs.epoch + 1
+$$;
+CREATE FUNCTION access_epochs_by_server_id() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP IN ('UPDATE', 'DELETE') THEN PERFORM bump_access_epoch(OLD.server_id); END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') THEN PERFORM bump_access_epoch(NEW.server_id); END IF;
+  RETURN NULL;
+END $$;
+CREATE FUNCTION access_epochs_by_owner() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM bump_access_epoch(NEW.id);
+  RETURN NULL;
+END $$;
+CREATE TRIGGER roles_access_insert AFTER INSERT OR DELETE ON roles
+  FOR EACH ROW EXECUTE FUNCTION access_epochs_by_server_id();
+CREATE TRIGGER roles_access_update AFTER UPDATE OF permissions, is_system_default, server_id
+  ON roles FOR EACH ROW EXECUTE FUNCTION access_epochs_by_server_id();
+CREATE TRIGGER member_roles_access AFTER INSERT OR UPDATE OR DELETE ON member_roles
+  FOR EACH ROW EXECUTE FUNCTION access_epochs_by_server_id();
+CREATE TRIGGER server_members_access_insert AFTER INSERT OR DELETE ON server_members
+  FOR EACH ROW EXECUTE FUNCTION access_epochs_by_server_id();
+CREATE TRIGGER server_members_access_update AFTER UPDATE OF server_id, user_id, mentions_enabled
+  ON server_members FOR EACH ROW EXECUTE FUNCTION access_epochs_by_server_id();
+CREATE TRIGGER permission_overrides_access AFTER INSERT OR UPDATE OR DELETE
+  ON permission_overrides FOR EACH ROW EXECUTE FUNCTION access_epochs_by_server_id();
+CREATE TRIGGER channels_access_update AFTER UPDATE OF category_id, server_id ON channels
+  FOR EACH ROW EXECUTE FUNCTION access_epochs_by_server_id();
+CREATE TRIGGER servers_access_update AFTER UPDATE OF owner_id ON servers
+  FOR EACH ROW EXECUTE FUNCTION access_epochs_by_owner();
+)SQL";
+
+const bool registered = store::register_migrations(
+    {{1950, "change counters of channel visibility", kSchema, kPostgresqlSchema}});
 
 }  // namespace
 }  // namespace murmika::servers

@@ -19,7 +19,8 @@ constexpr permissions::PermissionSet kDefaultRolePermissions{
 
 void add_member(store::Database& db, const std::string& server_id, const std::string& user_id) {
     db.prepare(
-          "INSERT OR IGNORE INTO server_members(server_id, user_id, joined_at) VALUES (?, ?, ?)")
+          "INSERT INTO server_members(server_id, user_id, joined_at) VALUES (?, ?, ?) "
+          "ON CONFLICT DO NOTHING")
         .bind_all(server_id, user_id, store::now_timestamp())
         .run();
 }
@@ -30,11 +31,13 @@ void add_member(store::Database& db, const std::string& server_id, const std::st
 constexpr const char* kNextTopLevelPosition =
     "(SELECT COALESCE(MAX(position) + 1, 0) FROM ("
     "SELECT position FROM server_categories WHERE server_id = ?1 "
-    "UNION ALL SELECT position FROM channels WHERE server_id = ?1 AND category_id IS NULL))";
+    "UNION ALL SELECT position FROM channels WHERE server_id = ?1 AND category_id IS NULL) AS "
+    "top_level)";
 
 std::string add_category(store::Database& db, const std::string& server_id,
                          const std::string& name) {
     const auto id = store::new_id();
+    db.lock_scope("layout:" + server_id);
     db.prepare(std::string("INSERT INTO server_categories(id, server_id, name, position) "
                            "VALUES (?2, ?1, ?3, ") +
                kNextTopLevelPosition + ")")
@@ -47,6 +50,7 @@ std::string add_channel(store::Database& db, const std::string& server_id,
                         const std::optional<std::string>& category_id, const std::string& name,
                         const std::string& type, const std::optional<std::string>& topic) {
     const auto id = store::new_id();
+    db.lock_scope("layout:" + server_id);
     if (!category_id) {
         db.prepare(std::string("INSERT INTO channels(id, server_id, category_id, name, type, "
                                "topic, position) VALUES (?2, ?1, NULL, ?3, ?4, ?5, ") +

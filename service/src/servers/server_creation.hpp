@@ -23,6 +23,8 @@ CreatedServer create_server(store::Database& db, const std::string& owner_id,
 // Adds a member (no roles beyond the default one). Does nothing if already a member.
 void add_member(store::Database& db, const std::string& server_id, const std::string& user_id);
 
+// Next at the end of the server's layout. Inside a transaction, so that two writers never take
+// one position: each holds the server's layout scope until it commits.
 std::string add_category(store::Database& db, const std::string& server_id,
                          const std::string& name);
 std::string add_channel(store::Database& db, const std::string& server_id,

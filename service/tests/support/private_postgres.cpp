@@ -1,0 +1,124 @@
+#include "private_postgres.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "run_program.hpp"
+#include "store/database.hpp"
+
+namespace murmika::test_support {
+namespace {
+
+const std::filesystem::path bin_dir = "/usr/lib/postgresql/15/bin";
+
+// As `postgres` when we are root, since the server refuses to run as root.
+int run_as_server_user(std::vector<std::string> argv, const std::filesystem::path& output) {
+    if (geteuid() == 0) argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
+    return run_program({std::move(argv), {}, output});
+}
+
+int free_loopback_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+}  // namespace
+
+PrivatePostgres* PrivatePostgres::shared(std::string& why_not) {
+    static std::string failure;
+    static const std::unique_ptr<PrivatePostgres> server = [] {
+        std::unique_ptr<PrivatePostgres> started(new PrivatePostgres());
+        if (!started->start(failure)) started.reset();
+        return started;
+    }();
+    why_not = failure;
+    return server.get();
+}
+
+bool PrivatePostgres::start(std::string& why_not) {
+    if (!std::filesystem::exists(bin_dir / "initdb")) {
+        why_not = "PostgreSQL 15 is not installed (" + (bin_dir / "initdb").string() + ")";
+        return false;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "murmika-pg-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        why_not = "cannot create a temporary directory";
+        return false;
+    }
+    dir_ = pattern;
+    if (geteuid() == 0) {
+        const passwd* user = getpwnam("postgres");
+        if (!user || chown(dir_.c_str(), user->pw_uid, user->pw_gid) != 0) {
+            why_not = "running as root, and there is no `postgres` user to run the server";
+            return false;
+        }
+    }
+    // C collation: text sorts by bytes, as SQLite's default does.
+    if (run_as_server_user(
+            {(bin_dir / "initdb").string(), "-D", (dir_ / "data").string(), "-A", "trust", "-U",
+             "murmika", "-E", "UTF8", "--locale=C", "--no-sync", "--no-instructions"},
+            dir_ / "initdb.log") != 0) {
+        why_not = "initdb failed in " + dir_.string();
+        return false;
+    }
+    port_ = free_loopback_port();
+    return pg_ctl("start", why_not);
+}
+
+bool PrivatePostgres::pg_ctl(const std::string& action, std::string& why_not) {
+    const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
+                                " -c unix_socket_directories=" + dir_.string() +
+                                " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
+    if (run_as_server_user(
+            {(bin_dir / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
+             (dir_ / "server.log").string(), "-o", options, "-w", "-s", "-m", "fast", action},
+            dir_ / "pg_ctl.log") != 0) {
+        why_not = "pg_ctl " + action + " failed; see " + (dir_ / "server.log").string();
+        return false;
+    }
+    running_ = action != "stop";
+    return true;
+}
+
+PrivatePostgres::~PrivatePostgres() {
+    std::string ignored;
+    if (running_) pg_ctl("stop", ignored);
+    std::error_code error;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, error);
+}
+
+std::string PrivatePostgres::url(const std::string& database) const {
+    return "postgresql://murmika@127.0.0.1:" + std::to_string(port_) + "/" + database;
+}
+
+std::string PrivatePostgres::fresh_database() {
+    const std::string name =
+        "test_" + std::to_string(getpid()) + "_" + std::to_string(++next_database_);
+    auto admin = store::Database::connect(url("postgres"));
+    admin->exec_script(("CREATE DATABASE " + name + " TEMPLATE template0").c_str());
+    return url(name);
+}
+
+void PrivatePostgres::restart() {
+    std::string why_not;
+    if (!pg_ctl("restart", why_not)) throw std::runtime_error(why_not);
+}
+
+}  // namespace murmika::test_support
