@@ -45,11 +45,34 @@ export async function startPostgres() {
   }
   const data = path.join(dir, 'data');
   // C collation and character type: text sorts by bytes and lower() folds ASCII, as in SQLite.
-  asServerUser(path.join(binDir, 'initdb'),
-    ['-D', data, '-A', 'trust', '-U', 'murmika', '-E', 'UTF8', '--locale=C', '--no-sync', '--no-instructions']);
+  asServerUser(path.join(binDir, 'initdb'), [
+    '-D',
+    data,
+    '-A',
+    'trust',
+    '-U',
+    'murmika',
+    '-E',
+    'UTF8',
+    '--locale=C',
+    '--no-sync',
+    '--no-instructions',
+  ]);
   const port = await freePort();
-  const ctl = (action) => asServerUser(path.join(binDir, 'pg_ctl'), ['-D', data, '-l', path.join(dir, 'server.log'),
-    '-o', `-c listen_addresses=127.0.0.1 -p ${port} -c unix_socket_directories=${dir}`, '-w', '-s', '-m', 'fast', action]);
+  const ctl = (action) =>
+    asServerUser(path.join(binDir, 'pg_ctl'), [
+      '-D',
+      data,
+      '-l',
+      path.join(dir, 'server.log'),
+      '-o',
+      `-c listen_addresses=127.0.0.1 -p ${port} -c unix_socket_directories=${dir}`,
+      '-w',
+      '-s',
+      '-m',
+      'fast',
+      action,
+    ]);
   ctl('start');
   let made = 0;
   return {
@@ -58,8 +81,19 @@ export async function startPostgres() {
     createDatabase() {
       made += 1;
       const name = `murmika_${process.pid}_${made}`;
-      asServerUser(path.join(binDir, 'psql'),
-        ['-h', '127.0.0.1', '-p', String(port), '-U', 'murmika', '-d', 'postgres', '-q', '-c', `CREATE DATABASE ${name} TEMPLATE template0`]);
+      asServerUser(path.join(binDir, 'psql'), [
+        '-h',
+        '127.0.0.1',
+        '-p',
+        String(port),
+        '-U',
+        'murmika',
+        '-d',
+        'postgres',
+        '-q',
+        '-c',
+        `CREATE DATABASE ${name} TEMPLATE template0`,
+      ]);
       return `postgresql://murmika@127.0.0.1:${port}/${name}`;
     },
     async stop() {

@@ -27,18 +27,28 @@ describe('the database restarting under the service', { skip: missing ?? false }
 
   it('answers 503 while the connection is cut and recovers with nothing half-written', async () => {
     const owner = await registerUser(service.origin);
-    const created = await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Restart' } });
+    const created = await api(service.origin, '/api/servers', {
+      method: 'POST',
+      token: owner.accessToken,
+      body: { name: 'Restart' },
+    });
     assert.equal(created.status, 201);
-    const channels = await api(service.origin, `/api/servers/${created.body.id}/channels`, { token: owner.accessToken });
+    const channels = await api(service.origin, `/api/servers/${created.body.id}/channels`, {
+      token: owner.accessToken,
+    });
     const path = `/api/channels/${channels.body.find((c) => c.type === 'text').id}/messages`;
-    const send = (content) => api(service.origin, path, { method: 'POST', token: owner.accessToken, body: { content, nonce: content } });
+    const send = (content) =>
+      api(service.origin, path, { method: 'POST', token: owner.accessToken, body: { content, nonce: content } });
     assert.equal((await send('before')).status, 201);
 
     postgres.restart();
     const answered = [];
     for (let i = 0; i < 5; i += 1) answered.push({ content: `after ${i}`, status: (await send(`after ${i}`)).status });
     assert.equal(answered[0].status, 503, JSON.stringify(answered));
-    assert.ok(answered.every((a) => a.status === 503 || a.status === 201), JSON.stringify(answered));
+    assert.ok(
+      answered.every((a) => a.status === 503 || a.status === 201),
+      JSON.stringify(answered),
+    );
     assert.equal(answered.at(-1).status, 201, JSON.stringify(answered));
 
     const page = await api(service.origin, `${path}?limit=50`, { token: owner.accessToken });

@@ -15,14 +15,24 @@ async function measure(label, database) {
   const service = await startService({ database });
   try {
     const owner = await registerUser(service.origin);
-    const created = await api(service.origin, '/api/servers', { method: 'POST', token: owner.accessToken, body: { name: 'Bench' } });
+    const created = await api(service.origin, '/api/servers', {
+      method: 'POST',
+      token: owner.accessToken,
+      body: { name: 'Bench' },
+    });
     if (created.status !== 201) throw new Error(`create server: ${created.status} ${JSON.stringify(created.body)}`);
-    const channels = await api(service.origin, `/api/servers/${created.body.id}/channels`, { token: owner.accessToken });
+    const channels = await api(service.origin, `/api/servers/${created.body.id}/channels`, {
+      token: owner.accessToken,
+    });
     const general = channels.body.find((c) => c.type === 'text');
     const path = `/api/channels/${general.id}/messages`;
     const started = performance.now();
     for (let i = 0; i < posts; i += 1) {
-      const sent = await api(service.origin, path, { method: 'POST', token: owner.accessToken, body: { content: `message ${i}`, nonce: `n${i}` } });
+      const sent = await api(service.origin, path, {
+        method: 'POST',
+        token: owner.accessToken,
+        body: { content: `message ${i}`, nonce: `n${i}` },
+      });
       if (sent.status !== 201) throw new Error(`post: ${sent.status} ${JSON.stringify(sent.body)}`);
     }
     const postSeconds = (performance.now() - started) / 1000;
