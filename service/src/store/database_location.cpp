@@ -6,11 +6,11 @@ namespace murmika::store {
 
 std::unique_ptr<Database> open_database(std::string_view location,
                                         const std::filesystem::path& data_dir) {
-    constexpr std::string_view sqlite_scheme = "sqlite:";
-    if (location.empty() || location == sqlite_scheme)
+    constexpr std::string_view kSqliteScheme = "sqlite:";
+    if (location.empty() || location == kSqliteScheme)
         return Database::open(data_dir / "murmika.db");
-    if (location.starts_with(sqlite_scheme)) {
-        return Database::open(std::filesystem::path(location.substr(sqlite_scheme.size())));
+    if (location.starts_with(kSqliteScheme)) {
+        return Database::open(std::filesystem::path(location.substr(kSqliteScheme.size())));
     }
     if (location.starts_with("postgresql://") || location.starts_with("postgres://")) {
         return Database::connect(std::string(location));

@@ -25,7 +25,7 @@ struct Clear {
 };
 using ResultPtr = std::unique_ptr<PGresult, Clear>;
 
-constexpr Oid bool_oid = 16;
+constexpr Oid kBoolOid = 16;
 
 Fault fault_of(std::string_view state) {
     if (state == "23505") return Fault::unique_violation;
@@ -96,7 +96,7 @@ class PostgresCursor final : public Cursor {
     std::int64_t integer(int column) const override {
         if (is_null(column)) return 0;
         const char* value = PQgetvalue(result_.get(), row_, column);
-        if (PQftype(result_.get(), column) == bool_oid) return value[0] == 't' ? 1 : 0;
+        if (PQftype(result_.get(), column) == kBoolOid) return value[0] == 't' ? 1 : 0;
         std::int64_t number = 0;
         const auto* end = value + PQgetlength(result_.get(), row_, column);
         const auto parsed = std::from_chars(value, end, number);

@@ -116,7 +116,7 @@ class SqliteCache {
     void give_back(std::string_view sql, std::unique_ptr<SqliteCursor> cursor) noexcept {
         cursor->reset();
         const auto found = idle_.find(sql);
-        if (found == idle_.end() || found->second.size() >= max_idle_per_text) return;
+        if (found == idle_.end() || found->second.size() >= kMaxIdlePerText) return;
         found->second.push_back(std::move(cursor));
     }
 
@@ -128,7 +128,7 @@ class SqliteCache {
         }
     };
     // Spare copies kept per text; more are finalised when returned.
-    static constexpr std::size_t max_idle_per_text = 4;
+    static constexpr std::size_t kMaxIdlePerText = 4;
 
     sqlite3* db_;
     std::unordered_map<std::string, std::vector<std::unique_ptr<SqliteCursor>>, TextHash,
