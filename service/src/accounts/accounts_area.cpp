@@ -8,6 +8,7 @@
 #include <set>
 
 #include "accounts/account_rules.hpp"
+#include "accounts/shared_sign_in_throttle.hpp"
 #include "accounts/sign_in_throttle.hpp"
 #include "app/areas.hpp"
 #include "auth/access_tokens.hpp"
@@ -273,10 +274,13 @@ void install(app::ServiceContext& context) {
         return [&context, handler](http::Request& request) { return handler(context, request); };
     };
     router.post("/api/auth/register", bind(register_account), http::Access::anyone);
-    // Every sign-in of this service counts against the same throttle.
+    // Every sign-in of this service (of every node, when there are several) counts against the
+    // same throttle.
     router.post(
         "/api/auth/login",
-        [&context, throttle = std::shared_ptr<SignInThrottle>(make_local_sign_in_throttle())](
+        [&context, throttle = std::shared_ptr<SignInThrottle>(
+                       context.shared_redis ? make_shared_sign_in_throttle(*context.shared_redis)
+                                            : make_local_sign_in_throttle())](
             http::Request& request) { return login(context, *throttle, request); },
         http::Access::anyone);
     router.post("/api/auth/refresh", bind(refresh), http::Access::anyone);

@@ -17,12 +17,7 @@ class LocalAttempt : public SignInThrottle::Attempt {
 class LocalSignInThrottle : public SignInThrottle {
   public:
     void admit(const std::string& account, const std::string& address, Admitted done) override {
-        auto admission = throttle_.admit(account, address);
-        if (!admission) {
-            done({nullptr, admission.retry_after});
-            return;
-        }
-        done({std::make_unique<LocalAttempt>(std::move(*admission.attempt)), {}});
+        done(admit_locally(throttle_, account, address));
     }
 
   private:
@@ -30,6 +25,13 @@ class LocalSignInThrottle : public SignInThrottle {
 };
 
 }  // namespace
+
+SignInThrottle::Admission admit_locally(LoginThrottle& throttle, const std::string& account,
+                                        const std::string& address) {
+    auto admission = throttle.admit(account, address);
+    if (!admission) return {nullptr, admission.retry_after};
+    return {std::make_unique<LocalAttempt>(std::move(*admission.attempt)), {}};
+}
 
 std::unique_ptr<SignInThrottle> make_local_sign_in_throttle() {
     return std::make_unique<LocalSignInThrottle>();

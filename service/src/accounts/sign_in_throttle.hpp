@@ -35,7 +35,12 @@ class SignInThrottle {
     virtual void admit(const std::string& account, const std::string& address, Admitted done) = 0;
 };
 
+class LoginThrottle;
+
 // The single-node throttle: counts in this process.
 std::unique_ptr<SignInThrottle> make_local_sign_in_throttle();
+// An admission of an in-process throttle, in this interface's terms.
+SignInThrottle::Admission admit_locally(LoginThrottle& throttle, const std::string& account,
+                                        const std::string& address);
 
 }  // namespace murmika::accounts

@@ -31,6 +31,9 @@ class SessionTokens;
 namespace murmika::link_previews {
 class PreviewResolver;
 }
+namespace murmika::backplane {
+class RedisConnection;
+}
 
 namespace murmika::app {
 
@@ -53,6 +56,9 @@ struct ServiceContext {
     boost::asio::io_context* io = nullptr;  // for areas that keep timers or call out
     // Fetches link previews and remembers them for the messages that carry them.
     link_previews::PreviewResolver* link_previews = nullptr;
+    // Several nodes: the Redis they keep shared counts in (throttles, presence); null on a
+    // single node, which keeps them in memory.
+    backplane::RedisConnection* shared_redis = nullptr;
 };
 
 }  // namespace murmika::app
