@@ -42,6 +42,7 @@
 #include "auth/authenticator.hpp"
 #include "auth/secret_key.hpp"
 #include "auth/session_tokens.hpp"
+#include "backplane/redis_connection.hpp"
 #include "http/client_address.hpp"
 #include "http/listener.hpp"
 #include "http/router.hpp"
@@ -220,7 +221,13 @@ int run(const Options& options) {
         std::cerr << "murmika-service: cannot use the database: " << error.what() << '\n';
         return 2;
     }
-    db->prepare("UPDATE users SET presence = 'offline' WHERE presence <> 'offline'").run();
+    // Several nodes share Redis for what must agree between them (throttles, presence).
+    backplane::RedisConnection* shared_redis = nullptr;
+    // One node alone: nobody can still be connected from an earlier run. With several, others
+    // may well be (shared_presence.hpp).
+    if (!shared_redis) {
+        db->prepare("UPDATE users SET presence = 'offline' WHERE presence <> 'offline'").run();
+    }
 
     // Keys a node kept in its own data directory before it joined shared secrets come along.
     const auto own_secrets = options.data_dir / "secrets";
@@ -267,12 +274,12 @@ int run(const Options& options) {
     uploads::UploadService uploads(*db, options.objects_dir.value_or(options.data_dir / "objects"),
                                    key("upload-signing.key"), public_origin);
     const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
-                                    options.allow_private_link_previews};
+                                    options.allow_private_link_previews, health.node_id()};
     // Declared after the event loop it answers through, so its threads end first.
     link_previews::PreviewResolver previews(
         link_previews::address_policy(options.allow_private_link_previews));
-    app::ServiceContext context{config,         *db, router,   hub, uploads, access_tokens,
-                                session_tokens, &io, &previews};
+    app::ServiceContext context{config,         *db, router,    hub,         uploads, access_tokens,
+                                session_tokens, &io, &previews, shared_redis};
     hub::add_hub_routes(router, hub);
     uploads.add_routes(router);
     app::install_areas(context);

@@ -43,6 +43,8 @@ struct ServiceConfig {
     std::optional<voice::MediaServer> media_server;  // voice rooms; absent without the flags
     // Link previews may fetch loopback and private addresses (local development and tests only).
     bool allow_private_link_targets = false;
+    // The name this node goes by among several (node/node_id.hpp).
+    std::string node_id;
 };
 
 struct ServiceContext {
