@@ -48,7 +48,8 @@ TEST(StorageFull, RecognisesALackOfSpaceWhereverItIsSeen) {
 }
 
 // The database's page limit stands in for a full disk: SQLite then fails writes with the same
-// SQLITE_FULL, and raising the limit is freeing space.
+// SQLITE_FULL, and raising the limit is freeing space. SQLite only, as nothing so cheap fills a
+// PostgreSQL disk; its SQLSTATE 53100 takes the same path (StoreFaults below).
 TEST(StorageFull, WritesAnswer507ReadsKeepWorkingAndSpaceFreedIsUsedAtOnce) {
     ASSERT_GE(sodium_init(), 0);
     auto db = store::Database::open_in_memory();
