@@ -333,3 +333,36 @@ TEST_F(PostgresEngine, ADeadlockedWriterRunsAgainAndBothWritesLand) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two nodes starting at once on one empty database: one migrates, the other waits for it and
+// finds nothing left to do; neither fails.
+TEST_F(PostgresEngine, TwoNodesStartingAtOnceMigrateOnce) {
+    const auto empty = server->fresh_database();
+    std::latch start(2);
+    struct Node {
+        std::unique_ptr<Database> db;
+        std::size_t applied = 0;
+        std::string failure;
+    };
+    Node nodes[2] = {{Database::connect(empty), 0, {}}, {Database::connect(empty), 0, {}}};
+    std::vector<std::thread> threads;
+    for (auto& node : nodes) {
+        threads.emplace_back([&start, &node] {
+            start.arrive_and_wait();
+            try {
+                node.applied = store::apply_migrations(*node.db).applied.size();
+            } catch (const DatabaseError& error) {
+                node.failure = error.what();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(nodes[0].failure, "");
+    EXPECT_EQ(nodes[1].failure, "");
+    EXPECT_EQ(nodes[0].applied + nodes[1].applied, store::registered_migrations().size());
+    EXPECT_TRUE(nodes[0].applied == 0 || nodes[1].applied == 0) << "both migrated";
+}
+
+}  // namespace
