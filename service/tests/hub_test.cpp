@@ -6,32 +6,16 @@
 
 #include "hub/groups.hpp"
 #include "hub/protocol.hpp"
+#include "support/hub_clients.hpp"
 
 using namespace murmika::hub;
+using murmika::test_support::Client;
+using murmika::test_support::connect;
+using murmika::test_support::FakeConnection;
 
 namespace {
 
 constexpr char kRs = '\x1e';
-
-class FakeConnection : public Connection {
-  public:
-    void send(Frame frame) override { frames.push_back(frame); }
-    void close() override { closed = true; }
-
-    std::vector<nlohmann::json> messages() const {
-        std::vector<nlohmann::json> out;
-        for (const auto& frame : frames) {
-            std::string buffer = *frame;
-            for (const auto& record : protocol::take_records(buffer)) {
-                out.push_back(nlohmann::json::parse(record));
-            }
-        }
-        return out;
-    }
-
-    std::vector<Frame> frames;
-    bool closed = false;
-};
 
 // A lane that keeps its tasks until the test runs them, as a lane thread would later.
 class FakeLane : public Lane {
@@ -56,18 +40,6 @@ class LaneConnection : public FakeConnection {
 
 std::string record(const nlohmann::json& message) {
     return message.dump() + kRs;
-}
-
-struct Client {
-    std::string id;
-    std::shared_ptr<FakeConnection> link = std::make_shared<FakeConnection>();
-};
-
-Client connect(Hub& hub, const std::string& id, const std::string& user) {
-    Client client{id};
-    hub.attach(id, user, client.link);
-    hub.receive(id, std::string(R"({"protocol":"json","version":1})") + kRs);
-    return client;
 }
 
 }  // namespace

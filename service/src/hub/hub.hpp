@@ -28,6 +28,8 @@
 
 namespace murmika::hub {
 
+class GroupRelay;
+
 using Frame = std::shared_ptr<const std::string>;
 
 // A thread that owns some connections' sockets. run() is called on the hub's thread and hands
@@ -87,8 +89,11 @@ class Hub {
                            const nlohmann::json& arguments);
     void join(std::string_view connection_id, std::string_view group);
     void leave(std::string_view connection_id, std::string_view group);
-    // Takes all of a user's connections out of a group (kicked, banned, left elsewhere).
+    // Takes all of a user's connections out of a group (kicked, banned, left elsewhere), on
+    // every node.
     void remove_user_from_group(std::string_view user_id, std::string_view group);
+    // Ends all of a user's connections on every node; they may reconnect.
+    void close_user(std::string_view user_id, std::string_view reason);
     bool in_group(std::string_view connection_id, std::string_view group) const;
     bool is_online(std::string_view user_id) const;
     std::size_t connection_count() const { return connections_.size(); }
@@ -97,6 +102,16 @@ class Hub {
     // their last connection goes away.
     void on_user_online(std::function<void(const std::string&)> listener);
     void on_user_offline(std::function<void(const std::string&)> listener);
+
+    // --- between nodes (for the backplane) ---
+    // Publishing goes through `relay` from now on (null: back to this node alone).
+    void set_relay(GroupRelay* relay) { relay_ = relay; }
+    const GroupRelay* relay() const { return relay_; }
+    // A group's frame as the relay hands it back: written to this node's members only.
+    void deliver(std::string_view group, const Frame& frame);
+    // What another node asked for this node's connections of a user.
+    void remove_local_user_from_group(std::string_view user_id, std::string_view group);
+    void close_local_user(std::string_view user_id, std::string_view reason);
 
     // --- negotiation and transport (for the HTTP layer) ---
     struct Negotiation {
@@ -159,6 +174,7 @@ class Hub {
     std::int64_t last_sweep_ = 0;
     std::vector<std::function<void(const std::string&)>> online_listeners_;
     std::vector<std::function<void(const std::string&)>> offline_listeners_;
+    GroupRelay* relay_ = nullptr;
 };
 
 }  // namespace murmika::hub

@@ -3,6 +3,7 @@
 #include "auth/authenticator.hpp"
 #include "http/api_error.hpp"
 #include "http/router.hpp"
+#include "hub/group_relay.hpp"
 #include "hub/hub.hpp"
 
 namespace murmika::hub {
@@ -29,6 +30,11 @@ void add_hub_routes(http::Router& router, Hub& hub) {
 UpgradeGrant authorize_upgrade(Hub& hub, const auth::Authenticator& authenticator,
                                const http::Request& request) {
     const auto user_id = authenticator.authenticate(request, /*allow_query_token=*/true);
+    // Cut off from the other nodes, a connection here would hear nothing they publish.
+    if (const auto* relay = hub.relay(); relay && !relay->ready()) {
+        throw http::ApiError(503, "hub.backplane_unavailable",
+                             "The service is reconnecting to its other nodes. Try again shortly.");
+    }
     const auto connection_id = hub.claim(request.query_value("id").value_or(""), user_id);
     if (!connection_id) {
         throw http::ApiError::not_found("hub.connection_not_found",
