@@ -232,6 +232,8 @@ int run(const Options& options) {
         return authenticator.authenticate(request);
     });
     hub::Hub hub;
+    // Every node with the same secrets accepts the negotiations of the others.
+    hub.set_negotiate_key(auth::load_or_create_key(secrets / "hub-negotiate.key"));
     // Several nodes: publishing goes through Redis. Declared after the hub and the loop, so it
     // lets go of both first.
     std::optional<backplane::RedisBackplane> relay;

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,28 @@ TEST_F(BackplaneHub, LosingRedisClosesConnectionsForReconnectAndComesBack) {
     settle(hub::groups::user("bob"), 1);
     a.publish(hub::groups::user("bob"), "Hello", {{"n", 1}});
     ASSERT_TRUE(run_until(io, [&] { return !events(again, "Hello").empty(); }));
+}
+
+TEST_F(BackplaneHub, ANegotiationOnOneNodeConnectsOnAnotherOnce) {
+    a.set_negotiate_key(std::string(32, 'k'));
+    b.set_negotiate_key(std::string(32, 'k'));
+    const auto claim = [&](hub::Hub& on, const std::string& token) {
+        std::optional<hub::Hub::ClaimAnswer> answer;
+        on.claim(token, "alice", [&](hub::Hub::ClaimAnswer given) { answer = given; });
+        run_until(io, [&] { return answer.has_value(); });
+        return answer.value_or(hub::Hub::ClaimAnswer{});
+    };
+    const auto negotiation = a.negotiate("alice");
+    EXPECT_EQ(claim(b, negotiation.connection_token).connection_id, negotiation.connection_id);
+    EXPECT_FALSE(claim(a, negotiation.connection_token).connection_id);
+    EXPECT_FALSE(claim(b, negotiation.connection_token).connection_id);
+
+    // Without Redis nobody can tell whether it was used: refused for now, not for good.
+    server->kill();
+    ASSERT_TRUE(run_until(io, [&] { return !relay_a->ready(); }));
+    const auto later = claim(a, a.negotiate("alice").connection_token);
+    EXPECT_FALSE(later.connection_id);
+    EXPECT_TRUE(later.unavailable);
 }
 
 }  // namespace

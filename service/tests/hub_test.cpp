@@ -235,12 +235,28 @@ TEST(Hub, OnlineAndOfflineFollowTheFirstAndLastConnection) {
     EXPECT_EQ(events, (std::vector<std::string>{"on:u", "off:u"}));
 }
 
-TEST(Hub, NegotiatedTokenWorksOnceForItsOwnUser) {
+TEST(Hub, NegotiatedTokenWorksOnceForItsOwnUserAndOnlyWithTheSameKey) {
     Hub hub;
+    hub.set_negotiate_key(std::string(32, 'k'));
+    const auto claim = [&](Hub& on, const std::string& token, const std::string& user) {
+        std::optional<std::string> id;
+        on.claim(token, user, [&](Hub::ClaimAnswer answer) { id = answer.connection_id; });
+        return id;
+    };
     const auto negotiation = hub.negotiate("u1");
-    EXPECT_FALSE(hub.claim(negotiation.connection_token, "u2"));
-    const auto again = hub.negotiate("u1");
-    EXPECT_EQ(hub.claim(again.connection_token, "u1"), again.connection_id);
-    EXPECT_FALSE(hub.claim(again.connection_token, "u1"));
-    EXPECT_FALSE(hub.claim("made-up", "u1"));
+    EXPECT_FALSE(claim(hub, negotiation.connection_token, "u2"));
+    EXPECT_EQ(claim(hub, negotiation.connection_token, "u1"), negotiation.connection_id);
+    EXPECT_FALSE(claim(hub, negotiation.connection_token, "u1"));
+    EXPECT_FALSE(claim(hub, "made-up", "u1"));
+    auto forged = hub.negotiate("u1").connection_token;
+    forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(claim(hub, forged, "u1"));
+
+    // Another node with the same key takes a token negotiated here; one with another key not.
+    Hub same_key;
+    same_key.set_negotiate_key(std::string(32, 'k'));
+    Hub other_key;
+    const auto elsewhere = hub.negotiate("u1");
+    EXPECT_FALSE(claim(other_key, elsewhere.connection_token, "u1"));
+    EXPECT_EQ(claim(same_key, elsewhere.connection_token, "u1"), elsewhere.connection_id);
 }

@@ -36,12 +36,15 @@ RedisBackplane::RedisBackplane(boost::asio::io_context& io, const RedisEndpoint&
                    [this](const std::string& channel, const std::string& payload) {
                        on_message(channel, payload);
                    },
-                   {}}) {
+                   {}}),
+      used_tokens_(commands_) {
     hub_.set_relay(this);
+    hub_.set_used_tokens(&used_tokens_);
 }
 
 RedisBackplane::~RedisBackplane() {
     hub_.set_relay(nullptr);
+    hub_.set_used_tokens(nullptr);
 }
 
 void RedisBackplane::start() {

@@ -9,7 +9,8 @@
 //
 // Pub/sub is at-most-once and the database is the record: when this node loses Redis it closes
 // its hub connections with reconnect allowed (clients catch up from the database on their
-// return) and takes new ones again once both Redis connections are back.
+// return) and takes new ones again once both Redis connections are back. Negotiated tokens are
+// marked used in Redis too, so any node accepts a negotiation made on another, once.
 
 #include <boost/asio/io_context.hpp>
 #include <string>
@@ -18,6 +19,7 @@
 #include "backplane/redis_connection.hpp"
 #include "backplane/redis_subscriber.hpp"
 #include "backplane/redis_url.hpp"
+#include "backplane/redis_used_tokens.hpp"
 #include "hub/group_relay.hpp"
 
 namespace murmika::backplane {
@@ -55,6 +57,7 @@ class RedisBackplane final : public hub::GroupRelay {
     const std::string node_;  // this process, so it skips its own control messages
     RedisConnection commands_;
     RedisSubscriber subscriber_;
+    RedisUsedTokens used_tokens_;
     bool connections_closed_ = false;
 };
 

@@ -13,8 +13,6 @@
 namespace murmika::hub {
 namespace {
 
-constexpr std::int64_t kTokenLifetimeSeconds = 60;
-
 Frame make_frame(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
@@ -28,7 +26,8 @@ std::string string_argument(const nlohmann::json& arguments, std::size_t index) 
     return arguments[index].get<std::string>();
 }
 
-Hub::Hub() {
+// Until the service gives its key, tokens are good for this process alone.
+Hub::Hub() : negotiate_tokens_(auth::random_token(32)) {
     // Latency measurement: the answer itself is not read, only how long it took.
     add_method("Ping", [](const Caller&, const nlohmann::json&) { return nlohmann::json(); });
 }
@@ -220,29 +219,36 @@ void Hub::on_user_offline(std::function<void(const std::string&)> listener) {
 }
 
 Hub::Negotiation Hub::negotiate(const std::string& user_id) {
-    const auto now = auth::unix_now();
-    // Expired tokens are swept at most once a second: a crowd negotiating at once would
-    // otherwise pay for every pending token on every negotiation.
-    if (now != last_sweep_) {
-        last_sweep_ = now;
-        std::erase_if(pending_tokens_,
-                      [now](const auto& entry) { return entry.second.expires_at <= now; });
-    }
-    Negotiation out{store::new_id(), auth::random_token(24)};
-    pending_tokens_[out.connection_token] = {user_id, out.connection_id,
-                                             now + kTokenLifetimeSeconds};
-    return out;
+    const NegotiatedConnection connection{store::new_id(), user_id,
+                                          auth::unix_now() + NegotiateTokens::kLifetime.count()};
+    return {connection.connection_id, negotiate_tokens_.issue(connection)};
 }
 
-std::optional<std::string> Hub::claim(std::string_view connection_token,
-                                      const std::string& user_id) {
-    if (connection_token.empty()) return store::new_id();
-    const auto found = pending_tokens_.find(connection_token);
-    if (found == pending_tokens_.end()) return std::nullopt;
-    const auto entry = found->second;
-    pending_tokens_.erase(found);
-    if (entry.user_id != user_id || entry.expires_at <= auth::unix_now()) return std::nullopt;
-    return entry.connection_id;
+void Hub::claim(std::string_view connection_token, const std::string& user_id,
+                std::function<void(ClaimAnswer)> done) {
+    if (connection_token.empty()) {
+        done({store::new_id(), false});
+        return;
+    }
+    const auto connection = negotiate_tokens_.verify(connection_token, auth::unix_now());
+    if (!connection || connection->user_id != user_id) {
+        done({});
+        return;
+    }
+    used_tokens_->claim(*connection, [done = std::move(done),
+                                      id = connection->connection_id](UsedTokens::Claim claim) {
+        switch (claim) {
+            case UsedTokens::Claim::first:
+                done({id, false});
+                break;
+            case UsedTokens::Claim::used_before:
+                done({});
+                break;
+            case UsedTokens::Claim::unavailable:
+                done({std::nullopt, true});
+                break;
+        }
+    });
 }
 
 void Hub::attach(const std::string& connection_id, const std::string& user_id,

@@ -20,11 +20,15 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "hub/local_used_tokens.hpp"
+#include "hub/negotiate_tokens.hpp"
 
 namespace murmika::hub {
 
@@ -119,9 +123,18 @@ class Hub {
         std::string connection_token;
     };
     Negotiation negotiate(const std::string& user_id);
-    // The connection id a negotiated token stands for, when it was issued to this user and not
-    // used yet. An empty token (negotiation skipped) gets a fresh id.
-    std::optional<std::string> claim(std::string_view connection_token, const std::string& user_id);
+    struct ClaimAnswer {
+        std::optional<std::string> connection_id;  // none: not a token of this user's, or used
+        bool unavailable = false;  // whether it was used cannot be told now; try again later
+    };
+    // The connection id a negotiated token stands for, when it was issued to this user, has
+    // not expired and was not used before (on any node). An empty token (negotiation skipped)
+    // gets a fresh id. Calls back on the hub's thread, possibly before returning.
+    void claim(std::string_view connection_token, const std::string& user_id,
+               std::function<void(ClaimAnswer)> done);
+    // Nodes that accept each other's negotiations share the key and what was used.
+    void set_negotiate_key(std::string key) { negotiate_tokens_ = NegotiateTokens(std::move(key)); }
+    void set_used_tokens(UsedTokens* used) { used_tokens_ = used ? used : &local_used_tokens_; }
 
     void attach(const std::string& connection_id, const std::string& user_id,
                 std::shared_ptr<Connection> connection);
@@ -150,11 +163,6 @@ class Hub {
         std::vector<std::pair<Lane*, Receivers>> by_lane;
         bool stale = true;
     };
-    struct PendingToken {
-        std::string user_id;
-        std::string connection_id;
-        std::int64_t expires_at;
-    };
 
     void handle_record(State& state, const std::string& connection_id, std::string_view record);
     void reject(State& state, std::string_view reason);
@@ -170,8 +178,9 @@ class Hub {
     std::map<std::string, State, std::less<>> connections_;
     std::map<std::string, Group, std::less<>> groups_;
     std::map<std::string, int, std::less<>> online_users_;  // user → handshaken connections
-    std::map<std::string, PendingToken, std::less<>> pending_tokens_;
-    std::int64_t last_sweep_ = 0;
+    NegotiateTokens negotiate_tokens_;
+    LocalUsedTokens local_used_tokens_;
+    UsedTokens* used_tokens_ = &local_used_tokens_;
     std::vector<std::function<void(const std::string&)>> online_listeners_;
     std::vector<std::function<void(const std::string&)>> offline_listeners_;
     GroupRelay* relay_ = nullptr;
