@@ -1,8 +1,8 @@
 // Hub deliveries/s at saturation with two service nodes on a Redis backplane against one node
 // alone, in the same run on the same PostgreSQL server. The receivers are members online over
 // several client processes (hubReceivers.mjs), split evenly over the nodes; the writers post as
-// fast as the service answers, split over the nodes too. The one node runs without a backplane,
-// as a single node does.
+// fast as the service answers, split over the nodes too. The baseline is one node without a
+// backplane, as a single node runs; one node on the backplane shows what Redis itself costs.
 import { loadavg } from 'node:os';
 import { performance } from 'node:perf_hooks';
 
@@ -11,7 +11,7 @@ import { startNodes } from '../../e2e/lib/nodes.mjs';
 import { postgresMissing, startPostgres } from '../../e2e/lib/postgres.mjs';
 import { redisMissing, startRedis } from '../../e2e/lib/redis.mjs';
 import { startService } from '../../e2e/lib/service.mjs';
-import { accessKey, addMembers, createServer, ms, tokenFor } from './benchCommunity.mjs';
+import { accessKey, addMembers, createServer, ms, postgresql, tokenFor } from './benchCommunity.mjs';
 import { Crowd } from './hubCrowd.mjs';
 import { treeUsage } from './processCpu.mjs';
 
@@ -25,6 +25,14 @@ const load = () =>
   loadavg()
     .map((l) => l.toFixed(2))
     .join(' ');
+// A database whose commits do not wait for the disk: the bench is about the nodes, and a commit
+// waiting for a shared machine's disk would make every figure the disk's.
+function freshDatabase(postgres) {
+  const url = postgres.createDatabase();
+  postgresql(url, `ALTER DATABASE ${new URL(url).pathname.slice(1)} SET synchronous_commit TO off;`);
+  return url;
+}
+
 const stamped = (run) => `bench ${run} ${Math.round(now() * 1000)}`;
 
 // WRITERS loops, each posting through node i % nodes and waiting for its answer.
@@ -92,7 +100,7 @@ try {
   const run = `r${process.pid}`;
   let one;
   {
-    const database = postgres.createDatabase();
+    const database = freshDatabase(postgres);
     const service = await startService({ database });
     try {
       one = await measure('One', [service.origin], [service.pid], service.dataDir, database, `${run}a`);
@@ -101,9 +109,25 @@ try {
     }
   }
   console.log(line(`one node, ${WRITERS} writers (baseline)`, one));
+  // The backplane's own cost, and whether one node alone was held back by something else.
+  let alone;
+  {
+    const database = freshDatabase(postgres);
+    const cluster = await startNodes({ count: 1, database, backplane: redis.url });
+    try {
+      const [node] = cluster.nodes;
+      alone = await measure('Alone', [node.origin], [node.pid], node.dataDir, database, `${run}c`);
+    } finally {
+      await cluster.stop();
+    }
+  }
+  console.log(
+    `${line(`one node on the Redis backplane, ${WRITERS} writers`, alone)}; ` +
+      `${(alone.perSecond / one.perSecond).toFixed(2)}x one node without it`,
+  );
   let two;
   {
-    const database = postgres.createDatabase();
+    const database = freshDatabase(postgres);
     const cluster = await startNodes({ database, backplane: redis.url });
     try {
       const origins = cluster.nodes.map((node) => node.origin);
@@ -115,7 +139,8 @@ try {
   }
   console.log(
     `${line(`two nodes on the Redis backplane, ${WRITERS} writers`, two)}; ` +
-      `${(two.perSecond / one.perSecond).toFixed(2)}x one node (target >= 1.6x)`,
+      `${(two.perSecond / one.perSecond).toFixed(2)}x one node (target >= 1.6x), ` +
+      `${(two.perSecond / alone.perSecond).toFixed(2)}x one node on the backplane`,
   );
 } finally {
   await redis.stop();
