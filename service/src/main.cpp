@@ -34,6 +34,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -350,7 +351,20 @@ int run(const Options& options) {
         });
     });
 
-    health.ready();
+    // On the backplane the node takes traffic once Redis answers: until then it could reach
+    // neither the other nodes' members nor the shared counts.
+    boost::asio::steady_timer readiness(io);
+    std::function<void()> ready_when_joined = [&] {
+        if (!relay || relay->ready()) {
+            health.ready();
+            return;
+        }
+        readiness.expires_after(std::chrono::milliseconds(50));
+        readiness.async_wait([&](const boost::system::error_code& ec) {
+            if (!ec) ready_when_joined();
+        });
+    };
+    ready_when_joined();
     std::cout << "listening on " << local_origin << " as node " << health.node_id() << std::endl;
     io.run();
     // Nothing runs on the lanes any more while the hub, the listener and the loops let go of
