@@ -113,6 +113,7 @@ export async function startCluster({
           }
         }
         balancer.stopSync();
+        redis.stopSync();
         postgres.stopSync();
         spawnSync('rm', ['-rf', dir]);
       },
