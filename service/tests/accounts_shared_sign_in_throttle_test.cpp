@@ -14,8 +14,9 @@
 #include "accounts/login_throttle.hpp"
 #include "accounts/shared_sign_in_throttle.hpp"
 #include "backplane/redis_connection.hpp"
-#include "backplane/redis_url.hpp"
 #include "support/private_redis.hpp"
+#include "support/redis_connections.hpp"
+#include "support/run_until.hpp"
 
 using namespace murmika;
 using accounts::SignInThrottle;
@@ -29,25 +30,14 @@ class SharedSignIn : public ::testing::Test {
         std::string why_not;
         server = test_support::PrivateRedis::start(why_not);
         if (!server) GTEST_SKIP() << "no private Redis server: " << why_not;
-        for (auto* redis : {&redis_a, &redis_b}) {
-            *redis = std::make_unique<backplane::RedisConnection>(
-                io, *backplane::parse_redis_url(server->url()).endpoint);
-            (*redis)->start();
-        }
-        ASSERT_TRUE(run_until([&] { return redis_a->ready() && redis_b->ready(); }));
+        auto nodes = test_support::connect_nodes(io, *server, 2);
+        redis_a = std::move(nodes[0]);
+        redis_b = std::move(nodes[1]);
         node_a = accounts::make_shared_sign_in_throttle(*redis_a);
         node_b = accounts::make_shared_sign_in_throttle(*redis_b);
     }
 
-    bool run_until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        io.restart();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            io.run_one_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
+    bool run_until(const std::function<bool()>& done) { return test_support::run_until(io, done); }
 
     SignInThrottle::Admission admit(SignInThrottle& node, const std::string& account,
                                     const std::string& address) {
