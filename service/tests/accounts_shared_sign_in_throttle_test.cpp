@@ -33,8 +33,8 @@ class SharedSignIn : public ::testing::Test {
         auto nodes = test_support::connect_nodes(io, *server, 2);
         redis_a = std::move(nodes[0]);
         redis_b = std::move(nodes[1]);
-        node_a = accounts::make_shared_sign_in_throttle(*redis_a);
-        node_b = accounts::make_shared_sign_in_throttle(*redis_b);
+        node_a = accounts::make_shared_sign_in_throttle(*redis_a, io);
+        node_b = accounts::make_shared_sign_in_throttle(*redis_b, io);
     }
 
     bool run_until(const std::function<bool()>& done) { return test_support::run_until(io, done); }
@@ -48,12 +48,16 @@ class SharedSignIn : public ::testing::Test {
         return answer ? std::move(*answer) : SignInThrottle::Admission{};
     }
 
-    // Lets what the attempts reported reach Redis before the next question.
+    // Lets what the attempts reported (some of it posted to the loop first) reach Redis before
+    // the next question: each connection answers in order.
     void settle() {
-        std::optional<bool> done;
-        redis_a->command({"PING"}, [&](const backplane::RedisResult&) { done = true; });
-        redis_b->command({"PING"}, [&](const backplane::RedisResult&) {});
-        run_until([&] { return done.has_value(); });
+        io.restart();
+        io.poll();
+        int answered = 0;
+        for (auto* redis : {redis_a.get(), redis_b.get()}) {
+            redis->command({"PING"}, [&](const backplane::RedisResult&) { ++answered; });
+        }
+        run_until([&] { return answered == 2; });
     }
 
     void fail(SignInThrottle& node, const std::string& account, const std::string& address) {
