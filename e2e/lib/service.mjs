@@ -22,14 +22,16 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
  *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
- *           livekit?: { url: string, key: string, secret: string }, database?: string }} [options]
+ *           livekit?: { url: string, key: string, secret: string }, database?: string,
+ *           objects?: { url: string, env: Record<string, string> } }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
  *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
  *   allowPrivateLinkPreviews: link previews may fetch loopback pages (test pages);
  *   livekit: the media server for voice rooms (see media.mjs);
  *   database: where the service keeps its data (default SQLite in dataDir), e.g. a URL from
- *   postgres.mjs; passed in the environment, as a password would be.
+ *   postgres.mjs; passed in the environment, as a password would be;
+ *   objects: an S3 store for the files (see objects.mjs): its URL and the keys' environment.
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
  *                       Promise<{ code: number | null, signal: string | null }> }>}
@@ -46,6 +48,7 @@ export async function startService({
   livekit,
   allowPrivateLinkPreviews = false,
   database,
+  objects,
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
@@ -57,6 +60,7 @@ export async function startService({
   if (allowPrivateLinkPreviews) args.push('--allow-private-link-previews');
   if (livekit)
     args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
+  if (objects) args.push('--objects', objects.url);
 
   // MURMIKA_E2E_DATABASE=postgresql runs every service of the tests on PostgreSQL, each data
   // directory with a fresh database of one private server (a restart finds its data again).
@@ -65,7 +69,11 @@ export async function startService({
     if (!databasesByDir.has(dir)) databasesByDir.set(dir, (await sharedPostgres()).createDatabase());
     location = databasesByDir.get(dir);
   }
-  const env = location ? { ...process.env, MURMIKA_DATABASE_URL: location } : process.env;
+  const env = {
+    ...process.env,
+    ...(location ? { MURMIKA_DATABASE_URL: location } : {}),
+    ...(objects ? objects.env : {}),
+  };
   const child = descriptorLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args], {
         stdio: ['ignore', 'pipe', 'pipe'],

@@ -4,12 +4,14 @@
 //                   [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
 //                   [--database sqlite:[PATH] | postgresql://USER@HOST[:PORT]/DBNAME]
+//                   [--objects s3://BUCKET?endpoint=http://HOST:PORT&region=REGION]
 //
 // The terminal shows warnings and errors only; `--access-log` adds one line per request.
 //
 // The media server's secret may instead come from MURMIKA_LIVEKIT_SECRET in the environment: a
 // command line is readable by every local user, a process's environment only by its owner.
-// For the same reason the database may come from MURMIKA_DATABASE_URL (it can hold a password).
+// For the same reason the database may come from MURMIKA_DATABASE_URL (it can hold a password),
+// and the object store's keys come only from MURMIKA_S3_ACCESS_KEY and MURMIKA_S3_SECRET_KEY.
 //
 // Threading: the service thread runs HTTP (Asio io_context), every handler and the hub's state;
 // the database is used only from that thread, so no request ever waits for a lock and hub
@@ -43,6 +45,7 @@
 #include "hub/lanes.hpp"
 #include "link_previews/address_policy.hpp"
 #include "link_previews/preview_resolver.hpp"
+#include "objects/s3_object_store.hpp"
 #include "store/database.hpp"
 #include "store/database_location.hpp"
 #include "store/migrations.hpp"
@@ -64,6 +67,7 @@ struct Options {
     std::uint16_t port = 8787;
     fs::path data_dir = "data";
     std::string database;  // empty: SQLite in the data directory
+    std::string objects;   // empty: files in the data directory's objects/
     std::optional<std::string> public_origin;
     std::optional<fs::path> static_dir;
     bool demo = false;
@@ -77,9 +81,11 @@ void usage() {
                  " [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]\n"
                  "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
                  "       [--database sqlite:[PATH] | postgresql://USER@HOST[:PORT]/DBNAME]\n"
+                 "       [--objects s3://BUCKET?endpoint=http://HOST:PORT&region=REGION]\n"
                  "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment,\n"
                  "the database as MURMIKA_DATABASE_URL (so that its password stays off the\n"
-                 "command line).\n";
+                 "command line). The object store's keys are read from MURMIKA_S3_ACCESS_KEY\n"
+                 "and MURMIKA_S3_SECRET_KEY only.\n";
 }
 
 bool parse_listen(std::string_view text, Options& options) {
@@ -121,6 +127,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
             const auto v = value();
             if (!v) return std::nullopt;
             options.database = std::string(*v);
+        } else if (arg == "--objects") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            options.objects = std::string(*v);
         } else if (arg == "--public-origin") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -162,6 +172,30 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
     }
     return options;
+}
+
+// The S3 store named by --objects, its bucket checked (and made when missing); null and a
+// message on the terminal when it cannot be used. The message never carries the keys.
+std::unique_ptr<objects::S3ObjectStore> open_object_store(const std::string& url) {
+    const auto parsed = objects::parse_s3_location(url);
+    if (!parsed.location) {
+        std::cerr << "murmika-service: --objects: " << parsed.problem << '\n';
+        return nullptr;
+    }
+    const char* access_key = std::getenv("MURMIKA_S3_ACCESS_KEY");
+    const char* secret_key = std::getenv("MURMIKA_S3_SECRET_KEY");
+    if (!access_key || !*access_key || !secret_key || !*secret_key) {
+        std::cerr << "murmika-service: --objects needs MURMIKA_S3_ACCESS_KEY and "
+                     "MURMIKA_S3_SECRET_KEY in the environment\n";
+        return nullptr;
+    }
+    auto store = std::make_unique<objects::S3ObjectStore>(
+        objects::S3Client(*parsed.location, {access_key, secret_key}));
+    if (const auto problem = store->prepare(); !problem.empty()) {
+        std::cerr << "murmika-service: cannot use the object store: " << problem << '\n';
+        return nullptr;
+    }
+    return store;
 }
 
 bool database_is_empty(store::Database& db) {
@@ -220,9 +254,18 @@ int run(const Options& options) {
     const auto public_origin = options.public_origin.value_or(local_origin);
     listener.set_public_origin(public_origin);
 
-    uploads::UploadService uploads(*db, options.data_dir / "objects",
-                                   auth::load_or_create_key(secrets / "upload-signing.key"),
-                                   public_origin);
+    auto upload_signing_key = auth::load_or_create_key(secrets / "upload-signing.key");
+    std::unique_ptr<uploads::UploadService> upload_service;
+    if (options.objects.empty()) {
+        upload_service = std::make_unique<uploads::UploadService>(
+            *db, options.data_dir / "objects", std::move(upload_signing_key), public_origin);
+    } else {
+        auto object_store = open_object_store(options.objects);
+        if (!object_store) return 2;
+        upload_service = std::make_unique<uploads::UploadService>(
+            *db, std::move(object_store), std::move(upload_signing_key), public_origin);
+    }
+    auto& uploads = *upload_service;
     const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
                                     options.allow_private_link_previews};
     // Declared after the event loop it answers through, so its threads end first.

@@ -1,0 +1,127 @@
+// A SeaweedFS S3 gateway of a test's own: `weed server -s3` with every port on a free loopback
+// port, its data in a temporary directory, one bucket made at start and credentials of its own
+// made fresh for the run (handed to the service through the environment, never its arguments).
+// stop() ends the server and removes everything.
+
+import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { existsSync } from 'node:fs';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const weedBinary = process.env.MURMIKA_WEED_BINARY ?? path.join(repoRoot, 'build', 'tools', 'weed');
+
+/** Why a private object store cannot run here, or null when it can. */
+export function objectStoreMissing() {
+  return existsSync(weedBinary) ? null : `SeaweedFS is not built (${weedBinary}); run scripts/setup`;
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const socket = net.createServer();
+    socket.once('error', reject);
+    socket.listen(0, '127.0.0.1', () => {
+      const { port } = socket.address();
+      socket.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForS3(endpoint, child, log, deadline) {
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`SeaweedFS ended early:\n${log()}`);
+    try {
+      // Unsigned: any answer from the gateway (403 here) means it is up; the bucket then exists
+      // once the filer has made it.
+      const answer = await fetch(`${endpoint}/`, { signal: AbortSignal.timeout(1000) });
+      if (answer.status > 0 && answer.status !== 503) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  throw new Error(`SeaweedFS did not start:\n${log()}`);
+}
+
+/**
+ * @returns {Promise<{ endpoint: string, bucket: string, url: string,
+ *   env: Record<string, string>, stop: () => Promise<void> }>}
+ */
+export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
+  const missing = objectStoreMissing();
+  if (missing) throw new Error(missing);
+  const dir = await mkdtemp(path.join(tmpdir(), 'murmika-s3-'));
+  const accessKey = `test${randomBytes(8).toString('hex')}`;
+  const secretKey = randomBytes(24).toString('base64url');
+  const config = path.join(dir, 's3.json');
+  await writeFile(
+    config,
+    JSON.stringify({
+      identities: [
+        { name: 'murmika', credentials: [{ accessKey, secretKey }], actions: ['Admin', 'Read', 'Write', 'List'] },
+      ],
+    }),
+    { mode: 0o600 },
+  );
+  const ports = {};
+  for (const name of ['master', 'masterGrpc', 'volume', 'volumeGrpc', 'filer', 'filerGrpc', 's3', 's3Grpc']) {
+    ports[name] = await freePort();
+  }
+  const args = [
+    'server',
+    `-dir=${dir}`,
+    '-ip=127.0.0.1',
+    '-ip.bind=127.0.0.1',
+    `-master.port=${ports.master}`,
+    `-master.port.grpc=${ports.masterGrpc}`,
+    '-master.volumeSizeLimitMB=64',
+    `-volume.port=${ports.volume}`,
+    `-volume.port.grpc=${ports.volumeGrpc}`,
+    '-volume.max=4',
+    '-volume.preStopSeconds=0',
+    `-filer.port=${ports.filer}`,
+    `-filer.port.grpc=${ports.filerGrpc}`,
+    '-s3',
+    `-s3.port=${ports.s3}`,
+    `-s3.port.grpc=${ports.s3Grpc}`,
+    '-s3.port.iceberg=0',
+    '-s3.port.lance=0',
+    `-s3.config=${config}`,
+  ];
+  const child = spawn(weedBinary, args, { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  const keep = (chunk) => {
+    output = (output + chunk.toString()).slice(-20000);
+  };
+  child.stdout.on('data', keep);
+  child.stderr.on('data', keep);
+  const endpoint = `http://127.0.0.1:${ports.s3}`;
+  const stop = async () => {
+    if (child.exitCode === null) {
+      const ended = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
+      await ended;
+      clearTimeout(timer);
+    }
+    await rm(dir, { recursive: true, force: true });
+  };
+  try {
+    await waitForS3(endpoint, child, () => output, Date.now() + 60000);
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return {
+    endpoint,
+    bucket,
+    url: `s3://${bucket}?endpoint=${endpoint}&region=us-east-1`,
+    env: { MURMIKA_S3_ACCESS_KEY: accessKey, MURMIKA_S3_SECRET_KEY: secretKey },
+    log: () => output,
+    stop,
+  };
+}
