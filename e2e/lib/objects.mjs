@@ -4,7 +4,7 @@
 // stop() ends the server and removes everything.
 
 import { spawn } from 'node:child_process';
-import { randomBytes } from 'node:crypto';
+import { createHash, createHmac, randomBytes } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import net from 'node:net';
@@ -45,6 +45,64 @@ async function waitForS3(endpoint, child, log, deadline) {
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
   throw new Error(`SeaweedFS did not start:\n${log()}`);
+}
+
+// A request signed with SigV4 in its Authorization header (the store's own keys, region
+// us-east-1): for the helper's own bucket set-up, never for what the service is tested on.
+function signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, body = '') {
+  const host = new URL(endpoint).host;
+  const stamp = new Date()
+    .toISOString()
+    .replace(/[-:]/g, '')
+    .replace(/\.\d+Z$/, 'Z');
+  const day = stamp.slice(0, 8);
+  const payload = createHash('sha256').update(body).digest('hex');
+  const headers = { host, 'x-amz-content-sha256': payload, 'x-amz-date': stamp };
+  const names = Object.keys(headers).sort();
+  const canonical = [
+    method,
+    objectPath,
+    '',
+    ...names.map((name) => `${name}:${headers[name]}`),
+    '',
+    names.join(';'),
+    payload,
+  ].join('\n');
+  const scope = `${day}/us-east-1/s3/aws4_request`;
+  const toSign = ['AWS4-HMAC-SHA256', stamp, scope, createHash('sha256').update(canonical).digest('hex')].join('\n');
+  let key = createHmac('sha256', `AWS4${secretKey}`).update(day).digest();
+  for (const part of ['us-east-1', 's3', 'aws4_request']) key = createHmac('sha256', key).update(part).digest();
+  const signature = createHmac('sha256', key).update(toSign).digest('hex');
+  return fetch(`${endpoint}${objectPath}`, {
+    method,
+    body: body === '' ? undefined : body,
+    headers: {
+      ...headers,
+      authorization: `AWS4-HMAC-SHA256 Credential=${accessKey}/${scope},SignedHeaders=${names.join(';')},Signature=${signature}`,
+    },
+    signal: AbortSignal.timeout(30000),
+  });
+}
+
+// A fresh store makes its bucket's first volumes on the first write, which takes seconds: the
+// bucket is made and written to once here, before the tests' first request.
+async function warmUp(endpoint, bucket, keys, deadline) {
+  let last = '';
+  while (Date.now() < deadline) {
+    try {
+      await signedRequest(endpoint, 'PUT', `/${bucket}`, keys);
+      const answer = await signedRequest(endpoint, 'PUT', `/${bucket}/warm-up`, keys, 'warm');
+      if (answer.ok) {
+        await signedRequest(endpoint, 'DELETE', `/${bucket}/warm-up`, keys);
+        return;
+      }
+      last = `${answer.status} ${await answer.text()}`;
+    } catch (error) {
+      last = String(error);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  throw new Error(`SeaweedFS took no first write: ${last}`);
 }
 
 /**
@@ -112,6 +170,7 @@ export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
   };
   try {
     await waitForS3(endpoint, child, () => output, Date.now() + 60000);
+    await warmUp(endpoint, bucket, { accessKey, secretKey }, Date.now() + 60000);
   } catch (error) {
     await stop();
     throw error;

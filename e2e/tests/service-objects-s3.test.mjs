@@ -8,12 +8,14 @@ import { createHmac, randomBytes } from 'node:crypto';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, it, test } from 'node:test';
 
 import { api, registerUser } from '../lib/accounts.mjs';
+import { demoTextChannels } from '../lib/demoCommunity.mjs';
 import { objectStoreMissing, startObjectStore } from '../lib/objects.mjs';
 import { postgresMissing, sharedPostgres } from '../lib/postgres.mjs';
 import { startService } from '../lib/service.mjs';
+import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
 
 const png = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
@@ -210,5 +212,55 @@ describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
     await api(nodeA.origin, '/api/users/me/avatar', { method: 'DELETE', token: owner.accessToken });
     assert.equal((await fetch(done.body.avatarUrl)).status, 404);
     assert.equal((await fetch(target)).status, 404, 'the bucket no longer has it');
+  });
+});
+
+describe('the client with files in an S3 bucket', { skip: missing ?? false }, () => {
+  let store;
+  let service;
+  let browser;
+
+  before(async () => {
+    store = await startObjectStore();
+    service = await startService({ demo: true, staticDir: clientDist, objects: store });
+  });
+  after(async () => {
+    await browser?.close();
+    await service?.stop();
+    await store?.stop();
+  });
+
+  it('posts a picture to the bucket unchanged and shows it in the channel', async () => {
+    const auth = await login(service.origin, 'ayse');
+    const { general } = await demoTextChannels(service.origin, auth.accessToken);
+    browser = await openSignedIn(service.origin, auth);
+    const { page } = browser;
+    await page.getByTestId(`channel-row-${general.id}`).click();
+    await page.getByTestId('composer-input').waitFor();
+    await page
+      .getByTestId('composer-file-input')
+      .setInputFiles([{ name: 'pixel.png', mimeType: 'image/png', buffer: png }]);
+    await page.getByTestId('composer-input').pressSequentially('kovadan resim');
+    await page.getByTestId('composer-send').click();
+
+    const row = page
+      .getByTestId('message-scroller')
+      .locator('[data-testid^="message-"]')
+      .filter({ hasText: 'kovadan resim' });
+    await row.waitFor({ timeout: 15000 });
+    // The picture itself came back from the bucket through the service's redirect.
+    await waitForAsync(
+      () =>
+        row.locator('img').evaluateAll((images) => images.some((image) => image.complete && image.naturalWidth > 0)),
+      'the picture to load',
+    );
+    const sources = await row.locator('img').evaluateAll((images) => images.map((image) => image.currentSrc));
+    assert.ok(
+      sources.some((source) => source.startsWith(service.origin)),
+      sources.join(', '),
+    );
+    if (process.env.MURMIKA_E2E_SCREENSHOTS) {
+      await page.screenshot({ path: path.join(process.env.MURMIKA_E2E_SCREENSHOTS, 's3-attachment.png') });
+    }
   });
 });

@@ -34,6 +34,7 @@ class FakeStore final : public objects::ObjectStore {
         facts = held;
         return answer;
     }
+    bool put(const std::string&, const std::string&, std::string_view) override { return true; }
     http::Response serve(const std::string&, const objects::DownloadTerms& terms) const override {
         served = terms;
         http::Response response;

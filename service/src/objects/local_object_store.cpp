@@ -1,6 +1,9 @@
 #include "objects/local_object_store.hpp"
 
+#include <fstream>
 #include <system_error>
+
+#include "store/ids.hpp"
 
 namespace murmika::objects {
 
@@ -36,6 +39,27 @@ http::Response LocalObjectStore::serve(const std::string& object_key,
     response.headers.emplace_back("Content-Security-Policy", "sandbox; default-src 'none'");
     response.headers.emplace_back("Cache-Control", terms.cache_control);
     return response;
+}
+
+bool LocalObjectStore::put(const std::string& object_key, const std::string&,
+                           std::string_view bytes) {
+    // Written beside the target and renamed, as a posted form is.
+    auto part = path(object_key);
+    part += "." + store::new_id() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
+            return false;
+        }
+    }
+    std::error_code failed;
+    fs::rename(part, path(object_key), failed);
+    if (failed) fs::remove(part, failed);
+    return !failed;
 }
 
 void LocalObjectStore::remove(const std::string& object_key) {

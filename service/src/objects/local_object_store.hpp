@@ -20,6 +20,8 @@ class LocalObjectStore final : public ObjectStore {
     UploadForm upload_form(const FormTerms& terms) const override;
     bool receives_forms_itself() const override { return true; }
     Confirmation confirm(const std::string& object_key, ObjectFacts& facts) override;
+    bool put(const std::string& object_key, const std::string& content_type,
+             std::string_view bytes) override;
     http::Response serve(const std::string& object_key, const DownloadTerms& terms) const override;
     void remove(const std::string& object_key) override;
 

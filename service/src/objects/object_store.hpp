@@ -53,6 +53,9 @@ class ObjectStore {
     // For an upload not yet recorded: moves what the form delivered to where downloads read it,
     // so later posts of the same form change nothing, and tells what it is.
     virtual Confirmation confirm(const std::string& object_key, ObjectFacts& facts) = 0;
+    // Stores bytes the service itself has (the demo seed's images) where downloads read them.
+    virtual bool put(const std::string& object_key, const std::string& content_type,
+                     std::string_view bytes) = 0;
     virtual http::Response serve(const std::string& object_key,
                                  const DownloadTerms& terms) const = 0;
     virtual void remove(const std::string& object_key) = 0;

@@ -70,15 +70,16 @@ SigningKey S3Client::signing_key(std::int64_t at) const {
     return SigningKey(credentials_, amz_date(at).substr(0, 8), location_.region);
 }
 
-S3Answer S3Client::send(const std::string& method, const std::string& path,
-                        const Pairs& headers) const {
+S3Answer S3Client::send(const std::string& method, const std::string& path, const Pairs& headers,
+                        std::string_view body) const {
     S3Answer answer;
     if (!curl_ready()) return answer;
     const auto now = auth::unix_now();
     const auto timestamp = amz_date(now);
-    SignableRequest request{method, path, {}, headers, std::string(kEmptyPayloadHash)};
+    const auto payload_hash = body.empty() ? std::string(kEmptyPayloadHash) : sha256_hex(body);
+    SignableRequest request{method, path, {}, headers, payload_hash};
     request.headers.emplace_back("host", location_.host);
-    request.headers.emplace_back("x-amz-content-sha256", std::string(kEmptyPayloadHash));
+    request.headers.emplace_back("x-amz-content-sha256", payload_hash);
     request.headers.emplace_back("x-amz-date", timestamp);
     const auto authorization = authorization_header(signing_key(now), request, timestamp);
 
@@ -100,8 +101,9 @@ S3Answer S3Client::send(const std::string& method, const std::string& path,
     curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
     if (method == "HEAD") curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
     if (method == "PUT") {
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "");
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, 0L);
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(body.size()));
     }
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(kTimeout.count()));

@@ -30,9 +30,10 @@ class S3Client {
 
     const S3Location& location() const { return location_; }
 
-    // method on "/bucket" or "/bucket/key" with the given extra headers (signed too).
-    S3Answer send(const std::string& method, const std::string& path,
-                  const Pairs& headers = {}) const;
+    // method on "/bucket" or "/bucket/key" with the given extra headers (signed too) and, for
+    // a PUT, the body (its hash signed).
+    S3Answer send(const std::string& method, const std::string& path, const Pairs& headers = {},
+                  std::string_view body = {}) const;
 
     // A GET anyone may follow until signed_at + lifetime; query carries response-* overrides.
     std::string presigned_get(const std::string& path, const Pairs& query, std::int64_t signed_at,

@@ -86,6 +86,13 @@ http::Response S3ObjectStore::serve(const std::string& object_key,
     return response;
 }
 
+bool S3ObjectStore::put(const std::string& object_key, const std::string& content_type,
+                        std::string_view bytes) {
+    const auto answer = client_.send("PUT", path_of(stored_key(object_key)),
+                                     {{"content-type", content_type}}, bytes);
+    return answer.reached && answer.status == 200;
+}
+
 void S3ObjectStore::remove(const std::string& object_key) {
     client_.send("DELETE", path_of(stored_key(object_key)));
     client_.send("DELETE", path_of(incoming_key(object_key)));

@@ -26,6 +26,8 @@ class S3ObjectStore final : public ObjectStore {
     UploadForm upload_form(const FormTerms& terms) const override;
     bool receives_forms_itself() const override { return false; }
     Confirmation confirm(const std::string& object_key, ObjectFacts& facts) override;
+    bool put(const std::string& object_key, const std::string& content_type,
+             std::string_view bytes) override;
     http::Response serve(const std::string& object_key, const DownloadTerms& terms) const override;
     void remove(const std::string& object_key) override;
 

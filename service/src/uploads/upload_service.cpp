@@ -163,6 +163,20 @@ UploadSession UploadService::create_session(const std::string& owner_id,
     return session;
 }
 
+std::string UploadService::store_file(const std::string& owner_id, const UploadRequest& request,
+                                      const UploadRules& rules, std::string_view bytes) {
+    const auto session = create_session(owner_id, request, rules);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (size != request.size ||
+        !store_->put(session.object_key, lower(request.content_type), bytes)) {
+        throw std::runtime_error("The file could not be stored.");
+    }
+    db_.prepare("UPDATE uploads SET uploaded_at = ?, size_bytes = ? WHERE object_key = ?")
+        .bind_all(store::now_timestamp(), size, session.object_key)
+        .run();
+    return session.object_key;
+}
+
 std::optional<StoredObject> UploadService::find(const std::string& object_key) const {
     auto row = db_.prepare(
         "SELECT object_key, owner_id, purpose, file_name, content_type, size_bytes, is_public"

@@ -99,6 +99,11 @@ class UploadService {
     UploadSession create_session(const std::string& owner_id, const UploadRequest& request,
                                  const UploadRules& rules);
 
+    // Stores a file the service itself holds (the demo seed's images) under a new key, recorded
+    // as uploaded by owner_id; the rules apply as to a client's upload.
+    std::string store_file(const std::string& owner_id, const UploadRequest& request,
+                           const UploadRules& rules, std::string_view bytes);
+
     // The uploaded object for this owner and purpose; 400 "uploads.object_invalid" when it does
     // not exist, is not uploaded yet, or belongs to someone or something else. With a store
     // that receives the forms itself, the first take confirms the upload there (size and type
