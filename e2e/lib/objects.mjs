@@ -7,10 +7,11 @@ import { spawn } from 'node:child_process';
 import { createHash, createHmac, randomBytes } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { freeTcpPort } from './media.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const weedBinary = process.env.MURMIKA_WEED_BINARY ?? path.join(repoRoot, 'build', 'tools', 'weed');
@@ -18,17 +19,6 @@ export const weedBinary = process.env.MURMIKA_WEED_BINARY ?? path.join(repoRoot,
 /** Why a private object store cannot run here, or null when it can. */
 export function objectStoreMissing() {
   return existsSync(weedBinary) ? null : `SeaweedFS is not built (${weedBinary}); run scripts/setup`;
-}
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const socket = net.createServer();
-    socket.once('error', reject);
-    socket.listen(0, '127.0.0.1', () => {
-      const { port } = socket.address();
-      socket.close(() => resolve(port));
-    });
-  });
 }
 
 async function waitForS3(endpoint, child, log, deadline) {
@@ -45,6 +35,13 @@ async function waitForS3(endpoint, child, log, deadline) {
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
   throw new Error(`SeaweedFS did not start:\n${log()}`);
+}
+
+/** SigV4's signature of `text` with the key derived from `secretKey` for that day and region. */
+export function sigV4Signature(secretKey, day, region, text) {
+  let key = createHmac('sha256', `AWS4${secretKey}`).update(day).digest();
+  for (const part of [region, 's3', 'aws4_request']) key = createHmac('sha256', key).update(part).digest();
+  return createHmac('sha256', key).update(text).digest('hex');
 }
 
 // A request signed with SigV4 in its Authorization header (the store's own keys, region
@@ -70,9 +67,7 @@ function signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, b
   ].join('\n');
   const scope = `${day}/us-east-1/s3/aws4_request`;
   const toSign = ['AWS4-HMAC-SHA256', stamp, scope, createHash('sha256').update(canonical).digest('hex')].join('\n');
-  let key = createHmac('sha256', `AWS4${secretKey}`).update(day).digest();
-  for (const part of ['us-east-1', 's3', 'aws4_request']) key = createHmac('sha256', key).update(part).digest();
-  const signature = createHmac('sha256', key).update(toSign).digest('hex');
+  const signature = sigV4Signature(secretKey, day, 'us-east-1', toSign);
   return fetch(`${endpoint}${objectPath}`, {
     method,
     body: body === '' ? undefined : body,
@@ -127,7 +122,7 @@ export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
   );
   const ports = {};
   for (const name of ['master', 'masterGrpc', 'volume', 'volumeGrpc', 'filer', 'filerGrpc', 's3', 's3Grpc']) {
-    ports[name] = await freePort();
+    ports[name] = await freeTcpPort();
   }
   const args = [
     'server',

@@ -4,7 +4,7 @@
 // oversized forms change nothing.
 
 import assert from 'node:assert/strict';
-import { createHmac, randomBytes } from 'node:crypto';
+import { randomBytes } from 'node:crypto';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -12,7 +12,7 @@ import { after, before, describe, it, test } from 'node:test';
 
 import { api, registerUser } from '../lib/accounts.mjs';
 import { demoTextChannels } from '../lib/demoCommunity.mjs';
-import { objectStoreMissing, startObjectStore } from '../lib/objects.mjs';
+import { objectStoreMissing, sigV4Signature, startObjectStore } from '../lib/objects.mjs';
 import { postgresMissing, sharedPostgres } from '../lib/postgres.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
@@ -40,9 +40,7 @@ function expiredFields(fields, secretKey) {
   policy.expiration = new Date(Date.now() - 60000).toISOString();
   const encoded = Buffer.from(JSON.stringify(policy)).toString('base64');
   const [, date, region] = fields['x-amz-credential'].split('/');
-  let key = createHmac('sha256', `AWS4${secretKey}`).update(date).digest();
-  for (const part of [region, 's3', 'aws4_request']) key = createHmac('sha256', key).update(part).digest();
-  return { ...fields, policy: encoded, 'x-amz-signature': createHmac('sha256', key).update(encoded).digest('hex') };
+  return { ...fields, policy: encoded, 'x-amz-signature': sigV4Signature(secretKey, date, region, encoded) };
 }
 
 const missing = objectStoreMissing() ?? postgresMissing();

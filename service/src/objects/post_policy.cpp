@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <ctime>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -20,12 +19,7 @@ std::string base64(std::string_view bytes) {
 }  // namespace
 
 std::string iso8601(std::int64_t unix_seconds) {
-    const auto seconds = static_cast<std::time_t>(unix_seconds);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &parts);
-    return text;
+    return utc_text(unix_seconds, "%Y-%m-%dT%H:%M:%S.000Z");
 }
 
 std::string post_policy_document(const PostPolicyTerms& terms, const SigningKey& key,

@@ -97,13 +97,17 @@ std::string uri_encode(std::string_view text, bool keep_slash) {
     return out;
 }
 
-std::string amz_date(std::int64_t unix_seconds) {
+std::string utc_text(std::int64_t unix_seconds, const char* format) {
     const auto seconds = static_cast<std::time_t>(unix_seconds);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
-    char text[17];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
+    char text[64];
+    const auto length = std::strftime(text, sizeof text, format, &parts);
+    return {text, length};
+}
+
+std::string amz_date(std::int64_t unix_seconds) {
+    return utc_text(unix_seconds, "%Y%m%dT%H%M%SZ");
 }
 
 SigningKey::SigningKey(const Credentials& credentials, std::string_view date, std::string region,

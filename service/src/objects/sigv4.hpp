@@ -31,6 +31,8 @@ std::string hex(std::string_view bytes);
 // encoded, '/' kept only in paths.
 std::string uri_encode(std::string_view text, bool keep_slash = false);
 
+// Seconds since the epoch in UTC, written with a strftime format.
+std::string utc_text(std::int64_t unix_seconds, const char* format);
 // "YYYYMMDDTHHMMSSZ" for seconds since the epoch.
 std::string amz_date(std::int64_t unix_seconds);
 
