@@ -45,8 +45,16 @@ function expiredFields(fields, secretKey) {
 
 const missing = objectStoreMissing() ?? postgresMissing();
 
+// One store for the whole file (it takes seconds to start); every upload has a key of its own.
+let store;
+before(async () => {
+  if (!missing) store = await startObjectStore();
+});
+after(async () => {
+  await store?.stop();
+});
+
 describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
-  let store;
   let dataDir;
   let nodeA;
   let nodeB;
@@ -55,7 +63,6 @@ describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
   let channel;
 
   before(async () => {
-    store = await startObjectStore();
     // Two nodes sharing the database and the data directory's signing keys, as a cluster does;
     // neither keeps a file of its own.
     const database = (await sharedPostgres()).createDatabase();
@@ -83,7 +90,6 @@ describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
     await nodeA?.stop();
     await nodeB?.stop();
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
-    await store?.stop();
   });
 
   async function attachmentSession(node, { fileName, contentType, size }) {
@@ -214,18 +220,15 @@ describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
 });
 
 describe('the client with files in an S3 bucket', { skip: missing ?? false }, () => {
-  let store;
   let service;
   let browser;
 
   before(async () => {
-    store = await startObjectStore();
     service = await startService({ demo: true, staticDir: clientDist, objects: store });
   });
   after(async () => {
     await browser?.close();
     await service?.stop();
-    await store?.stop();
   });
 
   it('posts a picture to the bucket unchanged and shows it in the channel', async () => {
