@@ -45,8 +45,9 @@ export function sigV4Signature(secretKey, day, region, text) {
 }
 
 // A request signed with SigV4 in its Authorization header (the store's own keys, region
-// us-east-1): for the helper's own bucket set-up, never for what the service is tested on.
-function signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, body = '') {
+// us-east-1), with extra headers (lower-case names) signed too: for the helper's bucket set-up
+// and for tests that act as another node would, never for what the service is tested on.
+function signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, body = '', extra = {}) {
   const host = new URL(endpoint).host;
   const stamp = new Date()
     .toISOString()
@@ -54,7 +55,7 @@ function signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, b
     .replace(/\.\d+Z$/, 'Z');
   const day = stamp.slice(0, 8);
   const payload = createHash('sha256').update(body).digest('hex');
-  const headers = { host, 'x-amz-content-sha256': payload, 'x-amz-date': stamp };
+  const headers = { ...extra, host, 'x-amz-content-sha256': payload, 'x-amz-date': stamp };
   const names = Object.keys(headers).sort();
   const canonical = [
     method,
@@ -176,6 +177,9 @@ export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
     url: `s3://${bucket}?endpoint=${endpoint}&region=us-east-1`,
     env: { MURMIKA_S3_ACCESS_KEY: accessKey, MURMIKA_S3_SECRET_KEY: secretKey },
     log: () => output,
+    /** A signed request of the store's owner: (method, '/bucket/key', body, headers). */
+    request: (method, objectPath, body = '', headers = {}) =>
+      signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, body, headers),
     stop,
   };
 }

@@ -190,6 +190,24 @@ describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
     assert.equal((await send(nodeB, session.objectKey, 'a.txt')).status, 201);
   });
 
+  test('an upload moved by a node that died before recording it is still taken', async () => {
+    const text = Buffer.from('moved, not recorded');
+    const session = await attachmentSession(nodeA, { fileName: 'm.txt', contentType: 'text/plain', size: text.length });
+    assert.equal((await post(session, text, { fileName: 'm.txt', type: 'text/plain' })).status, 204);
+    // What a node killed between the move and the record leaves behind.
+    const bucket = `/${store.bucket}`;
+    const moved = await store.request('PUT', `${bucket}/files/${session.objectKey}`, '', {
+      'x-amz-copy-source': `${bucket}/incoming/${session.objectKey}`,
+    });
+    assert.equal(moved.status, 200, await moved.text());
+    assert.equal((await store.request('DELETE', `${bucket}/incoming/${session.objectKey}`)).status, 204);
+
+    const sent = await send(nodeB, session.objectKey, 'm.txt');
+    assert.equal(sent.status, 201, JSON.stringify(sent.body));
+    const file = await download(nodeA, sent.body, sent.body.attachments[0]);
+    assert.equal(await file.text(), 'moved, not recorded');
+  });
+
   test('an avatar is served through a cacheable redirect and gone once removed', async () => {
     const session = await api(nodeA.origin, '/api/users/me/avatar/upload-session', {
       method: 'POST',

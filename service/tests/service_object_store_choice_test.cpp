@@ -34,9 +34,9 @@ TEST(ServiceObjectStoreChoice, RefusesToStartClearlyOnAStoreItCannotUse) {
         {"no endpoint", "s3://files", keys, "needs endpoint="},
     };
     for (const auto& c : cases) {
-        const std::vector<std::string> argv = {MURMIKA_SERVICE_BINARY, "--listen",  "127.0.0.1:0",
-                                               "--data-dir", (dir / "data").string(), "--objects",
-                                               c.url};
+        const std::vector<std::string> argv = {
+            MURMIKA_SERVICE_BINARY,  "--listen",  "127.0.0.1:0", "--data-dir",
+            (dir / "data").string(), "--objects", c.url};
         const auto output = dir / "output.txt";
         EXPECT_EQ(murmika::test_support::run_program({argv, c.environment, output}), 2) << c.name;
         std::ifstream in(output);

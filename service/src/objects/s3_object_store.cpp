@@ -46,10 +46,11 @@ Confirmation S3ObjectStore::confirm(const std::string& object_key, ObjectFacts& 
                      {{"x-amz-copy-source", uri_encode(path_of(incoming_key(object_key)), true)},
                       {"x-amz-metadata-directive", "COPY"}});
     if (!copied.reached || copied.status >= 500) return Confirmation::unreachable;
-    // A copy can fail after its 200 has been sent; the body then names an error.
-    if (copied.status != 200 || copied.body.find("<Error>") != std::string::npos) {
-        return Confirmation::missing;
-    }
+    // A copy can fail after its 200 has been sent; the body then names an error. Without an
+    // incoming object the file may have been moved already by an earlier take whose request
+    // then failed (its record rolled back): files/ is written only here, so it is that file.
+    const bool moved = copied.status == 200 && copied.body.find("<Error>") == std::string::npos;
+    if (!moved && copied.status != 404) return Confirmation::missing;
     const auto head = client_.send("HEAD", path_of(stored_key(object_key)));
     if (!head.reached || head.status >= 500) return Confirmation::unreachable;
     if (head.status != 200) return Confirmation::missing;
