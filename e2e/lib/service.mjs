@@ -23,6 +23,7 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
  *           livekit?: { url: string, key: string, secret: string }, database?: string,
+ *           backplane?: string,
  *           objects?: { url: string, env: Record<string, string> } }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
  *   accessLog: one log line per request (off, as under `make run`);
@@ -31,6 +32,7 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *   livekit: the media server for voice rooms (see media.mjs);
  *   database: where the service keeps its data (default SQLite in dataDir), e.g. a URL from
  *   postgres.mjs; passed in the environment, as a password would be;
+ *   backplane: the Redis URL that joins this node to the others (see redis.mjs, nodes.mjs).
  *   objects: an S3 store for the files (see objects.mjs): its URL and the keys' environment.
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
@@ -48,6 +50,7 @@ export async function startService({
   livekit,
   allowPrivateLinkPreviews = false,
   database,
+  backplane,
   objects,
 } = {}) {
   const ownDir = !dataDir;
@@ -69,11 +72,10 @@ export async function startService({
     if (!databasesByDir.has(dir)) databasesByDir.set(dir, (await sharedPostgres()).createDatabase());
     location = databasesByDir.get(dir);
   }
-  const env = {
-    ...process.env,
-    ...(location ? { MURMIKA_DATABASE_URL: location } : {}),
-    ...(objects ? objects.env : {}),
-  };
+  const env = { ...process.env };
+  if (location) env.MURMIKA_DATABASE_URL = location;
+  if (backplane) env.MURMIKA_BACKPLANE_URL = backplane;
+  if (objects) Object.assign(env, objects.env);
   const child = descriptorLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args], {
         stdio: ['ignore', 'pipe', 'pipe'],
