@@ -5,15 +5,15 @@
 
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it, test } from 'node:test';
 
 import { api, registerUser } from '../lib/accounts.mjs';
 import { demoTextChannels } from '../lib/demoCommunity.mjs';
+import { startNodes } from '../lib/nodes.mjs';
 import { objectStoreMissing, sigV4Signature, startObjectStore } from '../lib/objects.mjs';
 import { postgresMissing, sharedPostgres } from '../lib/postgres.mjs';
+import { redisMissing, startRedis } from '../lib/redis.mjs';
 import { startService } from '../lib/service.mjs';
 import { clientDist, login, openSignedIn, waitForAsync } from '../lib/session.mjs';
 
@@ -43,7 +43,7 @@ function expiredFields(fields, secretKey) {
   return { ...fields, policy: encoded, 'x-amz-signature': sigV4Signature(secretKey, date, region, encoded) };
 }
 
-const missing = objectStoreMissing() ?? postgresMissing();
+const missing = objectStoreMissing() ?? postgresMissing() ?? redisMissing();
 
 // One store for the whole file (it takes seconds to start); every upload has a key of its own.
 let store;
@@ -55,7 +55,8 @@ after(async () => {
 });
 
 describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
-  let dataDir;
+  let redis;
+  let cluster;
   let nodeA;
   let nodeB;
   let owner;
@@ -63,12 +64,15 @@ describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
   let channel;
 
   before(async () => {
-    // Two nodes sharing the database and the data directory's signing keys, as a cluster does;
-    // neither keeps a file of its own.
-    const database = (await sharedPostgres()).createDatabase();
-    dataDir = await mkdtemp(path.join(tmpdir(), 'murmika-s3-nodes-'));
-    nodeA = await startService({ dataDir, database, objects: store });
-    nodeB = await startService({ dataDir, database, objects: store });
+    // Two nodes on one database, one backplane and one bucket, as a cluster runs them; neither
+    // keeps a file of its own.
+    redis = await startRedis();
+    cluster = await startNodes({
+      database: (await sharedPostgres()).createDatabase(),
+      backplane: redis.url,
+      options: { objects: store },
+    });
+    [nodeA, nodeB] = cluster.nodes;
     owner = await registerUser(nodeA.origin);
     member = await registerUser(nodeA.origin);
     const server = (
@@ -87,9 +91,8 @@ describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
     await api(nodeB.origin, `/api/invites/${invite.code}/join`, { method: 'POST', token: member.accessToken });
   });
   after(async () => {
-    await nodeA?.stop();
-    await nodeB?.stop();
-    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+    await cluster?.stop();
+    await redis?.stop();
   });
 
   async function attachmentSession(node, { fileName, contentType, size }) {
