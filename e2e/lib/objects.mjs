@@ -5,7 +5,7 @@
 
 import { spawn } from 'node:child_process';
 import { createHash, createHmac, randomBytes } from 'node:crypto';
-import { existsSync } from 'node:fs';
+import { existsSync, rmSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -103,7 +103,9 @@ async function warmUp(endpoint, bucket, keys, deadline) {
 
 /**
  * @returns {Promise<{ endpoint: string, bucket: string, url: string,
- *   env: Record<string, string>, stop: () => Promise<void> }>}
+ *   env: Record<string, string>, log: () => string,
+ *   request: (method: string, objectPath: string, body?: string, headers?: object) => Promise<Response>,
+ *   stop: () => Promise<void>, stopSync: () => void }>}
  */
 export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
   const missing = objectStoreMissing();
@@ -177,6 +179,11 @@ export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
     url: `s3://${bucket}?endpoint=${endpoint}&region=us-east-1`,
     env: { MURMIKA_S3_ACCESS_KEY: accessKey, MURMIKA_S3_SECRET_KEY: secretKey },
     log: () => output,
+    /** For process exit, where nothing asynchronous runs any more. */
+    stopSync() {
+      if (child.exitCode === null) child.kill('SIGKILL');
+      rmSync(dir, { recursive: true, force: true });
+    },
     /** A signed request of the store's owner: (method, '/bucket/key', body, headers). */
     request: (method, objectPath, body = '', headers = {}) =>
       signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, body, headers),

@@ -33,6 +33,19 @@ TEST(ServiceObjectStoreChoice, RefusesToStartClearlyOnAStoreItCannotUse) {
         {"not s3", "file:///tmp/x", keys, "must be an s3:// URL"},
         {"no endpoint", "s3://files", keys, "needs endpoint="},
     };
+    // Two places for the same files.
+    {
+        const std::vector<std::string> argv = {MURMIKA_SERVICE_BINARY,
+                                               "--listen",
+                                               "127.0.0.1:0",
+                                               "--data-dir",
+                                               (dir / "data").string(),
+                                               "--objects-dir",
+                                               (dir / "objects").string(),
+                                               "--objects",
+                                               "s3://files?endpoint=http://127.0.0.1:1"};
+        EXPECT_EQ(murmika::test_support::run_program({argv, keys, dir / "output.txt"}), 2);
+    }
     for (const auto& c : cases) {
         const std::vector<std::string> argv = {
             MURMIKA_SERVICE_BINARY,  "--listen",  "127.0.0.1:0", "--data-dir",
