@@ -68,6 +68,7 @@ test-sanitize: setup
 	cmake -S service -B build/sanitize-service $(SAN_FLAGS) >/dev/null
 	cmake --build build/sanitize-service
 	cd build/sanitize-service && ctest --output-on-failure -LE postgresql
+	cd build/sanitize-service && ctest --output-on-failure -L postgresql -j4
 
 # Thread sanitizer over the service: its unit tests, then the hub and real-time end-to-end
 # tests against a service built with it (a race report ends the service, failing the test).
