@@ -77,6 +77,8 @@ test-tsan: setup build-client
 	cmake --build build/tsan-service
 	cd build/tsan-service && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/service/tests/tsan.supp" \
 	  ctest --output-on-failure -LE postgresql
+	cd build/tsan-service && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/service/tests/tsan.supp" \
+	  ctest --output-on-failure -L postgresql -j4
 	cd e2e && MURMIKA_SERVICE_BINARY=$(CURDIR)/build/tsan-service/murmika-service \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  node --test tests/service-hub.test.mjs tests/realtime-connection.test.mjs tests/realtime-live.test.mjs
