@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hub/group_relay.hpp"
 #include "hub/groups.hpp"
 #include "hub/protocol.hpp"
 #include "support/hub_clients.hpp"
@@ -259,4 +260,57 @@ TEST(Hub, NegotiatedTokenWorksOnceForItsOwnUserAndOnlyWithTheSameKey) {
     const auto elsewhere = hub.negotiate("u1");
     EXPECT_FALSE(claim(other_key, elsewhere.connection_token, "u1"));
     EXPECT_EQ(claim(same_key, elsewhere.connection_token, "u1"), elsewhere.connection_id);
+}
+
+namespace {
+
+// Records what the hub hands a relay, and hands frames back when the test says so.
+class RecordingRelay : public GroupRelay {
+  public:
+    bool ready() const override { return true; }
+    void opened(std::string_view group) override { log.push_back("open " + std::string(group)); }
+    void closed(std::string_view group) override { log.push_back("close " + std::string(group)); }
+    void publish(std::string_view group, const Frame& frame) override {
+        published.emplace_back(std::string(group), frame);
+    }
+    void user_left_group(std::string_view user, std::string_view group) override {
+        log.push_back("leave " + std::string(user) + " " + std::string(group));
+    }
+    void user_closed(std::string_view user, std::string_view) override {
+        log.push_back("close user " + std::string(user));
+    }
+    std::vector<std::string> log;
+    std::vector<std::pair<std::string, Frame>> published;
+};
+
+}  // namespace
+
+TEST(HubWithRelay, PublishesGoOutOnceAndAreWrittenOnlyWhenHandedBack) {
+    Hub hub;
+    RecordingRelay relay;
+    hub.set_relay(&relay);
+    auto alice = connect(hub, "c1", "alice");
+    hub.join("c1", groups::server("s"));
+    hub.join("c1", groups::server("s"));
+    EXPECT_EQ(relay.log, (std::vector<std::string>{"open user:alice", "open server:s"}));
+
+    hub.publish(groups::server("s"), "Posted", {{"n", 1}});
+    // Members elsewhere are unknown here: a group without local members is published too.
+    hub.publish_to_groups({groups::server("s"), groups::server("elsewhere")}, "Many", {});
+    ASSERT_EQ(relay.published.size(), 3u);
+    EXPECT_EQ(relay.published[1].second, relay.published[2].second);  // serialised once
+    const auto frames_before = alice.link->frames.size();
+    EXPECT_EQ(frames_before, 1u);  // the handshake answer only: nothing written yet
+    hub.deliver(relay.published[0].first, relay.published[0].second);
+    EXPECT_EQ(alice.link->frames.size(), frames_before + 1);
+
+    hub.remove_user_from_group("alice", groups::server("s"));
+    EXPECT_FALSE(hub.in_group("c1", groups::server("s")));
+    hub.close_user("alice", "bye");
+    EXPECT_TRUE(alice.link->closed);
+    hub.detach("c1");
+    EXPECT_EQ(relay.log, (std::vector<std::string>{"open user:alice", "open server:s",
+                                                   "close server:s", "leave alice server:s",
+                                                   "close user alice", "close user:alice"}));
+    hub.set_relay(nullptr);
 }
