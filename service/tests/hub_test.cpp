@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "hub/group_relay.hpp"
 #include "hub/groups.hpp"
@@ -269,6 +270,8 @@ class RecordingRelay : public GroupRelay {
   public:
     bool ready() const override { return true; }
     void opened(std::string_view group) override { log.push_back("open " + std::string(group)); }
+    bool live(std::string_view group) const override { return live_groups.contains(group); }
+    std::set<std::string, std::less<>> live_groups;
     void closed(std::string_view group) override { log.push_back("close " + std::string(group)); }
     void publish(std::string_view group, const Frame& frame) override {
         published.emplace_back(std::string(group), frame);
@@ -288,6 +291,7 @@ class RecordingRelay : public GroupRelay {
 TEST(HubWithRelay, PublishesGoOutOnceAndAreWrittenOnlyWhenHandedBack) {
     Hub hub;
     RecordingRelay relay;
+    relay.live_groups = {"user:alice", "server:s"};
     hub.set_relay(&relay);
     auto alice = connect(hub, "c1", "alice");
     hub.join("c1", groups::server("s"));
@@ -313,4 +317,49 @@ TEST(HubWithRelay, PublishesGoOutOnceAndAreWrittenOnlyWhenHandedBack) {
                                                    "close server:s", "leave alice server:s",
                                                    "close user alice", "close user:alice"}));
     hub.set_relay(nullptr);
+}
+
+TEST(HubWithRelay, AJoinIsAnsweredOnceTheRelayCarriesTheGroupHere) {
+    Hub hub;
+    RecordingRelay relay;
+    hub.set_relay(&relay);
+    hub.add_method("JoinRoom", [&hub](const Caller& caller, const nlohmann::json&) {
+        hub.join(caller.connection_id, groups::channel("room"));
+        return nlohmann::json();
+    });
+    const auto become_live = [&](const std::string& group) {
+        relay.live_groups.insert(group);
+        hub.group_live(group);
+    };
+    auto alice = connect(hub, "c1", "alice");
+    EXPECT_TRUE(alice.link->messages().empty());  // the handshake waits for the user's group
+    become_live(groups::user("alice"));
+    ASSERT_EQ(alice.link->messages().size(), 1u);
+
+    hub.receive("c1", record({{"type", 1},
+                              {"invocationId", "7"},
+                              {"target", "JoinRoom"},
+                              {"arguments", nlohmann::json::array()}}));
+    EXPECT_EQ(alice.link->messages().size(), 1u);  // not answered: frames could still pass it by
+    become_live(groups::channel("other"));
+    EXPECT_EQ(alice.link->messages().size(), 1u);
+    become_live(groups::channel("room"));
+    ASSERT_EQ(alice.link->messages().size(), 2u);
+    EXPECT_EQ(alice.link->messages()[1]["invocationId"], "7");
+
+    // Once the relay goes, nothing is waited for.
+    hub.receive("c1", record({{"type", 1},
+                              {"invocationId", "8"},
+                              {"target", "JoinRoom"},
+                              {"arguments", nlohmann::json::array()}}));
+    EXPECT_EQ(alice.link->messages().size(), 3u);  // "room" is live already
+    hub.leave("c1", groups::channel("room"));
+    relay.live_groups.clear();
+    hub.receive("c1", record({{"type", 1},
+                              {"invocationId", "9"},
+                              {"target", "JoinRoom"},
+                              {"arguments", nlohmann::json::array()}}));
+    EXPECT_EQ(alice.link->messages().size(), 3u);
+    hub.set_relay(nullptr);
+    EXPECT_EQ(alice.link->messages().size(), 4u);
 }
