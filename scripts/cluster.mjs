@@ -45,9 +45,6 @@ const demoLines = cluster.nodes[0].service
   .filter((line) => /^(demo community ready| {2}\S+ \/ )/.test(line));
 for (const line of demoLines) console.log(line);
 for (const node of cluster.nodes) console.log(`cluster: ${node.id} at ${node.origin}`);
-if (!cluster.backplane) {
-  console.log('cluster: this build has no backplane: live events reach only the node they were sent through');
-}
 console.log(`cluster: open the client through the balancer: ${cluster.origin}/  (Ctrl-C stops)`);
 
 // A node that dies is reported; the balancer keeps serving from the others.

@@ -11,20 +11,14 @@ import { balancerSourceAddress, startHaproxy } from './haproxy.mjs';
 import { freeTcpPort } from './media.mjs';
 import { startPostgres } from './postgres.mjs';
 import { startRedis } from './redis.mjs';
-import { serviceBinary, startService } from './service.mjs';
-
-/** Whether this service build can join others through Redis (`--backplane`). */
-export function serviceHasBackplane() {
-  const usage = spawnSync(serviceBinary, ['--help'], { encoding: 'utf8' });
-  return `${usage.stdout}${usage.stderr}`.includes('--backplane');
-}
+import { startService } from './service.mjs';
 
 /**
  * @param {{ nodes?: number, demo?: boolean, staticDir?: string, balancerPort?: number,
  *           accessLog?: boolean }} [options]
  *   demo: the first node seeds the demo community (printed in its output);
  *   balancerPort: where HAProxy listens (0 or absent: a free port).
- * @returns {Promise<{ origin: string, dir: string, backplane: boolean,
+ * @returns {Promise<{ origin: string, dir: string,
  *   nodes: { id: string, origin: string, port: number, service: Awaited<ReturnType<typeof startService>>,
  *            kill: () => Promise<void>, restart: () => Promise<void> }[],
  *   balancer: Awaited<ReturnType<typeof startHaproxy>>, redis: Awaited<ReturnType<typeof startRedis>>,
@@ -51,7 +45,6 @@ export async function startCluster({
     const database = postgres.createDatabase();
     const redis = await startRedis();
     cleanups.push(() => redis.stop());
-    const backplane = serviceHasBackplane();
     const port = balancerPort || (await freeTcpPort());
     const origin = `http://127.0.0.1:${port}`;
 
@@ -66,7 +59,6 @@ export async function startCluster({
       balancerSourceAddress,
       '--public-origin',
       origin,
-      ...(backplane ? ['--backplane', redis.url] : []),
     ];
     const startNode = async (index, nodePort) => {
       const id = `node-${index + 1}`;
@@ -77,6 +69,7 @@ export async function startCluster({
         staticDir,
         accessLog,
         demo: demo && index === 0,
+        backplane: redis.url,
         args: nodeArgs(id),
       });
       return service;
@@ -107,7 +100,6 @@ export async function startCluster({
     return {
       origin,
       dir,
-      backplane,
       nodes,
       balancer,
       redis,
