@@ -63,9 +63,6 @@ console.log(
     ? `cluster: stored files in the bucket ${cluster.objectStore.bucket} at ${cluster.objectStore.endpoint} (SeaweedFS)`
     : `cluster: stored files in ${path.join(cluster.dir, 'objects')}`,
 );
-if (!cluster.backplane) {
-  console.log('cluster: this build has no backplane: live events reach only the node they were sent through');
-}
 console.log(`cluster: open the client through the balancer: ${cluster.origin}/  (Ctrl-C stops)`);
 
 // A node that dies is reported; the balancer keeps serving from the others.

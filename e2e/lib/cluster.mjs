@@ -12,13 +12,7 @@ import { freeTcpPort } from './media.mjs';
 import { startObjectStore } from './objects.mjs';
 import { startPostgres } from './postgres.mjs';
 import { startRedis } from './redis.mjs';
-import { serviceBinary, startService } from './service.mjs';
-
-/** Whether this service build can join others through Redis (`--backplane`). */
-export function serviceHasBackplane() {
-  const usage = spawnSync(serviceBinary, ['--help'], { encoding: 'utf8' });
-  return `${usage.stdout}${usage.stderr}`.includes('--backplane');
-}
+import { startService } from './service.mjs';
 
 /**
  * @param {{ nodes?: number, demo?: boolean, staticDir?: string, balancerPort?: number,
@@ -27,7 +21,7 @@ export function serviceHasBackplane() {
  *   objects: where stored files live: one shared folder (default) or one bucket of a private
  *   SeaweedFS (objects.mjs);
  *   balancerPort: where HAProxy listens (0 or absent: a free port).
- * @returns {Promise<{ origin: string, dir: string, backplane: boolean,
+ * @returns {Promise<{ origin: string, dir: string,
  *   nodes: { id: string, origin: string, port: number, service: Awaited<ReturnType<typeof startService>>,
  *            kill: () => Promise<void>, restart: () => Promise<void> }[],
  *   balancer: Awaited<ReturnType<typeof startHaproxy>>, redis: Awaited<ReturnType<typeof startRedis>>,
@@ -56,7 +50,6 @@ export async function startCluster({
     const database = postgres.createDatabase();
     const redis = await startRedis();
     cleanups.push(() => redis.stop());
-    const backplane = serviceHasBackplane();
     const objectStore = objects === 's3' ? await startObjectStore() : null;
     if (objectStore) cleanups.push(() => objectStore.stop());
     const port = balancerPort || (await freeTcpPort());
@@ -72,7 +65,6 @@ export async function startCluster({
       balancerSourceAddress,
       '--public-origin',
       origin,
-      ...(backplane ? ['--backplane', redis.url] : []),
     ];
     const startNode = async (index, nodePort) => {
       const id = `node-${index + 1}`;
@@ -84,6 +76,7 @@ export async function startCluster({
         accessLog,
         objects: objectStore ?? undefined,
         demo: demo && index === 0,
+        backplane: redis.url,
         args: nodeArgs(id),
       });
       return service;
@@ -114,7 +107,6 @@ export async function startCluster({
     return {
       origin,
       dir,
-      backplane,
       nodes,
       balancer,
       redis,

@@ -156,7 +156,14 @@ export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
   child.stdout.on('data', keep);
   child.stderr.on('data', keep);
   const endpoint = `http://127.0.0.1:${ports.s3}`;
+  // A test process that ends without its after hooks still takes the store with it.
+  const stopSync = () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    rmSync(dir, { recursive: true, force: true });
+  };
+  process.once('exit', stopSync);
   const stop = async () => {
+    process.off('exit', stopSync);
     if (child.exitCode === null) {
       const ended = new Promise((resolve) => child.once('exit', resolve));
       child.kill('SIGTERM');
@@ -179,11 +186,8 @@ export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
     url: `s3://${bucket}?endpoint=${endpoint}&region=us-east-1`,
     env: { MURMIKA_S3_ACCESS_KEY: accessKey, MURMIKA_S3_SECRET_KEY: secretKey },
     log: () => output,
-    /** For process exit, where nothing asynchronous runs any more. */
-    stopSync() {
-      if (child.exitCode === null) child.kill('SIGKILL');
-      rmSync(dir, { recursive: true, force: true });
-    },
+    /** For exit handlers, which cannot wait. */
+    stopSync,
     /** A signed request of the store's owner: (method, '/bucket/key', body, headers). */
     request: (method, objectPath, body = '', headers = {}) =>
       signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, body, headers),
