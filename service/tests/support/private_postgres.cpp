@@ -1,14 +1,12 @@
 #include "private_postgres.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "free_port.hpp"
 #include "run_program.hpp"
 #include "store/database.hpp"
 
@@ -21,22 +19,6 @@ const std::filesystem::path bin_dir = "/usr/lib/postgresql/15/bin";
 int run_as_server_user(std::vector<std::string> argv, const std::filesystem::path& output) {
     if (geteuid() == 0) argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
     return run_program({std::move(argv), {}, output});
-}
-
-int free_loopback_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
 }
 
 }  // namespace
