@@ -237,8 +237,12 @@ TEST(VoiceRedisLease, OneNodeLeadsAndAnotherTakesOverWhenItLapses) {
     voice::RedisLeaderLease second(second_redis, "test:lease", "node-2", 400ms);
 
     std::vector<std::string> acted;
+    int takeovers = 0;
     const auto round = [&](voice::RedisLeaderLease& lease, const char* name) {
-        lease.if_leading([&acted, name] { acted.push_back(name); });
+        lease.if_leading([&acted, &takeovers, name](bool taken_over) {
+            acted.push_back(name);
+            takeovers += taken_over ? 1 : 0;
+        });
     };
 
     // Renewed on every round, the first node keeps it; the second never acts meanwhile.
@@ -249,6 +253,7 @@ TEST(VoiceRedisLease, OneNodeLeadsAndAnotherTakesOverWhenItLapses) {
             io, [] { return false; }, 150ms);
     }
     EXPECT_EQ(acted, std::vector<std::string>(4, "node-1"));
+    EXPECT_EQ(takeovers, 1);  // the first round only
     EXPECT_TRUE(first.held());
     EXPECT_FALSE(second.held());
 
@@ -263,6 +268,7 @@ TEST(VoiceRedisLease, OneNodeLeadsAndAnotherTakesOverWhenItLapses) {
     run_until(
         io, [] { return false; }, 100ms);
     EXPECT_EQ(acted, std::vector<std::string>{"node-2"});
+    EXPECT_EQ(takeovers, 2);
     EXPECT_FALSE(first.held());
 
     // A clean stop hands it over at once.

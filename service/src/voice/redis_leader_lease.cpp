@@ -29,14 +29,15 @@ RedisLeaderLease::RedisLeaderLease(backplane::RedisConnection& redis, std::strin
                                    std::string node_id, std::chrono::milliseconds lifetime)
     : redis_(redis), key_(std::move(key)), node_id_(std::move(node_id)), lifetime_(lifetime) {}
 
-void RedisLeaderLease::if_leading(std::function<void()> act) {
+void RedisLeaderLease::if_leading(std::function<void(bool)> act) {
     const auto ttl = std::to_string(lifetime_.count());
     redis_.command({"EVAL", kTakeOrRenew, "1", key_, node_id_, ttl},
                    [this, alive = std::weak_ptr<int>(alive_),
                     act = std::move(act)](const backplane::RedisResult& result) {
                        if (!alive.lock()) return;
+                       const bool held_before = held_;
                        held_ = result.ok() && result.reply().integer == 1;
-                       if (held_) act();
+                       if (held_) act(!held_before);
                    });
 }
 

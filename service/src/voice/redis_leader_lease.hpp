@@ -27,7 +27,7 @@ class RedisLeaderLease final : public Leadership {
                      std::chrono::milliseconds lifetime = kDefaultLifetime);
 
     // Takes or renews the lease, then runs `act` if this node holds it.
-    void if_leading(std::function<void()> act) override;
+    void if_leading(std::function<void(bool)> act) override;
     // What Redis last answered: this node held the lease.
     bool held() const { return held_; }
     // Lets the lease go at once (a clean stop), so another node need not wait for it to lapse.

@@ -73,7 +73,7 @@ void VoiceRooms::check_media(std::chrono::steady_clock::time_point now) {
 void VoiceRooms::media_answered(bool answered, std::chrono::steady_clock::time_point now) {
     const auto change = answered ? health_.answered() : health_.failed(now);
     if (change == MediaHealth::Change::forget_rosters)
-        leadership_.if_leading([this] { forget_unconfirmable(); });
+        leadership_.if_leading([this](bool) { forget_unconfirmable(); });
     if (change == MediaHealth::Change::answering_again) reconcile();
 }
 
@@ -364,15 +364,17 @@ void VoiceRooms::confirm(const RoomRef& room, const MediaParticipant& participan
 }
 
 void VoiceRooms::reconcile() {
+    leadership_.if_leading([this](bool) { read_listing(); });
+}
+
+void VoiceRooms::read_listing() {
     if (!rooms_) return;
-    leadership_.if_leading([this] {
-        std::vector<std::pair<std::string, std::string>> known;
-        for (const auto& entry : store_->view().all()) {
-            if (!entry.session_id.empty()) known.emplace_back(entry.user_id, entry.session_id);
-        }
-        rooms_->list_rooms([this, known = std::move(known)](auto rooms) {
-            if (rooms) apply_listing(*rooms, known);
-        });
+    std::vector<std::pair<std::string, std::string>> known;
+    for (const auto& entry : store_->view().all()) {
+        if (!entry.session_id.empty()) known.emplace_back(entry.user_id, entry.session_id);
+    }
+    rooms_->list_rooms([this, known = std::move(known)](auto rooms) {
+        if (rooms) apply_listing(*rooms, known);
     });
 }
 
@@ -387,7 +389,10 @@ void VoiceRooms::user_online(const std::string& user_id) {
 
 void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
     end_absent_sessions(now);
-    leadership_.if_leading([this, now] { recheck_everyone(now); });
+    leadership_.if_leading([this, now](bool taken_over) {
+        recheck_everyone(now);
+        if (taken_over) read_listing();
+    });
 }
 
 void VoiceRooms::end_absent_sessions(std::chrono::steady_clock::time_point now) {

@@ -110,6 +110,8 @@ class VoiceRooms {
     void require_media_server() const;
     void end_absent_sessions(std::chrono::steady_clock::time_point now);
     void recheck_everyone(std::chrono::steady_clock::time_point now);
+    // Asks the media server for its rooms and applies the answer.
+    void read_listing();
     // Everyone the roster shows as connected leaves it: the media server cannot confirm them.
     void forget_unconfirmable();
     nlohmann::json join_room(const RoomRef& room, const std::string& user_id,
