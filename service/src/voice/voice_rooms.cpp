@@ -221,7 +221,8 @@ nlohmann::json VoiceRooms::join_room(const RoomRef& room, const std::string& use
 }
 
 void VoiceRooms::leave_room(const RoomRef& room, const std::string& user_id) {
-    if (!is_in(store_->view().find(user_id), room)) return;
+    // Decided by the store, not this node's copy: a join through another node a moment ago may
+    // not have reached the copy yet.
     store_->leave(room.id, user_id, [this](auto removed) {
         if (removed) end_session(*removed);
     });
