@@ -51,7 +51,9 @@ test-host:
 	cd build/host && ctest --output-on-failure
 
 test-service:
-	cd build/service && ctest --output-on-failure
+	cd build/service && ctest --output-on-failure -LE postgresql
+	# Every test again with the store on a private PostgreSQL (MURMIKA_TEST_DATABASE=postgresql).
+	cd build/service && ctest --output-on-failure -L postgresql -j4
 
 test-e2e:
 	cd e2e && npm test
@@ -65,7 +67,7 @@ test-sanitize: setup
 	cd build/sanitize-host && ctest --output-on-failure
 	cmake -S service -B build/sanitize-service $(SAN_FLAGS) >/dev/null
 	cmake --build build/sanitize-service
-	cd build/sanitize-service && ctest --output-on-failure
+	cd build/sanitize-service && ctest --output-on-failure -LE postgresql
 
 # Thread sanitizer over the service: its unit tests, then the hub and real-time end-to-end
 # tests against a service built with it (a race report ends the service, failing the test).
@@ -73,7 +75,7 @@ test-tsan: setup build-client
 	cmake -S service -B build/tsan-service $(TSAN_FLAGS) >/dev/null
 	cmake --build build/tsan-service
 	cd build/tsan-service && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/service/tests/tsan.supp" \
-	  ctest --output-on-failure
+	  ctest --output-on-failure -LE postgresql
 	cd e2e && MURMIKA_SERVICE_BINARY=$(CURDIR)/build/tsan-service/murmika-service \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  node --test tests/service-hub.test.mjs tests/realtime-connection.test.mjs tests/realtime-live.test.mjs

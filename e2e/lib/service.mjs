@@ -22,14 +22,16 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  * @param {{ demo?: boolean, staticDir?: string, publicOrigin?: string, dataDir?: string,
  *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
- *           livekit?: { url: string, key: string, secret: string }, database?: string }} [options]
+ *           livekit?: { url: string, key: string, secret: string }, database?: string,
+ *           backplane?: string }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
  *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
  *   allowPrivateLinkPreviews: link previews may fetch loopback pages (test pages);
  *   livekit: the media server for voice rooms (see media.mjs);
  *   database: where the service keeps its data (default SQLite in dataDir), e.g. a URL from
- *   postgres.mjs; passed in the environment, as a password would be.
+ *   postgres.mjs; passed in the environment, as a password would be;
+ *   backplane: the Redis URL that joins this node to the others (see redis.mjs, nodes.mjs).
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
  *                       Promise<{ code: number | null, signal: string | null }> }>}
@@ -46,6 +48,7 @@ export async function startService({
   livekit,
   allowPrivateLinkPreviews = false,
   database,
+  backplane,
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
@@ -65,7 +68,9 @@ export async function startService({
     if (!databasesByDir.has(dir)) databasesByDir.set(dir, (await sharedPostgres()).createDatabase());
     location = databasesByDir.get(dir);
   }
-  const env = location ? { ...process.env, MURMIKA_DATABASE_URL: location } : process.env;
+  const env = { ...process.env };
+  if (location) env.MURMIKA_DATABASE_URL = location;
+  if (backplane) env.MURMIKA_BACKPLANE_URL = backplane;
   const child = descriptorLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args], {
         stdio: ['ignore', 'pipe', 'pipe'],

@@ -7,13 +7,13 @@
 //    post-to-receipt latency and the cores the service used meanwhile;
 // 3. a connect storm: 2,000 members connecting at once, time until every one has joined its
 //    server and channel, and the service's memory with them all connected.
-import { fork } from 'node:child_process';
 import { loadavg } from 'node:os';
 import { performance } from 'node:perf_hooks';
 
 import { api, registerUser } from '../../e2e/lib/accounts.mjs';
 import { startService } from '../../e2e/lib/service.mjs';
 import { accessKey, addMembers, createServer, ms, sleep, tokenFor } from './benchCommunity.mjs';
+import { Crowd } from './hubCrowd.mjs';
 import { treeUsage } from './processCpu.mjs';
 
 const PROCESSES = Number(process.env.BENCH_RECEIVER_PROCESSES ?? 8);
@@ -21,120 +21,12 @@ const POST_SECONDS = Number(process.env.BENCH_POST_SECONDS ?? 4);
 const HUB_SECONDS = Number(process.env.BENCH_HUB_SECONDS ?? 3);
 const MEMBERS = Number(process.env.BENCH_MEMBERS ?? 1000);
 const STORM = Number(process.env.BENCH_STORM_USERS ?? 2000);
-const SETTLE_MS = 15000;
 
 const now = () => performance.timeOrigin + performance.now();
-const BUCKET_MS = 0.5;
 const load = () =>
   loadavg()
     .map((l) => l.toFixed(2))
     .join(' ');
-
-// Receiver processes, each holding a share of the members' connections.
-class Crowd {
-  constructor(count) {
-    this.workers = Array.from({ length: count }, () => fork(new URL('./hubReceivers.mjs', import.meta.url)));
-    this.size = 0;
-  }
-
-  ask(command, answer) {
-    return Promise.all(
-      this.workers.map(
-        (worker, i) =>
-          new Promise((resolve, reject) => {
-            const onExit = (code) => reject(new Error(`receiver process ${i} exited with ${code}`));
-            const onMessage = (message) => {
-              if (message.type !== answer) return;
-              worker.off('message', onMessage);
-              worker.off('exit', onExit);
-              resolve(message);
-            };
-            worker.on('message', onMessage);
-            worker.once('exit', onExit);
-            worker.send(typeof command === 'function' ? command(i) : command);
-          }),
-      ),
-    );
-  }
-
-  // Connects every token at once; answers the milliseconds until the last one had joined.
-  async connect(origin, tokens, server) {
-    const shares = this.workers.map((_, i) => tokens.filter((_, j) => j % this.workers.length === i));
-    const started = now();
-    const answers = await this.ask(
-      (i) => ({ type: 'connect', origin, tokens: shares[i], serverId: server.id, channelId: server.channel }),
-      'connected',
-    );
-    this.size = answers.reduce((sum, a) => sum + a.count, 0);
-    const failed = answers.reduce((sum, a) => sum + a.failed, 0);
-    if (failed) throw new Error(`${failed} hub clients failed to connect: ${answers.find((a) => a.error)?.error}`);
-    return Math.max(...answers.map((a) => a.at)) - started;
-  }
-
-  async count(run) {
-    await this.ask({ type: 'count', run }, 'counting');
-  }
-
-  // Deliveries since count(), merged over the processes (and the counters reset).
-  async report() {
-    const answers = await this.ask({ type: 'report' }, 'report');
-    const histogram = new Map();
-    for (const a of answers)
-      for (const [bucket, n] of a.buckets) histogram.set(bucket, (histogram.get(bucket) ?? 0) + n);
-    const deliveries = answers.reduce((sum, a) => sum + a.deliveries, 0);
-    const at = (p) => {
-      let seen = 0;
-      for (const bucket of [...histogram.keys()].sort((a, b) => a - b)) {
-        seen += histogram.get(bucket);
-        if (seen > (p / 100) * deliveries) return (bucket + 1) * BUCKET_MS;
-      }
-      return NaN;
-    };
-    return {
-      deliveries,
-      closed: answers.reduce((sum, a) => sum + a.closed, 0),
-      first: Math.min(...answers.map((a) => a.first || Infinity)),
-      last: Math.max(...answers.map((a) => a.last)),
-      p50: at(50),
-      p99: at(99),
-    };
-  }
-
-  // Counts `run`'s deliveries (counting started with count(run)) until `expected` arrived or the time is up; the latency
-  // percentiles are those of the first report, which holds all but the stragglers.
-  async settle(run, expected) {
-    const parts = [await this.report()];
-    let deliveries = parts[0].deliveries;
-    const give = performance.now() + SETTLE_MS;
-    while (deliveries < expected && performance.now() < give) {
-      await sleep(100);
-      parts.push(await this.report());
-      deliveries += parts.at(-1).deliveries;
-    }
-    const first = Math.min(...parts.map((p) => p.first));
-    const last = Math.max(...parts.map((p) => p.last));
-    return {
-      deliveries,
-      closed: parts.at(-1).closed,
-      perSecond: deliveries / ((last - first) / 1000),
-      p50: parts[0].p50,
-      p99: parts[0].p99,
-    };
-  }
-
-  async close() {
-    await Promise.all(
-      this.workers.map(
-        (worker) =>
-          new Promise((resolve) => {
-            if (worker.exitCode !== null) return resolve();
-            worker.once('exit', resolve);
-            worker.send({ type: 'close' });
-          }),
-      ),
-    );
-  }
-}
 
 const post = (origin, token, channel, content) =>
   api(origin, `/api/channels/${channel}/messages`, { method: 'POST', token, body: { content } });

@@ -38,11 +38,16 @@ export function tokenFor(key, userId, name) {
   return `${input}.${createHmac('sha256', key).update(input).digest('base64url')}`;
 }
 
-// Adds `count` users and makes them members of the server; answers their ids.
-export function addMembers(dataDir, serverId, count, prefix) {
+// The same on PostgreSQL, through psql (the private server trusts loopback).
+export function postgresql(url, statements) {
+  execFileSync('psql', ['-q', '-v', 'ON_ERROR_STOP=1', url], { input: statements, maxBuffer: 1 << 26 });
+}
+
+// Adds `count` users and makes them members of the server; answers their ids. `database` is a
+// PostgreSQL URL, else the members go into the data directory's SQLite file.
+export function addMembers(dataDir, serverId, count, prefix, database) {
   if (count <= 0) return [];
-  sqlite(
-    dataDir,
+  (database ? (statements) => postgresql(database, statements) : (statements) => sqlite(dataDir, statements))(
     `BEGIN;
      WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ${count})
      INSERT INTO users(id, username, email, display_name, created_at)

@@ -34,8 +34,12 @@ function count(data) {
 
 process.on('message', async (command) => {
   if (command.type === 'connect') {
+    // Several nodes: the share is spread over them in turn.
+    const origins = [command.origin].flat();
     const results = await Promise.allSettled(
-      command.tokens.map((token) => connectHub(command.origin, token, command.serverId, command.channelId)),
+      command.tokens.map((token, i) =>
+        connectHub(origins[i % origins.length], token, command.serverId, command.channelId),
+      ),
     );
     sockets = results.filter((r) => r.status === 'fulfilled').map((r) => r.value);
     for (const socket of sockets) socket.on('message', (data) => counting && count(data));

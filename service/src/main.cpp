@@ -4,12 +4,14 @@
 //                   [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
 //                   [--database sqlite:[PATH] | postgresql://USER@HOST[:PORT]/DBNAME]
+//                   [--backplane redis://HOST:PORT[/DB]]
 //
 // The terminal shows warnings and errors only; `--access-log` adds one line per request.
 //
 // The media server's secret may instead come from MURMIKA_LIVEKIT_SECRET in the environment: a
 // command line is readable by every local user, a process's environment only by its owner.
-// For the same reason the database may come from MURMIKA_DATABASE_URL (it can hold a password).
+// For the same reason the database may come from MURMIKA_DATABASE_URL (it can hold a password),
+// the backplane from MURMIKA_BACKPLANE_URL and its password from MURMIKA_BACKPLANE_PASSWORD.
 //
 // Threading: the service thread runs HTTP (Asio io_context), every handler and the hub's state;
 // the database is used only from that thread, so no request ever waits for a lock and hub
@@ -36,6 +38,8 @@
 #include "auth/authenticator.hpp"
 #include "auth/secret_key.hpp"
 #include "auth/session_tokens.hpp"
+#include "backplane/redis_backplane.hpp"
+#include "backplane/redis_url.hpp"
 #include "http/listener.hpp"
 #include "http/router.hpp"
 #include "hub/hub.hpp"
@@ -63,7 +67,8 @@ struct Options {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8787;
     fs::path data_dir = "data";
-    std::string database;  // empty: SQLite in the data directory
+    std::string database;   // empty: SQLite in the data directory
+    std::string backplane;  // empty: one node alone
     std::optional<std::string> public_origin;
     std::optional<fs::path> static_dir;
     bool demo = false;
@@ -77,9 +82,11 @@ void usage() {
                  " [--static DIR] [--demo] [--access-log] [--allow-private-link-previews]\n"
                  "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
                  "       [--database sqlite:[PATH] | postgresql://USER@HOST[:PORT]/DBNAME]\n"
+                 "       [--backplane redis://HOST:PORT[/DB]]\n"
                  "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment,\n"
-                 "the database as MURMIKA_DATABASE_URL (so that its password stays off the\n"
-                 "command line).\n";
+                 "the database as MURMIKA_DATABASE_URL, the backplane as MURMIKA_BACKPLANE_URL\n"
+                 "with its password in MURMIKA_BACKPLANE_PASSWORD (so that passwords stay off\n"
+                 "the command line).\n";
 }
 
 bool parse_listen(std::string_view text, Options& options) {
@@ -121,6 +128,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
             const auto v = value();
             if (!v) return std::nullopt;
             options.database = std::string(*v);
+        } else if (arg == "--backplane") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            options.backplane = std::string(*v);
         } else if (arg == "--public-origin") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -161,6 +172,11 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.database = url;
         }
     }
+    if (options.backplane.empty()) {
+        if (const char* url = std::getenv("MURMIKA_BACKPLANE_URL"); url && *url) {
+            options.backplane = url;
+        }
+    }
     return options;
 }
 
@@ -177,6 +193,16 @@ int run(const Options& options) {
     }
     // The database, keys and files are the user's alone: everything is created private, and the
     // directory of an older install is closed too.
+    std::optional<backplane::RedisEndpoint> backplane_endpoint;
+    if (!options.backplane.empty()) {
+        const char* password = std::getenv("MURMIKA_BACKPLANE_PASSWORD");
+        auto parsed = backplane::parse_redis_url(options.backplane, password ? password : "");
+        if (!parsed.endpoint) {
+            std::cerr << "murmika-service: " << parsed.problem << '\n';
+            return 2;
+        }
+        backplane_endpoint = std::move(parsed.endpoint);
+    }
     ::umask(077);
     fs::create_directories(options.data_dir);
     fs::permissions(options.data_dir, fs::perms::owner_all, fs::perm_options::replace);
@@ -206,6 +232,15 @@ int run(const Options& options) {
         return authenticator.authenticate(request);
     });
     hub::Hub hub;
+    // Every node with the same secrets accepts the negotiations of the others.
+    hub.set_negotiate_key(auth::load_or_create_key(secrets / "hub-negotiate.key"));
+    // Several nodes: publishing goes through Redis. Declared after the hub and the loop, so it
+    // lets go of both first.
+    std::optional<backplane::RedisBackplane> relay;
+    if (backplane_endpoint) {
+        relay.emplace(io, *backplane_endpoint, hub);
+        relay->start();
+    }
 
     http::ListenerOptions listener_options;
     listener_options.host = options.host;

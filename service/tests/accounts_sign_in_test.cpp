@@ -21,6 +21,7 @@
 #include "link_previews/preview_resolver.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
+#include "support/test_database.hpp"
 #include "uploads/upload_service.hpp"
 #include "users/user_repository.hpp"
 
@@ -36,7 +37,7 @@ class SignIn : public ::testing::Test {
     SignIn()
         : dir(std::filesystem::temp_directory_path() /
               ("murmika-sign-in-" + std::to_string(::getpid()))),
-          db(store::Database::open_in_memory()),
+          db(test_support::test_database()),
           access_tokens(std::string(32, 'a')),
           session_tokens(*db),
           uploads(*db, dir / "objects", std::string(32, 'u'), "http://127.0.0.1:1"),
@@ -48,7 +49,6 @@ class SignIn : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
-        store::apply_migrations(*db);
         router.set_authenticator([](const http::Request&) -> std::string { return ""; });
         app::install_areas(context);
         for (const auto* name : {"alice", "bob"}) {

@@ -6,6 +6,7 @@
 #include "http/api_error.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 using namespace murmika;
@@ -38,8 +39,7 @@ http::Request with_header(const std::string& value) {
 
 TEST(Authenticator, DecidesWhoAsks) {
     ASSERT_GE(sodium_init(), 0);
-    auto db = store::Database::open_in_memory();
-    store::apply_migrations(*db);
+    auto db = test_support::test_database();
     users::UserRepository users(*db);
     const auto alice = users.create({"alice", "a@example.test", "", std::nullopt});
     const auto banned = users.create({"mallory", "m@example.test", "", std::nullopt});

@@ -9,6 +9,7 @@
 #include "auth/session_tokens.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 using namespace murmika;
@@ -100,8 +101,7 @@ class SessionTokensTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         user_id =
             users::UserRepository(*db).create({"alice", "alice@example.test", "", std::nullopt}).id;
     }
@@ -212,7 +212,7 @@ TEST_F(SessionTokensTest, UnknownAndMalformedTokensChangeNothing) {
 
 TEST(SessionFamilyMigration, TokensIssuedBeforeFamiliesKeepWorkingAndAreGuardedToo) {
     ASSERT_GE(sodium_init(), 0);
-    auto db = store::Database::open_in_memory();
+    auto db = test_support::blank_test_database();
     auto before = store::registered_migrations();
     std::erase_if(before, [](const store::Migration& m) { return m.version >= 202; });
     store::apply_migrations(*db, before);

@@ -29,6 +29,8 @@
 #include "servers/server_creation.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
+#include "support/database_snapshot.hpp"
+#include "support/test_database.hpp"
 #include "uploads/upload_service.hpp"
 #include "users/user_repository.hpp"
 
@@ -227,7 +229,7 @@ class AuthorizationMatrix : public ::testing::Test {
         World()
             : dir(std::filesystem::temp_directory_path() /
                   ("murmika-matrix-" + std::to_string(::getpid()))),
-              db(store::Database::open_in_memory()),
+              db(test_support::test_database()),
               access_tokens(std::string(32, 'a')),
               session_tokens(*db),
               authenticator(*db, access_tokens),
@@ -236,7 +238,6 @@ class AuthorizationMatrix : public ::testing::Test {
               previews(link_previews::address_policy(false)),
               context{config,         *db, router,   hub, uploads, access_tokens,
                       session_tokens, &io, &previews} {
-            store::apply_migrations(*db);
             router.set_authenticator([this](const http::Request& request) {
                 return authenticator.authenticate(request);
             });
@@ -244,8 +245,7 @@ class AuthorizationMatrix : public ::testing::Test {
             uploads.add_routes(router);
             app::install_areas(context);
             seed();
-            snapshot = store::Database::open_in_memory();
-            db->copy_to(*snapshot);
+            snapshot = std::make_unique<test_support::DatabaseSnapshot>(*db);
         }
         ~World() { std::filesystem::remove_all(dir); }
 
@@ -370,7 +370,7 @@ class AuthorizationMatrix : public ::testing::Test {
                 }
             }
             for (int caller = anonymous; caller < caller_count; ++caller) {
-                snapshot->copy_to(*db);
+                snapshot->restore();
                 const auto& user = caller == anonymous ? std::string() : users[caller];
                 answers[static_cast<std::size_t>(caller)] = send(method, path, user, body);
             }
@@ -407,7 +407,7 @@ class AuthorizationMatrix : public ::testing::Test {
 
         std::filesystem::path dir;
         std::unique_ptr<store::Database> db;
-        std::unique_ptr<store::Database> snapshot;
+        std::unique_ptr<test_support::DatabaseSnapshot> snapshot;
         auth::AccessTokens access_tokens;
         auth::SessionTokens session_tokens;
         auth::Authenticator authenticator;

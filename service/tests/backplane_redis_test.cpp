@@ -12,6 +12,7 @@
 #include "backplane/redis_subscriber.hpp"
 #include "backplane/redis_url.hpp"
 #include "support/private_redis.hpp"
+#include "support/run_until.hpp"
 
 using namespace murmika;
 using backplane::parse_redis_url;
@@ -21,6 +22,7 @@ using backplane::RedisError;
 using backplane::RedisReply;
 using backplane::RedisResult;
 using backplane::RedisSubscriber;
+using test_support::run_until;
 
 namespace {
 
@@ -71,18 +73,6 @@ TEST(BackplaneRedisUrl, RefusesWhatIsNotARedisUrlWithoutRepeatingThePassword) {
         EXPECT_FALSE(parsed.problem.empty()) << url;
         EXPECT_EQ(parsed.problem.find("hunter2"), std::string::npos) << url;
     }
-}
-
-// Runs the loop until `done` holds or the time is up.
-bool run_until(boost::asio::io_context& io, const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    io.restart();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        io.run_one_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 class BackplaneRedis : public ::testing::Test {

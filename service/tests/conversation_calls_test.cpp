@@ -12,6 +12,7 @@
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
 #include "support/route_calls.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 #include "voice/conversation_call_routes.hpp"
 #include "voice/ring_limiter.hpp"
@@ -48,8 +49,7 @@ class ConversationCallsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         me = add_user("me");
         other = add_user("other");
         third = add_user("third");

@@ -13,6 +13,7 @@
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
 #include "support/route_calls.hpp"
+#include "support/test_database.hpp"
 #include "uploads/upload_service.hpp"
 #include "users/user_repository.hpp"
 
@@ -36,8 +37,7 @@ class EmojisTest : public ::testing::Test {
         dir = std::filesystem::temp_directory_path() /
               ("murmika-emojis-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         owner = add_user("owner");
         member = add_user("member");
         outsider = add_user("outsider");

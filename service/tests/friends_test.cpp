@@ -10,6 +10,7 @@
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
 #include "support/route_calls.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -23,8 +24,7 @@ using test_support::Answer;
 class FriendsTest : public ::testing::Test {
   public:  // the transition table's steps reach in
     void SetUp() override {
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         me = add_user("me");
         other = add_user("other");
         outsider = add_user("outsider");

@@ -6,32 +6,16 @@
 
 #include "hub/groups.hpp"
 #include "hub/protocol.hpp"
+#include "support/hub_clients.hpp"
 
 using namespace murmika::hub;
+using murmika::test_support::Client;
+using murmika::test_support::connect;
+using murmika::test_support::FakeConnection;
 
 namespace {
 
 constexpr char kRs = '\x1e';
-
-class FakeConnection : public Connection {
-  public:
-    void send(Frame frame) override { frames.push_back(frame); }
-    void close() override { closed = true; }
-
-    std::vector<nlohmann::json> messages() const {
-        std::vector<nlohmann::json> out;
-        for (const auto& frame : frames) {
-            std::string buffer = *frame;
-            for (const auto& record : protocol::take_records(buffer)) {
-                out.push_back(nlohmann::json::parse(record));
-            }
-        }
-        return out;
-    }
-
-    std::vector<Frame> frames;
-    bool closed = false;
-};
 
 // A lane that keeps its tasks until the test runs them, as a lane thread would later.
 class FakeLane : public Lane {
@@ -56,18 +40,6 @@ class LaneConnection : public FakeConnection {
 
 std::string record(const nlohmann::json& message) {
     return message.dump() + kRs;
-}
-
-struct Client {
-    std::string id;
-    std::shared_ptr<FakeConnection> link = std::make_shared<FakeConnection>();
-};
-
-Client connect(Hub& hub, const std::string& id, const std::string& user) {
-    Client client{id};
-    hub.attach(id, user, client.link);
-    hub.receive(id, std::string(R"({"protocol":"json","version":1})") + kRs);
-    return client;
 }
 
 }  // namespace
@@ -263,12 +235,28 @@ TEST(Hub, OnlineAndOfflineFollowTheFirstAndLastConnection) {
     EXPECT_EQ(events, (std::vector<std::string>{"on:u", "off:u"}));
 }
 
-TEST(Hub, NegotiatedTokenWorksOnceForItsOwnUser) {
+TEST(Hub, NegotiatedTokenWorksOnceForItsOwnUserAndOnlyWithTheSameKey) {
     Hub hub;
+    hub.set_negotiate_key(std::string(32, 'k'));
+    const auto claim = [&](Hub& on, const std::string& token, const std::string& user) {
+        std::optional<std::string> id;
+        on.claim(token, user, [&](Hub::ClaimAnswer answer) { id = answer.connection_id; });
+        return id;
+    };
     const auto negotiation = hub.negotiate("u1");
-    EXPECT_FALSE(hub.claim(negotiation.connection_token, "u2"));
-    const auto again = hub.negotiate("u1");
-    EXPECT_EQ(hub.claim(again.connection_token, "u1"), again.connection_id);
-    EXPECT_FALSE(hub.claim(again.connection_token, "u1"));
-    EXPECT_FALSE(hub.claim("made-up", "u1"));
+    EXPECT_FALSE(claim(hub, negotiation.connection_token, "u2"));
+    EXPECT_EQ(claim(hub, negotiation.connection_token, "u1"), negotiation.connection_id);
+    EXPECT_FALSE(claim(hub, negotiation.connection_token, "u1"));
+    EXPECT_FALSE(claim(hub, "made-up", "u1"));
+    auto forged = hub.negotiate("u1").connection_token;
+    forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(claim(hub, forged, "u1"));
+
+    // Another node with the same key takes a token negotiated here; one with another key not.
+    Hub same_key;
+    same_key.set_negotiate_key(std::string(32, 'k'));
+    Hub other_key;
+    const auto elsewhere = hub.negotiate("u1");
+    EXPECT_FALSE(claim(other_key, elsewhere.connection_token, "u1"));
+    EXPECT_EQ(claim(same_key, elsewhere.connection_token, "u1"), elsewhere.connection_id);
 }

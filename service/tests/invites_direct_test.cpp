@@ -13,6 +13,7 @@
 #include "store/ids.hpp"
 #include "store/migrations.hpp"
 #include "support/route_calls.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -25,8 +26,7 @@ using test_support::Answer;
 class DirectInviteTest : public ::testing::Test {
   public:  // the refusal table's set-ups reach in
     void SetUp() override {
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         populate("");
         context = std::make_unique<servers::CommunityContext>(
             servers::CommunityContext{*db, events, nullptr});

@@ -15,6 +15,7 @@
 #include "store/ids.hpp"
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -47,8 +48,7 @@ class Moderation : public ::testing::Test {
         events = RecordingEvents();
         users.clear();
         voice.clear();
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         for (const char* name :
              {"owner", "admin", "mod", "peer", "helper", "member", "member2", "outsider"}) {
             users[name] = users::UserRepository(*db)
@@ -429,6 +429,9 @@ TEST_F(Moderation, DirectoryPagesFollowTheIndexAndStayInOrderAfterRenames) {
             .code(),
         "moderation.member_list_cursor_invalid");
 
+    // SQLite's plan only: PostgreSQL's planner chooses by table statistics, which a table of
+    // three hundred rows does not stand for.
+    if (db->engine() != store::Engine::sqlite) return;
     auto plan = db->prepare(
         "EXPLAIN QUERY PLAN SELECT m.user_id FROM server_members m JOIN users u ON u.id = "
         "m.user_id WHERE m.server_id = ? AND (m.sort_name, m.user_id) > (?, ?) "

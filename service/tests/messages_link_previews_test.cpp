@@ -17,6 +17,7 @@
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
 #include "support/route_calls.hpp"
+#include "support/test_database.hpp"
 #include "support/test_page_server.hpp"
 #include "users/user_repository.hpp"
 
@@ -40,8 +41,7 @@ class MessageLinkPreviews : public ::testing::Test {
           previews([](const boost::asio::ip::address&) { return true; }) {}
 
     void SetUp() override {
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         author = users::UserRepository(*db).create({"author", "a@example.test", "author", {}}).id;
         created = servers::create_server(*db, author, "Home");
         context = std::make_unique<servers::CommunityContext>(

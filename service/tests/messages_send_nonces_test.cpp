@@ -10,10 +10,11 @@
 #include "http/router.hpp"
 #include "messages/message_routes.hpp"
 #include "servers/server_creation.hpp"
+#include "store/database_location.hpp"
 #include "store/ids.hpp"
-#include "store/migrations.hpp"
 #include "support/recording_events.hpp"
 #include "support/route_calls.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -31,6 +32,7 @@ class SendNonces : public ::testing::Test {
         ASSERT_GE(sodium_init(), 0);
         dir = std::filesystem::temp_directory_path() / ("murmika-nonces-" + store::new_id());
         std::filesystem::create_directories(dir);
+        location = test_support::fresh_database_location(dir);
         start();
         users::UserRepository repo(*db);
         alice = repo.create({"alice", "alice@example.test", "Alice", {}}).id;
@@ -50,8 +52,7 @@ class SendNonces : public ::testing::Test {
     }
 
     void start() {
-        db = store::Database::open(dir / "service.db");
-        store::apply_migrations(*db);
+        db = store::open_database(location, dir);
         context = std::make_unique<servers::CommunityContext>(
             servers::CommunityContext{*db, events, nullptr});
         router = std::make_unique<http::Router>();
@@ -91,6 +92,7 @@ class SendNonces : public ::testing::Test {
     }
 
     std::filesystem::path dir;
+    std::string location;
     std::unique_ptr<store::Database> db;
     RecordingEvents events;
     std::unique_ptr<servers::CommunityContext> context;

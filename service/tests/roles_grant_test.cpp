@@ -12,6 +12,7 @@
 #include "servers/server_creation.hpp"
 #include "store/ids.hpp"
 #include "store/migrations.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -47,8 +48,7 @@ struct Case {
 class GrantRules : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         users["owner"] = add_user("owner");
         users["admin"] = add_user("admin");
         users["manager"] = add_user("manager");

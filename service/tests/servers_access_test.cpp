@@ -7,6 +7,7 @@
 #include "servers/server_access.hpp"
 #include "servers/server_creation.hpp"
 #include "store/migrations.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -17,8 +18,7 @@ using permissions::Permission;
 class ServerAccess : public ::testing::Test {
   protected:
     void SetUp() override {
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         owner = add_user("owner");
         member = add_user("member");
         outsider = add_user("outsider");

@@ -10,6 +10,7 @@
 #include "servers/server_creation.hpp"
 #include "servers/server_routes.hpp"
 #include "store/migrations.hpp"
+#include "support/test_database.hpp"
 #include "uploads/upload_service.hpp"
 #include "users/user_repository.hpp"
 
@@ -42,8 +43,7 @@ class ServerMediaTest : public ::testing::TestWithParam<std::string> {
         ASSERT_GE(sodium_init(), 0);
         dir = std::filesystem::temp_directory_path() /
               ("murmika-media-" + std::to_string(::getpid()) + "-" + GetParam());
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         users::UserRepository users(*db);
         owner = users.create({"owner", "owner@example.test", "owner", {}}).id;
         member = users.create({"member", "member@example.test", "member", {}}).id;

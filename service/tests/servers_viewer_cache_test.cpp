@@ -14,6 +14,7 @@
 #include "servers/channel_viewers.hpp"
 #include "servers/server_creation.hpp"
 #include "store/migrations.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 
 namespace {
@@ -29,13 +30,12 @@ std::int64_t bits(PermissionSet set) {
 // A server with a "Hidden" category that @everyone may not view but "Staff" may, holding the
 // channel "secret". The member has no role yet; "Admins" has no permissions yet.
 struct World {
-    std::unique_ptr<store::Database> db = store::Database::open_in_memory();
+    std::unique_ptr<store::Database> db = test_support::test_database();
     std::string owner, member, newcomer;
     servers::CreatedServer server;
     std::string hidden, secret, staff, admins;
 
     World() {
-        store::apply_migrations(*db);
         owner = add_user("owner");
         member = add_user("member");
         newcomer = add_user("newcomer");

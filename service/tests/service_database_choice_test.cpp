@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/database.hpp"
+#include "support/private_postgres.hpp"
 #include "support/run_program.hpp"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,50 @@ TEST(ServiceDatabaseChoice, RefusesToStartClearlyOnADatabaseItCannotUse) {
         const auto said = read_file(output);
         EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
         EXPECT_EQ(said.find("sekret-word"), std::string::npos) << c.name << ": " << said;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A PostgreSQL database that sorts and folds text by a locale would answer lists and searches
+// differently from what the service promises: it refuses to start there and says how to create
+// one that works. (Every other PostgreSQL test runs on a database in C.)
+TEST(ServiceDatabaseChoice, RefusesAPostgresqlDatabaseThatSortsTextByALocale) {
+    std::string why_not;
+    auto* server = test_support::PrivatePostgres::shared(why_not);
+    if (!server) GTEST_SKIP() << "no private PostgreSQL server: " << why_not;
+    const fs::path dir =
+        fs::temp_directory_path() / ("murmika-db-locale-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto admin = store::Database::connect(server->url("postgres"));
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"locale_utf8", "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'",
+         "collation C.UTF-8, character type C.UTF-8"},
+        {"locale_ctype", "LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'", "character type C.UTF-8"},
+        {"locale_icu", "LOCALE_PROVIDER icu ICU_LOCALE 'und'", "an ICU locale"},
+    };
+    for (const auto& c : cases) {
+        admin->exec_script((std::string("CREATE DATABASE ") + c.name +
+                            " TEMPLATE template0 ENCODING 'UTF8' " + c.options)
+                               .c_str());
+        const auto output = dir / "output.txt";
+        const int status = test_support::run_program(
+            {{MURMIKA_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--data-dir",
+              (dir / c.name).string(), "--database", server->url(c.name)},
+             {},
+             output});
+        const auto said = read_file(output);
+        EXPECT_EQ(status, 2) << c.name << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find("--locale=C"), std::string::npos) << c.name << ": " << said;
     }
     fs::remove_all(dir);
 }

@@ -10,6 +10,7 @@
 #include "messages/message_routes.hpp"
 #include "servers/server_creation.hpp"
 #include "store/migrations.hpp"
+#include "support/private_postgres.hpp"
 #include "support/recording_events.hpp"
 #include "support/route_calls.hpp"
 #include "users/user_repository.hpp"
@@ -47,24 +48,41 @@ TEST(StorageFull, RecognisesALackOfSpaceWhereverItIsSeen) {
     }
 }
 
+// One member of one server and the message routes, on a migrated database.
+struct Posting {
+    explicit Posting(store::Database& on) : db(on) {
+        alice = users::UserRepository(db).create({"alice", "a@example.test", "Alice", {}}).id;
+        path = "/api/channels/" + servers::create_server(db, alice, "Home").general_channel_id +
+               "/messages";
+        router.set_authenticator([](const http::Request& r) { return r.header("x-user"); });
+        messages::register_message_routes(router, context);
+    }
+    test_support::Answer send(const std::string& content, const std::string& nonce) {
+        return test_support::call_route(router, alice, "POST", path,
+                                        {{"content", content}, {"nonce", nonce}});
+    }
+    std::size_t stored() {
+        const auto page = test_support::call_route(router, alice, "GET", path + "?limit=100");
+        return page.status == 200 ? page.body["messages"].size() : 0;
+    }
+
+    store::Database& db;
+    test_support::RecordingEvents events;
+    servers::CommunityContext context{db, events, nullptr};
+    http::Router router;
+    std::string alice, path;
+};
+
 // The database's page limit stands in for a full disk: SQLite then fails writes with the same
 // SQLITE_FULL, and raising the limit is freeing space.
 TEST(StorageFull, WritesAnswer507ReadsKeepWorkingAndSpaceFreedIsUsedAtOnce) {
     ASSERT_GE(sodium_init(), 0);
     auto db = store::Database::open_in_memory();
     store::apply_migrations(*db);
-    const auto alice =
-        users::UserRepository(*db).create({"alice", "a@example.test", "Alice", {}}).id;
-    const auto channel = servers::create_server(*db, alice, "Home").general_channel_id;
-    test_support::RecordingEvents events;
-    servers::CommunityContext context{*db, events, nullptr};
-    http::Router router;
-    router.set_authenticator([](const http::Request& r) { return r.header("x-user"); });
-    messages::register_message_routes(router, context);
-    const auto path = "/api/channels/" + channel + "/messages";
+    Posting posting(*db);
+    auto& events = posting.events;
     const auto send = [&](const std::string& content, const std::string& nonce) {
-        return test_support::call_route(router, alice, "POST", path,
-                                        {{"content", content}, {"nonce", nonce}});
+        return posting.send(content, nonce);
     };
     ASSERT_EQ(send("before", "n-before").status, 201);
 
@@ -85,9 +103,7 @@ TEST(StorageFull, WritesAnswer507ReadsKeepWorkingAndSpaceFreedIsUsedAtOnce) {
     const auto published = events.sent.size();
 
     // Reads still answer; the refused send left nothing behind and announced nothing.
-    const auto page = test_support::call_route(router, alice, "GET", path + "?limit=100");
-    ASSERT_EQ(page.status, 200);
-    EXPECT_EQ(page.body["messages"].size(), static_cast<std::size_t>(attempts));
+    EXPECT_EQ(posting.stored(), static_cast<std::size_t>(attempts));
     EXPECT_EQ(events.sent.size(), published);
 
     // Once there is room the same send goes through, once.
@@ -96,6 +112,36 @@ TEST(StorageFull, WritesAnswer507ReadsKeepWorkingAndSpaceFreedIsUsedAtOnce) {
     const auto again = send(big, nonce);
     EXPECT_EQ(again.status, 201) << again.body;
     EXPECT_EQ(send(big, nonce).status, 200);
+}
+
+// PostgreSQL out of disk space (SQLSTATE 53100, here raised by a trigger where a full disk would
+// fail the write) answers as SQLite's full disk does: 507, nothing stored or announced, and the
+// same send goes through once there is room.
+TEST(StorageFull, APostgresqlDiskFullAnswers507Too) {
+    ASSERT_GE(sodium_init(), 0);
+    std::string why_not;
+    auto* server = test_support::PrivatePostgres::shared(why_not);
+    if (!server) GTEST_SKIP() << "no private PostgreSQL server: " << why_not;
+    auto db = store::Database::connect(server->fresh_database());
+    store::apply_migrations(*db);
+    Posting posting(*db);
+    ASSERT_EQ(posting.send("before", "n-before").status, 201);
+    const auto published = posting.events.sent.size();
+
+    db->exec_script(
+        "CREATE FUNCTION disk_is_full() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'could not extend file' USING ERRCODE = 'disk_full'; END $$;"
+        "CREATE TRIGGER disk_full BEFORE INSERT ON channel_messages "
+        "FOR EACH ROW EXECUTE FUNCTION disk_is_full();");
+    const auto refused = posting.send("during", "n-during");
+    EXPECT_EQ(refused.status, 507) << refused.body;
+    EXPECT_EQ(refused.body["code"], "common.storage_full");
+    EXPECT_EQ(posting.stored(), 1u);
+    EXPECT_EQ(posting.events.sent.size(), published);
+
+    db->exec_script("DROP TRIGGER disk_full ON channel_messages");
+    EXPECT_EQ(posting.send("during", "n-during").status, 201);
+    EXPECT_EQ(posting.send("during", "n-during").status, 200);
 }
 
 }  // namespace

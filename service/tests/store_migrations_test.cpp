@@ -1,3 +1,6 @@
+// The SQLite engine and the migration runner on it; these stay on SQLite whatever
+// MURMIKA_TEST_DATABASE says. The PostgreSQL engine's own cases are in store_postgres_test.cpp.
+
 #include <gtest/gtest.h>
 
 #include "store/database.hpp"

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "store/database.hpp"
 #include "store/migrations.hpp"
 #include "store/placeholders.hpp"
+#include "store/transaction_retry.hpp"
 #include "support/private_postgres.hpp"
 
 using namespace murmika;
@@ -284,6 +286,83 @@ TEST_F(PostgresEngine, WritersOfOneScopeCommitInTheOrderTheyNumbered) {
         EXPECT_EQ(rows.text(0), "first,second") << c.second_scope;
         db->exec_script("DELETE FROM numbered");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two writers take the same two rows in opposite orders: PostgreSQL ends one of them as
+// deadlocked, and run_in_transaction runs that one again, so both increments land.
+TEST_F(PostgresEngine, ADeadlockedWriterRunsAgainAndBothWritesLand) {
+    db->exec_script("INSERT INTO things(id, score) VALUES (1, 0), (2, 0)");
+    auto other = Database::connect(url);
+    std::latch both_hold_their_first_row(2);
+    std::atomic<int> runs = 0;
+    const auto writer = [&](Database& on, int first, int second, std::string& failure) {
+        bool waited = false;
+        try {
+            store::run_in_transaction(on, [&] {
+                ++runs;
+                on.prepare("UPDATE things SET score = score + 1 WHERE id = ?").bind(1, first).run();
+                if (!waited) {
+                    waited = true;
+                    both_hold_their_first_row.arrive_and_wait();
+                }
+                on.prepare("UPDATE things SET score = score + 1 WHERE id = ?")
+                    .bind(1, second)
+                    .run();
+            });
+        } catch (const DatabaseError& error) {
+            failure = error.what();
+        }
+    };
+    // The deadlock check runs after this long of waiting; the default second only slows the test.
+    for (auto* each : {db.get(), other.get()}) each->exec_script("SET deadlock_timeout = '50ms'");
+    std::string first_failure, second_failure;
+    std::thread a([&] { writer(*db, 1, 2, first_failure); });
+    std::thread b([&] { writer(*other, 2, 1, second_failure); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first_failure, "");
+    EXPECT_EQ(second_failure, "");
+    EXPECT_EQ(runs.load(), 3) << "one writer lost once and ran again";
+    auto row = db->prepare("SELECT string_agg(score::text, ',' ORDER BY id) FROM things");
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), "2,2");
+}
+
+}  // namespace
+
+namespace {
+
+// Two nodes starting at once on one empty database: one migrates, the other waits for it and
+// finds nothing left to do; neither fails.
+TEST_F(PostgresEngine, TwoNodesStartingAtOnceMigrateOnce) {
+    const auto empty = server->fresh_database();
+    std::latch start(2);
+    struct Node {
+        std::unique_ptr<Database> db;
+        std::size_t applied = 0;
+        std::string failure;
+    };
+    Node nodes[2] = {{Database::connect(empty), 0, {}}, {Database::connect(empty), 0, {}}};
+    std::vector<std::thread> threads;
+    for (auto& node : nodes) {
+        threads.emplace_back([&start, &node] {
+            start.arrive_and_wait();
+            try {
+                node.applied = store::apply_migrations(*node.db).applied.size();
+            } catch (const DatabaseError& error) {
+                node.failure = error.what();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(nodes[0].failure, "");
+    EXPECT_EQ(nodes[1].failure, "");
+    EXPECT_EQ(nodes[0].applied + nodes[1].applied, store::registered_migrations().size());
+    EXPECT_TRUE(nodes[0].applied == 0 || nodes[1].applied == 0) << "both migrated";
 }
 
 }  // namespace

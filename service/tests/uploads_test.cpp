@@ -10,6 +10,7 @@
 #include "http/request.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
+#include "support/test_database.hpp"
 #include "uploads/multipart.hpp"
 #include "uploads/upload_service.hpp"
 #include "users/user_repository.hpp"
@@ -42,8 +43,7 @@ class UploadsTest : public ::testing::Test {
         dir = std::filesystem::temp_directory_path() /
               ("murmika-uploads-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         owner = users::UserRepository(*db).create({"owner", "o@example.test", "", std::nullopt}).id;
         service = std::make_unique<uploads::UploadService>(*db, dir / "objects",
                                                            std::string(32, 'k'), "http://svc");

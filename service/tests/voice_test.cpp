@@ -9,6 +9,7 @@
 #include "store/ids.hpp"
 #include "store/migrations.hpp"
 #include "support/recording_events.hpp"
+#include "support/test_database.hpp"
 #include "users/user_repository.hpp"
 #include "voice/media_tokens.hpp"
 #include "voice/voice_rooms.hpp"
@@ -56,8 +57,7 @@ class VoiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
-        db = store::Database::open_in_memory();
-        store::apply_migrations(*db);
+        db = test_support::test_database();
         owner = add_user("owner", "Owner Name");
         member = add_user("member", "Member Name");
         outsider = add_user("outsider", "Outsider");

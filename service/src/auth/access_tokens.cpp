@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/base64url.hpp"
+#include "auth/hmac.hpp"
 
 namespace murmika::auth {
 namespace {
@@ -25,14 +26,7 @@ AccessTokens::AccessTokens(std::string key, std::chrono::seconds lifetime)
     : key_(std::move(key)), lifetime_(lifetime) {}
 
 std::string AccessTokens::sign(std::string_view signing_input) const {
-    unsigned char mac[crypto_auth_hmacsha256_BYTES];
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key_.data()),
-                                key_.size());
-    crypto_auth_hmacsha256_update(
-        &state, reinterpret_cast<const unsigned char*>(signing_input.data()), signing_input.size());
-    crypto_auth_hmacsha256_final(&state, mac);
-    return std::string(reinterpret_cast<const char*>(mac), sizeof mac);
+    return hmac_sha256(key_, signing_input);
 }
 
 std::string AccessTokens::issue(std::string_view user_id, std::string_view username) const {

@@ -8,6 +8,7 @@
 #include "servers/name_rules.hpp"
 #include "servers/server_creation.hpp"
 #include "servers/server_records.hpp"
+#include "store/transaction_retry.hpp"
 
 namespace murmika::channels {
 
@@ -130,10 +131,9 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         const auto category_id = http::optional_string(body, "categoryId");
         if (category_id) require_category(c.db, access.server.id, *category_id);
         // One transaction, so the layout's scope is held until the new position is committed.
-        store::Transaction tx(c.db);
-        const auto id =
-            servers::add_channel(c.db, access.server.id, category_id, name, type, topic);
-        tx.commit();
+        const auto id = store::run_in_transaction(c.db, [&] {
+            return servers::add_channel(c.db, access.server.id, category_id, name, type, topic);
+        });
         const auto channel = servers::find_channel(c.db, id);
         layout_changed(c, access.server.id);
         return Response::json(
@@ -176,9 +176,8 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         const auto access = servers::require_member(c.db, r.param("serverId"), r.user_id);
         servers::require_permission(access, Permission::CreateChannels);
         const auto name = required_name(http::json_object_body(r));
-        store::Transaction tx(c.db);
-        const auto id = servers::add_category(c.db, access.server.id, name);
-        tx.commit();
+        const auto id = store::run_in_transaction(
+            c.db, [&] { return servers::add_category(c.db, access.server.id, name); });
         layout_changed(c, access.server.id);
         return Response::json(category_record(*find_category(c.db, access.server.id, id)), 201);
     });
@@ -200,18 +199,21 @@ void register_channel_routes(http::Router& router, CommunityContext& c) {
         servers::require_permission(access, Permission::DeleteChannels);
         const auto category = require_category(c.db, access.server.id, r.param("categoryId"));
         // Its channels stay, uncategorised, after the existing top-level ones.
-        store::Transaction tx(c.db);
-        c.db.prepare(
-                "UPDATE channels SET position = position + (SELECT COALESCE(MAX(position) + 1, 0) "
-                "FROM channels WHERE server_id = ? AND category_id IS NULL) WHERE category_id = ?")
-            .bind_all(access.server.id, category.id)
-            .run();
-        c.db.prepare(
-                "DELETE FROM permission_overrides WHERE scope_kind = 'category' AND scope_id = ?")
-            .bind_all(category.id)
-            .run();
-        c.db.prepare("DELETE FROM server_categories WHERE id = ?").bind_all(category.id).run();
-        tx.commit();
+        store::run_in_transaction(c.db, [&] {
+            c.db.lock_scope("layout:" + access.server.id);
+            c.db.prepare(
+                    "UPDATE channels SET position = position + (SELECT COALESCE(MAX(position) "
+                    "+ 1, 0) FROM channels WHERE server_id = ? AND category_id IS NULL) WHERE "
+                    "category_id = ?")
+                .bind_all(access.server.id, category.id)
+                .run();
+            c.db.prepare(
+                    "DELETE FROM permission_overrides WHERE scope_kind = 'category' AND "
+                    "scope_id = ?")
+                .bind_all(category.id)
+                .run();
+            c.db.prepare("DELETE FROM server_categories WHERE id = ?").bind_all(category.id).run();
+        });
         layout_changed(c, access.server.id);
         return Response::no_content();
     });

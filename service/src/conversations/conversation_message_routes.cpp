@@ -14,6 +14,7 @@
 #include "messages/reaction_store.hpp"
 #include "notifications/notification_center.hpp"
 #include "store/ids.hpp"
+#include "store/transaction_retry.hpp"
 
 namespace murmika::conversations {
 
@@ -123,8 +124,7 @@ json post_conversation_message(CommunityContext& c, const ConversationRow& row,
                                const std::optional<messages::SendNonce>& nonce) {
     const auto id = store::new_id();
     const auto now = store::now_timestamp();
-    {
-        store::Transaction tx(c.db);
+    store::run_in_transaction(c.db, [&] {
         c.db.lock_scope("conversation_messages:" + row.id);
         c.db.prepare(
                 "INSERT INTO conversation_messages(id, conversation_id, author_id, content, "
@@ -137,8 +137,7 @@ json post_conversation_message(CommunityContext& c, const ConversationRow& row,
         c.db.prepare("UPDATE conversations SET last_message_at = ?, updated_at = ? WHERE id = ?")
             .bind_all(now, now, row.id)
             .run();
-        tx.commit();
-    }
+    });
     const auto record = messages::message_record(c.db, kConversationMessages, id, author_id);
     c.events.to_conversation(row.id, "ConversationMessageCreated", record);
     announce_summary(c, row.id);

@@ -8,6 +8,7 @@
 #include "http/json_body.hpp"
 #include "notifications/notification_center.hpp"
 #include "store/ids.hpp"
+#include "store/transaction_retry.hpp"
 
 namespace murmika::conversations {
 
@@ -133,8 +134,7 @@ std::variant<DirectConversation, DirectRefusal> open_direct_conversation(Communi
     const auto id = store::new_id();
     const auto now = store::now_timestamp();
     const auto [low, high] = friends::ordered_pair(me, other);
-    {
-        store::Transaction tx(c.db);
+    store::run_in_transaction(c.db, [&] {
         c.db.prepare(
                 "INSERT INTO conversations(id, type, direct_key, created_at, updated_at) "
                 "VALUES (?, 'direct', ?, ?, ?)")
@@ -142,8 +142,7 @@ std::variant<DirectConversation, DirectRefusal> open_direct_conversation(Communi
             .run();
         add_member(c.db, id, me);
         add_member(c.db, id, other);
-        tx.commit();
-    }
+    });
     announce_summary(c, id);
     return DirectConversation{id, true};
 }
@@ -223,16 +222,14 @@ void register_conversation_routes(http::Router& router, CommunityContext& c) {
             tell_added(c, id, r.user_id, others);
             return Response::json(summary_record(c.db, id, r.user_id), 201);
         }
-        {
-            store::Transaction tx(c.db);
+        store::run_in_transaction(c.db, [&] {
             for (const auto& user : added) add_member(c.db, row.id, user);
             c.db.prepare(
                     "UPDATE conversations SET updated_at = ?, name = COALESCE(?, name) WHERE id = "
                     "?")
                 .bind_all(store::now_timestamp(), name, row.id)
                 .run();
-            tx.commit();
-        }
+        });
         tell_added(c, row.id, r.user_id, added);
         return Response::json(summary_record(c.db, row.id, r.user_id));
     });

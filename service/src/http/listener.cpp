@@ -310,17 +310,12 @@ class Session : public std::enable_shared_from_this<Session> {
                 write(std::move(busy));
                 return;
             }
-            try {
-                auto grant = hub::authorize_upgrade(server_->hub, server_->authenticator, request);
-                log(101, 0);
-                slot_->hold_hub_place();
-                hub::start_websocket_session(std::move(stream_), std::move(raw), server_->hub,
-                                             server_->lanes, std::move(grant), slot_);
-            } catch (const ApiError& error) {
-                auto response =
-                    Response::error(error.status(), error.code(), error.what(), error.metadata());
-                write(std::move(response));
-            }
+            // The claim may be checked in Redis, so the upgrade goes on when its answer comes.
+            auto held = std::make_shared<bhttp::request<bhttp::string_body>>(std::move(raw));
+            hub::authorize_upgrade(server_->hub, server_->authenticator, request,
+                                   [self = shared_from_this(), held](hub::UpgradeAnswer answer) {
+                                       self->upgrade(std::move(*held), std::move(answer));
+                                   });
             return;
         }
 
@@ -340,6 +335,18 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         if (request.method == "HEAD") head_only_ = true;
         finish(std::move(response), origin);
+    }
+
+    void upgrade(bhttp::request<bhttp::string_body> raw, hub::UpgradeAnswer answer) {
+        if (auto* grant = std::get_if<hub::UpgradeGrant>(&answer)) {
+            log(101, 0);
+            slot_->hold_hub_place();
+            hub::start_websocket_session(std::move(stream_), std::move(raw), server_->hub,
+                                         server_->lanes, std::move(*grant), slot_);
+            return;
+        }
+        const auto& error = std::get<ApiError>(answer);
+        write(Response::error(error.status(), error.code(), error.what(), error.metadata()));
     }
 
     // Sends the answer, or first waits for the part of it that is made elsewhere.

@@ -5,14 +5,13 @@
 #include "auth/access_tokens.hpp"
 #include "auth/base64url.hpp"
 #include "http/api_error.hpp"
+#include "hub/group_relay.hpp"
 #include "hub/groups.hpp"
 #include "hub/protocol.hpp"
 #include "store/ids.hpp"
 
 namespace murmika::hub {
 namespace {
-
-constexpr std::int64_t kTokenLifetimeSeconds = 60;
 
 Frame make_frame(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
@@ -27,7 +26,8 @@ std::string string_argument(const nlohmann::json& arguments, std::size_t index) 
     return arguments[index].get<std::string>();
 }
 
-Hub::Hub() {
+// Until the service gives its key, tokens are good for this process alone.
+Hub::Hub() : negotiate_tokens_(auth::random_token(32)) {
     // Latency measurement: the answer itself is not read, only how long it took.
     add_method("Ping", [](const Caller&, const nlohmann::json&) { return nlohmann::json(); });
 }
@@ -42,12 +42,20 @@ void Hub::publish(std::string_view group, std::string_view event, const nlohmann
 
 void Hub::publish_arguments(std::string_view group, std::string_view event,
                             const nlohmann::json& arguments) {
+    if (relay_) {
+        relay_->publish(group, make_frame(protocol::invocation(event, arguments)));
+        return;
+    }
     const auto members = groups_.find(group);
     if (members == groups_.end() || members->second.members.empty()) return;
     send_to_group(group, make_frame(protocol::invocation(event, arguments)));
 }
 
 void Hub::publish_encoded(std::string_view group, std::string records) {
+    if (relay_) {
+        if (!records.empty()) relay_->publish(group, make_frame(std::move(records)));
+        return;
+    }
     const auto members = groups_.find(group);
     if (members == groups_.end() || members->second.members.empty() || records.empty()) return;
     send_to_group(group, make_frame(std::move(records)));
@@ -57,8 +65,9 @@ void Hub::publish_to_groups(const std::vector<std::string>& groups, std::string_
                             const nlohmann::json& payload) {
     Frame frame;
     for (const auto& group : groups) {
+        // Members elsewhere are not known here: with a relay every group hears it.
         const auto members = groups_.find(group);
-        if (members == groups_.end() || members->second.members.empty()) continue;
+        if (!relay_ && (members == groups_.end() || members->second.members.empty())) continue;
         if (!frame)
             frame = make_frame(protocol::invocation(event, nlohmann::json::array({payload})));
         send_to_group(group, frame);
@@ -66,6 +75,14 @@ void Hub::publish_to_groups(const std::vector<std::string>& groups, std::string_
 }
 
 void Hub::send_to_group(std::string_view group, const Frame& frame) {
+    if (relay_) {
+        relay_->publish(group, frame);
+    } else {
+        deliver(group, frame);
+    }
+}
+
+void Hub::deliver(std::string_view group, const Frame& frame) {
     const auto found = groups_.find(group);
     if (found == groups_.end()) return;
     auto& members = found->second;
@@ -130,8 +147,9 @@ void Hub::join(std::string_view connection_id, std::string_view group) {
     const auto state = connections_.find(connection_id);
     if (state == connections_.end()) return;
     state->second.groups.emplace(group);
-    auto& members = groups_[std::string(group)];
-    if (members.members.emplace(connection_id).second) members.stale = true;
+    auto [found, created] = groups_.try_emplace(std::string(group));
+    if (found->second.members.emplace(connection_id).second) found->second.stale = true;
+    if (created && relay_) relay_->opened(group);
 }
 
 void Hub::leave(std::string_view connection_id, std::string_view group) {
@@ -150,10 +168,32 @@ void Hub::leave(std::string_view connection_id, std::string_view group) {
         // Lets go of a closed session now rather than at the group's next publish.
         members->second.by_lane.clear();
     }
-    if (members->second.members.empty()) groups_.erase(members);
+    if (members->second.members.empty()) {
+        groups_.erase(members);
+        if (relay_) relay_->closed(group);
+    }
 }
 
 void Hub::remove_user_from_group(std::string_view user_id, std::string_view group) {
+    remove_local_user_from_group(user_id, group);
+    if (relay_) relay_->user_left_group(user_id, group);
+}
+
+void Hub::close_user(std::string_view user_id, std::string_view reason) {
+    close_local_user(user_id, reason);
+    if (relay_) relay_->user_closed(user_id, reason);
+}
+
+void Hub::close_local_user(std::string_view user_id, std::string_view reason) {
+    const auto frame = make_frame(protocol::close(reason, true));
+    for (auto& [id, state] : connections_) {
+        if (state.user_id != user_id || !state.link) continue;
+        if (state.handshake_done) send_to(state, frame);
+        close_link(state);
+    }
+}
+
+void Hub::remove_local_user_from_group(std::string_view user_id, std::string_view group) {
     std::vector<std::string> leaving;
     for (const auto& [id, state] : connections_) {
         if (state.user_id == user_id && state.groups.contains(group)) leaving.push_back(id);
@@ -179,29 +219,36 @@ void Hub::on_user_offline(std::function<void(const std::string&)> listener) {
 }
 
 Hub::Negotiation Hub::negotiate(const std::string& user_id) {
-    const auto now = auth::unix_now();
-    // Expired tokens are swept at most once a second: a crowd negotiating at once would
-    // otherwise pay for every pending token on every negotiation.
-    if (now != last_sweep_) {
-        last_sweep_ = now;
-        std::erase_if(pending_tokens_,
-                      [now](const auto& entry) { return entry.second.expires_at <= now; });
-    }
-    Negotiation out{store::new_id(), auth::random_token(24)};
-    pending_tokens_[out.connection_token] = {user_id, out.connection_id,
-                                             now + kTokenLifetimeSeconds};
-    return out;
+    const NegotiatedConnection connection{store::new_id(), user_id,
+                                          auth::unix_now() + NegotiateTokens::kLifetime.count()};
+    return {connection.connection_id, negotiate_tokens_.issue(connection)};
 }
 
-std::optional<std::string> Hub::claim(std::string_view connection_token,
-                                      const std::string& user_id) {
-    if (connection_token.empty()) return store::new_id();
-    const auto found = pending_tokens_.find(connection_token);
-    if (found == pending_tokens_.end()) return std::nullopt;
-    const auto entry = found->second;
-    pending_tokens_.erase(found);
-    if (entry.user_id != user_id || entry.expires_at <= auth::unix_now()) return std::nullopt;
-    return entry.connection_id;
+void Hub::claim(std::string_view connection_token, const std::string& user_id,
+                std::function<void(ClaimAnswer)> done) {
+    if (connection_token.empty()) {
+        done({store::new_id(), false});
+        return;
+    }
+    const auto connection = negotiate_tokens_.verify(connection_token, auth::unix_now());
+    if (!connection || connection->user_id != user_id) {
+        done({});
+        return;
+    }
+    used_tokens_->claim(*connection, [done = std::move(done),
+                                      id = connection->connection_id](UsedTokens::Claim claim) {
+        switch (claim) {
+            case UsedTokens::Claim::first:
+                done({id, false});
+                break;
+            case UsedTokens::Claim::used_before:
+                done({});
+                break;
+            case UsedTokens::Claim::unavailable:
+                done({std::nullopt, true});
+                break;
+        }
+    });
 }
 
 void Hub::attach(const std::string& connection_id, const std::string& user_id,

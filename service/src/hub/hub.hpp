@@ -20,13 +20,19 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hub/local_used_tokens.hpp"
+#include "hub/negotiate_tokens.hpp"
+
 namespace murmika::hub {
+
+class GroupRelay;
 
 using Frame = std::shared_ptr<const std::string>;
 
@@ -87,8 +93,11 @@ class Hub {
                            const nlohmann::json& arguments);
     void join(std::string_view connection_id, std::string_view group);
     void leave(std::string_view connection_id, std::string_view group);
-    // Takes all of a user's connections out of a group (kicked, banned, left elsewhere).
+    // Takes all of a user's connections out of a group (kicked, banned, left elsewhere), on
+    // every node.
     void remove_user_from_group(std::string_view user_id, std::string_view group);
+    // Ends all of a user's connections on every node; they may reconnect.
+    void close_user(std::string_view user_id, std::string_view reason);
     bool in_group(std::string_view connection_id, std::string_view group) const;
     bool is_online(std::string_view user_id) const;
     std::size_t connection_count() const { return connections_.size(); }
@@ -98,15 +107,34 @@ class Hub {
     void on_user_online(std::function<void(const std::string&)> listener);
     void on_user_offline(std::function<void(const std::string&)> listener);
 
+    // --- between nodes (for the backplane) ---
+    // Publishing goes through `relay` from now on (null: back to this node alone).
+    void set_relay(GroupRelay* relay) { relay_ = relay; }
+    const GroupRelay* relay() const { return relay_; }
+    // A group's frame as the relay hands it back: written to this node's members only.
+    void deliver(std::string_view group, const Frame& frame);
+    // What another node asked for this node's connections of a user.
+    void remove_local_user_from_group(std::string_view user_id, std::string_view group);
+    void close_local_user(std::string_view user_id, std::string_view reason);
+
     // --- negotiation and transport (for the HTTP layer) ---
     struct Negotiation {
         std::string connection_id;
         std::string connection_token;
     };
     Negotiation negotiate(const std::string& user_id);
-    // The connection id a negotiated token stands for, when it was issued to this user and not
-    // used yet. An empty token (negotiation skipped) gets a fresh id.
-    std::optional<std::string> claim(std::string_view connection_token, const std::string& user_id);
+    struct ClaimAnswer {
+        std::optional<std::string> connection_id;  // none: not a token of this user's, or used
+        bool unavailable = false;  // whether it was used cannot be told now; try again later
+    };
+    // The connection id a negotiated token stands for, when it was issued to this user, has
+    // not expired and was not used before (on any node). An empty token (negotiation skipped)
+    // gets a fresh id. Calls back on the hub's thread, possibly before returning.
+    void claim(std::string_view connection_token, const std::string& user_id,
+               std::function<void(ClaimAnswer)> done);
+    // Nodes that accept each other's negotiations share the key and what was used.
+    void set_negotiate_key(std::string key) { negotiate_tokens_ = NegotiateTokens(std::move(key)); }
+    void set_used_tokens(UsedTokens* used) { used_tokens_ = used ? used : &local_used_tokens_; }
 
     void attach(const std::string& connection_id, const std::string& user_id,
                 std::shared_ptr<Connection> connection);
@@ -135,11 +163,6 @@ class Hub {
         std::vector<std::pair<Lane*, Receivers>> by_lane;
         bool stale = true;
     };
-    struct PendingToken {
-        std::string user_id;
-        std::string connection_id;
-        std::int64_t expires_at;
-    };
 
     void handle_record(State& state, const std::string& connection_id, std::string_view record);
     void reject(State& state, std::string_view reason);
@@ -155,10 +178,12 @@ class Hub {
     std::map<std::string, State, std::less<>> connections_;
     std::map<std::string, Group, std::less<>> groups_;
     std::map<std::string, int, std::less<>> online_users_;  // user → handshaken connections
-    std::map<std::string, PendingToken, std::less<>> pending_tokens_;
-    std::int64_t last_sweep_ = 0;
+    NegotiateTokens negotiate_tokens_;
+    LocalUsedTokens local_used_tokens_;
+    UsedTokens* used_tokens_ = &local_used_tokens_;
     std::vector<std::function<void(const std::string&)>> online_listeners_;
     std::vector<std::function<void(const std::string&)>> offline_listeners_;
+    GroupRelay* relay_ = nullptr;
 };
 
 }  // namespace murmika::hub

@@ -3,9 +3,18 @@
 #include "auth/authenticator.hpp"
 #include "http/api_error.hpp"
 #include "http/router.hpp"
+#include "hub/group_relay.hpp"
 #include "hub/hub.hpp"
 
 namespace murmika::hub {
+namespace {
+
+http::ApiError unavailable() {
+    return http::ApiError(503, "hub.backplane_unavailable",
+                          "The service is reconnecting to its other nodes. Try again shortly.");
+}
+
+}  // namespace
 
 void add_hub_routes(http::Router& router, Hub& hub) {
     router.post("/hubs/chat/negotiate", [&hub](http::Request& request) {
@@ -26,15 +35,31 @@ void add_hub_routes(http::Router& router, Hub& hub) {
     });
 }
 
-UpgradeGrant authorize_upgrade(Hub& hub, const auth::Authenticator& authenticator,
-                               const http::Request& request) {
-    const auto user_id = authenticator.authenticate(request, /*allow_query_token=*/true);
-    const auto connection_id = hub.claim(request.query_value("id").value_or(""), user_id);
-    if (!connection_id) {
-        throw http::ApiError::not_found("hub.connection_not_found",
-                                        "No such negotiated connection.");
+void authorize_upgrade(Hub& hub, const auth::Authenticator& authenticator,
+                       const http::Request& request, std::function<void(UpgradeAnswer)> done) {
+    std::string user_id;
+    try {
+        user_id = authenticator.authenticate(request, /*allow_query_token=*/true);
+    } catch (const http::ApiError& error) {
+        done(error);
+        return;
     }
-    return {*connection_id, user_id};
+    // Cut off from the other nodes, a connection here would hear nothing they publish.
+    if (const auto* relay = hub.relay(); relay && !relay->ready()) {
+        done(unavailable());
+        return;
+    }
+    hub.claim(request.query_value("id").value_or(""), user_id,
+              [done = std::move(done), user_id](Hub::ClaimAnswer answer) {
+                  if (answer.connection_id) {
+                      done(UpgradeGrant{*answer.connection_id, user_id});
+                  } else if (answer.unavailable) {
+                      done(unavailable());
+                  } else {
+                      done(http::ApiError::not_found("hub.connection_not_found",
+                                                     "No such negotiated connection."));
+                  }
+              });
 }
 
 }  // namespace murmika::hub

@@ -127,9 +127,12 @@ void ban(CommunityContext& c, const MemberAccess& actor, const std::string& user
 
     store::Transaction tx(c.db);
     // One active ban per member (a unique index): a second moderator's ban changes nothing.
+    c.db.lock_scope("server_bans:" + server_id);
     c.db.prepare(
-            "INSERT INTO server_bans(id, server_id, user_id, reason, actor_id, "
-            "created_at, is_active) VALUES (?, ?, ?, ?, ?, ?, 1) ON CONFLICT DO NOTHING")
+            "INSERT INTO server_bans(id, server_id, user_id, reason, actor_id, created_at, "
+            "is_active, created_seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, (SELECT "
+            "COALESCE(MAX(created_seq), 0) + 1 FROM server_bans WHERE server_id = ?2)) "
+            "ON CONFLICT DO NOTHING")
         .bind_all(store::new_id(), server_id, user_id, reason, actor.user_id,
                   store::now_timestamp())
         .run();

@@ -68,11 +68,34 @@ CREATE TRIGGER server_members_sort_on_profile AFTER UPDATE OF display_name ON us
   FOR EACH ROW EXECUTE FUNCTION users_sort_name();
 )SQL";
 
+// Entries of one second keep the order they were written in: a number per server, as the
+// listing's tie-break, on both engines (PostgreSQL has no rowid to fall back on).
+constexpr const char* kEntryOrder = R"SQL(
+ALTER TABLE moderation_logs ADD COLUMN created_seq INTEGER NOT NULL DEFAULT 0;
+UPDATE moderation_logs SET created_seq = rowid;
+CREATE INDEX moderation_logs_by_server_seq ON moderation_logs(server_id, created_seq);
+ALTER TABLE server_bans ADD COLUMN created_seq INTEGER NOT NULL DEFAULT 0;
+UPDATE server_bans SET created_seq = rowid;
+CREATE INDEX server_bans_by_server_seq ON server_bans(server_id, created_seq);
+)SQL";
+
+constexpr const char* kPostgresqlEntryOrder = R"SQL(
+ALTER TABLE moderation_logs ADD COLUMN created_seq BIGINT NOT NULL DEFAULT 0;
+UPDATE moderation_logs l SET created_seq = o.n FROM (SELECT id, row_number() OVER
+  (PARTITION BY server_id ORDER BY created_at, id) AS n FROM moderation_logs) o WHERE o.id = l.id;
+CREATE INDEX moderation_logs_by_server_seq ON moderation_logs(server_id, created_seq);
+ALTER TABLE server_bans ADD COLUMN created_seq BIGINT NOT NULL DEFAULT 0;
+UPDATE server_bans b SET created_seq = o.n FROM (SELECT id, row_number() OVER
+  (PARTITION BY server_id ORDER BY created_at, id) AS n FROM server_bans) o WHERE o.id = b.id;
+CREATE INDEX server_bans_by_server_seq ON server_bans(server_id, created_seq);
+)SQL";
+
 const std::string sqlite_schema = std::string(kSchema) + kSortTriggers;
 const std::string postgresql_schema = store::postgresql_dialect(kSchema) + kPostgresqlSortTriggers;
 
 const bool registered = store::register_migrations(
-    {{5800, "members and moderation", sqlite_schema.c_str(), postgresql_schema.c_str()}});
+    {{5800, "members and moderation", sqlite_schema.c_str(), postgresql_schema.c_str()},
+     {5801, "moderation entries in written order", kEntryOrder, kPostgresqlEntryOrder}});
 
 }  // namespace
 }  // namespace murmika::members

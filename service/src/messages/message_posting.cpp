@@ -9,6 +9,7 @@
 #include "messages/message_records.hpp"
 #include "notifications/notification_center.hpp"
 #include "store/ids.hpp"
+#include "store/transaction_retry.hpp"
 
 namespace murmika::messages {
 namespace {
@@ -75,8 +76,7 @@ void notify_receivers(servers::CommunityContext& c, const servers::ChannelRow& c
 nlohmann::json post_message(servers::CommunityContext& c, const servers::ChannelRow& channel,
                             const NewMessage& message) {
     const auto id = store::new_id();
-    {
-        store::Transaction tx(c.db);
+    store::run_in_transaction(c.db, [&] {
         c.db.lock_scope("channel_messages:" + channel.id);
         c.db.prepare(
                 "INSERT INTO channel_messages(id, channel_id, author_id, content, created_at, "
@@ -98,8 +98,7 @@ nlohmann::json post_message(servers::CommunityContext& c, const servers::Channel
                           a.size_bytes, a.url, position++)
                 .run();
         }
-        tx.commit();
-    }
+    });
     auto record = message_record(c.db, id, message.author_id);
     publish_to_viewers(c, channel, "NewMessage", record);
     notify_receivers(c, channel, id, message);

@@ -1,22 +1,23 @@
 #include "messages/reaction_store.hpp"
 
+#include "store/transaction_retry.hpp"
+
 namespace murmika::messages {
 
 bool add_reaction(store::Database& db, const MessageTables& tables, const std::string& message_id,
                   const std::string& user_id, const ReactionChoice& emoji) {
     const std::string table = tables.reactions;
     // created_seq is numbered across the whole table: one writer at a time takes the next.
-    store::Transaction tx(db);
-    db.lock_scope(table);
-    db.prepare("INSERT INTO " + table +
-               "(message_id, user_id, emoji_key, kind, created_seq) VALUES (?, ?, ?, ?, "
-               "(SELECT COALESCE(MAX(created_seq), 0) + 1 FROM " +
-               table + ")) ON CONFLICT DO NOTHING")
-        .bind_all(message_id, user_id, emoji.key, emoji.kind)
-        .run();
-    const bool added = db.changes() > 0;
-    tx.commit();
-    return added;
+    return store::run_in_transaction(db, [&] {
+        db.lock_scope(table);
+        db.prepare("INSERT INTO " + table +
+                   "(message_id, user_id, emoji_key, kind, created_seq) VALUES (?, ?, ?, ?, "
+                   "(SELECT COALESCE(MAX(created_seq), 0) + 1 FROM " +
+                   table + ")) ON CONFLICT DO NOTHING")
+            .bind_all(message_id, user_id, emoji.key, emoji.kind)
+            .run();
+        return db.changes() > 0;
+    });
 }
 
 void remove_reaction(store::Database& db, const MessageTables& tables,

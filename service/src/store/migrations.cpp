@@ -14,6 +14,33 @@ std::vector<Migration>& registry() {
     return migrations;
 }
 
+// Several nodes of one site may start at once on an empty PostgreSQL database: the first to
+// take this session lock migrates, the others wait and then find nothing left to do. (Without
+// it both would create the same tables, and one would fail to start.) SQLite has one process.
+class MigrationLock {
+  public:
+    explicit MigrationLock(Database& db) : db_(db) {
+        if (db_.engine() != Engine::postgresql) return;
+        db_.prepare("SELECT pg_advisory_lock(hashtextextended(?, 0))").bind(1, kScope).run();
+        held_ = true;
+    }
+    MigrationLock(const MigrationLock&) = delete;
+    MigrationLock& operator=(const MigrationLock&) = delete;
+    ~MigrationLock() {
+        if (!held_) return;
+        try {
+            db_.prepare("SELECT pg_advisory_unlock(hashtextextended(?, 0))").bind(1, kScope).run();
+        } catch (const DatabaseError&) {
+            // The session is gone, and its lock with it.
+        }
+    }
+
+  private:
+    static constexpr const char* kScope = "murmika:migrations";
+    Database& db_;
+    bool held_ = false;
+};
+
 }  // namespace
 
 std::string postgresql_dialect(std::string_view sql) {
@@ -52,6 +79,7 @@ MigrationReport apply_migrations(Database& db, std::vector<Migration> migrations
         }
     }
 
+    const MigrationLock lock(db);
     db.exec_script(db.engine() == Engine::postgresql
                        ? "CREATE TABLE IF NOT EXISTS schema_version ("
                          " version INTEGER PRIMARY KEY,"

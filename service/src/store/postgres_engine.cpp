@@ -240,6 +240,38 @@ bool PostgresCursor::step() {
     return row_ < PQntuples(result_.get());
 }
 
+// Sorting, search and the members' sort keys answer as on SQLite only in a database that
+// compares text by bytes and folds ASCII letters alone (collation and character type C, UTF-8
+// text). Any other locale would quietly reorder lists and change what matches, so the service
+// refuses it instead.
+void require_byte_order_text(PGconn* conn) {
+    ResultPtr result = checked(conn,
+                               PQexec(conn,
+                                      "SELECT datcollate, datctype, datlocprovider::text, "
+                                      "pg_encoding_to_char(encoding) FROM pg_database "
+                                      "WHERE datname = current_database()"),
+                               "read the database's locale");
+    if (PQntuples(result.get()) != 1) return;
+    const std::string collate = PQgetvalue(result.get(), 0, 0);
+    const std::string ctype = PQgetvalue(result.get(), 0, 1);
+    const std::string provider = PQgetvalue(result.get(), 0, 2);
+    const std::string encoding = PQgetvalue(result.get(), 0, 3);
+    const auto byte_order = [](const std::string& locale) {
+        return locale == "C" || locale == "POSIX";
+    };
+    if (provider == "c" && byte_order(collate) && byte_order(ctype) && encoding == "UTF8") return;
+    const char* name = PQdb(conn);
+    throw DatabaseError(
+        std::string("the PostgreSQL database ") + (name ? name : "") + " compares text by " +
+            (provider == "i" ? "an ICU locale"
+                             : "collation " + collate + ", character type " + ctype) +
+            ", encoding " + encoding +
+            "; the service needs collation and character type C and encoding UTF8, so that lists "
+            "sort and search matches as documented. Create the database with: createdb "
+            "--template=template0 --locale=C --encoding=UTF8 NAME",
+        Fault::other);
+}
+
 }  // namespace
 
 std::unique_ptr<Database> Database::connect(const std::string& url) {
@@ -257,6 +289,7 @@ std::unique_ptr<Database> Database::connect(const std::string& url) {
                                 (port ? port : "") + ": " + message,
                             Fault::connection_lost);
     }
+    require_byte_order_text(conn.get());
     return std::make_unique<PostgresDatabase>(std::move(conn));
 }
 

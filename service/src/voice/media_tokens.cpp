@@ -3,23 +3,13 @@
 #include <sodium.h>
 
 #include "auth/base64url.hpp"
+#include "auth/hmac.hpp"
 
 namespace murmika::voice {
 
 namespace {
 
 constexpr std::int64_t kAllowedClockSkewSeconds = 10;
-
-std::string hmac_sha256(std::string_view key, std::string_view input) {
-    unsigned char mac[crypto_auth_hmacsha256_BYTES];
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()),
-                                key.size());
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(input.data()),
-                                  input.size());
-    crypto_auth_hmacsha256_final(&state, mac);
-    return std::string(reinterpret_cast<const char*>(mac), sizeof mac);
-}
 
 }  // namespace
 
@@ -50,7 +40,7 @@ std::string issue_media_token(const MediaServer& server, const TokenRequest& req
     if (!request.name.empty()) claims["name"] = request.name;
     if (request.body_sha256) claims["sha256"] = *request.body_sha256;
     const auto input = header + "." + auth::base64url_encode(claims.dump());
-    return input + "." + auth::base64url_encode(hmac_sha256(server.secret, input));
+    return input + "." + auth::base64url_encode(auth::hmac_sha256(server.secret, input));
 }
 
 std::optional<nlohmann::json> verify_media_token(const MediaServer& server, std::string_view token,
@@ -63,7 +53,7 @@ std::optional<nlohmann::json> verify_media_token(const MediaServer& server, std:
         return std::nullopt;
     }
     const auto signature = auth::base64url_decode(token.substr(second + 1));
-    const auto expected = hmac_sha256(server.secret, token.substr(0, second));
+    const auto expected = auth::hmac_sha256(server.secret, token.substr(0, second));
     if (!signature || signature->size() != expected.size() ||
         sodium_memcmp(signature->data(), expected.data(), expected.size()) != 0) {
         return std::nullopt;

@@ -80,6 +80,7 @@ bool PrivatePostgres::pg_ctl(const std::string& action, std::string& why_not) {
 }
 
 PrivatePostgres::~PrivatePostgres() {
+    admin_.reset();
     std::string ignored;
     if (running_) pg_ctl("stop", ignored);
     std::error_code error;
@@ -90,15 +91,41 @@ std::string PrivatePostgres::url(const std::string& database) const {
     return "postgresql://murmika@127.0.0.1:" + std::to_string(port_) + "/" + database;
 }
 
-std::string PrivatePostgres::fresh_database() {
-    const std::string name =
-        "test_" + std::to_string(getpid()) + "_" + std::to_string(++next_database_);
-    auto admin = store::Database::connect(url("postgres"));
-    admin->exec_script(("CREATE DATABASE " + name + " TEMPLATE template0").c_str());
+std::string PrivatePostgres::database_name(const std::string& url) {
+    return url.substr(url.rfind('/') + 1);
+}
+
+std::string PrivatePostgres::fresh_database(const std::string& template_name) {
+    if (!admin_) admin_ = store::Database::connect(url("postgres"));
+    // A database still open waits for a later call. FORCE only ends a session that is on its way
+    // out already; without it, DROP would wait seconds for that session to go.
+    std::erase_if(made_, [this](const std::string& name) {
+        auto open = admin_->prepare("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = ?");
+        open.bind(1, name);
+        if (open.step() && open.integer(0) > 0) return false;
+        // Names are ours (test_PID_N), never from outside.
+        admin_->exec_script(("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str());
+        return true;
+    });
+    const auto name = create_database(template_name);
+    made_.push_back(name);
     return url(name);
 }
 
+std::string PrivatePostgres::lasting_database() {
+    return url(create_database("template0"));
+}
+
+std::string PrivatePostgres::create_database(const std::string& template_name) {
+    if (!admin_) admin_ = store::Database::connect(url("postgres"));
+    const std::string name =
+        "test_" + std::to_string(getpid()) + "_" + std::to_string(++next_database_);
+    admin_->exec_script(("CREATE DATABASE " + name + " TEMPLATE " + template_name).c_str());
+    return name;
+}
+
 void PrivatePostgres::restart() {
+    admin_.reset();  // its session ends with the server
     std::string why_not;
     if (!pg_ctl("restart", why_not)) throw std::runtime_error(why_not);
 }
