@@ -31,6 +31,9 @@ class SessionTokens;
 namespace murmika::link_previews {
 class PreviewResolver;
 }
+namespace murmika::backplane {
+struct RedisEndpoint;
+}
 
 namespace murmika::app {
 
@@ -53,6 +56,8 @@ struct ServiceContext {
     boost::asio::io_context* io = nullptr;  // for areas that keep timers or call out
     // Fetches link previews and remembers them for the messages that carry them.
     link_previews::PreviewResolver* link_previews = nullptr;
+    // The Redis the nodes of a cluster share (--backplane); null for a node alone.
+    const backplane::RedisEndpoint* backplane = nullptr;
 };
 
 }  // namespace murmika::app
