@@ -19,6 +19,7 @@
 #include "support/private_redis.hpp"
 #include "voice/redis_leader_lease.hpp"
 #include "voice/redis_roster_store.hpp"
+#include "voice/roster_sharing.hpp"
 
 namespace {
 
@@ -277,6 +278,37 @@ TEST(VoiceRedisLease, OneNodeLeadsAndAnotherTakesOverWhenItLapses) {
     round(first, "node-1");
     run_until(io, [&] { return !acted.empty(); });
     EXPECT_EQ(acted, std::vector<std::string>{"node-1"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VoiceRosterSharing, AUserBackOnOneNodeReachesTheOthersOnly) {
+    std::string why_not;
+    auto redis = murmika::test_support::PrivateRedis::start(why_not);
+    if (!redis) GTEST_SKIP() << why_not;
+    boost::asio::io_context io;
+    const auto endpoint = *murmika::backplane::parse_redis_url(redis->url()).endpoint;
+    murmika::voice::RosterSharing first(io, endpoint, "node-1"), second(io, endpoint, "node-2");
+    std::vector<std::string> heard_by_first, heard_by_second;
+    first.on_user_back = [&](const std::string& user) { heard_by_first.push_back(user); };
+    second.on_user_back = [&](const std::string& user) { heard_by_second.push_back(user); };
+    auto first_store = first.make_store();
+    auto second_store = second.make_store();
+    first.start();
+    second.start();
+    ASSERT_TRUE(run_until(io, [&] { return first.ready() && second.ready(); }));
+    // A change through one reaches the other's copy.
+    first_store->admit(admission("u0", "room1"), [](auto) {});
+    ASSERT_TRUE(run_until(io, [&] { return second_store->view().find("u0") != nullptr; }));
+
+    first.user_back("u1");
+    ASSERT_TRUE(run_until(io, [&] { return !heard_by_second.empty(); }));
+    run_until(
+        io, [] { return false; }, 100ms);
+    EXPECT_EQ(heard_by_second, std::vector<std::string>{"u1"});
+    EXPECT_TRUE(heard_by_first.empty());
 }
 
 }  // namespace

@@ -109,7 +109,15 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
     hub.on_user_offline([&rooms](const std::string& user_id) {
         rooms.user_offline(user_id, std::chrono::steady_clock::now());
     });
-    hub.on_user_online([&rooms](const std::string& user_id) { rooms.user_online(user_id); });
+    hub.on_user_online([&rooms, sharing = area->sharing.get()](const std::string& user_id) {
+        rooms.user_online(user_id);
+        if (sharing && rooms.rosters().find(user_id)) sharing->user_back(user_id);
+    });
+    if (area->sharing) {
+        area->sharing->on_user_back = [&rooms](const std::string& user_id) {
+            rooms.user_online(user_id);
+        };
+    }
 
     if (server && io) {
         // Rosters after a restart: whoever the media server still holds.
