@@ -17,6 +17,7 @@
 #include "backplane/redis_subscriber.hpp"
 #include "backplane/redis_url.hpp"
 #include "support/private_redis.hpp"
+#include "support/run_until.hpp"
 #include "voice/redis_leader_lease.hpp"
 #include "voice/redis_roster_store.hpp"
 #include "voice/roster_sharing.hpp"
@@ -28,16 +29,7 @@ using namespace std::chrono_literals;
 using voice::RedisRosterStore;
 using voice::RosterEntry;
 
-bool run_until(boost::asio::io_context& io, const std::function<bool()>& done,
-               std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    io.restart();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        io.run_for(5ms);
-    }
-    return true;
-}
+using test_support::run_until;
 
 RosterEntry admission(const std::string& user, const std::string& room,
                       std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) {
@@ -95,10 +87,15 @@ class VoiceRedisRosters : public ::testing::Test {
             run_until(io, [&] { return subscribed && a->redis.ready() && b->redis.ready(); }));
     }
 
-    // Waits until both copies show the same rosters, and returns them.
+    // Waits until both copies hold every change made so far, and returns what they show (alike).
     std::vector<std::string> settled() {
-        run_until(
-            io, [&] { return users_of(a->store.view()) == users_of(b->store.view()); }, 3s);
+        std::optional<std::uint64_t> made;
+        a->redis.command({"GET", "test:voice:version"}, [&](const backplane::RedisResult& r) {
+            made = r.ok() && !r.reply().is_nil() ? std::stoull(r.reply().text) : 0;
+        });
+        EXPECT_TRUE(run_until(io, [&] {
+            return made && a->store.version() == *made && b->store.version() == *made;
+        }));
         EXPECT_EQ(users_of(a->store.view()), users_of(b->store.view()));
         return users_of(a->store.view());
     }
@@ -283,6 +280,8 @@ TEST(VoiceRedisLease, OneNodeLeadsAndAnotherTakesOverWhenItLapses) {
 }  // namespace
 
 namespace {
+
+using murmika::test_support::run_until;
 
 TEST(VoiceRosterSharing, AUserBackOnOneNodeReachesTheOthersOnly) {
     std::string why_not;

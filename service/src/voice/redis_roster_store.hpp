@@ -40,6 +40,8 @@ class RedisRosterStore final : public RosterStore {
     void resync();
 
     const VoiceRosters& view() const override { return view_; }
+    // The number of the last change the copy holds.
+    std::uint64_t version() const { return version_; }
     void admit(RosterEntry entry, EntryDone done) override;
     void confirm(const std::string& room_id, const std::string& user_id,
                  const std::string& session_id, EntryDone done) override;
