@@ -17,7 +17,7 @@ CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMURMIKA_WERROR=$(WERR
 SAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_SANITIZE=ON $(LAUNCHER)
 TSAN_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMIKA_WERROR=$(WERROR) -DMURMIKA_TSAN=ON $(LAUNCHER)
 
-.PHONY: setup build build-client build-host build-service run test test-client test-host \
+.PHONY: setup build build-client build-host build-service run run-cluster test test-cluster test-client test-host \
         test-service test-e2e test-sanitize test-tsan fuzz bench release release-serve lint format clean
 
 setup:
@@ -41,6 +41,10 @@ build-service:
 run: build
 	bash scripts/run
 
+# Two service nodes behind HAProxy with PostgreSQL and Redis, the client through the balancer.
+run-cluster: setup build-client build-service
+	bash scripts/cluster
+
 test: build
 	$(MAKE) --no-print-directory lint test-client test-host test-service test-e2e
 
@@ -59,6 +63,10 @@ test-e2e:
 	cd e2e && npm test
 	# The service's own tests again with the service on a private PostgreSQL.
 	cd e2e && MURMIKA_E2E_DATABASE=postgresql node --test --test-concurrency=1 tests/service-*.test.mjs
+
+# Only the tests of several nodes behind HAProxy (test-e2e runs them with the rest).
+test-cluster: build-client build-service
+	cd e2e && node --test --test-concurrency=1 tests/cluster-*.test.mjs
 
 # Address and undefined-behaviour sanitizers over the C++ unit and integration tests.
 test-sanitize: setup

@@ -101,7 +101,7 @@ function parseReply(text, at) {
   return { value: new Error(`unexpected reply ${kind}`), next: end + 2 };
 }
 
-/** @returns {Promise<{ port: number, url: string, kill: () => Promise<void>, restart: () => Promise<void>, stop: () => Promise<void> }>} */
+/** @returns {Promise<{ port: number, url: string, kill: () => Promise<void>, restart: () => Promise<void>, stop: () => Promise<void>, stopSync: () => void }>} */
 export async function startRedis() {
   const missing = redisMissing();
   if (missing) throw new Error(missing);
@@ -149,5 +149,7 @@ export async function startRedis() {
       process.off('exit', stopSync);
       await rm(dir, { recursive: true, force: true });
     },
+    // For exit handlers, which cannot wait.
+    stopSync,
   };
 }

@@ -23,7 +23,7 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
  *           livekit?: { url: string, key: string, secret: string }, database?: string,
- *           backplane?: string }} [options]
+ *           backplane?: string, args?: string[] }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
  *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
@@ -31,7 +31,8 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *   livekit: the media server for voice rooms (see media.mjs);
  *   database: where the service keeps its data (default SQLite in dataDir), e.g. a URL from
  *   postgres.mjs; passed in the environment, as a password would be;
- *   backplane: the Redis URL that joins this node to the others (see redis.mjs, nodes.mjs).
+ *   backplane: the Redis URL that joins this node to the others (see redis.mjs, nodes.mjs);
+ *   args: further command-line options (a node of a cluster: --node-id, --secrets-dir, ...).
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
  *                       Promise<{ code: number | null, signal: string | null }> }>}
@@ -49,10 +50,11 @@ export async function startService({
   allowPrivateLinkPreviews = false,
   database,
   backplane,
+  args: extraArgs = [],
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
-  const args = ['--listen', `127.0.0.1:${port}`, '--data-dir', dir];
+  const args = ['--listen', `127.0.0.1:${port}`, '--data-dir', dir, ...extraArgs];
   if (demo) args.push('--demo');
   if (staticDir) args.push('--static', staticDir);
   if (publicOrigin) args.push('--public-origin', publicOrigin);

@@ -5,6 +5,12 @@
 //                   [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]
 //                   [--database sqlite:[PATH] | postgresql://USER@HOST[:PORT]/DBNAME]
 //                   [--backplane redis://HOST:PORT[/DB]]
+//                   [--node-id ID] [--secrets-dir DIR] [--objects-dir DIR]
+//                   [--trusted-proxy ADDR]...
+//
+// Several nodes serve one community when they share the database, the secrets directory (the
+// signing keys) and the objects directory (stored files) behind a load balancer, whose address
+// is given with --trusted-proxy (docs/service.md).
 //
 // The terminal shows warnings and errors only; `--access-log` adds one line per request.
 //
@@ -39,7 +45,9 @@
 #include "auth/secret_key.hpp"
 #include "auth/session_tokens.hpp"
 #include "backplane/redis_backplane.hpp"
+#include "backplane/redis_connection.hpp"
 #include "backplane/redis_url.hpp"
+#include "http/client_address.hpp"
 #include "http/listener.hpp"
 #include "http/router.hpp"
 #include "hub/hub.hpp"
@@ -47,6 +55,8 @@
 #include "hub/lanes.hpp"
 #include "link_previews/address_policy.hpp"
 #include "link_previews/preview_resolver.hpp"
+#include "node/node_health.hpp"
+#include "node/node_id.hpp"
 #include "store/database.hpp"
 #include "store/database_location.hpp"
 #include "store/migrations.hpp"
@@ -75,7 +85,17 @@ struct Options {
     bool access_log = false;
     voice::MediaServerFlags media_server;
     bool allow_private_link_previews = false;
+    std::string node_id;  // empty: host name and port
+    std::optional<fs::path> secrets_dir;
+    std::optional<fs::path> objects_dir;
+    http::TrustedProxies trusted_proxies;
 };
+
+// Behind a balancer, how long a stopping node keeps answering (health 503) so that the balancer's
+// checks see it leave before its connections close.
+constexpr auto kDrainNotice = std::chrono::milliseconds(1500);
+// How long a stopping node waits for the requests under way.
+constexpr auto kDrainLimit = std::chrono::seconds(10);
 
 void usage() {
     std::cerr << "usage: murmika-service --listen HOST:PORT --data-dir DIR [--public-origin URL]"
@@ -83,6 +103,8 @@ void usage() {
                  "       [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
                  "       [--database sqlite:[PATH] | postgresql://USER@HOST[:PORT]/DBNAME]\n"
                  "       [--backplane redis://HOST:PORT[/DB]]\n"
+                 "       [--node-id ID] [--secrets-dir DIR] [--objects-dir DIR]"
+                 " [--trusted-proxy ADDR]...\n"
                  "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment,\n"
                  "the database as MURMIKA_DATABASE_URL, the backplane as MURMIKA_BACKPLANE_URL\n"
                  "with its password in MURMIKA_BACKPLANE_PASSWORD (so that passwords stay off\n"
@@ -142,6 +164,17 @@ std::optional<Options> parse_options(int argc, char** argv) {
             const auto v = value();
             if (!v) return std::nullopt;
             options.static_dir = fs::path(*v);
+        } else if (arg == "--node-id") {
+            const auto v = value();
+            if (!v || !node::is_valid_node_id(*v)) return std::nullopt;
+            options.node_id = std::string(*v);
+        } else if (arg == "--secrets-dir" || arg == "--objects-dir") {
+            const auto v = value();
+            if (!v || v->empty()) return std::nullopt;
+            (arg == "--secrets-dir" ? options.secrets_dir : options.objects_dir) = fs::path(*v);
+        } else if (arg == "--trusted-proxy") {
+            const auto v = value();
+            if (!v || !options.trusted_proxies.add(*v)) return std::nullopt;
         } else if (arg == "--demo") {
             options.demo = true;
         } else if (arg == "--access-log") {
@@ -214,10 +247,21 @@ int run(const Options& options) {
         std::cerr << "murmika-service: cannot use the database: " << error.what() << '\n';
         return 2;
     }
-    db->prepare("UPDATE users SET presence = 'offline' WHERE presence <> 'offline'").run();
+    // One node alone: nobody can still be connected from an earlier run. With several, others
+    // may well be (shared_presence.hpp).
+    if (!backplane_endpoint) {
+        db->prepare("UPDATE users SET presence = 'offline' WHERE presence <> 'offline'").run();
+    }
 
-    const auto secrets = options.data_dir / "secrets";
-    const auth::AccessTokens access_tokens(auth::load_or_create_key(secrets / "access-token.key"));
+    // Keys a node kept in its own data directory before it joined shared secrets come along.
+    const auto own_secrets = options.data_dir / "secrets";
+    const auto secrets = options.secrets_dir.value_or(own_secrets);
+    fs::create_directories(secrets);
+    fs::permissions(secrets, fs::perms::owner_all, fs::perm_options::replace);
+    const auto key = [&](const char* name) {
+        return auth::load_or_adopt_key(secrets / name, own_secrets / name);
+    };
+    const auth::AccessTokens access_tokens(key("access-token.key"));
     auth::SessionTokens session_tokens(*db);
     const auth::Authenticator authenticator(*db, access_tokens);
 
@@ -241,12 +285,15 @@ int run(const Options& options) {
         relay.emplace(io, *backplane_endpoint, hub);
         relay->start();
     }
+    // Several nodes share Redis for what must agree between them (throttles, presence).
+    backplane::RedisConnection* shared_redis = relay ? &relay->redis() : nullptr;
 
     http::ListenerOptions listener_options;
     listener_options.host = options.host;
     listener_options.port = options.port;
     listener_options.static_dir = options.static_dir;
     listener_options.access_log = options.access_log;
+    listener_options.trusted_proxies = options.trusted_proxies;
     http::Listener listener(io, listener_options, router, hub, lanes, authenticator, workers);
     listener.start();
     const auto host_text =
@@ -255,20 +302,28 @@ int run(const Options& options) {
     const auto public_origin = options.public_origin.value_or(local_origin);
     listener.set_public_origin(public_origin);
 
-    uploads::UploadService uploads(*db, options.data_dir / "objects",
-                                   auth::load_or_create_key(secrets / "upload-signing.key"),
-                                   public_origin);
+    node::NodeHealth health(options.node_id.empty() ? node::default_node_id(listener.port())
+                                                    : options.node_id);
+    health.add_route(router);
+
+    uploads::UploadService uploads(*db, options.objects_dir.value_or(options.data_dir / "objects"),
+                                   key("upload-signing.key"), public_origin);
     const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
-                                    options.allow_private_link_previews};
+                                    options.allow_private_link_previews, health.node_id()};
     // Declared after the event loop it answers through, so its threads end first.
     link_previews::PreviewResolver previews(
         link_previews::address_policy(options.allow_private_link_previews));
-    app::ServiceContext context{
-        config,         *db,
-        router,         hub,
-        uploads,        access_tokens,
-        session_tokens, &io,
-        &previews,      backplane_endpoint ? &*backplane_endpoint : nullptr};
+    app::ServiceContext context{config,
+                                *db,
+                                router,
+                                hub,
+                                uploads,
+                                access_tokens,
+                                session_tokens,
+                                &io,
+                                &previews,
+                                shared_redis,
+                                backplane_endpoint ? &*backplane_endpoint : nullptr};
     hub::add_hub_routes(router, hub);
     uploads.add_routes(router);
     app::install_areas(context);
@@ -289,15 +344,23 @@ int run(const Options& options) {
     boost::asio::steady_timer drain(io);
     signals.async_wait([&](const boost::system::error_code& ec, int) {
         if (ec) return;
-        // Stop taking connections, tell hub clients to reconnect later, give the close frames a
-        // moment to leave, then end.
-        listener.stop();
-        hub.close_all("The service is shutting down.");
-        drain.expires_after(std::chrono::milliseconds(300));
-        drain.async_wait([&](const boost::system::error_code&) { io.stop(); });
+        // Health fails at once; behind a balancer the node keeps answering a moment so its
+        // checks notice. Then: no new connections, hub clients told to reconnect (to another
+        // node), the requests under way answered, and a moment for the close frames to leave.
+        health.drain();
+        drain.expires_after(options.trusted_proxies.empty() ? std::chrono::milliseconds(0)
+                                                            : kDrainNotice);
+        drain.async_wait([&](const boost::system::error_code&) {
+            listener.drain(kDrainLimit, [&] {
+                drain.expires_after(std::chrono::milliseconds(300));
+                drain.async_wait([&](const boost::system::error_code&) { io.stop(); });
+            });
+            hub.close_all("The service is shutting down.");
+        });
     });
 
-    std::cout << "listening on " << local_origin << std::endl;
+    health.ready();
+    std::cout << "listening on " << local_origin << " as node " << health.node_id() << std::endl;
     io.run();
     // Nothing runs on the lanes any more while the hub, the listener and the loops let go of
     // what they hold.

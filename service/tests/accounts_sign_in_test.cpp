@@ -41,7 +41,7 @@ class SignIn : public ::testing::Test {
           access_tokens(std::string(32, 'a')),
           session_tokens(*db),
           uploads(*db, dir / "objects", std::string(32, 'u'), "http://127.0.0.1:1"),
-          config{dir, "http://127.0.0.1:1", std::nullopt, false},
+          config{dir, "http://127.0.0.1:1", std::nullopt, false, "test-node"},
           previews(link_previews::address_policy(false)),
           context{config,         *db, router,   hub, uploads, access_tokens,
                   session_tokens, &io, &previews} {}
@@ -57,7 +57,8 @@ class SignIn : public ::testing::Test {
         }
     }
 
-    // The answer as the route gives it, before any password check ran.
+    // The answer as the route gives it once the throttle has admitted or refused the attempt,
+    // before any password check ran.
     http::Response start(const std::string& identifier, const std::string& guess,
                          const std::string& address) {
         http::Request request;
@@ -66,7 +67,14 @@ class SignIn : public ::testing::Test {
         request.remote_address = address;
         request.headers["content-type"] = "application/json";
         request.body = json{{"identifier", identifier}, {"password", guess}}.dump();
-        return router.dispatch(request);
+        auto response = router.dispatch(request);
+        if (!response.deferred) return response;
+        std::optional<http::Response> admitted;
+        http::Router::start_deferred(
+            "POST", "/api/auth/login", response.deferred,
+            http::Responder([&admitted](http::Response r) { admitted = std::move(r); }));
+        EXPECT_TRUE(admitted) << "the local throttle answers at once";
+        return admitted ? std::move(*admitted) : http::Response::no_content();
     }
     static http::Response finish(http::Response started) {
         return http::Router::settle(std::move(started), "POST", "/api/auth/login");

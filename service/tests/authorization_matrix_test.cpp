@@ -234,7 +234,7 @@ class AuthorizationMatrix : public ::testing::Test {
               session_tokens(*db),
               authenticator(*db, access_tokens),
               uploads(*db, dir / "objects", std::string(32, 'u'), "http://127.0.0.1:1"),
-              config{dir, "http://127.0.0.1:1", std::nullopt, false},
+              config{dir, "http://127.0.0.1:1", std::nullopt, false, "test-node"},
               previews(link_previews::address_policy(false)),
               context{config,         *db, router,   hub, uploads, access_tokens,
                       session_tokens, &io, &previews} {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "accounts/account_rules.hpp"
-#include "accounts/login_throttle.hpp"
+#include "accounts/shared_sign_in_throttle.hpp"
+#include "accounts/sign_in_throttle.hpp"
 #include "app/areas.hpp"
 #include "auth/access_tokens.hpp"
 #include "auth/authenticator.hpp"
@@ -116,32 +119,20 @@ http::Response register_account(app::ServiceContext& context, const http::Reques
     });
 }
 
-http::Response login(app::ServiceContext& context, LoginThrottle& throttle,
-                     const http::Request& request) {
-    const auto body = http::json_object_body(request);
-    const auto identifier = http::trim(http::optional_string(body, "identifier").value_or(""));
-    const auto password = http::optional_string(body, "password").value_or("");
-    if (identifier.empty() || password.empty()) {
-        throw ApiError::bad_request("auth.credential_required",
-                                    "User name or e-mail and password are required.");
-    }
-    users::UserRepository users(context.db);
-    const auto user = users.find_by_identifier(identifier);
-    // An existing account counts once whether it is named by user name or e-mail; unknown names
-    // count by what was typed.
-    auto account = user ? "user " + user->id : "name " + identifier;
-    std::transform(account.begin(), account.end(), account.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    // Refused before any hashing: a throttled guess costs the service nothing.
-    auto admission = throttle.admit(account, request.remote_address);
-    if (!admission) {
-        const auto wait = admission.retry_after.count();
-        throw ApiError(
-            429, "auth.too_many_attempts",
-            "Too many sign-in attempts. Try again in " + std::to_string(wait) + " seconds.",
-            {{"retryAfterSeconds", wait}});
-    }
-    const auto attempt = std::make_shared<LoginThrottle::Attempt>(std::move(*admission.attempt));
+// Refused before any hashing: a throttled guess costs the service nothing.
+http::Response too_many_attempts(std::chrono::seconds retry_after) {
+    const auto wait = retry_after.count();
+    return http::Response::error(
+        429, "auth.too_many_attempts",
+        "Too many sign-in attempts. Try again in " + std::to_string(wait) + " seconds.",
+        {{"retryAfterSeconds", wait}});
+}
+
+// The password check of an admitted attempt: hashed on a worker, the outcome counted back on
+// the network thread.
+http::Response check_password(app::ServiceContext& context,
+                              std::shared_ptr<SignInThrottle::Attempt> attempt,
+                              std::optional<users::User> user, std::string password) {
     const auto stored = user && user->password_hash ? std::optional(*user->password_hash)
                                                     : std::optional<std::string>();
     return http::Response::after([&context, attempt, user, stored, password] {
@@ -168,6 +159,37 @@ http::Response login(app::ServiceContext& context, LoginThrottle& throttle,
             if (current->platform_banned) auth::refuse_platform_banned();
             return http::Response::json(auth_response(context, *current));
         });
+    });
+}
+
+http::Response login(app::ServiceContext& context, SignInThrottle& throttle,
+                     const http::Request& request) {
+    const auto body = http::json_object_body(request);
+    const auto identifier = http::trim(http::optional_string(body, "identifier").value_or(""));
+    auto password = http::optional_string(body, "password").value_or("");
+    if (identifier.empty() || password.empty()) {
+        throw ApiError::bad_request("auth.credential_required",
+                                    "User name or e-mail and password are required.");
+    }
+    users::UserRepository users(context.db);
+    auto user = users.find_by_identifier(identifier);
+    // An existing account counts once whether it is named by user name or e-mail; unknown names
+    // count by what was typed.
+    auto account = user ? "user " + user->id : "name " + identifier;
+    std::transform(account.begin(), account.end(), account.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return http::Response::later([&context, &throttle, account = std::move(account),
+                                  address = request.remote_address, user = std::move(user),
+                                  password = std::move(password)](http::Responder responder) {
+        throttle.admit(account, address,
+                       [&context, responder, user, password](SignInThrottle::Admission admission) {
+                           if (!admission.attempt) {
+                               responder.send(too_many_attempts(admission.retry_after));
+                               return;
+                           }
+                           responder.send(check_password(context, std::move(admission.attempt),
+                                                         user, password));
+                       });
     });
 }
 
@@ -252,12 +274,14 @@ void install(app::ServiceContext& context) {
         return [&context, handler](http::Request& request) { return handler(context, request); };
     };
     router.post("/api/auth/register", bind(register_account), http::Access::anyone);
-    // Every sign-in of this service counts against the same throttle.
+    // Every sign-in of this service (of every node, when there are several) counts against the
+    // same throttle.
     router.post(
         "/api/auth/login",
-        [&context, throttle = LoginThrottle()](http::Request& request) mutable {
-            return login(context, throttle, request);
-        },
+        [&context, throttle = std::shared_ptr<SignInThrottle>(
+                       context.shared_redis ? make_shared_sign_in_throttle(*context.shared_redis)
+                                            : make_local_sign_in_throttle())](
+            http::Request& request) { return login(context, *throttle, request); },
         http::Access::anyone);
     router.post("/api/auth/refresh", bind(refresh), http::Access::anyone);
     router.post("/api/auth/logout", bind(logout), http::Access::anyone);

@@ -32,8 +32,9 @@ namespace murmika::link_previews {
 class PreviewResolver;
 }
 namespace murmika::backplane {
+class RedisConnection;
 struct RedisEndpoint;
-}
+}  // namespace murmika::backplane
 
 namespace murmika::app {
 
@@ -43,6 +44,8 @@ struct ServiceConfig {
     std::optional<voice::MediaServer> media_server;  // voice rooms; absent without the flags
     // Link previews may fetch loopback and private addresses (local development and tests only).
     bool allow_private_link_targets = false;
+    // The name this node goes by among several (node/node_id.hpp).
+    std::string node_id;
 };
 
 struct ServiceContext {
@@ -56,7 +59,10 @@ struct ServiceContext {
     boost::asio::io_context* io = nullptr;  // for areas that keep timers or call out
     // Fetches link previews and remembers them for the messages that carry them.
     link_previews::PreviewResolver* link_previews = nullptr;
-    // The Redis the nodes of a cluster share (--backplane); null for a node alone.
+    // Several nodes: the Redis they keep shared counts in (throttles, presence); null on a
+    // single node, which keeps them in memory.
+    backplane::RedisConnection* shared_redis = nullptr;
+    // Where that Redis is, for areas that subscribe too (voice rosters); null for a node alone.
     const backplane::RedisEndpoint* backplane = nullptr;
 };
 

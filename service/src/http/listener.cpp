@@ -85,6 +85,7 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
         : acceptor(io),
           workers(w),
           accept_retry(io),
+          drain_poll(io),
           options(std::move(opts)),
           router(r),
           hub(h),
@@ -96,6 +97,8 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
 
     void accept();
     void retry_accept_later();
+    void wait_for_requests(std::chrono::steady_clock::time_point deadline,
+                           std::function<void()> done);
     void connection_closed();
     void refuse(tcp::socket socket);
     void refusal_done();
@@ -111,6 +114,10 @@ struct Listener::Impl : std::enable_shared_from_this<Listener::Impl> {
     std::size_t max_hub_connections = hub_cap(max_connections);
     std::size_t refusing = 0;
     std::size_t active_uploads = 0;
+    // Requests read and not yet answered; a drain waits for these, not for idle connections.
+    std::size_t requests_under_way = 0;
+    bool draining = false;  // answers close their connection
+    asio::steady_timer drain_poll;
     ListenerOptions options;
     const Router& router;
     hub::Hub& hub;
@@ -132,6 +139,8 @@ class Session : public std::enable_shared_from_this<Session> {
         const auto remote = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_ = remote.address().to_string();
     }
+
+    ~Session() { end_request(); }
 
     void start() { read_header(); }
 
@@ -177,8 +186,24 @@ class Session : public std::enable_shared_from_this<Session> {
             Response::error(400, "common.request_invalid", "The request is not well formed."));
     }
 
+    void begin_request() {
+        if (under_way_) return;
+        under_way_ = true;
+        ++server_->requests_under_way;
+    }
+
+    void end_request() {
+        if (!under_way_) return;
+        under_way_ = false;
+        --server_->requests_under_way;
+    }
+
     void on_header(beast::error_code ec) {
         started_ = std::chrono::steady_clock::now();
+        if (!ec || ec == bhttp::error::header_limit || ec == bhttp::error::body_limit ||
+            is_malformed_request(ec)) {
+            begin_request();
+        }
         if (ec) {
             if (ec == bhttp::error::header_limit) {
                 reply_and_close(Response::error(431, "common.headers_too_large",
@@ -201,7 +226,9 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         parser_->body_limit(limit);
         if (parser_->get().method() != bhttp::verb::get) {
-            if (auto head = decode_request_head(parser_->get(), remote_)) {
+            if (auto head = decode_request_head(parser_->get(), remote_,
+                                                server_->options.trusted_proxies)) {
+                client_ = head->remote_address;
                 if (const auto* streamed = server_->router.find_stream(*head)) {
                     begin_stream(std::move(*head), *streamed);
                     return;
@@ -282,7 +309,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void handle(bhttp::request<bhttp::string_body> raw) {
         method_ = std::string(raw.method_string());
         version_ = raw.version();
-        auto decoded = decode_request_head(raw, remote_);
+        auto decoded = decode_request_head(raw, remote_, server_->options.trusted_proxies);
         if (!decoded) {
             reply_and_close(
                 Response::error(400, "common.request_invalid", "The request target is not valid."));
@@ -290,6 +317,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         auto& request = *decoded;
         path_ = request.path;
+        client_ = request.remote_address;
         const auto origin = request.header("origin");
         keep_alive_ = raw.keep_alive();
 
@@ -419,6 +447,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void write(Response response) {
+        if (server_->draining) keep_alive_ = false;
         auto outgoing =
             make_response_message(std::move(response), version_, keep_alive_, head_only_);
         std::visit([&](auto& message) { send(std::move(message), outgoing.status); },
@@ -431,6 +460,7 @@ class Session : public std::enable_shared_from_this<Session> {
         bhttp::async_write(
             stream_, *message,
             [self = shared_from_this(), message, status, bytes](beast::error_code ec, std::size_t) {
+                self->end_request();
                 self->log(status, bytes);
                 if (!ec && self->drain_after_reply_) {
                     self->drain();
@@ -484,7 +514,8 @@ class Session : public std::enable_shared_from_this<Session> {
         const auto elapsed =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_)
                 .count();
-        const nlohmann::json line = {{"method", method_},
+        const nlohmann::json line = {{"client", client_.empty() ? remote_ : client_},
+                                     {"method", method_},
                                      {"path", loggable_path(path_)},
                                      {"status", status},
                                      {"bytes", bytes},
@@ -499,13 +530,15 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string stream_origin_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-    std::string remote_;
+    std::string remote_;  // the TCP peer
+    std::string client_;  // who the peer speaks for, once the request's head is read
     std::string method_;
     std::string path_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     bool keep_alive_ = true;
     unsigned version_ = kHttp11;  // the request's, once known
     bool head_only_ = false;
+    bool under_way_ = false;  // counted in requests_under_way
     bool drain_after_reply_ = false;
     std::vector<char> drain_buffer_;
     std::size_t drained_ = 0;
@@ -571,6 +604,20 @@ void Listener::Impl::retry_accept_later() {
     });
 }
 
+void Listener::Impl::wait_for_requests(std::chrono::steady_clock::time_point deadline,
+                                       std::function<void()> done) {
+    if (requests_under_way == 0 || std::chrono::steady_clock::now() >= deadline) {
+        done();
+        return;
+    }
+    drain_poll.expires_after(std::chrono::milliseconds(20));
+    drain_poll.async_wait([self = shared_from_this(), deadline,
+                           done = std::move(done)](beast::error_code ec) mutable {
+        if (ec) return;
+        self->wait_for_requests(deadline, std::move(done));
+    });
+}
+
 void Listener::Impl::connection_closed() {
     --open_connections;
 }
@@ -615,6 +662,12 @@ void Listener::stop() {
     beast::error_code ignored;
     if (impl_->acceptor.is_open()) impl_->acceptor.close(ignored);
     impl_->accept_retry.cancel();
+}
+
+void Listener::drain(std::chrono::milliseconds limit, std::function<void()> done) {
+    stop();
+    impl_->draining = true;
+    impl_->wait_for_requests(std::chrono::steady_clock::now() + limit, std::move(done));
 }
 
 }  // namespace murmika::http

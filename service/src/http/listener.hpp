@@ -5,11 +5,15 @@
 // through the router (or the static client build) and, when asked, writes one access-log line
 // per request.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "http/client_address.hpp"
 
 namespace boost::asio {
 class io_context;
@@ -35,6 +39,8 @@ struct ListenerOptions {
     std::string public_origin;
     std::optional<std::filesystem::path> static_dir;
     bool access_log = false;
+    // Balancers whose X-Forwarded-For names the client.
+    TrustedProxies trusted_proxies;
 };
 
 class Listener {
@@ -55,6 +61,9 @@ class Listener {
     void set_public_origin(const std::string& origin);
     // Stops accepting; open connections finish their current request.
     void stop();
+    // Stops accepting and calls `done` once every request under way has been answered (or after
+    // `limit`); connections close after their answer instead of waiting for another request.
+    void drain(std::chrono::milliseconds limit, std::function<void()> done);
 
     struct Impl;  // the network side, kept out of this header
 

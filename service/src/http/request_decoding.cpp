@@ -13,10 +13,10 @@ bool is_malformed_request(const boost::beast::error_code& ec) {
 }
 
 std::optional<Request> decode_request_head(const boost::beast::http::request_header<>& raw,
-                                           const std::string& remote_address) {
+                                           const std::string& peer,
+                                           const TrustedProxies& trusted_proxies) {
     Request request;
     request.method = std::string(raw.method_string());
-    request.remote_address = remote_address;
     const auto target = raw.target();
     const auto question = target.find('?');
     const auto decoded = percent_decode(target.substr(0, question));
@@ -29,6 +29,8 @@ std::optional<Request> decode_request_head(const boost::beast::http::request_hea
         for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         request.headers[name] = std::string(field.value());
     }
+    request.remote_address =
+        client_address(peer, request.header("x-forwarded-for"), trusted_proxies);
     return request;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 // The one place a request's head becomes the Request routes see: method, decoded path, query,
-// lower-case header names and the caller's address.
+// lower-case header names and the client's address (client_address.hpp).
 
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/message.hpp>
 #include <optional>
 #include <string>
 
+#include "http/client_address.hpp"
 #include "http/request.hpp"
 
 namespace murmika::http {
@@ -18,7 +19,9 @@ namespace murmika::http {
 bool is_malformed_request(const boost::beast::error_code& ec);
 
 // nullopt for a target that does not decode to a path starting with '/'.
+// `peer` is the TCP peer's address.
 std::optional<Request> decode_request_head(const boost::beast::http::request_header<>& raw,
-                                           const std::string& remote_address);
+                                           const std::string& peer,
+                                           const TrustedProxies& trusted_proxies);
 
 }  // namespace murmika::http

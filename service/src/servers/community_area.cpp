@@ -34,7 +34,7 @@ struct CommunityArea {
 // A node of a cluster shares its voice rosters through the backplane's Redis.
 std::optional<voice::VoiceSharing> voice_sharing(const app::ServiceContext& service) {
     if (!service.backplane) return std::nullopt;
-    return voice::VoiceSharing{*service.backplane, {}};
+    return voice::VoiceSharing{*service.backplane, service.config.node_id};
 }
 
 void install(app::ServiceContext& service) {

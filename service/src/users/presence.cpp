@@ -9,6 +9,7 @@
 #include "hub/groups.hpp"
 #include "hub/hub.hpp"
 #include "hub/protocol.hpp"
+#include "store/database.hpp"
 #include "users/user_repository.hpp"
 
 namespace murmika::users {
@@ -34,16 +35,62 @@ bool is_valid_status(const std::string& status) {
     return status == "online" || status == "idle" || status == "dnd" || status == "offline";
 }
 
+PresenceTracker::~PresenceTracker() = default;
+
+void PresenceTracker::share(backplane::RedisConnection& redis, const std::string& node_id) {
+    shared_ = std::make_unique<SharedPresence>(
+        *io_, redis, node_id,
+        SharedPresence::Handlers{[this](const std::vector<std::string>& user_ids) {
+                                     for (const auto& user_id : user_ids) refresh(user_id);
+                                 },
+                                 [this] { everyone_offline_but_here(); }});
+    shared_->start();
+}
+
 void PresenceTracker::attach() {
-    hub_.on_user_online([this](const std::string& user_id) { refresh(user_id); });
-    hub_.on_user_offline([this](const std::string& user_id) { refresh(user_id); });
+    hub_.on_user_online([this](const std::string& user_id) {
+        refresh(user_id);
+        // Once the others can see the connection, once more: a node that meanwhile saw the
+        // user's last connection elsewhere go may have stored "offline".
+        if (shared_) shared_->opened_here(user_id, [this, user_id] { refresh(user_id); });
+    });
+    hub_.on_user_offline([this](const std::string& user_id) {
+        if (shared_) {
+            shared_->closed_here(user_id, [this, user_id] { refresh(user_id); });
+        } else {
+            refresh(user_id);
+        }
+    });
 }
 
 void PresenceTracker::refresh(const std::string& user_id) {
+    if (hub_.is_online(user_id) || !shared_) {
+        show(user_id, hub_.is_online(user_id));
+        return;
+    }
+    shared_->online_anywhere(user_id, [this, user_id](bool connected) {
+        // The answer may come after a connection opened here.
+        show(user_id, connected || hub_.is_online(user_id));
+    });
+}
+
+void PresenceTracker::everyone_offline_but_here() {
+    // No other node is alive: what the store says of anyone not connected here is left over
+    // from nodes that stopped. Nobody is connected to see the change, so nothing is announced.
+    std::vector<std::string> stale;
+    auto rows = db_.prepare("SELECT id FROM users WHERE presence <> 'offline'");
+    while (rows.step()) stale.push_back(rows.text(0));
+    for (const auto& user_id : stale) {
+        if (hub_.is_online(user_id)) continue;
+        db_.prepare("UPDATE users SET presence = 'offline' WHERE id = ?").bind_all(user_id).run();
+    }
+}
+
+void PresenceTracker::show(const std::string& user_id, bool connected) {
     UserRepository users(db_);
     const auto user = users.find(user_id);
     if (!user) return;
-    const auto shown = hub_.is_online(user_id) ? user->status : std::string("offline");
+    const auto shown = connected ? user->status : std::string("offline");
     if (shown == user->presence) return;
     users.set_presence(user_id, shown);
     if (!io_) {

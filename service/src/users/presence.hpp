@@ -5,13 +5,18 @@
 // user through "PresenceChanged"; areas that know more audiences (servers a user belongs to)
 // add them with add_audience. The stored presence changes at once; announcements are gathered
 // over a short window and each audience group gets them in one frame (presence_batch.hpp).
+//
+// With several nodes, "at least one connection" means on any node (shared_presence.hpp), and
+// announcements go out through the hub's publish, which reaches every node.
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "users/presence_batch.hpp"
+#include "users/shared_presence.hpp"
 
 namespace boost::asio {
 class io_context;
@@ -21,6 +26,9 @@ class Database;
 }
 namespace murmika::hub {
 class Hub;
+}
+namespace murmika::backplane {
+class RedisConnection;
 }
 
 namespace murmika::users {
@@ -58,13 +66,20 @@ class PresenceTracker {
     // Without an event loop (`io` null) every change is announced at once.
     PresenceTracker(store::Database& db, hub::Hub& hub, boost::asio::io_context* io)
         : db_(db), hub_(hub), io_(io) {}
+    ~PresenceTracker();
 
+    // Several nodes: connections are counted in `redis` too, under this node's id. Before
+    // attach(); needs the event loop.
+    void share(backplane::RedisConnection& redis, const std::string& node_id);
     // Hooks the hub's first-connection / last-disconnection signals.
     void attach();
     // After the user chose a status: recompute what others see and announce it when it changed.
     void refresh(const std::string& user_id);
 
   private:
+    // Stores and announces what others see of the user, given whether they are connected.
+    void show(const std::string& user_id, bool connected);
+    void everyone_offline_but_here();
     void flush();
     void announce(const std::vector<PresenceBatch::Change>& changes);
 
@@ -72,6 +87,7 @@ class PresenceTracker {
     hub::Hub& hub_;
     boost::asio::io_context* io_;
     PresenceBatch batch_;
+    std::unique_ptr<SharedPresence> shared_;
 };
 
 }  // namespace murmika::users

@@ -31,6 +31,9 @@ class UsersArea {
         : context_(context), presence_(context.db, context.hub, context.io) {}
 
     void install() {
+        if (context_.shared_redis && context_.io) {
+            presence_.share(*context_.shared_redis, context_.config.node_id);
+        }
         presence_.attach();
         auto& router = context_.router;
         router.get("/api/users/me", [this](http::Request& r) { return get_me(r); });

@@ -1,22 +1,6 @@
 #include "voice/roster_sharing.hpp"
 
-#include <unistd.h>
-
-#include <array>
-
 namespace murmika::voice {
-
-namespace {
-
-// Unique among the nodes, which is all the lease needs.
-std::string node_or_default(const std::string& node_id) {
-    if (!node_id.empty()) return node_id;
-    std::array<char, 256> host{};
-    if (::gethostname(host.data(), host.size() - 1) != 0) host[0] = '\0';
-    return std::string(host.data()) + "/" + std::to_string(::getpid());
-}
-
-}  // namespace
 
 backplane::RedisSubscriber::Handlers RosterSharing::handlers() {
     backplane::RedisSubscriber::Handlers handlers;
@@ -44,9 +28,9 @@ RosterSharing::RosterSharing(boost::asio::io_context& io, const backplane::Redis
                      if (store_) store_->resync();
                  },
                  {}}),
-      lease_(commands_, std::string(kLeaseKey), node_or_default(node_id)),
+      lease_(commands_, std::string(kLeaseKey), node_id),
       channel_(std::string(RedisRosterStore::kDefaultPrefix) + "changes"),
-      node_(node_or_default(node_id)),
+      node_(node_id),
       subscriber_(io, endpoint, handlers()) {}
 
 std::unique_ptr<RosterStore> RosterSharing::make_store() {

@@ -22,7 +22,7 @@ namespace murmika::voice {
 // Where the rosters are shared, for a node of a cluster.
 struct VoiceSharing {
     backplane::RedisEndpoint redis;
-    std::string node_id;  // empty: the host name and process id
+    std::string node_id;  // this node's name among the others (the lease's holder)
 };
 
 // With `sharing` the rosters live in Redis and one node at a time does the upkeep; without it

@@ -1,0 +1,133 @@
+// Several service nodes as one community, the way an operator runs them: one private PostgreSQL
+// database, one Redis for the backplane, shared secrets and objects directories, and HAProxy in
+// front. Used by the cluster tests and by `make run-cluster`. stop() ends and removes everything.
+
+import { spawnSync } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { balancerSourceAddress, startHaproxy } from './haproxy.mjs';
+import { freeTcpPort } from './media.mjs';
+import { startPostgres } from './postgres.mjs';
+import { startRedis } from './redis.mjs';
+import { serviceBinary, startService } from './service.mjs';
+
+/** Whether this service build can join others through Redis (`--backplane`). */
+export function serviceHasBackplane() {
+  const usage = spawnSync(serviceBinary, ['--help'], { encoding: 'utf8' });
+  return `${usage.stdout}${usage.stderr}`.includes('--backplane');
+}
+
+/**
+ * @param {{ nodes?: number, demo?: boolean, staticDir?: string, balancerPort?: number,
+ *           accessLog?: boolean }} [options]
+ *   demo: the first node seeds the demo community (printed in its output);
+ *   balancerPort: where HAProxy listens (0 or absent: a free port).
+ * @returns {Promise<{ origin: string, dir: string, backplane: boolean,
+ *   nodes: { id: string, origin: string, port: number, service: Awaited<ReturnType<typeof startService>>,
+ *            kill: () => Promise<void>, restart: () => Promise<void> }[],
+ *   balancer: Awaited<ReturnType<typeof startHaproxy>>, redis: Awaited<ReturnType<typeof startRedis>>,
+ *   stop: () => Promise<void>, stopSync: () => void }>}
+ */
+export async function startCluster({
+  nodes: count = 2,
+  demo = false,
+  staticDir,
+  balancerPort,
+  accessLog = false,
+} = {}) {
+  const dir = await mkdtemp(path.join(tmpdir(), 'murmika-cluster-'));
+  const started = [];
+  const cleanups = [];
+  const stopAll = async () => {
+    for (const node of started.reverse()) await node.service.stop().catch(() => undefined);
+    for (const cleanup of cleanups.reverse()) await cleanup().catch(() => undefined);
+    await rm(dir, { recursive: true, force: true });
+  };
+  try {
+    const postgres = await startPostgres();
+    cleanups.push(() => postgres.stop());
+    const database = postgres.createDatabase();
+    const redis = await startRedis();
+    cleanups.push(() => redis.stop());
+    const backplane = serviceHasBackplane();
+    const port = balancerPort || (await freeTcpPort());
+    const origin = `http://127.0.0.1:${port}`;
+
+    const nodeArgs = (id) => [
+      '--node-id',
+      id,
+      '--secrets-dir',
+      path.join(dir, 'secrets'),
+      '--objects-dir',
+      path.join(dir, 'objects'),
+      '--trusted-proxy',
+      balancerSourceAddress,
+      '--public-origin',
+      origin,
+      ...(backplane ? ['--backplane', redis.url] : []),
+    ];
+    const startNode = async (index, nodePort) => {
+      const id = `node-${index + 1}`;
+      const service = await startService({
+        port: nodePort,
+        dataDir: path.join(dir, id),
+        database,
+        staticDir,
+        accessLog,
+        demo: demo && index === 0,
+        args: nodeArgs(id),
+      });
+      return service;
+    };
+    for (let index = 0; index < count; index += 1) {
+      // One at a time: the first creates the schema (and the demo community) the others find.
+      const service = await startNode(index, 0);
+      const nodePort = Number(new URL(service.origin).port);
+      const node = {
+        id: `node-${index + 1}`,
+        origin: service.origin,
+        port: nodePort,
+        service,
+        /** Ends the node as a crash would. */
+        async kill() {
+          await node.service.stop({ keepData: true, signal: 'SIGKILL' });
+        },
+        /** Starts the node again on its port, as a supervisor would after a crash. */
+        async restart() {
+          node.service = await startNode(index, nodePort);
+        },
+      };
+      started.push(node);
+    }
+    const balancer = await startHaproxy({ port, servers: started.map(({ id, port: p }) => ({ name: id, port: p })) });
+    cleanups.push(() => balancer.stop());
+    const nodes = [...started];
+    return {
+      origin,
+      dir,
+      backplane,
+      nodes,
+      balancer,
+      redis,
+      stop: stopAll,
+      stopSync() {
+        for (const node of nodes) {
+          try {
+            process.kill(node.service.pid, 'SIGKILL');
+          } catch {
+            // already gone
+          }
+        }
+        balancer.stopSync();
+        redis.stopSync();
+        postgres.stopSync();
+        spawnSync('rm', ['-rf', dir]);
+      },
+    };
+  } catch (error) {
+    await stopAll();
+    throw error;
+  }
+}

@@ -1,0 +1,63 @@
+// `make run-cluster`: the service as several nodes behind a load balancer, for trying it as an
+// operator would (e2e/lib/cluster.mjs: PostgreSQL, Redis, HAProxy and two nodes on loopback).
+// The client is served through the balancer; Ctrl-C stops and removes everything.
+
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { startCluster } from '../e2e/lib/cluster.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const listen = process.env.MURMIKA_CLUSTER_LISTEN ?? '127.0.0.1:8790';
+const [host, portText] = [listen.slice(0, listen.lastIndexOf(':')), listen.slice(listen.lastIndexOf(':') + 1)];
+if (host !== '127.0.0.1' || !/^\d+$/.test(portText)) {
+  console.error(`cluster: MURMIKA_CLUSTER_LISTEN must be 127.0.0.1:PORT (loopback only), not ${listen}`);
+  process.exit(2);
+}
+const nodes = Number(process.env.MURMIKA_CLUSTER_NODES ?? 2);
+const clientDist = path.join(repo, 'client', 'dist');
+
+console.log('cluster: starting PostgreSQL, Redis, HAProxy and', nodes, 'service nodes...');
+const cluster = await startCluster({
+  nodes,
+  demo: true,
+  staticDir: existsSync(clientDist) ? clientDist : undefined,
+  balancerPort: Number(portText),
+});
+let stopping = false;
+const stop = async (code) => {
+  if (stopping) return;
+  stopping = true;
+  console.log('\ncluster: stopping everything...');
+  await cluster.stop();
+  process.exit(code);
+};
+process.on('SIGINT', () => stop(130));
+process.on('SIGTERM', () => stop(143));
+process.on('exit', () => {
+  if (!stopping) cluster.stopSync();
+});
+
+const demoLines = cluster.nodes[0].service
+  .output()
+  .split('\n')
+  .filter((line) => /^(demo community ready| {2}\S+ \/ )/.test(line));
+for (const line of demoLines) console.log(line);
+for (const node of cluster.nodes) console.log(`cluster: ${node.id} at ${node.origin}`);
+if (!cluster.backplane) {
+  console.log('cluster: this build has no backplane: live events reach only the node they were sent through');
+}
+console.log(`cluster: open the client through the balancer: ${cluster.origin}/  (Ctrl-C stops)`);
+
+// A node that dies is reported; the balancer keeps serving from the others.
+for (const node of cluster.nodes) {
+  const watch = setInterval(() => {
+    try {
+      process.kill(node.service.pid, 0);
+    } catch {
+      clearInterval(watch);
+      if (!stopping) console.log(`cluster: ${node.id} stopped; the others go on`);
+    }
+  }, 1000);
+}

@@ -1,0 +1,144 @@
+// The sign-in throttle two nodes share through Redis: what one node counted holds the guesser
+// back on the other, and while Redis is away each node still counts on its own.
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "accounts/login_throttle.hpp"
+#include "accounts/shared_sign_in_throttle.hpp"
+#include "backplane/redis_connection.hpp"
+#include "backplane/redis_url.hpp"
+#include "support/private_redis.hpp"
+
+using namespace murmika;
+using accounts::SignInThrottle;
+
+namespace {
+
+class SharedSignIn : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        std::string why_not;
+        server = test_support::PrivateRedis::start(why_not);
+        if (!server) GTEST_SKIP() << "no private Redis server: " << why_not;
+        for (auto* redis : {&redis_a, &redis_b}) {
+            *redis = std::make_unique<backplane::RedisConnection>(
+                io, *backplane::parse_redis_url(server->url()).endpoint);
+            (*redis)->start();
+        }
+        ASSERT_TRUE(run_until([&] { return redis_a->ready() && redis_b->ready(); }));
+        node_a = accounts::make_shared_sign_in_throttle(*redis_a);
+        node_b = accounts::make_shared_sign_in_throttle(*redis_b);
+    }
+
+    bool run_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        io.restart();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            io.run_one_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    SignInThrottle::Admission admit(SignInThrottle& node, const std::string& account,
+                                    const std::string& address) {
+        std::optional<SignInThrottle::Admission> answer;
+        node.admit(account, address,
+                   [&](SignInThrottle::Admission admission) { answer = std::move(admission); });
+        EXPECT_TRUE(run_until([&] { return answer.has_value(); }));
+        return answer ? std::move(*answer) : SignInThrottle::Admission{};
+    }
+
+    // Lets what the attempts reported reach Redis before the next question.
+    void settle() {
+        std::optional<bool> done;
+        redis_a->command({"PING"}, [&](const backplane::RedisResult&) { done = true; });
+        redis_b->command({"PING"}, [&](const backplane::RedisResult&) {});
+        run_until([&] { return done.has_value(); });
+    }
+
+    void fail(SignInThrottle& node, const std::string& account, const std::string& address) {
+        auto admission = admit(node, account, address);
+        ASSERT_TRUE(admission.attempt) << "refused after " << admission.retry_after.count() << " s";
+        admission.attempt->failed();
+        settle();
+    }
+
+    boost::asio::io_context io{1};
+    std::unique_ptr<test_support::PrivateRedis> server;
+    std::unique_ptr<backplane::RedisConnection> redis_a;
+    std::unique_ptr<backplane::RedisConnection> redis_b;
+    std::unique_ptr<SignInThrottle> node_a;
+    std::unique_ptr<SignInThrottle> node_b;
+};
+
+TEST_F(SharedSignIn, FailuresOnOneNodeHoldTheGuesserBackOnTheOther) {
+    const auto allowance = accounts::LoginThrottle::kPairPolicy.free_attempts;
+    // Guesses alternate between the nodes, as a balancer spreads them.
+    for (int i = 0; i <= allowance; ++i) fail(i % 2 ? *node_a : *node_b, "user 1", "203.0.113.7");
+    for (auto* node : {node_a.get(), node_b.get()}) {
+        const auto refused = admit(*node, "user 1", "203.0.113.7");
+        EXPECT_FALSE(refused.attempt);
+        EXPECT_EQ(refused.retry_after, std::chrono::seconds(1)) << "the first wait, not the cap";
+    }
+    // Another client, and another account from the same client, are not held back.
+    EXPECT_TRUE(admit(*node_b, "user 1", "198.51.100.4").attempt);
+    EXPECT_TRUE(admit(*node_b, "user 2", "203.0.113.7").attempt);
+}
+
+TEST_F(SharedSignIn, AttemptsUnderWayCountOnEveryNode) {
+    std::vector<std::unique_ptr<SignInThrottle::Attempt>> under_way;
+    int refused = 0;
+    for (int i = 0; i < 20; ++i) {
+        auto admission = admit(i % 2 ? *node_a : *node_b, "user 3", "203.0.113.9");
+        if (admission.attempt) {
+            under_way.push_back(std::move(admission.attempt));
+        } else {
+            ++refused;
+        }
+    }
+    // The allowance and the one attempt that earns the first wait, across both nodes together.
+    EXPECT_EQ(under_way.size(), accounts::LoginThrottle::kPairPolicy.free_attempts + 1u);
+    EXPECT_EQ(refused, 20 - static_cast<int>(under_way.size()));
+    // Dropped without an outcome (the check never ran): they count as nothing.
+    under_way.clear();
+    settle();
+    EXPECT_TRUE(admit(*node_a, "user 3", "203.0.113.9").attempt);
+}
+
+TEST_F(SharedSignIn, ASuccessClearsThePairAndSparesItTheAddressWait) {
+    const auto address_allowance = accounts::LoginThrottle::kAddressPolicy.free_attempts;
+    auto owner = admit(*node_a, "user owner", "203.0.113.5");
+    ASSERT_TRUE(owner.attempt);
+    owner.attempt->succeeded();
+    settle();
+    // Someone at the same address guesses many accounts until the address is held back.
+    for (int i = 0; i <= address_allowance; ++i) {
+        fail(*node_b, "name guess" + std::to_string(i), "203.0.113.5");
+    }
+    EXPECT_FALSE(admit(*node_a, "name someone else", "203.0.113.5").attempt);
+    EXPECT_TRUE(admit(*node_b, "user owner", "203.0.113.5").attempt) << "a known pair gets in";
+}
+
+TEST_F(SharedSignIn, WithoutRedisEachNodeStillCountsOnItsOwn) {
+    server->kill();
+    ASSERT_TRUE(run_until([&] { return !redis_a->ready(); }));
+    const auto allowance = accounts::LoginThrottle::kPairPolicy.free_attempts;
+    for (int i = 0; i <= allowance; ++i) {
+        auto admission = admit(*node_a, "user 4", "203.0.113.4");
+        ASSERT_TRUE(admission.attempt);
+        admission.attempt->failed();
+    }
+    EXPECT_FALSE(admit(*node_a, "user 4", "203.0.113.4").attempt);
+}
+
+}  // namespace
