@@ -7,6 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startCluster } from '../e2e/lib/cluster.mjs';
+import { mediaServerBinary } from '../e2e/lib/media.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const listen = process.env.MURMIKA_CLUSTER_LISTEN ?? '127.0.0.1:8790';
@@ -17,6 +18,8 @@ if (host !== '127.0.0.1' || !/^\d+$/.test(portText)) {
 }
 const nodes = Number(process.env.MURMIKA_CLUSTER_NODES ?? 2);
 const clientDist = path.join(repo, 'client', 'dist');
+// Voice needs the media server `scripts/setup` builds; without it the cluster runs without voice.
+const voice = existsSync(mediaServerBinary);
 
 console.log('cluster: starting PostgreSQL, Redis, HAProxy and', nodes, 'service nodes...');
 const cluster = await startCluster({
@@ -24,6 +27,7 @@ const cluster = await startCluster({
   demo: true,
   staticDir: existsSync(clientDist) ? clientDist : undefined,
   balancerPort: Number(portText),
+  voice,
 });
 let stopping = false;
 const stop = async (code) => {
@@ -44,7 +48,10 @@ const demoLines = cluster.nodes[0].service
   .split('\n')
   .filter((line) => /^(demo community ready| {2}\S+ \/ )/.test(line));
 for (const line of demoLines) console.log(line);
-for (const node of cluster.nodes) console.log(`cluster: ${node.id} at ${node.origin}`);
+for (const node of cluster.nodes) {
+  console.log(`cluster: ${node.id} at ${node.origin}${node.mediaUrl ? `, voice through ${node.mediaUrl}` : ''}`);
+}
+if (!voice) console.log(`cluster: no media server at ${mediaServerBinary}: voice is off`);
 if (!cluster.backplane) {
   console.log('cluster: this build has no backplane: live events reach only the node they were sent through');
 }
