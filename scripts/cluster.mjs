@@ -52,9 +52,6 @@ for (const node of cluster.nodes) {
   console.log(`cluster: ${node.id} at ${node.origin}${node.mediaUrl ? `, voice through ${node.mediaUrl}` : ''}`);
 }
 if (!voice) console.log(`cluster: no media server at ${mediaServerBinary}: voice is off`);
-if (!cluster.backplane) {
-  console.log('cluster: this build has no backplane: live events reach only the node they were sent through');
-}
 console.log(`cluster: open the client through the balancer: ${cluster.origin}/  (Ctrl-C stops)`);
 
 // A node that dies is reported; the balancer keeps serving from the others.

@@ -13,13 +13,7 @@ import { balancerSourceAddress, startHaproxy } from './haproxy.mjs';
 import { freeTcpPort, startMediaCluster } from './media.mjs';
 import { startPostgres } from './postgres.mjs';
 import { startRedis } from './redis.mjs';
-import { serviceBinary, startService } from './service.mjs';
-
-/** Whether this service build can join others through Redis (`--backplane`). */
-export function serviceHasBackplane() {
-  const usage = spawnSync(serviceBinary, ['--help'], { encoding: 'utf8' });
-  return `${usage.stdout}${usage.stderr}`.includes('--backplane');
-}
+import { startService } from './service.mjs';
 
 /**
  * @param {{ nodes?: number, demo?: boolean, staticDir?: string, balancerPort?: number,
@@ -27,7 +21,7 @@ export function serviceHasBackplane() {
  *   demo: the first node seeds the demo community (printed in its output);
  *   voice: media server nodes too; node i hands out (and asks) media node i;
  *   balancerPort: where HAProxy listens (0 or absent: a free port).
- * @returns {Promise<{ origin: string, dir: string, backplane: boolean,
+ * @returns {Promise<{ origin: string, dir: string,
  *   nodes: { id: string, origin: string, port: number, mediaUrl?: string,
  *            service: Awaited<ReturnType<typeof startService>>,
  *            kill: () => Promise<void>, restart: () => Promise<void> }[],
@@ -57,7 +51,6 @@ export async function startCluster({
     const database = postgres.createDatabase();
     const redis = await startRedis();
     cleanups.push(() => redis.stop());
-    const backplane = serviceHasBackplane();
     const port = balancerPort || (await freeTcpPort());
     const origin = `http://127.0.0.1:${port}`;
     // Started before the service nodes, which are given their URLs; their webhooks wait for the
@@ -83,7 +76,6 @@ export async function startCluster({
       balancerSourceAddress,
       '--public-origin',
       origin,
-      ...(backplane ? ['--backplane', redis.url] : []),
     ];
     const startNode = async (index, nodePort) => {
       const id = `node-${index + 1}`;
@@ -94,6 +86,7 @@ export async function startCluster({
         staticDir,
         accessLog,
         demo: demo && index === 0,
+        backplane: redis.url,
         livekit: livekitOf(index),
         args: nodeArgs(id),
       });
@@ -126,7 +119,6 @@ export async function startCluster({
     return {
       origin,
       dir,
-      backplane,
       nodes,
       balancer,
       redis,

@@ -42,8 +42,7 @@ describe('state shared by the nodes of a cluster', () => {
     await cluster?.stop();
   });
 
-  test('a guesser gets one sign-in allowance across all nodes', async (t) => {
-    if (!cluster.backplane) return t.skip('this build has no backplane');
+  test('a guesser gets one sign-in allowance across all nodes', async () => {
     const guess = (node) =>
       api(node.origin, '/api/auth/login', { method: 'POST', body: { identifier: 'ayse', password: 'wrong guess' } });
     const statuses = [];
@@ -54,8 +53,7 @@ describe('state shared by the nodes of a cluster', () => {
     assert.equal((await guess({ origin: cluster.origin })).status, 429);
   });
 
-  test('online while connected to any node, offline once the last one anywhere goes', async (t) => {
-    if (!cluster.backplane) return t.skip('this build has no backplane');
+  test('online while connected to any node, offline once the last one anywhere goes', async () => {
     const onA = await hubOn(a.origin, ayse.accessToken);
     const onB = await hubOn(b.origin, ayse.accessToken);
     await waitForAsync(async () => (await statusOf(b, ayse.user.id)) === 'online', 'Ayşe online');
@@ -66,8 +64,7 @@ describe('state shared by the nodes of a cluster', () => {
     await waitForAsync(async () => (await statusOf(a, ayse.user.id)) === 'offline', 'Ayşe offline');
   });
 
-  test('a killed node’s users go offline; a node starting marks nobody offline', async (t) => {
-    if (!cluster.backplane) return t.skip('this build has no backplane');
+  test('a killed node’s users go offline; a node starting marks nobody offline', async () => {
     const onB = await hubOn(b.origin, mert.accessToken);
     const onA = await hubOn(a.origin, ayse.accessToken);
     onA.onclose(() => {});

@@ -60,7 +60,6 @@ describe('voice across service nodes', () => {
 
   before(async () => {
     cluster = await startCluster({ nodes: 3, demo: true, staticDir: clientDist, voice: true, accessLog: true });
-    assert.ok(cluster.backplane, 'this service build has no backplane');
     await waitForAsync(() => leaseHolder(), 'a node to hold the roster lease');
     leader = cluster.nodes.find((node) => node.id === leaseHolder());
     // The two members use the other two nodes, and so two different media nodes.

@@ -8,6 +8,7 @@ import { describe, test } from 'node:test';
 import { HttpTransportType, HubConnectionBuilder, LogLevel } from '@microsoft/signalr';
 
 import { api, registerUser } from '../lib/accounts.mjs';
+import { freeTcpPort } from '../lib/media.mjs';
 import { startService } from '../lib/service.mjs';
 
 const login = (origin, identifier, forwardedFor) =>
@@ -75,6 +76,17 @@ describe('service node', () => {
     } finally {
       await service.stop();
       await direct.stop();
+    }
+  });
+
+  test('a node on the backplane answers "starting" until Redis answers', async () => {
+    const closedPort = await freeTcpPort();
+    const service = await startService({ backplane: `redis://127.0.0.1:${closedPort}` });
+    try {
+      const health = await api(service.origin, '/api/health');
+      assert.deepEqual([health.status, health.body.status], [503, 'starting']);
+    } finally {
+      await service.stop();
     }
   });
 

@@ -34,6 +34,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -277,7 +278,7 @@ int run(const Options& options) {
     });
     hub::Hub hub;
     // Every node with the same secrets accepts the negotiations of the others.
-    hub.set_negotiate_key(auth::load_or_create_key(secrets / "hub-negotiate.key"));
+    hub.set_negotiate_key(key("hub-negotiate.key"));
     // Several nodes: publishing goes through Redis. Declared after the hub and the loop, so it
     // lets go of both first.
     std::optional<backplane::RedisBackplane> relay;
@@ -285,7 +286,7 @@ int run(const Options& options) {
         relay.emplace(io, *backplane_endpoint, hub);
         relay->start();
     }
-    // Several nodes share Redis for what must agree between them (throttles, presence).
+    // What else must agree between the nodes (throttles, presence) is kept in the same Redis.
     backplane::RedisConnection* shared_redis = relay ? &relay->redis() : nullptr;
 
     http::ListenerOptions listener_options;
@@ -359,7 +360,20 @@ int run(const Options& options) {
         });
     });
 
-    health.ready();
+    // On the backplane the node takes traffic once Redis answers: until then it could reach
+    // neither the other nodes' members nor the shared counts.
+    boost::asio::steady_timer readiness(io);
+    std::function<void()> ready_when_joined = [&] {
+        if (!relay || relay->ready()) {
+            health.ready();
+            return;
+        }
+        readiness.expires_after(std::chrono::milliseconds(50));
+        readiness.async_wait([&](const boost::system::error_code& ec) {
+            if (!ec) ready_when_joined();
+        });
+    };
+    ready_when_joined();
     std::cout << "listening on " << local_origin << " as node " << health.node_id() << std::endl;
     io.run();
     // Nothing runs on the lanes any more while the hub, the listener and the loops let go of

@@ -43,6 +43,7 @@ void install(app::ServiceContext& service) {
     area = std::make_unique<CommunityArea>(service);
     auto& c = area->context;
     c.preview_resolver = service.link_previews;
+    c.shared_redis = service.shared_redis;
     register_server_routes(service.router, c);
     register_server_media_routes(service.router, c);
     channels::register_channel_routes(service.router, c);

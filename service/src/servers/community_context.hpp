@@ -20,6 +20,10 @@ namespace murmika::link_previews {
 class PreviewResolver;
 }
 
+namespace murmika::backplane {
+class RedisConnection;
+}
+
 namespace murmika::servers {
 
 struct CommunityContext {
@@ -28,6 +32,8 @@ struct CommunityContext {
     uploads::UploadService* uploads = nullptr;  // absent in tests that send no files
     // The link previews the service resolved; a message carries only one of those (absent: none).
     link_previews::PreviewResolver* preview_resolver = nullptr;
+    // Several nodes: the Redis they keep shared counts in; null on a single node.
+    backplane::RedisConnection* shared_redis = nullptr;
     members::DirectoryCursorCodec cursors = members::DirectoryCursorCodec::with_random_key();
     ChannelViewerCache viewers{};
     // The voice channel a member of a server is connected to, if any. Set by the voice area;

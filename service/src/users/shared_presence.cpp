@@ -1,7 +1,9 @@
 #include "users/shared_presence.hpp"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <iostream>
 
 #include "backplane/redis_connection.hpp"
 
@@ -121,8 +123,13 @@ void SharedPresence::beat(const std::shared_ptr<State>& state) {
             if (!users.empty() && alive->handlers.recheck) alive->handlers.recheck(users);
         });
     }
-    // The timer lives in its own handler, so nothing is left behind when the loop ends first.
-    auto timer = std::make_shared<boost::asio::steady_timer>(state->io, state->timing.beat_every);
+    // Until the first beat is in, the others cannot see this node's users: it is tried again
+    // soon after, not a whole beat later. The timer lives in its own handler, so nothing is
+    // left behind when the loop ends first.
+    const auto next = state->first_beat_done
+                          ? state->timing.beat_every
+                          : std::min(state->timing.beat_every, std::chrono::milliseconds(50));
+    auto timer = std::make_shared<boost::asio::steady_timer>(state->io, next);
     std::weak_ptr<State> weak = state;
     timer->async_wait([weak, timer](const boost::system::error_code& ec) {
         if (ec) return;

@@ -5,9 +5,10 @@
 #include "auth/access_tokens.hpp"
 #include "conversations/conversation_access.hpp"
 #include "http/api_error.hpp"
+#include "http/router.hpp"
 #include "notifications/notification_center.hpp"
 #include "users/user_repository.hpp"
-#include "voice/ring_limiter.hpp"
+#include "voice/ring_throttle.hpp"
 
 namespace murmika::voice {
 
@@ -67,19 +68,35 @@ void register_conversation_call_routes(http::Router& router, servers::CommunityC
         return Response::json(
             rooms.conversation_participants(r.param("conversationId"), r.user_id));
     });
-    auto limiter = std::make_shared<RingLimiter>();
-    router.post("/api/conversations/{conversationId}/voice/ping",
-                [&community, &rooms, limiter](Request& r) {
-                    const auto& conversation = r.param("conversationId");
-                    if (const auto wait = limiter->wait_before_ring(r.user_id, conversation)) {
-                        throw http::ApiError(429, "voice.ping_rate_limited",
-                                             "You are calling too often. Try again shortly.",
-                                             {{"retryAfterSeconds", wait->count()}});
-                    }
-                    ring_conversation(community, rooms, conversation, r.user_id);
-                    limiter->rang(r.user_id, conversation);
-                    return Response::no_content();
-                });
+    // Every node's rings count together when several serve the community.
+    std::shared_ptr<RingThrottle> throttle =
+        community.shared_redis ? make_shared_ring_throttle(*community.shared_redis)
+                               : make_local_ring_throttle();
+    router.post("/api/conversations/{conversationId}/voice/ping", [&community, &rooms,
+                                                                   throttle](Request& r) {
+        return Response::later(
+            [&community, &rooms, throttle, caller = r.user_id,
+             conversation = r.param("conversationId")](http::Responder responder) {
+                throttle->wait_before_ring(
+                    caller, conversation,
+                    [&community, &rooms, throttle, caller, conversation,
+                     responder](std::optional<std::chrono::seconds> wait) {
+                        if (wait) {
+                            responder.send(
+                                Response::error(429, "voice.ping_rate_limited",
+                                                "You are calling too often. Try again shortly.",
+                                                {{"retryAfterSeconds", wait->count()}}));
+                            return;
+                        }
+                        responder.send(http::Router::guarded(
+                            "POST", "/api/conversations/{conversationId}/voice/ping", [&] {
+                                ring_conversation(community, rooms, conversation, caller);
+                                throttle->rang(caller, conversation);
+                                return Response::no_content();
+                            }));
+                    });
+            });
+    });
 }
 
 }  // namespace murmika::voice

@@ -28,7 +28,8 @@ inline Answer call_route(const http::Router& router, const std::string& user,
     if (query != std::string::npos) request.query = http::parse_query(path.substr(query + 1));
     request.headers["x-user"] = user;
     if (!body.is_null()) request.body = body.dump();
-    const auto response = router.dispatch(request);
+    // Answers that come later (a throttle asked first) are waited for, as the listener would.
+    const auto response = http::Router::settle(router.dispatch(request), method, request.path);
     return {response.status, response.body.empty()
                                  ? nlohmann::json()
                                  : nlohmann::json::parse(response.body, nullptr, false)};
