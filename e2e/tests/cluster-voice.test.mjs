@@ -6,12 +6,12 @@
 // the rosters stay true.
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 
 import { api } from '../lib/accounts.mjs';
 import { startCluster } from '../lib/cluster.mjs';
 import { demoVoiceChannel } from '../lib/demoCommunity.mjs';
+import { redisCommand } from '../lib/redis.mjs';
 import { clientDist, login, waitForAsync } from '../lib/session.mjs';
 import { joinThroughPanel } from '../lib/voiceCall.mjs';
 import { hears, openProbedClient } from '../lib/voiceProbe.mjs';
@@ -30,12 +30,7 @@ describe('voice across service nodes', () => {
   const browsers = [];
 
   /** Which node holds the roster lease now (null while nobody does). */
-  const leaseHolder = () => {
-    const answer = spawnSync('redis-cli', ['-p', String(cluster.redis.port), '--raw', 'GET', leaseKey], {
-      encoding: 'utf8',
-    });
-    return answer.stdout.trim() || null;
-  };
+  const leaseHolder = async () => (await redisCommand(cluster.redis.port, 'GET', leaseKey)) ?? null;
   /** Who each node lists in the voice channel. */
   const rosters = async (nodes) =>
     Promise.all(
@@ -60,8 +55,8 @@ describe('voice across service nodes', () => {
 
   before(async () => {
     cluster = await startCluster({ nodes: 3, demo: true, staticDir: clientDist, voice: true, accessLog: true });
-    await waitForAsync(() => leaseHolder(), 'a node to hold the roster lease');
-    leader = cluster.nodes.find((node) => node.id === leaseHolder());
+    const holder = await waitForAsync(() => leaseHolder(), 'a node to hold the roster lease');
+    leader = cluster.nodes.find((node) => node.id === holder);
     // The two members use the other two nodes, and so two different media nodes.
     [ayseNode, mertNode] = cluster.nodes.filter((node) => node !== leader);
     ayse = await login(ayseNode.origin, 'ayse');
@@ -122,8 +117,8 @@ describe('voice across service nodes', () => {
     const killedAt = Date.now();
     await leader.kill();
     const next = await waitForAsync(
-      () => {
-        const holder = leaseHolder();
+      async () => {
+        const holder = await leaseHolder();
         return holder && holder !== leader.id ? holder : null;
       },
       'another node to take the roster lease',
