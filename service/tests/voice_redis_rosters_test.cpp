@@ -231,24 +231,35 @@ TEST(VoiceRedisLease, OneNodeLeadsAndAnotherTakesOverWhenItLapses) {
     first_redis.start();
     second_redis.start();
     ASSERT_TRUE(run_until(io, [&] { return first_redis.ready() && second_redis.ready(); }));
-    voice::RedisLeaderLease first(first_redis, "test:lease", "node-1", 400ms);
-    voice::RedisLeaderLease second(second_redis, "test:lease", "node-2", 400ms);
+    // Long enough that a busy machine renews in time; a lapse is waited for in full.
+    constexpr auto kLifetime = 1000ms;
+    voice::RedisLeaderLease first(first_redis, "test:lease", "node-1", kLifetime);
+    voice::RedisLeaderLease second(second_redis, "test:lease", "node-2", kLifetime);
 
     std::vector<std::string> acted;
     int takeovers = 0;
-    const auto round = [&](voice::RedisLeaderLease& lease, const char* name) {
+    // Asks for the lease and waits for the answer: a PING behind the question on the same
+    // connection answers after it.
+    const auto ask = [&](voice::RedisLeaderLease& lease, backplane::RedisConnection& redis,
+                         const char* name) {
         lease.if_leading([&acted, &takeovers, name](bool taken_over) {
             acted.push_back(name);
             takeovers += taken_over ? 1 : 0;
         });
+        bool answered = false;
+        redis.command({"PING"}, [&](const backplane::RedisResult&) { answered = true; });
+        ASSERT_TRUE(run_until(io, [&] { return answered; }));
+    };
+    const auto pause = [&](std::chrono::milliseconds how_long) {
+        run_until(
+            io, [] { return false; }, how_long);
     };
 
     // Renewed on every round, the first node keeps it; the second never acts meanwhile.
     for (int i = 0; i < 4; ++i) {
-        round(first, "node-1");
-        round(second, "node-2");
-        run_until(
-            io, [] { return false; }, 150ms);
+        ask(first, first_redis, "node-1");
+        ask(second, second_redis, "node-2");
+        pause(kLifetime / 5);
     }
     EXPECT_EQ(acted, std::vector<std::string>(4, "node-1"));
     EXPECT_EQ(takeovers, 1);  // the first round only
@@ -258,13 +269,9 @@ TEST(VoiceRedisLease, OneNodeLeadsAndAnotherTakesOverWhenItLapses) {
     // The first stops (a crash: no renewal); once the lease lapses the second takes it, and the
     // first, asking again late, is refused and does not act.
     acted.clear();
-    run_until(
-        io, [] { return false; }, 500ms);
-    round(second, "node-2");
-    run_until(io, [&] { return !acted.empty(); });
-    round(first, "node-1");
-    run_until(
-        io, [] { return false; }, 100ms);
+    pause(kLifetime + 200ms);
+    ask(second, second_redis, "node-2");
+    ask(first, first_redis, "node-1");
     EXPECT_EQ(acted, std::vector<std::string>{"node-2"});
     EXPECT_EQ(takeovers, 2);
     EXPECT_FALSE(first.held());
@@ -272,8 +279,10 @@ TEST(VoiceRedisLease, OneNodeLeadsAndAnotherTakesOverWhenItLapses) {
     // A clean stop hands it over at once.
     acted.clear();
     second.release();
-    round(first, "node-1");
-    run_until(io, [&] { return !acted.empty(); });
+    bool released = false;
+    second_redis.command({"PING"}, [&](const backplane::RedisResult&) { released = true; });
+    ASSERT_TRUE(run_until(io, [&] { return released; }));
+    ask(first, first_redis, "node-1");
     EXPECT_EQ(acted, std::vector<std::string>{"node-1"});
 }
 

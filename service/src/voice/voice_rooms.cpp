@@ -73,8 +73,15 @@ void VoiceRooms::check_media(std::chrono::steady_clock::time_point now) {
 void VoiceRooms::media_answered(bool answered, std::chrono::steady_clock::time_point now) {
     const auto change = answered ? health_.answered() : health_.failed(now);
     if (change == MediaHealth::Change::forget_rosters)
-        leadership_.if_leading([this](bool) { forget_unconfirmable(); });
+        lead([this](bool) { forget_unconfirmable(); });
     if (change == MediaHealth::Change::answering_again) reconcile();
+}
+
+void VoiceRooms::lead(std::function<void(bool)> act) {
+    // Its listing would come from a media server that does not answer: in a cluster the node
+    // stops asking for the lease, which passes to a node whose media server answers.
+    if (&leadership_ != &sole_node_ && !health_.available(std::chrono::steady_clock::now())) return;
+    leadership_.if_leading(std::move(act));
 }
 
 void VoiceRooms::forget_unconfirmable() {
@@ -365,7 +372,7 @@ void VoiceRooms::confirm(const RoomRef& room, const MediaParticipant& participan
 }
 
 void VoiceRooms::reconcile() {
-    leadership_.if_leading([this](bool) { read_listing(); });
+    lead([this](bool) { read_listing(); });
 }
 
 void VoiceRooms::read_listing() {
@@ -390,7 +397,7 @@ void VoiceRooms::user_online(const std::string& user_id) {
 
 void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
     end_absent_sessions(now);
-    leadership_.if_leading([this, now](bool taken_over) {
+    lead([this, now](bool taken_over) {
         recheck_everyone(now);
         if (taken_over) read_listing();
     });

@@ -17,13 +17,15 @@
 //   now and then to repair missed webhooks.
 // - The rosters live in a RosterStore: this node's memory, or Redis shared by the nodes of a
 //   cluster, where any node may apply a webhook. Upkeep that must happen once (expiry, re-checks,
-//   listings) runs on the node that leads (Leadership); ending the sessions of clients gone from
-//   the hub runs on each node for its own hub connections.
+//   listings) runs on the node that leads (Leadership); in a cluster, a node whose media server
+//   does not answer leaves it to the others instead of forgetting everyone. Ending the sessions
+//   of clients gone from the hub runs on each node for its own hub connections.
 // - The media server is asked often whether it answers. While it has not for a while, joins are
 //   refused at once; a little later the people it can no longer confirm leave the rosters; its
 //   first answer again rebuilds them from its listing (MediaHealth).
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -108,6 +110,8 @@ class VoiceRooms {
     Standing standing_of(const RoomRef& room, const std::string& user_id);
     Standing channel_standing(const std::string& channel_id, const std::string& user_id);
     void require_media_server() const;
+    // Runs `act` where this node leads the upkeep (Leadership).
+    void lead(std::function<void(bool)> act);
     void end_absent_sessions(std::chrono::steady_clock::time_point now);
     void recheck_everyone(std::chrono::steady_clock::time_point now);
     // Asks the media server for its rooms and applies the answer.
