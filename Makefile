@@ -76,6 +76,7 @@ test-sanitize: setup
 	cmake -S service -B build/sanitize-service $(SAN_FLAGS) >/dev/null
 	cmake --build build/sanitize-service
 	cd build/sanitize-service && ctest --output-on-failure -LE postgresql
+	cd build/sanitize-service && ctest --output-on-failure -L postgresql -j4
 
 # Thread sanitizer over the service: its unit tests, then the hub and real-time end-to-end
 # tests against a service built with it (a race report ends the service, failing the test).
@@ -84,6 +85,8 @@ test-tsan: setup build-client
 	cmake --build build/tsan-service
 	cd build/tsan-service && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/service/tests/tsan.supp" \
 	  ctest --output-on-failure -LE postgresql
+	cd build/tsan-service && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/service/tests/tsan.supp" \
+	  ctest --output-on-failure -L postgresql -j4
 	cd e2e && MURMIKA_SERVICE_BINARY=$(CURDIR)/build/tsan-service/murmika-service \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  node --test tests/service-hub.test.mjs tests/realtime-connection.test.mjs tests/realtime-live.test.mjs

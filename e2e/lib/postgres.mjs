@@ -5,9 +5,10 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync, rmSync } from 'node:fs';
 import { chown, mkdtemp, rm } from 'node:fs/promises';
-import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+
+import { freePort } from './ports.mjs';
 
 const binDir = '/usr/lib/postgresql/15/bin';
 
@@ -21,17 +22,6 @@ function asServerUser(program, args) {
   const result = spawnSync(argv[0], argv.slice(1), { encoding: 'utf8', timeout: 60000 });
   if (result.status !== 0) throw new Error(`${path.basename(program)} failed: ${result.stderr || result.stdout}`);
   return result.stdout;
-}
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const socket = net.createServer();
-    socket.once('error', reject);
-    socket.listen(0, '127.0.0.1', () => {
-      const { port } = socket.address();
-      socket.close(() => resolve(port));
-    });
-  });
 }
 
 /** @returns {Promise<{ port: number, createDatabase: () => string, stop: () => Promise<void> }>} */

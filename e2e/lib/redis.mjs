@@ -9,22 +9,13 @@ import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { freePort } from './ports.mjs';
+
 const serverBinary = '/usr/bin/redis-server';
 
 /** Why a private server cannot run here, or null when it can. */
 export function redisMissing() {
   return existsSync(serverBinary) ? null : `redis-server is not installed (${serverBinary})`;
-}
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const socket = net.createServer();
-    socket.once('error', reject);
-    socket.listen(0, '127.0.0.1', () => {
-      const { port } = socket.address();
-      socket.close(() => resolve(port));
-    });
-  });
 }
 
 /** Resolves once the server answers PING on `port`. */

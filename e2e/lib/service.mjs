@@ -23,7 +23,8 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
  *           livekit?: { url: string, key: string, secret: string }, database?: string,
- *           backplane?: string, args?: string[] }} [options]
+ *           backplane?: string, args?: string[],
+ *           objects?: { url: string, env: Record<string, string> } }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
  *   accessLog: one log line per request (off, as under `make run`);
  *   descriptorLimit: run the service with that many file descriptors at most;
@@ -33,6 +34,7 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *   postgres.mjs; passed in the environment, as a password would be;
  *   backplane: the Redis URL that joins this node to the others (see redis.mjs, nodes.mjs);
  *   args: further command-line options (a node of a cluster: --node-id, --secrets-dir, ...).
+ *   objects: an S3 store for the files (see objects.mjs): its URL and the keys' environment.
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
  *                       Promise<{ code: number | null, signal: string | null }> }>}
@@ -51,6 +53,7 @@ export async function startService({
   database,
   backplane,
   args: extraArgs = [],
+  objects,
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
@@ -62,6 +65,7 @@ export async function startService({
   if (allowPrivateLinkPreviews) args.push('--allow-private-link-previews');
   if (livekit)
     args.push('--livekit-url', livekit.url, '--livekit-key', livekit.key, '--livekit-secret', livekit.secret);
+  if (objects) args.push('--objects', objects.url);
 
   // MURMIKA_E2E_DATABASE=postgresql runs every service of the tests on PostgreSQL, each data
   // directory with a fresh database of one private server (a restart finds its data again).
@@ -73,6 +77,7 @@ export async function startService({
   const env = { ...process.env };
   if (location) env.MURMIKA_DATABASE_URL = location;
   if (backplane) env.MURMIKA_BACKPLANE_URL = backplane;
+  if (objects) Object.assign(env, objects.env);
   const child = descriptorLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args], {
         stdio: ['ignore', 'pipe', 'pipe'],

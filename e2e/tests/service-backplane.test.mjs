@@ -1,7 +1,7 @@
 // Two service nodes on one PostgreSQL database joined by a Redis backplane: what is posted
 // through one node reaches clients on the other, in order and once; typing and kicks cross
 // nodes; and when Redis goes, clients are sent to reconnect and get through again once it is
-// back.
+// back. A join is answered once the node hears the group, so nothing here waits for Redis.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -12,7 +12,7 @@ import WebSocket from 'ws';
 import { api, registerUser } from '../lib/accounts.mjs';
 import { startNodes } from '../lib/nodes.mjs';
 import { postgresMissing, startPostgres } from '../lib/postgres.mjs';
-import { redisCommand, redisMissing, startRedis } from '../lib/redis.mjs';
+import { redisMissing, startRedis } from '../lib/redis.mjs';
 import { waitForAsync } from '../lib/session.mjs';
 
 const missing = postgresMissing() ?? redisMissing();
@@ -72,14 +72,6 @@ describe('two service nodes on a Redis backplane', { skip: missing ?? false }, (
   let general;
   const hubs = [];
 
-  // Until a node's subscription is confirmed a publish may pass it by (pub/sub is at most
-  // once), so the tests wait for both nodes to be subscribed where they rely on delivery.
-  const subscribed = (group, nodes = 2) =>
-    waitForAsync(
-      async () => (await redisCommand(redis.port, 'PUBSUB', 'NUMSUB', `murmika:group:${group}`))[1] >= nodes,
-      `${nodes} nodes subscribed to ${group}`,
-    );
-
   const post = (content, token = owner.accessToken) =>
     api(nodeA.origin, `/api/channels/${general.id}/messages`, {
       method: 'POST',
@@ -131,7 +123,6 @@ describe('two service nodes on a Redis backplane', { skip: missing ?? false }, (
   test('a client on node B receives 200 messages posted through node A at 50/s in order, once', async () => {
     const receiver = await connect(nodeB.origin, member.accessToken);
     await receiver.invoke('JoinServer', server.id);
-    await subscribed(`server:${server.id}`, 1);
 
     const count = 200;
     const sentAt = new Map();
@@ -170,7 +161,6 @@ describe('two service nodes on a Redis backplane', { skip: missing ?? false }, (
     const typist = await connect(nodeB.origin, member.accessToken);
     await watcher.invoke('JoinServer', server.id);
     await watcher.invoke('JoinChannel', general.id);
-    await subscribed(`channel:${general.id}`, 1);
     const typing = nextEvent(watcher, 'TypingStarted', (event) => event.userId === member.user.id);
     await typist.invoke('StartTyping', general.id);
     const event = await typing;
@@ -184,7 +174,6 @@ describe('two service nodes on a Redis backplane', { skip: missing ?? false }, (
     await kicked.invoke('JoinChannel', general.id);
     const watcher = await connect(nodeA.origin, owner.accessToken);
     await watcher.invoke('JoinServer', server.id);
-    await subscribed(`server:${server.id}`);
     const heard = [];
     kicked.on('NewMessage', (message) => heard.push(message.content));
     const removed = nextEvent(kicked, 'ServerRemoved');
@@ -222,7 +211,6 @@ describe('two service nodes on a Redis backplane', { skip: missing ?? false }, (
     await redis.restart();
     await reconnected;
     await client.invoke('JoinServer', server.id);
-    await subscribed(`server:${server.id}`, 1);
     const back = nextEvent(client, 'NewMessage', (message) => message.content === 'after Redis returned');
     assert.equal((await post('after Redis returned')).status, 201);
     await back;

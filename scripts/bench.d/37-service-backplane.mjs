@@ -15,8 +15,8 @@ import { accessKey, addMembers, createServer, ms, postgresql, tokenFor } from '.
 import { Crowd } from './hubCrowd.mjs';
 import { treeUsage } from './processCpu.mjs';
 
-const PROCESSES = Number(process.env.BENCH_RECEIVER_PROCESSES ?? 8);
-const MEMBERS = Number(process.env.BENCH_MEMBERS ?? 1000);
+const PROCESSES = Number(process.env.BENCH_RECEIVER_PROCESSES ?? 12);
+const MEMBERS = Number(process.env.BENCH_MEMBERS ?? 2000);
 const WRITERS = Number(process.env.BENCH_WRITERS ?? 16);
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 4);
 

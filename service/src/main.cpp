@@ -7,17 +7,19 @@
 //                   [--backplane redis://HOST:PORT[/DB]]
 //                   [--node-id ID] [--secrets-dir DIR] [--objects-dir DIR]
 //                   [--trusted-proxy ADDR]...
+//                   [--objects s3://BUCKET?endpoint=http://HOST:PORT&region=REGION]
 //
 // Several nodes serve one community when they share the database, the secrets directory (the
-// signing keys) and the objects directory (stored files) behind a load balancer, whose address
-// is given with --trusted-proxy (docs/service.md).
+// signing keys) and the stored files (one objects directory, or one S3 bucket with --objects)
+// behind a load balancer, whose address is given with --trusted-proxy (docs/service.md).
 //
 // The terminal shows warnings and errors only; `--access-log` adds one line per request.
 //
 // The media server's secret may instead come from MURMIKA_LIVEKIT_SECRET in the environment: a
 // command line is readable by every local user, a process's environment only by its owner.
 // For the same reason the database may come from MURMIKA_DATABASE_URL (it can hold a password),
-// the backplane from MURMIKA_BACKPLANE_URL and its password from MURMIKA_BACKPLANE_PASSWORD.
+// the backplane from MURMIKA_BACKPLANE_URL and its password from MURMIKA_BACKPLANE_PASSWORD,
+// and the object store's keys come only from MURMIKA_S3_ACCESS_KEY and MURMIKA_S3_SECRET_KEY.
 //
 // Threading: the service thread runs HTTP (Asio io_context), every handler and the hub's state;
 // the database is used only from that thread, so no request ever waits for a lock and hub
@@ -58,6 +60,7 @@
 #include "link_previews/preview_resolver.hpp"
 #include "node/node_health.hpp"
 #include "node/node_id.hpp"
+#include "objects/s3_object_store.hpp"
 #include "store/database.hpp"
 #include "store/database_location.hpp"
 #include "store/migrations.hpp"
@@ -80,6 +83,7 @@ struct Options {
     fs::path data_dir = "data";
     std::string database;   // empty: SQLite in the data directory
     std::string backplane;  // empty: one node alone
+    std::string objects;    // empty: files in the data directory's objects/
     std::optional<std::string> public_origin;
     std::optional<fs::path> static_dir;
     bool demo = false;
@@ -106,10 +110,12 @@ void usage() {
                  "       [--backplane redis://HOST:PORT[/DB]]\n"
                  "       [--node-id ID] [--secrets-dir DIR] [--objects-dir DIR]"
                  " [--trusted-proxy ADDR]...\n"
+                 "       [--objects s3://BUCKET?endpoint=http://HOST:PORT&region=REGION]\n"
                  "The secret may instead be given as MURMIKA_LIVEKIT_SECRET in the environment,\n"
                  "the database as MURMIKA_DATABASE_URL, the backplane as MURMIKA_BACKPLANE_URL\n"
                  "with its password in MURMIKA_BACKPLANE_PASSWORD (so that passwords stay off\n"
-                 "the command line).\n";
+                 "the command line). The object store's keys are read from MURMIKA_S3_ACCESS_KEY\n"
+                 "and MURMIKA_S3_SECRET_KEY only.\n";
 }
 
 bool parse_listen(std::string_view text, Options& options) {
@@ -155,6 +161,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
             const auto v = value();
             if (!v) return std::nullopt;
             options.backplane = std::string(*v);
+        } else if (arg == "--objects") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            options.objects = std::string(*v);
         } else if (arg == "--public-origin") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -212,6 +222,30 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
     }
     return options;
+}
+
+// The S3 store named by --objects, its bucket checked (and made when missing); null and a
+// message on the terminal when it cannot be used. The message never carries the keys.
+std::unique_ptr<objects::S3ObjectStore> open_object_store(const std::string& url) {
+    const auto parsed = objects::parse_s3_location(url);
+    if (!parsed.location) {
+        std::cerr << "murmika-service: --objects: " << parsed.problem << '\n';
+        return nullptr;
+    }
+    const char* access_key = std::getenv("MURMIKA_S3_ACCESS_KEY");
+    const char* secret_key = std::getenv("MURMIKA_S3_SECRET_KEY");
+    if (!access_key || !*access_key || !secret_key || !*secret_key) {
+        std::cerr << "murmika-service: --objects needs MURMIKA_S3_ACCESS_KEY and "
+                     "MURMIKA_S3_SECRET_KEY in the environment\n";
+        return nullptr;
+    }
+    auto store = std::make_unique<objects::S3ObjectStore>(
+        objects::S3Client(*parsed.location, {access_key, secret_key}));
+    if (const auto problem = store->prepare(); !problem.empty()) {
+        std::cerr << "murmika-service: cannot use the object store: " << problem << '\n';
+        return nullptr;
+    }
+    return store;
 }
 
 bool database_is_empty(store::Database& db) {
@@ -307,15 +341,39 @@ int run(const Options& options) {
                                                     : options.node_id);
     health.add_route(router);
 
-    uploads::UploadService uploads(*db, options.objects_dir.value_or(options.data_dir / "objects"),
-                                   key("upload-signing.key"), public_origin);
+    std::unique_ptr<uploads::UploadService> upload_service;
+    if (options.objects.empty()) {
+        upload_service = std::make_unique<uploads::UploadService>(
+            *db, options.objects_dir.value_or(options.data_dir / "objects"),
+            key("upload-signing.key"), public_origin);
+    } else {
+        if (options.objects_dir) {
+            std::cerr << "murmika-service: --objects and --objects-dir name two places for the "
+                         "same files; give one\n";
+            return 2;
+        }
+        auto object_store = open_object_store(options.objects);
+        if (!object_store) return 2;
+        upload_service = std::make_unique<uploads::UploadService>(
+            *db, std::move(object_store), key("upload-signing.key"), public_origin);
+    }
+    auto& uploads = *upload_service;
     const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
                                     options.allow_private_link_previews, health.node_id()};
     // Declared after the event loop it answers through, so its threads end first.
     link_previews::PreviewResolver previews(
         link_previews::address_policy(options.allow_private_link_previews));
-    app::ServiceContext context{config,         *db, router,    hub,         uploads, access_tokens,
-                                session_tokens, &io, &previews, shared_redis};
+    app::ServiceContext context{config,
+                                *db,
+                                router,
+                                hub,
+                                uploads,
+                                access_tokens,
+                                session_tokens,
+                                &io,
+                                &previews,
+                                shared_redis,
+                                backplane_endpoint ? &*backplane_endpoint : nullptr};
     hub::add_hub_routes(router, hub);
     uploads.add_routes(router);
     app::install_areas(context);

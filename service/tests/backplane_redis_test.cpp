@@ -218,6 +218,31 @@ TEST_F(BackplaneRedis, SubscriberReceivesMessagesInPublishOrderOnlyWhileSubscrib
     EXPECT_EQ(numsub->reply().elements.at(1).integer, 0);
 }
 
+TEST_F(BackplaneRedis, ABurstLargerThanOneReadArrivesWholeWithNothingAfterIt) {
+    auto publisher = connected(endpoint());
+    // The subscriber on a loop of its own, so that it reads nothing while the burst goes out.
+    boost::asio::io_context subscriber_io{1};
+    std::size_t received = 0;
+    RedisSubscriber subscriber(
+        subscriber_io, endpoint(),
+        {{}, {}, [&](const std::string&, const std::string&) { ++received; }, {}});
+    subscriber.start();
+    subscriber.subscribe("burst");
+    ASSERT_TRUE(run_until(subscriber_io, [&] { return subscriber.subscribed("burst"); }));
+    // Far more than hiredis reads at once (16 KiB), all waiting in the socket, and then
+    // silence: no later message comes to wake the reader for the rest.
+    constexpr std::size_t kCount = 300;
+    std::size_t answered = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        publisher->command({"PUBLISH", "burst", std::string(2000, 'x')},
+                           [&](const RedisResult&) { ++answered; });
+    }
+    ASSERT_TRUE(run_until(io, [&] { return answered == kCount; }));
+    EXPECT_TRUE(run_until(
+        subscriber_io, [&] { return received == kCount; }, std::chrono::seconds(3)))
+        << received << " of " << kCount;
+}
+
 TEST_F(BackplaneRedis, BothConnectionsComeBackAfterRedisRestartsAndResubscribe) {
     int lost = 0;
     int ready = 0;

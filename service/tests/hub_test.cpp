@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
+#include "hub/group_relay.hpp"
 #include "hub/groups.hpp"
 #include "hub/protocol.hpp"
 #include "support/hub_clients.hpp"
@@ -259,4 +261,105 @@ TEST(Hub, NegotiatedTokenWorksOnceForItsOwnUserAndOnlyWithTheSameKey) {
     const auto elsewhere = hub.negotiate("u1");
     EXPECT_FALSE(claim(other_key, elsewhere.connection_token, "u1"));
     EXPECT_EQ(claim(same_key, elsewhere.connection_token, "u1"), elsewhere.connection_id);
+}
+
+namespace {
+
+// Records what the hub hands a relay, and hands frames back when the test says so.
+class RecordingRelay : public GroupRelay {
+  public:
+    bool ready() const override { return true; }
+    void opened(std::string_view group) override { log.push_back("open " + std::string(group)); }
+    bool live(std::string_view group) const override { return live_groups.contains(group); }
+    std::set<std::string, std::less<>> live_groups;
+    void closed(std::string_view group) override { log.push_back("close " + std::string(group)); }
+    void publish(std::string_view group, const Frame& frame) override {
+        published.emplace_back(std::string(group), frame);
+    }
+    void user_left_group(std::string_view user, std::string_view group) override {
+        log.push_back("leave " + std::string(user) + " " + std::string(group));
+    }
+    void user_closed(std::string_view user, std::string_view) override {
+        log.push_back("close user " + std::string(user));
+    }
+    std::vector<std::string> log;
+    std::vector<std::pair<std::string, Frame>> published;
+};
+
+}  // namespace
+
+TEST(HubWithRelay, PublishesGoOutOnceAndAreWrittenOnlyWhenHandedBack) {
+    Hub hub;
+    RecordingRelay relay;
+    relay.live_groups = {"user:alice", "server:s"};
+    hub.set_relay(&relay);
+    auto alice = connect(hub, "c1", "alice");
+    hub.join("c1", groups::server("s"));
+    hub.join("c1", groups::server("s"));
+    EXPECT_EQ(relay.log, (std::vector<std::string>{"open user:alice", "open server:s"}));
+
+    hub.publish(groups::server("s"), "Posted", {{"n", 1}});
+    // Members elsewhere are unknown here: a group without local members is published too.
+    hub.publish_to_groups({groups::server("s"), groups::server("elsewhere")}, "Many", {});
+    ASSERT_EQ(relay.published.size(), 3u);
+    EXPECT_EQ(relay.published[1].second, relay.published[2].second);  // serialised once
+    const auto frames_before = alice.link->frames.size();
+    EXPECT_EQ(frames_before, 1u);  // the handshake answer only: nothing written yet
+    hub.deliver(relay.published[0].first, relay.published[0].second);
+    EXPECT_EQ(alice.link->frames.size(), frames_before + 1);
+
+    hub.remove_user_from_group("alice", groups::server("s"));
+    EXPECT_FALSE(hub.in_group("c1", groups::server("s")));
+    hub.close_user("alice", "bye");
+    EXPECT_TRUE(alice.link->closed);
+    hub.detach("c1");
+    EXPECT_EQ(relay.log, (std::vector<std::string>{"open user:alice", "open server:s",
+                                                   "close server:s", "leave alice server:s",
+                                                   "close user alice", "close user:alice"}));
+    hub.set_relay(nullptr);
+}
+
+TEST(HubWithRelay, AJoinIsAnsweredOnceTheRelayCarriesTheGroupHere) {
+    Hub hub;
+    RecordingRelay relay;
+    hub.set_relay(&relay);
+    hub.add_method("JoinRoom", [&hub](const Caller& caller, const nlohmann::json&) {
+        hub.join(caller.connection_id, groups::channel("room"));
+        return nlohmann::json();
+    });
+    const auto become_live = [&](const std::string& group) {
+        relay.live_groups.insert(group);
+        hub.group_live(group);
+    };
+    auto alice = connect(hub, "c1", "alice");
+    EXPECT_TRUE(alice.link->messages().empty());  // the handshake waits for the user's group
+    become_live(groups::user("alice"));
+    ASSERT_EQ(alice.link->messages().size(), 1u);
+
+    hub.receive("c1", record({{"type", 1},
+                              {"invocationId", "7"},
+                              {"target", "JoinRoom"},
+                              {"arguments", nlohmann::json::array()}}));
+    EXPECT_EQ(alice.link->messages().size(), 1u);  // not answered: frames could still pass it by
+    become_live(groups::channel("other"));
+    EXPECT_EQ(alice.link->messages().size(), 1u);
+    become_live(groups::channel("room"));
+    ASSERT_EQ(alice.link->messages().size(), 2u);
+    EXPECT_EQ(alice.link->messages()[1]["invocationId"], "7");
+
+    // Once the relay goes, nothing is waited for.
+    hub.receive("c1", record({{"type", 1},
+                              {"invocationId", "8"},
+                              {"target", "JoinRoom"},
+                              {"arguments", nlohmann::json::array()}}));
+    EXPECT_EQ(alice.link->messages().size(), 3u);  // "room" is live already
+    hub.leave("c1", groups::channel("room"));
+    relay.live_groups.clear();
+    hub.receive("c1", record({{"type", 1},
+                              {"invocationId", "9"},
+                              {"target", "JoinRoom"},
+                              {"arguments", nlohmann::json::array()}}));
+    EXPECT_EQ(alice.link->messages().size(), 3u);
+    hub.set_relay(nullptr);
+    EXPECT_EQ(alice.link->messages().size(), 4u);
 }

@@ -30,13 +30,18 @@ RedisBackplane::RedisBackplane(boost::asio::io_context& io, const RedisEndpoint&
       commands_(
           io, endpoint,
           {[this] { connections_closed_ = false; }, [this](const std::string& why) { lost(why); }}),
-      subscriber_(io, endpoint,
-                  {[this] { connections_closed_ = false; },
-                   [this](const std::string& why) { lost(why); },
-                   [this](const std::string& channel, const std::string& payload) {
-                       on_message(channel, payload);
-                   },
-                   {}}),
+      subscriber_(
+          io, endpoint,
+          {[this] { connections_closed_ = false; }, [this](const std::string& why) { lost(why); },
+           [this](const std::string& channel, const std::string& payload) {
+               on_message(channel, payload);
+           },
+           [this](const std::string& channel) {
+               const std::string_view name = channel;
+               if (name.starts_with(kGroupPrefix)) {
+                   hub_.group_live(name.substr(kGroupPrefix.size()));
+               }
+           }}),
       used_tokens_(commands_) {
     hub_.set_relay(this);
     hub_.set_used_tokens(&used_tokens_);
@@ -61,6 +66,10 @@ void RedisBackplane::opened(std::string_view group) {
     if (group.starts_with(kUserGroupPrefix)) {
         subscriber_.subscribe(control_channel(group.substr(kUserGroupPrefix.size())));
     }
+}
+
+bool RedisBackplane::live(std::string_view group) const {
+    return subscriber_.subscribed(group_channel(group));
 }
 
 void RedisBackplane::closed(std::string_view group) {

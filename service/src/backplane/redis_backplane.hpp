@@ -38,6 +38,7 @@ class RedisBackplane final : public hub::GroupRelay {
 
     bool ready() const override;
     void opened(std::string_view group) override;
+    bool live(std::string_view group) const override;
     void closed(std::string_view group) override;
     void publish(std::string_view group, const hub::Frame& frame) override;
     void user_left_group(std::string_view user_id, std::string_view group) override;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "http/request.hpp"
+
 namespace murmika::backplane {
 namespace {
 
@@ -15,31 +17,6 @@ std::optional<int> parse_number(std::string_view text, int max) {
         return std::nullopt;
     }
     return value;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Userinfo may carry reserved characters percent-encoded.
-std::optional<std::string> percent_decode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hex_value(text[i + 1]);
-        const int low = hex_value(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
 }
 
 }  // namespace
@@ -67,10 +44,10 @@ RedisUrlParse parse_redis_url(std::string_view url, std::string_view environment
         const auto userinfo = rest.substr(0, at);
         rest = rest.substr(at + 1);
         const auto colon = userinfo.find(':');
-        const auto user = percent_decode(userinfo.substr(0, colon));
+        const auto user = http::percent_decode(userinfo.substr(0, colon));
         const auto password = colon == std::string_view::npos
                                   ? std::optional<std::string>("")
-                                  : percent_decode(userinfo.substr(colon + 1));
+                                  : http::percent_decode(userinfo.substr(colon + 1));
         if (!user || !password) {
             result.problem = "the backplane URL's credentials are not well encoded";
             return result;

@@ -28,32 +28,13 @@ constexpr unsigned char kSmilePng[] = {
     0xcd, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
 };
 
-// Stores the image through the same presigned form a client would post, so the demo emoji is
-// served like any uploaded one.
+// Stored as an uploaded emoji image of the owner's, so it is served like any other.
 std::string store_image(app::ServiceContext& service, const std::string& owner_id) {
-    const std::string image(reinterpret_cast<const char*>(kSmilePng), sizeof kSmilePng);
-    const auto session = service.uploads.create_session(
+    const std::string_view image(reinterpret_cast<const char*>(kSmilePng), sizeof kSmilePng);
+    return service.uploads.store_file(
         owner_id, {"smile.png", "image/png", static_cast<std::int64_t>(image.size())},
-        uploads::UploadRules::image(emojis::kEmojiUploadPurpose, emojis::kMaxEmojiImageBytes));
-    constexpr const char* kBoundary = "MurmikaDemoEmoji";
-    std::string body;
-    for (const auto& [name, value] : session.fields) {
-        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" +
-                name + "\"\r\n\r\n" + value + "\r\n";
-    }
-    body += std::string("--") + kBoundary +
-            "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"smile.png\"\r\n"
-            "Content-Type: image/png\r\n\r\n" +
-            image + "\r\n--" + kBoundary + "--\r\n";
-    http::Request form;
-    form.method = "POST";
-    form.path = "/storage/uploads";
-    form.headers["content-type"] = std::string("multipart/form-data; boundary=") + kBoundary;
-    form.body = std::move(body);
-    if (service.uploads.accept_form(form).status != 204) {
-        throw std::runtime_error("The demo emoji image could not be stored.");
-    }
-    return session.object_key;
+        uploads::UploadRules::image(emojis::kEmojiUploadPurpose, emojis::kMaxEmojiImageBytes),
+        image);
 }
 
 }  // namespace

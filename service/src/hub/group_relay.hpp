@@ -20,6 +20,9 @@ class GroupRelay {
     virtual bool ready() const = 0;
     // This node's first member joined the group / its last member left it.
     virtual void opened(std::string_view group) = 0;
+    // Frames published to the group from now on reach this node (its subscription is
+    // confirmed); the relay calls Hub::group_live when an opened group becomes so.
+    virtual bool live(std::string_view group) const = 0;
     virtual void closed(std::string_view group) = 0;
     // A frame for the group's members on every node.
     virtual void publish(std::string_view group, const Frame& frame) = 0;

@@ -32,6 +32,48 @@ Hub::Hub() : negotiate_tokens_(auth::random_token(32)) {
     add_method("Ping", [](const Caller&, const nlohmann::json&) { return nlohmann::json(); });
 }
 
+void Hub::set_relay(GroupRelay* relay) {
+    relay_ = relay;
+    if (!relay_) release_answers(nullptr);
+}
+
+void Hub::group_live(std::string_view group) {
+    const std::string name(group);
+    release_answers(&name);
+}
+
+void Hub::release_answers(const std::string* group) {
+    std::vector<WaitingAnswer> ready;
+    std::erase_if(waiting_answers_, [&](WaitingAnswer& waiting) {
+        if (group) waiting.groups.erase(*group);
+        if (group && !waiting.groups.empty()) return false;
+        ready.push_back(std::move(waiting));
+        return true;
+    });
+    for (auto& waiting : ready) {
+        State target;
+        target.link = std::move(waiting.link);
+        send_to(target, std::move(waiting.frame));
+    }
+}
+
+void Hub::answer(const std::shared_ptr<Connection>& link, Frame frame) {
+    std::set<std::string, std::less<>> pending;
+    if (relay_) {
+        for (const auto& group : joined_by_call_) {
+            if (!relay_->live(group)) pending.insert(group);
+        }
+    }
+    joined_by_call_.clear();
+    if (pending.empty()) {
+        State target;
+        target.link = link;
+        send_to(target, std::move(frame));
+        return;
+    }
+    waiting_answers_.push_back({link, std::move(frame), std::move(pending)});
+}
+
 void Hub::add_method(std::string name, Method method) {
     methods_[std::move(name)] = std::move(method);
 }
@@ -150,6 +192,7 @@ void Hub::join(std::string_view connection_id, std::string_view group) {
     auto [found, created] = groups_.try_emplace(std::string(group));
     if (found->second.members.emplace(connection_id).second) found->second.stale = true;
     if (created && relay_) relay_->opened(group);
+    if (in_call_ && relay_) joined_by_call_.emplace_back(group);
 }
 
 void Hub::leave(std::string_view connection_id, std::string_view group) {
@@ -170,7 +213,12 @@ void Hub::leave(std::string_view connection_id, std::string_view group) {
     }
     if (members->second.members.empty()) {
         groups_.erase(members);
-        if (relay_) relay_->closed(group);
+        if (relay_) {
+            relay_->closed(group);
+            // Nobody here waits for it any more.
+            const std::string name(group);
+            release_answers(&name);
+        }
     }
 }
 
@@ -297,8 +345,10 @@ void Hub::handle_record(State& state, const std::string& connection_id, std::str
             return;
         }
         state.handshake_done = true;
-        send_to(state, make_frame(protocol::handshake_ok()));
+        in_call_ = true;
         join(connection_id, groups::user(state.user_id));
+        in_call_ = false;
+        answer(state.link, make_frame(protocol::handshake_ok()));
         if (++online_users_[state.user_id] == 1) {
             const auto user_id = state.user_id;
             for (const auto& listener : online_listeners_) listener(user_id);
@@ -326,11 +376,20 @@ void Hub::handle_record(State& state, const std::string& connection_id, std::str
         reply = "Unknown hub method '" + call.target + "'.";
     } else {
         try {
-            auto result = method->second(caller, call.arguments);
+            auto result = [&] {
+                // Notes the groups the method joins, however it ends.
+                struct NotingJoins {
+                    bool& flag;
+                    explicit NotingJoins(bool& f) : flag(f) { flag = true; }
+                    ~NotingJoins() { flag = false; }
+                } noting(in_call_);
+                return method->second(caller, call.arguments);
+            }();
             if (call.invocation_id) {
-                send_to(caller_link,
-                        make_frame(protocol::completion_result(*call.invocation_id, result)));
+                answer(caller_link.link,
+                       make_frame(protocol::completion_result(*call.invocation_id, result)));
             }
+            joined_by_call_.clear();
             return;
         } catch (const HubError& error) {
             reply = error.what();
@@ -345,6 +404,7 @@ void Hub::handle_record(State& state, const std::string& connection_id, std::str
             reply = "An unexpected error occurred.";
         }
     }
+    joined_by_call_.clear();
     if (call.invocation_id) {
         send_to(caller_link, make_frame(protocol::completion_error(*call.invocation_id, reply)));
     }

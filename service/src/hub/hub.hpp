@@ -109,10 +109,14 @@ class Hub {
 
     // --- between nodes (for the backplane) ---
     // Publishing goes through `relay` from now on (null: back to this node alone).
-    void set_relay(GroupRelay* relay) { relay_ = relay; }
+    void set_relay(GroupRelay* relay);
     const GroupRelay* relay() const { return relay_; }
     // A group's frame as the relay hands it back: written to this node's members only.
     void deliver(std::string_view group, const Frame& frame);
+    // The relay now carries the group's frames to this node. A method call that joined groups
+    // (and the handshake, which joins the user's group) is answered only once they are live, so
+    // a client that has its answer misses nothing published after it.
+    void group_live(std::string_view group);
     // What another node asked for this node's connections of a user.
     void remove_local_user_from_group(std::string_view user_id, std::string_view group);
     void close_local_user(std::string_view user_id, std::string_view reason);
@@ -165,6 +169,10 @@ class Hub {
     };
 
     void handle_record(State& state, const std::string& connection_id, std::string_view record);
+    // Sends the answer of a call now, or once the groups it joined are live.
+    void answer(const std::shared_ptr<Connection>& link, Frame frame);
+    // Answers waiting for groups; `group` null: all of them (the relay went away).
+    void release_answers(const std::string* group);
     void reject(State& state, std::string_view reason);
     void send_to_group(std::string_view group, const Frame& frame);
     void rebuild(Group& group) const;
@@ -184,6 +192,15 @@ class Hub {
     std::vector<std::function<void(const std::string&)>> online_listeners_;
     std::vector<std::function<void(const std::string&)>> offline_listeners_;
     GroupRelay* relay_ = nullptr;
+    // Groups joined by the call being handled that the relay does not carry here yet.
+    std::vector<std::string> joined_by_call_;
+    bool in_call_ = false;
+    struct WaitingAnswer {
+        std::shared_ptr<Connection> link;
+        Frame frame;
+        std::set<std::string, std::less<>> groups;
+    };
+    std::vector<WaitingAnswer> waiting_answers_;
 };
 
 }  // namespace murmika::hub

@@ -261,15 +261,24 @@ void require_byte_order_text(PGconn* conn) {
     };
     if (provider == "c" && byte_order(collate) && byte_order(ctype) && encoding == "UTF8") return;
     const char* name = PQdb(conn);
-    throw DatabaseError(
-        std::string("the PostgreSQL database ") + (name ? name : "") + " compares text by " +
-            (provider == "i" ? "an ICU locale"
-                             : "collation " + collate + ", character type " + ctype) +
-            ", encoding " + encoding +
-            "; the service needs collation and character type C and encoding UTF8, so that lists "
-            "sort and search matches as documented. Create the database with: createdb "
-            "--template=template0 --locale=C --encoding=UTF8 NAME",
-        Fault::other);
+    std::string message = "the PostgreSQL database ";
+    message += name ? name : "";
+    message += " compares text by ";
+    if (provider == "i") {
+        message += "an ICU locale";
+    } else {
+        message += "collation ";
+        message += collate;
+        message += ", character type ";
+        message += ctype;
+    }
+    message += ", encoding ";
+    message += encoding;
+    message +=
+        "; the service needs collation and character type C and encoding UTF8, so that lists "
+        "sort and search matches as documented. Create the database with: createdb "
+        "--template=template0 --locale=C --encoding=UTF8 NAME";
+    throw DatabaseError(std::move(message), Fault::other);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "http/json_body.hpp"
 #include "http/router.hpp"
 #include "http/storage_full.hpp"
+#include "objects/local_object_store.hpp"
 #include "store/database.hpp"
 #include "store/ids.hpp"
 #include "uploads/multipart.hpp"
@@ -106,12 +107,21 @@ nlohmann::json UploadSession::to_json() const {
 
 UploadService::UploadService(store::Database& db, fs::path objects_dir, std::string signing_key,
                              std::string public_origin)
-    : db_(db),
-      objects_dir_(std::move(objects_dir)),
-      signer_(std::move(signing_key)),
-      public_origin_(std::move(public_origin)) {
-    fs::create_directories(objects_dir_);
+    : db_(db), signer_(std::move(signing_key)), public_origin_(std::move(public_origin)) {
+    auto local = std::make_unique<objects::LocalObjectStore>(std::move(objects_dir), signer_,
+                                                             public_origin_);
+    local_ = local.get();
+    store_ = std::move(local);
 }
+
+UploadService::UploadService(store::Database& db, std::unique_ptr<objects::ObjectStore> store,
+                             std::string signing_key, std::string public_origin)
+    : db_(db),
+      signer_(std::move(signing_key)),
+      public_origin_(std::move(public_origin)),
+      store_(std::move(store)) {}
+
+UploadService::~UploadService() = default;
 
 UploadSession UploadService::create_session(const std::string& owner_id,
                                             const UploadRequest& request,
@@ -144,16 +154,27 @@ UploadSession UploadService::create_session(const std::string& owner_id,
         .run();
     // The announced size is what the form may carry: a session for a small file never takes a
     // large one.
-    const auto policy = signer_.encode_policy({key, type, request.size, expires_at});
+    auto form = store_->upload_form({key, type, request.size, expires_at});
     UploadSession session;
-    session.upload_url = public_origin_ + "/storage/uploads";
-    session.fields = {{"key", key},
-                      {"Content-Type", type},
-                      {"policy", policy},
-                      {"signature", signer_.sign_policy(policy)}};
+    session.upload_url = std::move(form.url);
+    session.fields = std::move(form.fields);
     session.object_key = key;
     if (rules.is_public) session.public_url = public_url(key);
     return session;
+}
+
+std::string UploadService::store_file(const std::string& owner_id, const UploadRequest& request,
+                                      const UploadRules& rules, std::string_view bytes) {
+    const auto session = create_session(owner_id, request, rules);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (size != request.size ||
+        !store_->put(session.object_key, lower(request.content_type), bytes)) {
+        throw std::runtime_error("The file could not be stored.");
+    }
+    db_.prepare("UPDATE uploads SET uploaded_at = ?, size_bytes = ? WHERE object_key = ?")
+        .bind_all(store::now_timestamp(), size, session.object_key)
+        .run();
+    return session.object_key;
 }
 
 std::optional<StoredObject> UploadService::find(const std::string& object_key) const {
@@ -168,6 +189,9 @@ std::optional<StoredObject> UploadService::find(const std::string& object_key) c
 StoredObject UploadService::take(const std::string& object_key, const std::string& owner_id,
                                  const std::string& purpose) const {
     auto object = find(object_key);
+    if (!object && !store_->receives_forms_itself()) {
+        object = confirm_pending(object_key, owner_id, purpose);
+    }
     if (!object || object->owner_id != owner_id || object->purpose != purpose) {
         throw http::ApiError::bad_request("uploads.object_invalid",
                                           "The uploaded file could not be found.",
@@ -176,11 +200,48 @@ StoredObject UploadService::take(const std::string& object_key, const std::strin
     return *object;
 }
 
+std::optional<StoredObject> UploadService::confirm_pending(const std::string& object_key,
+                                                           const std::string& owner_id,
+                                                           const std::string& purpose) const {
+    if (!is_valid_object_key(object_key)) return std::nullopt;
+    auto row = db_.prepare(
+        "SELECT object_key, owner_id, purpose, file_name, content_type, max_bytes, is_public"
+        " FROM uploads WHERE object_key = ? AND uploaded_at IS NULL");
+    row.bind(1, object_key);
+    if (!row.step()) return std::nullopt;
+    auto object = read_object(row);
+    const auto max_bytes = object.size_bytes;
+    // Only the owner's own take for the purpose it was made for may settle an upload.
+    if (object.owner_id != owner_id || object.purpose != purpose) return std::nullopt;
+    objects::ObjectFacts facts;
+    switch (store_->confirm(object_key, facts)) {
+        case objects::Confirmation::unreachable:
+            throw http::ApiError(503, "uploads.storage_unavailable",
+                                 "The file store cannot be reached. Try again shortly.");
+        case objects::Confirmation::missing:
+            return std::nullopt;
+        case objects::Confirmation::confirmed:
+            break;
+    }
+    // The store enforced the policy already; a store that did not is caught here.
+    if (facts.size_bytes <= 0 || facts.size_bytes > max_bytes ||
+        lower(facts.content_type) != object.content_type) {
+        store_->remove(object_key);
+        return std::nullopt;
+    }
+    db_.prepare(
+           "UPDATE uploads SET uploaded_at = ?, size_bytes = ? WHERE object_key = ?"
+           " AND uploaded_at IS NULL")
+        .bind_all(store::now_timestamp(), facts.size_bytes, object_key)
+        .run();
+    object.size_bytes = facts.size_bytes;
+    return object;
+}
+
 void UploadService::remove(const std::string& object_key) {
     if (!is_valid_object_key(object_key)) return;
     db_.prepare("DELETE FROM uploads WHERE object_key = ?").bind_all(object_key).run();
-    std::error_code ignored;
-    fs::remove(object_path(object_key), ignored);
+    store_->remove(object_key);
 }
 
 std::string UploadService::public_url(const std::string& object_key) const {
@@ -193,10 +254,6 @@ std::string UploadService::access_url(const std::string& object_key,
     return public_origin_ + "/storage/objects/" + object_key +
            "?expires=" + std::to_string(expires_at) +
            "&signature=" + signer_.sign_access(object_key, expires_at);
-}
-
-fs::path UploadService::object_path(const std::string& object_key) const {
-    return objects_dir_ / object_key;
 }
 
 // One form post in progress. Fields are small and kept; the file part is checked against the
@@ -234,7 +291,7 @@ class FormReceiver final : public http::BodySink, private PartHandler {
             return form_error(409, "uploads.already_uploaded", "This form has been used already.");
         }
         std::error_code failed;
-        const auto target = service_.object_path(policy_->object_key);
+        const auto target = service_.local_->path(policy_->object_key);
         fs::rename(temporary_, target, failed);
         if (failed) {
             discard();
@@ -343,7 +400,7 @@ class FormReceiver final : public http::BodySink, private PartHandler {
             return refuse(409, "uploads.already_uploaded", "This form has been used already.");
         // Written beside the target under a name of its own and renamed at the end, so a reader
         // never sees half a file and two posts of one form never share a file.
-        temporary_ = service_.object_path(policy->object_key);
+        temporary_ = service_.local_->path(policy->object_key);
         temporary_ += "." + store::new_id() + ".part";
         errno = 0;
         out_.emplace(temporary_, std::ios::binary | std::ios::trunc);
@@ -380,6 +437,9 @@ class FormReceiver final : public http::BodySink, private PartHandler {
 
 http::StreamStart UploadService::begin_form(std::string_view content_type) {
     const auto boundary = multipart_boundary(content_type);
+    if (!local_) {
+        return {nullptr, form_error(404, "uploads.not_found", "Files are stored elsewhere.")};
+    }
     if (!boundary) {
         return {nullptr, form_error(400, "uploads.form_invalid", "A multipart form is required.")};
     }
@@ -393,11 +453,10 @@ http::Response UploadService::accept_form(const http::Request& request) {
     return start.sink->finish();
 }
 
-http::Response UploadService::serve(const StoredObject& object) const {
-    http::Response response;
-    response.file = object_path(object.object_key);
+http::Response UploadService::serve(const StoredObject& object, std::int64_t expires_at) const {
+    objects::DownloadTerms terms;
     const bool inline_safe = is_inline_safe(object.content_type);
-    response.content_type = inline_safe ? object.content_type : "application/octet-stream";
+    terms.content_type = inline_safe ? object.content_type : "application/octet-stream";
     // The stored name is only a suggestion to the browser, encoded so it cannot break the header.
     std::string encoded;
     for (const unsigned char c : object.file_name) {
@@ -410,13 +469,11 @@ http::Response UploadService::serve(const StoredObject& object) const {
             encoded += kHex[c & 15];
         }
     }
-    response.headers.emplace_back(
-        "Content-Disposition",
-        std::string(inline_safe ? "inline" : "attachment") + "; filename*=UTF-8''" + encoded);
-    response.headers.emplace_back("Content-Security-Policy", "sandbox; default-src 'none'");
-    response.headers.emplace_back("Cache-Control",
-                                  object.is_public ? "public, max-age=3600" : "private, no-store");
-    return response;
+    terms.disposition =
+        std::string(inline_safe ? "inline" : "attachment") + "; filename*=UTF-8''" + encoded;
+    terms.cache_control = object.is_public ? "public, max-age=3600" : "private, no-store";
+    terms.expires_at = expires_at;
+    return store_->serve(object.object_key, terms);
 }
 
 http::Response UploadService::serve_signed(const http::Request& request) const {
@@ -437,7 +494,7 @@ http::Response UploadService::serve_signed(const http::Request& request) const {
     }
     const auto object = find(key);
     if (!object) return form_error(404, "uploads.not_found", "The file does not exist.");
-    return serve(*object);
+    return serve(*object, expires_at);
 }
 
 http::Response UploadService::serve_public(const http::Request& request) const {
@@ -446,7 +503,7 @@ http::Response UploadService::serve_public(const http::Request& request) const {
     if (!object || !object->is_public) {
         return form_error(404, "uploads.not_found", "The file does not exist.");
     }
-    return serve(*object);
+    return serve(*object, 0);
 }
 
 void UploadService::add_routes(http::Router& router) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "http/body_sink.hpp"
 #include "http/request.hpp"
 #include "http/response.hpp"
+#include "objects/object_store.hpp"
 #include "uploads/upload_signature.hpp"
 
 namespace murmika::store {
@@ -30,6 +32,9 @@ class Database;
 }
 namespace murmika::http {
 class Router;
+}
+namespace murmika::objects {
+class LocalObjectStore;
 }
 
 namespace murmika::uploads {
@@ -81,16 +86,29 @@ class UploadService {
     static constexpr std::chrono::seconds kFormLifetime{15 * 60};
     static constexpr std::chrono::seconds kDefaultLinkLifetime{10 * 60};
 
+    // Files in a local folder; forms are posted to this service.
     UploadService(store::Database& db, std::filesystem::path objects_dir, std::string signing_key,
                   std::string public_origin);
+    // Files in another store (an S3 bucket); forms are posted there.
+    UploadService(store::Database& db, std::unique_ptr<objects::ObjectStore> store,
+                  std::string signing_key, std::string public_origin);
+    ~UploadService();
 
     // 400 "uploads.request_invalid" for a bad name or type, 413 "uploads.file_too_large" when
     // the announced size exceeds the rules.
     UploadSession create_session(const std::string& owner_id, const UploadRequest& request,
                                  const UploadRules& rules);
 
+    // Stores a file the service itself holds (the demo seed's images) under a new key, recorded
+    // as uploaded by owner_id; the rules apply as to a client's upload.
+    std::string store_file(const std::string& owner_id, const UploadRequest& request,
+                           const UploadRules& rules, std::string_view bytes);
+
     // The uploaded object for this owner and purpose; 400 "uploads.object_invalid" when it does
-    // not exist, is not uploaded yet, or belongs to someone or something else.
+    // not exist, is not uploaded yet, or belongs to someone or something else. With a store
+    // that receives the forms itself, the first take confirms the upload there (size and type
+    // checked against the session) and records it; 503 "uploads.storage_unavailable" when the
+    // store does not answer.
     StoredObject take(const std::string& object_key, const std::string& owner_id,
                       const std::string& purpose) const;
     std::optional<StoredObject> find(const std::string& object_key) const;
@@ -116,13 +134,16 @@ class UploadService {
 
   private:
     friend class FormReceiver;
-    std::filesystem::path object_path(const std::string& object_key) const;
-    http::Response serve(const StoredObject& object) const;
+    std::optional<StoredObject> confirm_pending(const std::string& object_key,
+                                                const std::string& owner_id,
+                                                const std::string& purpose) const;
+    http::Response serve(const StoredObject& object, std::int64_t expires_at) const;
 
     store::Database& db_;
-    std::filesystem::path objects_dir_;
     UploadSigner signer_;
     std::string public_origin_;
+    std::unique_ptr<objects::ObjectStore> store_;
+    objects::LocalObjectStore* local_ = nullptr;  // set when files are in a local folder
 };
 
 // Object keys are the service's own identifiers; anything else never reaches the file system.

@@ -5,19 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/base64url.hpp"
+#include "auth/hmac.hpp"
 
 namespace murmika::uploads {
 
 std::string UploadSigner::sign(std::string_view text) const {
-    unsigned char mac[crypto_auth_hmacsha256_BYTES];
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key_.data()),
-                                key_.size());
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(text.data()),
-                                  text.size());
-    crypto_auth_hmacsha256_final(&state, mac);
-    char hex[sizeof mac * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
+    const auto mac = auth::hmac_sha256(key_, text);
+    char hex[crypto_auth_hmacsha256_BYTES * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, reinterpret_cast<const unsigned char*>(mac.data()), mac.size());
     return hex;
 }
 
