@@ -7,6 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startCluster } from '../e2e/lib/cluster.mjs';
+import { mediaServerBinary } from '../e2e/lib/media.mjs';
 import { objectStoreMissing } from '../e2e/lib/objects.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -25,6 +26,8 @@ if (!['s3', 'folder'].includes(objects)) {
   console.error(`cluster: MURMIKA_CLUSTER_OBJECTS must be s3 or folder, not ${objects}`);
   process.exit(2);
 }
+// Voice needs the media server `scripts/setup` builds; without it the cluster runs without voice.
+const voice = existsSync(mediaServerBinary);
 
 console.log(
   `cluster: starting PostgreSQL, Redis, ${objects === 's3' ? 'SeaweedFS, ' : ''}HAProxy and`,
@@ -37,6 +40,7 @@ const cluster = await startCluster({
   staticDir: existsSync(clientDist) ? clientDist : undefined,
   balancerPort: Number(portText),
   objects,
+  voice,
 });
 let stopping = false;
 const stop = async (code) => {
@@ -57,7 +61,10 @@ const demoLines = cluster.nodes[0].service
   .split('\n')
   .filter((line) => /^(demo community ready| {2}\S+ \/ )/.test(line));
 for (const line of demoLines) console.log(line);
-for (const node of cluster.nodes) console.log(`cluster: ${node.id} at ${node.origin}`);
+for (const node of cluster.nodes) {
+  console.log(`cluster: ${node.id} at ${node.origin}${node.mediaUrl ? `, voice through ${node.mediaUrl}` : ''}`);
+}
+if (!voice) console.log(`cluster: no media server at ${mediaServerBinary}: voice is off`);
 console.log(
   cluster.objectStore
     ? `cluster: stored files in the bucket ${cluster.objectStore.bucket} at ${cluster.objectStore.endpoint} (SeaweedFS)`

@@ -1,6 +1,8 @@
 // Several service nodes as one community, the way an operator runs them: one private PostgreSQL
 // database, one Redis for the backplane, a shared secrets directory, the stored files in a shared
-// directory or one S3 bucket, and HAProxy in front. Used by the cluster tests and by `make run-cluster`. stop() ends and removes everything.
+// directory or one S3 bucket, and HAProxy in front; with `voice`, a media server node per service
+// node, the media nodes sharing the same Redis and sending their webhooks through the balancer.
+// Used by the cluster tests and by `make run-cluster`. stop() ends and removes everything.
 
 import { spawnSync } from 'node:child_process';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -8,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { balancerSourceAddress, startHaproxy } from './haproxy.mjs';
-import { freeTcpPort } from './media.mjs';
+import { freeTcpPort, startMediaCluster } from './media.mjs';
 import { startObjectStore } from './objects.mjs';
 import { startPostgres } from './postgres.mjs';
 import { startRedis } from './redis.mjs';
@@ -16,16 +18,19 @@ import { startService } from './service.mjs';
 
 /**
  * @param {{ nodes?: number, demo?: boolean, staticDir?: string, balancerPort?: number,
- *           accessLog?: boolean, objects?: 'folder' | 's3' }} [options]
+ *           accessLog?: boolean, objects?: 'folder' | 's3', voice?: boolean }} [options]
  *   demo: the first node seeds the demo community (printed in its output);
  *   objects: where stored files live: one shared folder (default) or one bucket of a private
  *   SeaweedFS (objects.mjs);
+ *   voice: media server nodes too; node i hands out (and asks) media node i;
  *   balancerPort: where HAProxy listens (0 or absent: a free port).
  * @returns {Promise<{ origin: string, dir: string,
- *   nodes: { id: string, origin: string, port: number, service: Awaited<ReturnType<typeof startService>>,
+ *   nodes: { id: string, origin: string, port: number, mediaUrl?: string,
+ *            service: Awaited<ReturnType<typeof startService>>,
  *            kill: () => Promise<void>, restart: () => Promise<void> }[],
  *   balancer: Awaited<ReturnType<typeof startHaproxy>>, redis: Awaited<ReturnType<typeof startRedis>>,
  *   objectStore: Awaited<ReturnType<typeof startObjectStore>> | null,
+ *   media?: Awaited<ReturnType<typeof startMediaCluster>>,
  *   stop: () => Promise<void>, stopSync: () => void }>}
  */
 export async function startCluster({
@@ -35,6 +40,7 @@ export async function startCluster({
   balancerPort,
   accessLog = false,
   objects = 'folder',
+  voice = false,
 } = {}) {
   const dir = await mkdtemp(path.join(tmpdir(), 'murmika-cluster-'));
   const started = [];
@@ -54,6 +60,17 @@ export async function startCluster({
     if (objectStore) cleanups.push(() => objectStore.stop());
     const port = balancerPort || (await freeTcpPort());
     const origin = `http://127.0.0.1:${port}`;
+    // Started before the service nodes, which are given their URLs; their webhooks wait for the
+    // balancer.
+    const media = voice
+      ? await startMediaCluster({
+          redisAddress: `127.0.0.1:${redis.port}`,
+          webhookUrl: `${origin}/api/voice/media-events`,
+          nodes: count,
+        })
+      : undefined;
+    if (media) cleanups.push(() => media.stop());
+    const livekitOf = (index) => media && { url: media.nodes[index].url, key: media.key, secret: media.secret };
 
     const nodeArgs = (id) => [
       '--node-id',
@@ -77,6 +94,7 @@ export async function startCluster({
         objects: objectStore ?? undefined,
         demo: demo && index === 0,
         backplane: redis.url,
+        livekit: livekitOf(index),
         args: nodeArgs(id),
       });
       return service;
@@ -89,6 +107,7 @@ export async function startCluster({
         id: `node-${index + 1}`,
         origin: service.origin,
         port: nodePort,
+        mediaUrl: media?.nodes[index].url,
         service,
         /** Ends the node as a crash would. */
         async kill() {
@@ -111,11 +130,12 @@ export async function startCluster({
       balancer,
       redis,
       objectStore,
+      media,
       stop: stopAll,
       stopSync() {
-        for (const node of nodes) {
+        for (const pid of [...nodes.map((node) => node.service.pid), ...(media?.nodes ?? []).map((node) => node.pid)]) {
           try {
-            process.kill(node.service.pid, 'SIGKILL');
+            process.kill(pid, 'SIGKILL');
           } catch {
             // already gone
           }

@@ -1,6 +1,7 @@
 // Starts a LiveKit media server for a test: loopback only, free ports, a fresh key pair, and
 // optionally its signed webhooks pointed at the service. `startVoiceService` starts both in the
-// order that lets each know the other's address.
+// order that lets each know the other's address. `startMediaCluster` starts several nodes that
+// share one Redis: any node signals any room, the room itself lives on one of them.
 
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -50,7 +51,7 @@ export function newMediaKeys() {
 }
 
 /** The loopback-only configuration, as `scripts/run` writes it too. */
-export function mediaServerConfig({ port, udpPort, key, secret, webhookUrl }) {
+export function mediaServerConfig({ port, udpPort, key, secret, webhookUrl, redisAddress }) {
   const lines = [
     `port: ${port}`,
     'bind_addresses: ["127.0.0.1"]',
@@ -66,20 +67,27 @@ export function mediaServerConfig({ port, udpPort, key, secret, webhookUrl }) {
     'logging: { level: warn }',
   ];
   if (webhookUrl) lines.push(`webhook: { api_key: "${key}", urls: ["${webhookUrl}"] }`);
+  // With Redis the node joins the others: shared room records and a message bus between nodes.
+  if (redisAddress) lines.push(`redis: { address: "${redisAddress}" }`);
   return lines.join('\n') + '\n';
 }
 
 /**
- * @param {{ port?: number, key?: string, secret?: string, webhookUrl?: string }} [options]
+ * @param {{ port?: number, key?: string, secret?: string, webhookUrl?: string, redisAddress?: string }} [options]
+ *   redisAddress: HOST:PORT of the Redis the nodes of a cluster share.
  * @returns {Promise<{ url: string, httpUrl: string, key: string, secret: string,
  *                     output: () => string, stop: () => Promise<void> }>}
  */
-export async function startMediaServer({ port, key, secret, webhookUrl } = {}) {
+export async function startMediaServer({ port, key, secret, webhookUrl, redisAddress } = {}) {
   const keys = key && secret ? { key, secret } : newMediaKeys();
   const tcpPort = port ?? (await freeTcpPort());
   const udpPort = await freeUdpPort();
-  const config = mediaServerConfig({ port: tcpPort, udpPort, ...keys, webhookUrl });
-  const child = spawn(mediaServerBinary, ['--config-body', config], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const config = mediaServerConfig({ port: tcpPort, udpPort, ...keys, webhookUrl, redisAddress });
+  // The configuration holds the secret: it goes through the environment, not the command line.
+  const child = spawn(mediaServerBinary, [], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, LIVEKIT_CONFIG: config },
+  });
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
   child.stderr.on('data', (chunk) => (output += chunk));
@@ -106,6 +114,7 @@ export async function startMediaServer({ port, key, secret, webhookUrl } = {}) {
     pid: child.pid,
     port: tcpPort,
     webhookUrl,
+    redisAddress,
     /** Ends it as a crash would (kill -9), without closing its rooms, and waits for the exit. */
     async kill() {
       stopped = true;
@@ -168,4 +177,30 @@ export async function startVoiceService(serviceOptions = {}) {
     },
   };
   return stack;
+}
+
+/**
+ * Media server nodes sharing one Redis (`redisAddress`, HOST:PORT) and one key pair, each on its
+ * own signalling and RTC ports, all sending their webhooks to `webhookUrl`. A room is hosted by
+ * one node; a client signalled by another is bridged to it through Redis.
+ * @param {{ redisAddress: string, webhookUrl?: string, nodes?: number, ports?: number[],
+ *           keys?: { key: string, secret: string } }} options
+ *   ports: the nodes' signalling ports, chosen before (when the service nodes must know them first).
+ */
+export async function startMediaCluster({ redisAddress, webhookUrl, nodes = 2, ports = [], keys = newMediaKeys() }) {
+  const started = [];
+  try {
+    for (let i = 0; i < nodes; i += 1)
+      started.push(await startMediaServer({ port: ports[i], ...keys, webhookUrl, redisAddress }));
+  } catch (error) {
+    for (const node of started) await node.stop();
+    throw error;
+  }
+  return {
+    nodes: started,
+    ...keys,
+    async stop() {
+      await Promise.all(started.map((node) => node.stop()));
+    },
+  };
 }

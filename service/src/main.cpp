@@ -363,8 +363,17 @@ int run(const Options& options) {
     // Declared after the event loop it answers through, so its threads end first.
     link_previews::PreviewResolver previews(
         link_previews::address_policy(options.allow_private_link_previews));
-    app::ServiceContext context{config,         *db, router,    hub,         uploads, access_tokens,
-                                session_tokens, &io, &previews, shared_redis};
+    app::ServiceContext context{config,
+                                *db,
+                                router,
+                                hub,
+                                uploads,
+                                access_tokens,
+                                session_tokens,
+                                &io,
+                                &previews,
+                                shared_redis,
+                                backplane_endpoint ? &*backplane_endpoint : nullptr};
     hub::add_hub_routes(router, hub);
     uploads.add_routes(router);
     app::install_areas(context);

@@ -452,6 +452,50 @@ TEST_F(VoiceTest, RostersFollowAMediaServerThatStopsAnsweringAndComesBack) {
     EXPECT_EQ(join(member, voice_channel), "");
 }
 
+// A node of a cluster that gets the lease whenever it asks.
+class ClusterLeadership final : public voice::Leadership {
+  public:
+    void if_leading(std::function<void(bool)> act) override {
+        ++asked;
+        act(false);
+    }
+    int asked = 0;
+};
+
+TEST_F(VoiceTest, InAClusterANodeWhoseMediaServerIsSilentLeavesTheUpkeepToOthers) {
+    voice::MediaHealthTimings timings;
+    timings.unavailable_after = std::chrono::seconds(1);
+    timings.forget_after = std::chrono::seconds(3);
+    ClusterLeadership leadership;
+    rooms = std::make_unique<voice::VoiceRooms>(*context, kMedia, &media, timings, nullptr,
+                                                &leadership);
+    ASSERT_EQ(join(member, voice_channel), "");
+    media_event("participant_joined", voice_channel, member, "PA_1");
+    announced();
+    const auto now = std::chrono::steady_clock::now();
+    rooms->sweep(now);
+    EXPECT_EQ(leadership.asked, 1);
+
+    // Its media server silent past the forget time: alone it would forget everyone; in a
+    // cluster the rooms may well live on, so it stops asking for the lease and forgets nobody.
+    media.answering = false;
+    rooms->check_media(now - std::chrono::seconds(5));
+    rooms->check_media(now);
+    rooms->sweep(now);
+    rooms->reconcile();
+    EXPECT_EQ(leadership.asked, 1);
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
+    EXPECT_TRUE(announced().empty());
+
+    // Answering again, it asks again and reads the listing.
+    media.answering = true;
+    media.listing = std::vector<voice::MediaRoom>{
+        {"channel-" + voice_channel, {{member, "PA_1", "Member Name"}}}};
+    rooms->check_media(now + std::chrono::seconds(1));
+    EXPECT_EQ(leadership.asked, 2);
+    EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
+}
+
 TEST_F(VoiceTest, VoiceStateShowsOnlyChannelsTheCallerMaySee) {
     deny_on_voice(member, Permission::ViewChannel);
     EXPECT_TRUE(rooms->server_state(created.server_id, member).empty());

@@ -33,7 +33,8 @@ class PreviewResolver;
 }
 namespace murmika::backplane {
 class RedisConnection;
-}
+struct RedisEndpoint;
+}  // namespace murmika::backplane
 
 namespace murmika::app {
 
@@ -61,6 +62,8 @@ struct ServiceContext {
     // Several nodes: the Redis they keep shared counts in (throttles, presence); null on a
     // single node, which keeps them in memory.
     backplane::RedisConnection* shared_redis = nullptr;
+    // Where that Redis is, for areas that subscribe too (voice rosters); null for a node alone.
+    const backplane::RedisEndpoint* backplane = nullptr;
 };
 
 }  // namespace murmika::app

@@ -31,6 +31,12 @@ struct CommunityArea {
     CommunityContext context;
 };
 
+// A node of a cluster shares its voice rosters through the backplane's Redis.
+std::optional<voice::VoiceSharing> voice_sharing(const app::ServiceContext& service) {
+    if (!service.backplane) return std::nullopt;
+    return voice::VoiceSharing{*service.backplane, service.config.node_id};
+}
+
 void install(app::ServiceContext& service) {
     // Lives as long as the process: routes and hub methods keep references to it.
     static std::unique_ptr<CommunityArea> area;
@@ -53,7 +59,7 @@ void install(app::ServiceContext& service) {
     invites::register_invite_routes(service.router, c);
     bots::register_bot_routes(service.router, c);
     voice::register_voice_routes(service.router, c, service.config.media_server, service.io,
-                                 service.hub);
+                                 service.hub, voice_sharing(service));
     register_hub_methods(service.hub, c);
     // Fellow members see a user's status and profile changes live.
     users::presence_audience().add([&db = service.db](const std::string& user_id) {

@@ -43,8 +43,14 @@ nlohmann::json participant_record(const RosterEntry& entry) {
 }
 
 VoiceRooms::VoiceRooms(servers::CommunityContext& community, std::optional<MediaServer> server,
-                       RoomControl* rooms, MediaHealthTimings timings)
-    : c_(community), server_(std::move(server)), rooms_(rooms), health_(timings) {}
+                       RoomControl* rooms, MediaHealthTimings timings,
+                       std::unique_ptr<RosterStore> store, Leadership* leadership)
+    : c_(community),
+      server_(std::move(server)),
+      rooms_(rooms),
+      store_(store ? std::move(store) : std::make_unique<MemoryRosterStore>()),
+      leadership_(leadership ? *leadership : sole_node_),
+      health_(timings) {}
 
 void VoiceRooms::require_media_server() const {
     if (!server_) {
@@ -66,19 +72,35 @@ void VoiceRooms::check_media(std::chrono::steady_clock::time_point now) {
 
 void VoiceRooms::media_answered(bool answered, std::chrono::steady_clock::time_point now) {
     const auto change = answered ? health_.answered() : health_.failed(now);
-    if (change == MediaHealth::Change::forget_rosters) forget_unconfirmable();
+    if (change == MediaHealth::Change::forget_rosters)
+        lead([this](bool) { forget_unconfirmable(); });
     if (change == MediaHealth::Change::answering_again) reconcile();
 }
 
+void VoiceRooms::lead(std::function<void(bool)> act) {
+    // Its listing would come from a media server that does not answer: in a cluster the node
+    // stops asking for the lease, which passes to a node whose media server answers.
+    if (&leadership_ != &sole_node_ && !health_.available(std::chrono::steady_clock::now())) return;
+    leadership_.if_leading(std::move(act));
+}
+
 void VoiceRooms::forget_unconfirmable() {
-    for (const auto& entry : rosters_.all()) {
+    for (const auto& entry : store_->view().all()) {
         if (entry.session_id.empty()) continue;  // admitted only: expires by itself
         // Not removed through the room API: nobody answers it, and a client that reconnects to
         // the returning server must keep its session.
-        rosters_.remove(entry.user_id);
         offline_since_.erase(entry.user_id);
-        announce(entry, "left");
+        store_->depart(entry.room_id, entry.user_id, entry.session_id,
+                       [this](auto gone) { announce_gone(gone); });
     }
+}
+
+void VoiceRooms::announce_gone(const std::optional<RosterEntry>& gone) {
+    if (gone) announce(*gone, "left");
+}
+
+void VoiceRooms::end_replaced(const RoomRef& room, const std::optional<RosterEntry>& replaced) {
+    if (replaced && !is_in(&*replaced, room)) end_session(*replaced);
 }
 
 VoiceRooms::Standing VoiceRooms::standing_of(const RoomRef& room, const std::string& user_id) {
@@ -168,7 +190,7 @@ nlohmann::json VoiceRooms::conversation_participants(const std::string& conversa
 
 nlohmann::json VoiceRooms::present_in(const std::string& room_id, const std::string& except) const {
     nlohmann::json participants = nlohmann::json::array();
-    for (const auto& other : rosters_.in_room(room_id)) {
+    for (const auto& other : store_->view().in_room(room_id)) {
         if (other.user_id != except && !other.session_id.empty())
             participants.push_back(participant_record(other));
     }
@@ -184,15 +206,8 @@ nlohmann::json VoiceRooms::join_room(const RoomRef& room, const std::string& use
         throw ApiError(admission.status, admission.refusal, refusal_text(admission));
     auto entry = entry_for(room, standing, user_id);
     offline_since_.erase(user_id);
-
-    // The same room again (a reload, a second client): keep the confirmed session until the new
-    // client's participant replaces it, so the roster does not flicker.
-    if (const auto* current = rosters_.find(user_id); is_in(current, room)) {
-        entry.session_id = current->session_id;
-    }
-    if (const auto replaced = rosters_.admit(entry); replaced && !is_in(&*replaced, room)) {
-        end_session(*replaced);
-    }
+    // The same room again (a reload, a second client) keeps the confirmed session meanwhile.
+    store_->admit(entry, [this, room](auto replaced) { end_replaced(room, replaced); });
 
     TokenRequest token;
     token.identity = user_id;
@@ -213,9 +228,11 @@ nlohmann::json VoiceRooms::join_room(const RoomRef& room, const std::string& use
 }
 
 void VoiceRooms::leave_room(const RoomRef& room, const std::string& user_id) {
-    if (!is_in(rosters_.find(user_id), room)) return;
-    const auto removed = rosters_.remove(user_id);
-    end_session(*removed);
+    // Decided by the store, not this node's copy: a join through another node a moment ago may
+    // not have reached the copy yet.
+    store_->leave(room.id, user_id, [this](auto removed) {
+        if (removed) end_session(*removed);
+    });
 }
 
 void VoiceRooms::end_session(const RosterEntry& entry) {
@@ -276,10 +293,10 @@ void VoiceRooms::adopt(const RoomRef& room, const MediaParticipant& participant)
         return;
     }
     entry.session_id = participant.session_id;
-    if (const auto replaced = rosters_.admit(entry); replaced && !is_in(&*replaced, room)) {
-        end_session(*replaced);
-    }
-    announce(entry, "joined");
+    store_->admit(entry, [this, room, entry](auto replaced) {
+        end_replaced(room, replaced);
+        announce(entry, "joined");
+    });
 }
 
 void VoiceRooms::on_media_event(const nlohmann::json& event) {
@@ -298,23 +315,17 @@ void VoiceRooms::on_media_event(const nlohmann::json& event) {
 
     if (kind == "participant_joined") {
         if (participant.identity.empty() || participant.session_id.empty()) return;
-        const auto* current = rosters_.find(participant.identity);
-        if (!is_in(current, *ref)) return adopt(*ref, participant);
-        const bool was_visible = !current->session_id.empty();
-        if (rosters_.confirm(ref->id, participant.identity, participant.session_id) &&
-            !was_visible) {
-            announce(*rosters_.find(participant.identity), "joined");
-        }
+        if (!is_in(store_->view().find(participant.identity), *ref))
+            return adopt(*ref, participant);
+        confirm(*ref, participant);
     } else if (kind == "participant_left" || kind == "participant_connection_aborted") {
-        if (const auto gone =
-                rosters_.depart(ref->id, participant.identity, participant.session_id)) {
-            announce(*gone, "left");
-        }
+        store_->depart(ref->id, participant.identity, participant.session_id,
+                       [this](auto gone) { announce_gone(gone); });
     } else if (kind == "room_finished") {
-        for (const auto& entry : rosters_.in_room(ref->id)) {
+        for (const auto& entry : store_->view().in_room(ref->id)) {
             if (entry.session_id.empty()) continue;  // admitted, about to connect
-            rosters_.remove(entry.user_id);
-            announce(entry, "left");
+            store_->depart(entry.room_id, entry.user_id, entry.session_id,
+                           [this](auto gone) { announce_gone(gone); });
         }
     }
 }
@@ -329,12 +340,11 @@ void VoiceRooms::apply_listing(
         for (const auto& p : room.participants) {
             if (p.identity.empty() || p.session_id.empty()) continue;
             present.emplace_back(p.identity, p.session_id);
-            const auto* current = rosters_.find(p.identity);
+            const auto* current = store_->view().find(p.identity);
             const bool here = is_in(current, *ref);
             if (here && current->session_id == p.session_id) continue;
             if (here && current->session_id.empty()) {
-                rosters_.confirm(ref->id, p.identity, p.session_id);
-                announce(*rosters_.find(p.identity), "joined");
+                confirm(*ref, p);
                 continue;
             }
             if (here) continue;                                    // a newer session
@@ -348,17 +358,27 @@ void VoiceRooms::apply_listing(
             present.end()) {
             continue;
         }
-        const auto* current = rosters_.find(user_id);
+        const auto* current = store_->view().find(user_id);
         if (!current || current->session_id != session_id) continue;
-        const auto gone = rosters_.remove(user_id);
-        announce(*gone, "left");
+        store_->depart(current->room_id, user_id, session_id,
+                       [this](auto gone) { announce_gone(gone); });
     }
 }
 
+void VoiceRooms::confirm(const RoomRef& room, const MediaParticipant& participant) {
+    store_->confirm(room.id, participant.identity, participant.session_id, [this](auto visible) {
+        if (visible) announce(*visible, "joined");
+    });
+}
+
 void VoiceRooms::reconcile() {
+    lead([this](bool) { read_listing(); });
+}
+
+void VoiceRooms::read_listing() {
     if (!rooms_) return;
     std::vector<std::pair<std::string, std::string>> known;
-    for (const auto& entry : rosters_.all()) {
+    for (const auto& entry : store_->view().all()) {
         if (!entry.session_id.empty()) known.emplace_back(entry.user_id, entry.session_id);
     }
     rooms_->list_rooms([this, known = std::move(known)](auto rooms) {
@@ -368,7 +388,7 @@ void VoiceRooms::reconcile() {
 
 void VoiceRooms::user_offline(const std::string& user_id,
                               std::chrono::steady_clock::time_point now) {
-    if (rosters_.find(user_id)) offline_since_[user_id] = now;
+    if (store_->view().find(user_id)) offline_since_[user_id] = now;
 }
 
 void VoiceRooms::user_online(const std::string& user_id) {
@@ -376,28 +396,44 @@ void VoiceRooms::user_online(const std::string& user_id) {
 }
 
 void VoiceRooms::sweep(std::chrono::steady_clock::time_point now) {
-    rosters_.expire_unconfirmed(now, kUnconfirmedGrace);
+    end_absent_sessions(now);
+    lead([this, now](bool taken_over) {
+        recheck_everyone(now);
+        if (taken_over) read_listing();
+    });
+}
+
+void VoiceRooms::end_absent_sessions(std::chrono::steady_clock::time_point now) {
     for (auto it = offline_since_.begin(); it != offline_since_.end();) {
         if (now - it->second < kHubAbsenceGrace) {
             ++it;
             continue;
         }
-        if (const auto gone = rosters_.remove(it->first)) end_session(*gone);
+        if (const auto* entry = store_->view().find(it->first)) {
+            store_->leave(entry->room_id, entry->user_id, [this](auto gone) {
+                if (gone) end_session(*gone);
+            });
+        }
         it = offline_since_.erase(it);
     }
-    for (const auto& entry : rosters_.all()) {
+}
+
+void VoiceRooms::recheck_everyone(std::chrono::steady_clock::time_point now) {
+    store_->expire_unconfirmed(now, kUnconfirmedGrace, [](auto) {});
+    for (const auto& entry : store_->view().all()) {
         const auto standing = standing_of({entry.scope, entry.room_id}, entry.user_id);
         if (!standing.admission.admitted()) {
-            rosters_.remove(entry.user_id);
-            end_session(entry);
+            store_->leave(entry.room_id, entry.user_id, [this](auto gone) {
+                if (gone) end_session(*gone);
+            });
             continue;
         }
         // Pushed once the session exists; until then the grant's own rights hold.
         const auto& admission = standing.admission;
         if (!entry.session_id.empty() && (admission.can_publish != entry.can_publish ||
                                           admission.can_share_screen != entry.can_share_screen)) {
-            rosters_.set_can_publish(entry.user_id, admission.can_publish,
-                                     admission.can_share_screen);
+            store_->set_can_publish(entry.user_id, admission.can_publish,
+                                    admission.can_share_screen);
             if (rooms_) {
                 rooms_->set_can_publish(room_name(entry.scope, entry.room_id), entry.user_id,
                                         admission.can_publish, admission.can_share_screen);

@@ -12,6 +12,8 @@ std::vector<RosterEntry>::iterator VoiceRosters::find_mutable(const std::string&
 std::optional<RosterEntry> VoiceRosters::admit(RosterEntry entry) {
     std::optional<RosterEntry> replaced;
     if (auto it = find_mutable(entry.user_id); it != entries_.end()) {
+        if (entry.session_id.empty() && it->room_id == entry.room_id)
+            entry.session_id = it->session_id;
         replaced = std::move(*it);
         entries_.erase(it);
     }
@@ -67,6 +69,22 @@ void VoiceRosters::set_can_publish(const std::string& user_id, bool can_publish,
         it->can_publish = can_publish;
         it->can_share_screen = can_share_screen;
     }
+}
+
+void VoiceRosters::put(RosterEntry entry) {
+    if (auto it = find_mutable(entry.user_id); it != entries_.end()) entries_.erase(it);
+    const auto at =
+        std::upper_bound(entries_.begin(), entries_.end(), entry.order,
+                         [](std::uint64_t order, const RosterEntry& e) { return order < e.order; });
+    next_order_ = std::max(next_order_, entry.order + 1);
+    entries_.insert(at, std::move(entry));
+}
+
+void VoiceRosters::replace_all(std::vector<RosterEntry> entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const RosterEntry& a, const RosterEntry& b) { return a.order < b.order; });
+    entries_ = std::move(entries);
+    if (!entries_.empty()) next_order_ = std::max(next_order_, entries_.back().order + 1);
 }
 
 const RosterEntry* VoiceRosters::find(const std::string& user_id) const {

@@ -36,7 +36,9 @@ struct RosterEntry {
 class VoiceRosters {
   public:
     // The user enters the entry's room; any earlier entry of the user (another room or the same
-    // one) is replaced. Returns the replaced entry.
+    // one) is replaced. Returns the replaced entry. A join grant (no session yet) for the room the
+    // user is already in keeps the confirmed session until the new client's participant replaces
+    // it, so the roster does not flicker on a reload or a second client.
     std::optional<RosterEntry> admit(RosterEntry entry);
 
     // The media server reports the participant in a room. Returns true when the entry
@@ -58,6 +60,11 @@ class VoiceRosters {
                                                 std::chrono::steady_clock::duration grace);
 
     void set_can_publish(const std::string& user_id, bool can_publish, bool can_share_screen);
+
+    // A copy kept in step with a shared store: the entry as the store holds it (its join order
+    // included) replaces the user's entry; `replace_all` takes the store's whole state.
+    void put(RosterEntry entry);
+    void replace_all(std::vector<RosterEntry> entries);
 
     const RosterEntry* find(const std::string& user_id) const;
     std::vector<RosterEntry> in_room(const std::string& room_id) const;

@@ -8,6 +8,7 @@
 #include "voice/conversation_call_routes.hpp"
 #include "voice/media_tokens.hpp"
 #include "voice/room_service_client.hpp"
+#include "voice/roster_sharing.hpp"
 #include "voice/voice_rooms.hpp"
 
 namespace murmika::voice {
@@ -23,10 +24,15 @@ using http::Response;
 
 struct VoiceArea {
     VoiceArea(servers::CommunityContext& community, const std::optional<MediaServer>& server,
-              boost::asio::io_context* io)
+              boost::asio::io_context* io, const std::optional<VoiceSharing>& shared)
         : client(server && io ? std::make_unique<RoomServiceClient>(*io, *server) : nullptr),
-          rooms(community, server, client.get()) {
+          sharing(shared && server && io
+                      ? std::make_unique<RosterSharing>(*io, shared->redis, shared->node_id)
+                      : nullptr),
+          rooms(community, server, client.get(), {}, sharing ? sharing->make_store() : nullptr,
+                sharing ? &sharing->leadership() : nullptr) {
         if (server && io) timer.emplace(*io);
+        if (sharing) sharing->start();
     }
 
     void schedule() {
@@ -47,6 +53,7 @@ struct VoiceArea {
     }
 
     std::unique_ptr<RoomServiceClient> client;
+    std::unique_ptr<RosterSharing> sharing;  // a node of a cluster: rosters in Redis
     VoiceRooms rooms;
     std::optional<boost::asio::steady_timer> timer;
     std::chrono::steady_clock::time_point last_listing = std::chrono::steady_clock::now();
@@ -56,10 +63,10 @@ struct VoiceArea {
 
 void register_voice_routes(http::Router& router, servers::CommunityContext& community,
                            const std::optional<MediaServer>& server, boost::asio::io_context* io,
-                           hub::Hub& hub) {
+                           hub::Hub& hub, const std::optional<VoiceSharing>& sharing) {
     // Lives as long as the process: routes and timers keep references to it.
     static std::unique_ptr<VoiceArea> area;
-    area = std::make_unique<VoiceArea>(community, server, io);
+    area = std::make_unique<VoiceArea>(community, server, io, sharing);
     auto& rooms = area->rooms;
     // A forced move needs to know where the member is connected now.
     community.voice_channel_of = [&rooms](
@@ -102,7 +109,15 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
     hub.on_user_offline([&rooms](const std::string& user_id) {
         rooms.user_offline(user_id, std::chrono::steady_clock::now());
     });
-    hub.on_user_online([&rooms](const std::string& user_id) { rooms.user_online(user_id); });
+    hub.on_user_online([&rooms, sharing = area->sharing.get()](const std::string& user_id) {
+        rooms.user_online(user_id);
+        if (sharing && rooms.rosters().find(user_id)) sharing->user_back(user_id);
+    });
+    if (area->sharing) {
+        area->sharing->on_user_back = [&rooms](const std::string& user_id) {
+            rooms.user_online(user_id);
+        };
+    }
 
     if (server && io) {
         // Rosters after a restart: whoever the media server still holds.

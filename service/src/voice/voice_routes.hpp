@@ -11,6 +11,7 @@
 #include <boost/asio/io_context.hpp>
 #include <optional>
 
+#include "backplane/redis_url.hpp"
 #include "http/router.hpp"
 #include "hub/hub.hpp"
 #include "servers/community_context.hpp"
@@ -18,8 +19,16 @@
 
 namespace murmika::voice {
 
+// Where the rosters are shared, for a node of a cluster.
+struct VoiceSharing {
+    backplane::RedisEndpoint redis;
+    std::string node_id;  // this node's name among the others (the lease's holder)
+};
+
+// With `sharing` the rosters live in Redis and one node at a time does the upkeep; without it
+// they are this node's alone.
 void register_voice_routes(http::Router& router, servers::CommunityContext& community,
                            const std::optional<MediaServer>& server, boost::asio::io_context* io,
-                           hub::Hub& hub);
+                           hub::Hub& hub, const std::optional<VoiceSharing>& sharing = {});
 
 }  // namespace murmika::voice
