@@ -91,7 +91,7 @@ TEST_F(UploadsObjectStoreTest, TheFormIsTheStoresAndTheServiceTakesNoPosts) {
 TEST_F(UploadsObjectStoreTest, TheFirstTakeConfirmsOnceAndLaterTakesReadTheRecord) {
     const auto s = session();
     bucket->answer = objects::Confirmation::confirmed;
-    bucket->held = {7, "text/html"};
+    bucket->held = {7, "Text/HTML; charset=utf-8"};  // as some stores give it back
     EXPECT_EQ(take_status(s.object_key, "someone-else"), 400);
     EXPECT_EQ(bucket->confirmations, 0) << "nobody else's take touches the store";
     const auto object = service->take(s.object_key, owner, "attachment");
@@ -124,6 +124,11 @@ TEST_F(UploadsObjectStoreTest, WhatTheStoreHoldsMustMatchTheSession) {
         {"larger than announced", objects::Confirmation::confirmed, {11, "text/html"}, 400, true},
         {"empty", objects::Confirmation::confirmed, {0, "text/html"}, 400, true},
         {"other type", objects::Confirmation::confirmed, {5, "image/svg+xml"}, 400, true},
+        {"other type with a charset",
+         objects::Confirmation::confirmed,
+         {5, "text/plain;charset=UTF-8"},
+         400,
+         true},
     };
     for (const auto& c : cases) {
         const auto s = session();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <boost/asio/io_context.hpp>
 #include <nlohmann/json.hpp>
 
 #include "auth/base64url.hpp"
@@ -13,6 +14,7 @@
 #include "users/user_repository.hpp"
 #include "voice/media_tokens.hpp"
 #include "voice/voice_rooms.hpp"
+#include "voice/voice_routes.hpp"
 
 namespace {
 
@@ -494,6 +496,19 @@ TEST_F(VoiceTest, InAClusterANodeWhoseMediaServerIsSilentLeavesTheUpkeepToOthers
     rooms->check_media(now + std::chrono::seconds(1));
     EXPECT_EQ(leadership.asked, 2);
     EXPECT_EQ(roster(voice_channel), std::vector<std::string>{member});
+}
+
+TEST_F(VoiceTest, TheVoiceAreaEndsWithTheEventLoopItRunsOn) {
+    // Its upkeep timer and room-API client belong to the loop; they must not outlive it (the
+    // service's loop ends before the process does). Under the sanitizers a timer left behind is
+    // a use after free when the next area replaces it or the process exits.
+    hub::Hub hub;
+    for (int run = 0; run < 2; ++run) {
+        http::Router router;
+        boost::asio::io_context io;
+        voice::register_voice_routes(router, *context, kMedia, &io, hub);
+        io.run_for(std::chrono::milliseconds(20));
+    }
 }
 
 TEST_F(VoiceTest, VoiceStateShowsOnlyChannelsTheCallerMaySee) {

@@ -223,9 +223,12 @@ std::optional<StoredObject> UploadService::confirm_pending(const std::string& ob
         case objects::Confirmation::confirmed:
             break;
     }
-    // The store enforced the policy already; a store that did not is caught here.
+    // The store enforced the policy already; a store that did not is caught here. Some stores
+    // add parameters (a charset) to the type they were given.
+    const auto stored_type =
+        std::string_view(facts.content_type).substr(0, facts.content_type.find(';'));
     if (facts.size_bytes <= 0 || facts.size_bytes > max_bytes ||
-        lower(facts.content_type) != object.content_type) {
+        lower(stored_type) != object.content_type) {
         store_->remove(object_key);
         return std::nullopt;
     }

@@ -59,15 +59,37 @@ struct VoiceArea {
     std::chrono::steady_clock::time_point last_listing = std::chrono::steady_clock::now();
 };
 
+// Keeps the area as long as the event loop it runs on: its timers and Redis connections belong to
+// that loop, so they must go when the loop shuts down (this service first, the loop's own after),
+// not at the process's exit once the loop is gone.
+class AreaOnLoop final : public boost::asio::execution_context::service {
+  public:
+    static boost::asio::execution_context::id id;
+    explicit AreaOnLoop(boost::asio::execution_context& loop) : service(loop) {}
+    std::unique_ptr<VoiceArea> area;
+
+  private:
+    void shutdown() override { area.reset(); }
+};
+boost::asio::execution_context::id AreaOnLoop::id;
+
+// Where the area lives: with its event loop, or (no loop: tests) as long as the process.
+VoiceArea& keep_area(std::unique_ptr<VoiceArea> area, boost::asio::io_context* io) {
+    static std::unique_ptr<VoiceArea> without_loop;
+    // Added after the area made its timers and sockets, so it is shut down before their services.
+    auto& slot = io ? boost::asio::use_service<AreaOnLoop>(*io).area : without_loop;
+    slot = std::move(area);
+    return *slot;
+}
+
 }  // namespace
 
 void register_voice_routes(http::Router& router, servers::CommunityContext& community,
                            const std::optional<MediaServer>& server, boost::asio::io_context* io,
                            hub::Hub& hub, const std::optional<VoiceSharing>& sharing) {
-    // Lives as long as the process: routes and timers keep references to it.
-    static std::unique_ptr<VoiceArea> area;
-    area = std::make_unique<VoiceArea>(community, server, io, sharing);
-    auto& rooms = area->rooms;
+    // Routes and timers keep references to it: it lives as long as the event loop.
+    auto& area = keep_area(std::make_unique<VoiceArea>(community, server, io, sharing), io);
+    auto& rooms = area.rooms;
     // A forced move needs to know where the member is connected now.
     community.voice_channel_of = [&rooms](
                                      const std::string& server_id,
@@ -109,12 +131,12 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
     hub.on_user_offline([&rooms](const std::string& user_id) {
         rooms.user_offline(user_id, std::chrono::steady_clock::now());
     });
-    hub.on_user_online([&rooms, sharing = area->sharing.get()](const std::string& user_id) {
+    hub.on_user_online([&rooms, sharing = area.sharing.get()](const std::string& user_id) {
         rooms.user_online(user_id);
         if (sharing && rooms.rosters().find(user_id)) sharing->user_back(user_id);
     });
-    if (area->sharing) {
-        area->sharing->on_user_back = [&rooms](const std::string& user_id) {
+    if (area.sharing) {
+        area.sharing->on_user_back = [&rooms](const std::string& user_id) {
             rooms.user_online(user_id);
         };
     }
@@ -122,7 +144,7 @@ void register_voice_routes(http::Router& router, servers::CommunityContext& comm
     if (server && io) {
         // Rosters after a restart: whoever the media server still holds.
         rooms.reconcile();
-        area->schedule();
+        area.schedule();
     }
 }
 
