@@ -23,21 +23,15 @@ using accounts::SignInThrottle;
 
 namespace {
 
-class SharedSignIn : public ::testing::Test {
+class SharedSignIn : public test_support::TwoRedisNodes {
   protected:
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
-        std::string why_not;
-        server = test_support::PrivateRedis::start(why_not);
-        if (!server) GTEST_SKIP() << "no private Redis server: " << why_not;
-        auto nodes = test_support::connect_nodes(io, *server, 2);
-        redis_a = std::move(nodes[0]);
-        redis_b = std::move(nodes[1]);
+        TwoRedisNodes::SetUp();
+        if (IsSkipped()) return;
         node_a = accounts::make_shared_sign_in_throttle(*redis_a, io);
         node_b = accounts::make_shared_sign_in_throttle(*redis_b, io);
     }
-
-    bool run_until(const std::function<bool()>& done) { return test_support::run_until(io, done); }
 
     SignInThrottle::Admission admit(SignInThrottle& node, const std::string& account,
                                     const std::string& address) {
@@ -67,10 +61,6 @@ class SharedSignIn : public ::testing::Test {
         settle();
     }
 
-    boost::asio::io_context io{1};
-    std::unique_ptr<test_support::PrivateRedis> server;
-    std::unique_ptr<backplane::RedisConnection> redis_a;
-    std::unique_ptr<backplane::RedisConnection> redis_b;
     std::unique_ptr<SignInThrottle> node_a;
     std::unique_ptr<SignInThrottle> node_b;
 };

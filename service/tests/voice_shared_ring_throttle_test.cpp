@@ -19,20 +19,14 @@ using namespace murmika;
 
 namespace {
 
-class SharedRings : public ::testing::Test {
+class SharedRings : public test_support::TwoRedisNodes {
   protected:
     void SetUp() override {
-        std::string why_not;
-        server = test_support::PrivateRedis::start(why_not);
-        if (!server) GTEST_SKIP() << "no private Redis server: " << why_not;
-        auto nodes = test_support::connect_nodes(io, *server, 2);
-        redis_a = std::move(nodes[0]);
-        redis_b = std::move(nodes[1]);
+        TwoRedisNodes::SetUp();
+        if (IsSkipped()) return;
         node_a = voice::make_shared_ring_throttle(*redis_a, limits);
         node_b = voice::make_shared_ring_throttle(*redis_b, limits);
     }
-
-    bool run_until(const std::function<bool()>& done) { return test_support::run_until(io, done); }
 
     std::optional<std::chrono::seconds> wait(voice::RingThrottle& node, const char* caller) {
         bool answered = false;
@@ -51,10 +45,6 @@ class SharedRings : public ::testing::Test {
     }
 
     const voice::RingLimits limits{3, std::chrono::seconds(60)};
-    boost::asio::io_context io{1};
-    std::unique_ptr<test_support::PrivateRedis> server;
-    std::unique_ptr<backplane::RedisConnection> redis_a;
-    std::unique_ptr<backplane::RedisConnection> redis_b;
     std::unique_ptr<voice::RingThrottle> node_a;
     std::unique_ptr<voice::RingThrottle> node_b;
 };

@@ -34,20 +34,20 @@ std::string key_for(const std::string& user) {
 
 }  // namespace
 
-SharedPreviewGate::SharedPreviewGate(backplane::RedisConnection& redis,
-                                     boost::asio::io_context& io, std::size_t per_user)
+SharedPreviewGate::SharedPreviewGate(backplane::RedisConnection& redis, boost::asio::io_context& io,
+                                     std::size_t per_user)
     : redis_(redis), io_(io), per_user_(per_user) {}
 
 void SharedPreviewGate::take(const std::string& user, std::function<void(bool)> admitted) {
     const auto forget_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(kForgetAfter).count();
-    redis_.command({"EVAL", kTake, "1", key_for(user), std::to_string(per_user_),
-                    std::to_string(forget_ms)},
-                   [admitted = std::move(admitted)](const RedisResult& result) {
-                       // Without Redis this node's own limit still holds.
-                       admitted(!result.ok() || result.reply().kind != RedisReply::Kind::integer ||
-                                result.reply().integer == 1);
-                   });
+    redis_.command(
+        {"EVAL", kTake, "1", key_for(user), std::to_string(per_user_), std::to_string(forget_ms)},
+        [admitted = std::move(admitted)](const RedisResult& result) {
+            // Without Redis this node's own limit still holds.
+            admitted(!result.ok() || result.reply().kind != RedisReply::Kind::integer ||
+                     result.reply().integer == 1);
+        });
 }
 
 void SharedPreviewGate::give_back(const std::string& user) {

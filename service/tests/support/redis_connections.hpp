@@ -1,11 +1,14 @@
 #pragma once
 
-// Command connections to a test's private Redis, one per pretend node, connected before use.
+// Command connections to a test's private Redis, one per pretend node, connected before use;
+// and a fixture of two such nodes (skipped where no Redis server can run).
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "backplane/redis_connection.hpp"
@@ -30,5 +33,25 @@ inline std::vector<std::unique_ptr<backplane::RedisConnection>> connect_nodes(
     }));
     return nodes;
 }
+
+class TwoRedisNodes : public ::testing::Test {
+  protected:
+    // Subclasses call this first and return when the test was skipped.
+    void SetUp() override {
+        std::string why_not;
+        server = PrivateRedis::start(why_not);
+        if (!server) GTEST_SKIP() << "no private Redis server: " << why_not;
+        auto nodes = connect_nodes(io, *server, 2);
+        redis_a = std::move(nodes[0]);
+        redis_b = std::move(nodes[1]);
+    }
+
+    bool run_until(const std::function<bool()>& done) { return test_support::run_until(io, done); }
+
+    boost::asio::io_context io{1};
+    std::unique_ptr<PrivateRedis> server;
+    std::unique_ptr<backplane::RedisConnection> redis_a;
+    std::unique_ptr<backplane::RedisConnection> redis_b;
+};
 
 }  // namespace murmika::test_support
