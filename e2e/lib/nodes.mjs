@@ -12,7 +12,8 @@ import { startService } from './service.mjs';
  * @param {{ count?: number, database: string, backplane: string, options?: object }} settings
  *   database: a URL from postgres.mjs; backplane: a URL from redis.mjs; options: passed to
  *   every startService.
- * @returns {Promise<{ nodes: Awaited<ReturnType<typeof startService>>[], stop: () => Promise<void> }>}
+ * @returns {Promise<{ nodes: Awaited<ReturnType<typeof startService>>[], secretsDir: string,
+ *                     stop: () => Promise<void> }>}
  */
 export async function startNodes({ count = 2, database, backplane, options = {} }) {
   const secrets = await mkdtemp(path.join(tmpdir(), 'murmika-secrets-'));
@@ -31,5 +32,5 @@ export async function startNodes({ count = 2, database, backplane, options = {} 
     await removeAll();
     throw error;
   }
-  return { nodes, stop: removeAll };
+  return { nodes, secretsDir: secrets, stop: removeAll };
 }
