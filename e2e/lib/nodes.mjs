@@ -9,13 +9,14 @@ import path from 'node:path';
 import { startService } from './service.mjs';
 
 /**
- * @param {{ count?: number, database: string, backplane: string, options?: object }} settings
+ * @param {{ count?: number, database: string, backplane: string, options?: object,
+ *            cpus?: string[] }} settings
  *   database: a URL from postgres.mjs; backplane: a URL from redis.mjs; options: passed to
- *   every startService.
+ *   every startService; cpus: node i runs on the cores cpus[i] (see startService).
  * @returns {Promise<{ nodes: Awaited<ReturnType<typeof startService>>[], secretsDir: string,
  *                     stop: () => Promise<void> }>}
  */
-export async function startNodes({ count = 2, database, backplane, options = {} }) {
+export async function startNodes({ count = 2, database, backplane, options = {}, cpus = [] }) {
   const secrets = await mkdtemp(path.join(tmpdir(), 'murmika-secrets-'));
   const args = [...(options.args ?? []), '--secrets-dir', secrets];
   // One after another: the first applies the database's migrations (and makes the keys).
@@ -26,7 +27,7 @@ export async function startNodes({ count = 2, database, backplane, options = {} 
   };
   try {
     for (let i = 0; i < count; i += 1) {
-      nodes.push(await startService({ ...options, args, database, backplane }));
+      nodes.push(await startService({ ...options, args, database, backplane, cpus: cpus[i] ?? options.cpus }));
     }
   } catch (error) {
     await removeAll();

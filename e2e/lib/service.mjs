@@ -23,7 +23,7 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *           port?: number, accessLog?: boolean, descriptorLimit?: number,
  *           allowPrivateLinkPreviews?: boolean,
  *           livekit?: { url: string, key: string, secret: string }, database?: string,
- *           backplane?: string, args?: string[],
+ *           backplane?: string, args?: string[], cpus?: string,
  *           objects?: { url: string, env: Record<string, string> } }} [options]
  *   dataDir: reuse a directory (it is then left in place on stop); port: 0 picks a free one;
  *   accessLog: one log line per request (off, as under `make run`);
@@ -34,6 +34,8 @@ export const testDatabase = process.env.MURMIKA_E2E_DATABASE === 'postgresql' ? 
  *   postgres.mjs; passed in the environment, as a password would be;
  *   backplane: the Redis URL that joins this node to the others (see redis.mjs, nodes.mjs);
  *   args: further command-line options (a node of a cluster: --node-id, --secrets-dir, ...).
+ *   cpus: the cores the service may run on, as taskset takes them ('0-1'): a node the size of
+ *   a fixed machine, for the benches.
  *   objects: an S3 store for the files (see objects.mjs): its URL and the keys' environment.
  * @returns {Promise<{ origin: string, dataDir: string, pid: number, output: () => string,
  *                     stop: (options?: { keepData?: boolean, signal?: string }) =>
@@ -54,6 +56,7 @@ export async function startService({
   backplane,
   args: extraArgs = [],
   objects,
+  cpus,
 } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'murmika-service-')));
@@ -78,12 +81,14 @@ export async function startService({
   if (location) env.MURMIKA_DATABASE_URL = location;
   if (backplane) env.MURMIKA_BACKPLANE_URL = backplane;
   if (objects) Object.assign(env, objects.env);
+  // taskset and the shell both exec what they run, so the child's pid stays the service's.
+  const command = cpus ? ['taskset', '-c', String(cpus), serviceBinary, ...args] : [serviceBinary, ...args];
   const child = descriptorLimit
-    ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, serviceBinary, ...args], {
+    ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(descriptorLimit)} && exec "$0" "$@"`, ...command], {
         stdio: ['ignore', 'pipe', 'pipe'],
         env,
       })
-    : spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
+    : spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'], env });
   let stdout = '';
   let stderr = '';
   child.stderr.on('data', (chunk) => {

@@ -1,27 +1,32 @@
 // Hub deliveries/s at saturation with two service nodes on a Redis backplane against one node
 // alone, in the same run on the same PostgreSQL server. The receivers are members online over
 // several client processes (hubReceivers.mjs), split evenly over the nodes; the writers post as
-// fast as the service answers, split over the nodes too. The baseline is one node without a
-// backplane, as a single node runs; one node on the backplane shows what Redis itself costs.
-import { loadavg } from 'node:os';
+// fast as the service answers from several processes too (hubWriters.mjs), split over the nodes.
+// The baseline is one node without a backplane, as a single node runs; one node on the backplane
+// shows what Redis itself costs. Each node is a machine of its own: pinned to its own cores, the
+// same count for every node, with PostgreSQL, Redis, the writers and the receivers on the rest,
+// so the nodes run out before the load does (see corePlan).
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { availableParallelism, loadavg } from 'node:os';
 import path from 'node:path';
-import { performance } from 'node:perf_hooks';
 
-import { api, registerUser } from '../../e2e/lib/accounts.mjs';
+import { registerUser } from '../../e2e/lib/accounts.mjs';
 import { startNodes } from '../../e2e/lib/nodes.mjs';
 import { postgresMissing, startPostgres } from '../../e2e/lib/postgres.mjs';
 import { redisMissing, startRedis } from '../../e2e/lib/redis.mjs';
 import { startService } from '../../e2e/lib/service.mjs';
 import { accessKey, addMembers, createServer, ms, postgresql, tokenFor } from './benchCommunity.mjs';
 import { Crowd } from './hubCrowd.mjs';
+import { Flood } from './hubFlood.mjs';
 import { treeUsage } from './processCpu.mjs';
 
 const PROCESSES = Number(process.env.BENCH_RECEIVER_PROCESSES ?? 12);
 const MEMBERS = Number(process.env.BENCH_MEMBERS ?? 2000);
 const WRITERS = Number(process.env.BENCH_WRITERS ?? 16);
+const WRITER_PROCESSES = Number(process.env.BENCH_WRITER_PROCESSES ?? 4);
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 4);
 
-const now = () => performance.timeOrigin + performance.now();
 const load = () =>
   loadavg()
     .map((l) => l.toFixed(2))
@@ -34,28 +39,32 @@ function freshDatabase(postgres) {
   return url;
 }
 
-const stamped = (run) => `bench ${run} ${Math.round(now() * 1000)}`;
-
-// WRITERS loops, each posting through node i % nodes and waiting for its answer.
-async function flood(origins, token, channel, run) {
-  let accepted = 0;
-  let refused = 0;
-  const deadline = performance.now() + SECONDS * 1000;
-  const writer = async (origin) => {
-    while (performance.now() < deadline) {
-      const sent = await api(origin, `/api/channels/${channel}/messages`, {
-        method: 'POST',
-        token,
-        body: { content: stamped(run) },
-      });
-      if (sent.status === 201) accepted += 1;
-      else refused += 1;
-    }
-  };
-  const started = performance.now();
-  await Promise.all(Array.from({ length: WRITERS }, (_, i) => writer(origins[i % origins.length])));
-  return { accepted, refused, seconds: (performance.now() - started) / 1000 };
+// The cores this process may use (Cpus_allowed_list: "0-7,9,12-14").
+function allowedCores() {
+  const list = /^Cpus_allowed_list:\s*(\S+)/m.exec(readFileSync('/proc/self/status', 'utf8'))?.[1];
+  if (!list) return Array.from({ length: availableParallelism() }, (_, i) => i);
+  return list.split(',').flatMap((range) => {
+    const [from, to = from] = range.split('-').map(Number);
+    return Array.from({ length: to - from + 1 }, (_, i) => from + i);
+  });
 }
+
+// Each node gets a sixth of the cores (BENCH_NODE_CPUS to choose): measured unpinned, one node
+// at saturation keeps about as many cores busy as its 12 receiver processes and writers need
+// together again, so two nodes on a third of the machine leave the load generators twice the
+// room. Below two nodes of one core plus four cores of load, nothing is pinned.
+function corePlan() {
+  const cores = allowedCores();
+  const perNode = Number(process.env.BENCH_NODE_CPUS ?? Math.floor(cores.length / 6));
+  if (perNode < 1 || cores.length - 2 * perNode < 4) return { cores, perNode: 0 };
+  const nodes = [0, 1].map((i) => cores.slice(i * perNode, (i + 1) * perNode).join(','));
+  return { cores, perNode, nodes, load: cores.slice(2 * perNode).join(',') };
+}
+
+const seconds = (pids) => pids.map((pid) => treeUsage(pid).seconds);
+// Cores each process kept busy since `before`, over `wall` seconds.
+const busy = (pids, before, wall) => seconds(pids).map((s, i) => (s - before[i]) / wall);
+const sum = (values) => values.reduce((total, v) => total + v, 0);
 
 async function measure(label, origins, pids, dataDir, secretsDir, database, run) {
   const owner = await registerUser(origins[0]);
@@ -65,27 +74,51 @@ async function measure(label, origins, pids, dataDir, secretsDir, database, run)
     tokenFor(key, id, `${run}m${i}`),
   );
   const crowd = new Crowd(PROCESSES);
+  const flood = new Flood(WRITER_PROCESSES);
   try {
     await crowd.connect(origins, [...tokens, owner.accessToken], server);
     // Subscriptions settle, and a warm-up post shows everyone is reached.
     await new Promise((resolve) => setTimeout(resolve, 500));
     await crowd.count(run);
-    const cpuBefore = pids.map((pid) => treeUsage(pid).seconds);
-    const posted = await flood(origins, owner.accessToken, server.channel, run);
-    const cores = pids.map((pid, i) => (treeUsage(pid).seconds - cpuBefore[i]) / posted.seconds);
+    const groups = { service: pids, receivers: crowd.pids, writers: flood.pids };
+    const before = Object.fromEntries(Object.entries(groups).map(([name, list]) => [name, seconds(list)]));
+    const posted = await flood.flood({
+      origins,
+      token: owner.accessToken,
+      channel: server.channel,
+      run,
+      loops: WRITERS,
+      seconds: SECONDS,
+    });
+    const cpu = Object.fromEntries(
+      Object.entries(groups).map(([name, list]) => [name, busy(list, before[name], posted.seconds)]),
+    );
     const received = await crowd.settle(run, posted.accepted * crowd.size);
-    return { ...posted, ...received, receivers: crowd.size, cores, expected: posted.accepted * crowd.size };
+    return {
+      ...posted,
+      ...received,
+      receivers: crowd.size,
+      cores: cpu.service,
+      cpu,
+      expected: posted.accepted * crowd.size,
+    };
   } finally {
-    await crowd.close();
+    await Promise.all([crowd.close(), flood.close()]);
   }
 }
+
+// A Node process reads on one thread: one near 1.0 core is a ceiling of its own.
+const spread = (label, cores) =>
+  `${label} ${sum(cores).toFixed(1)} cores over ${cores.length} processes (busiest ${Math.max(...cores).toFixed(2)})`;
 
 function line(label, r) {
   return (
     `${label}: ${(r.perSecond / 1000).toFixed(1)}k deliveries/s; ${r.accepted} posts in ${r.seconds.toFixed(1)} s ` +
     `(${(r.accepted / r.seconds).toFixed(0)}/s${r.refused ? `, ${r.refused} refused` : ''}) to ${r.receivers} receivers, ` +
     `${r.deliveries}/${r.expected} delivered${r.closed ? ` (${r.closed} receivers dropped)` : ''}; ` +
-    `post-to-receipt p50 ${ms(r.p50)}, p99 ${ms(r.p99)}; service cores ${r.cores.map((c) => c.toFixed(2)).join(' + ')}`
+    `post-to-receipt p50 ${ms(r.p50)}, p99 ${ms(r.p99)}; service cores ${r.cores.map((c) => c.toFixed(2)).join(' + ')}` +
+    `${plan.perNode ? ` (of ${plan.perNode} each)` : ''}; ${spread('receivers', r.cpu.receivers)}; ` +
+    `${spread('writers', r.cpu.writers)}; ${(r.deliveries / r.messages).toFixed(2)} posts per socket message`
   );
 }
 
@@ -95,6 +128,18 @@ if (missing) {
   process.exit(0);
 }
 console.log(`load average before: ${load()} (the machine's cores are shared)`);
+const plan = corePlan();
+if (plan.perNode) {
+  // PostgreSQL, Redis, the receivers and the writers start from here, so they inherit it.
+  execFileSync('taskset', ['-a', '-p', '-c', plan.load, String(process.pid)], { stdio: 'ignore' });
+  console.log(
+    `${plan.cores.length} cores: each node pinned to ${plan.perNode} (${plan.nodes.join(' and ')}); ` +
+      `PostgreSQL, Redis, ${WRITER_PROCESSES} writer and ${PROCESSES} receiver processes on ${plan.load}`,
+  );
+} else {
+  console.log(`${plan.cores.length} cores: too few for two pinned nodes beside the load; nothing pinned`);
+}
+const nodeCpus = plan.nodes ?? [];
 const postgres = await startPostgres();
 const redis = await startRedis();
 try {
@@ -102,7 +147,7 @@ try {
   let one;
   {
     const database = freshDatabase(postgres);
-    const service = await startService({ database });
+    const service = await startService({ database, cpus: nodeCpus[0] });
     try {
       one = await measure(
         'One',
@@ -122,7 +167,7 @@ try {
   let alone;
   {
     const database = freshDatabase(postgres);
-    const cluster = await startNodes({ count: 1, database, backplane: redis.url });
+    const cluster = await startNodes({ count: 1, database, backplane: redis.url, cpus: nodeCpus });
     try {
       const [node] = cluster.nodes;
       alone = await measure('Alone', [node.origin], [node.pid], node.dataDir, cluster.secretsDir, database, `${run}c`);
@@ -137,7 +182,7 @@ try {
   let two;
   {
     const database = freshDatabase(postgres);
-    const cluster = await startNodes({ database, backplane: redis.url });
+    const cluster = await startNodes({ database, backplane: redis.url, cpus: nodeCpus });
     try {
       const origins = cluster.nodes.map((node) => node.origin);
       const pids = cluster.nodes.map((node) => node.pid);

@@ -82,6 +82,7 @@ export class Crowd {
     };
     return {
       deliveries,
+      messages: answers.reduce((sum, a) => sum + a.messages, 0),
       closed: answers.reduce((sum, a) => sum + a.closed, 0),
       first: Math.min(...answers.map((a) => a.first || Infinity)),
       last: Math.max(...answers.map((a) => a.last)),
@@ -105,11 +106,17 @@ export class Crowd {
     const last = Math.max(...parts.map((p) => p.last));
     return {
       deliveries,
+      messages: parts.reduce((sum, p) => sum + p.messages, 0),
       closed: parts.at(-1).closed,
       perSecond: deliveries / ((last - first) / 1000),
       p50: parts[0].p50,
       p99: parts[0].p99,
     };
+  }
+
+  /** The receiver processes' pids, to read what they cost. */
+  get pids() {
+    return this.workers.map((worker) => worker.pid);
   }
 
   async close() {

@@ -20,6 +20,8 @@ function count(data) {
   const at = now();
   // "content":"bench RUN SENT": a message may carry several records.
   const marker = counting.marker;
+  // Frames the service wrote to a socket while an earlier write was under way go out together.
+  if (data.indexOf(marker) !== -1) counting.messages += 1;
   for (let i = data.indexOf(marker); i !== -1; i = data.indexOf(marker, i + marker.length)) {
     let j = i + marker.length;
     let sent = 0;
@@ -59,18 +61,19 @@ process.on('message', async (command) => {
       marker: Buffer.from(`"content":"bench ${command.run} `),
       histogram: new Uint32Array(BUCKETS),
       deliveries: 0,
+      messages: 0,
       first: 0,
       last: 0,
     };
     process.send({ type: 'counting' });
   } else if (command.type === 'report') {
-    const { histogram, deliveries, first, last } = counting;
+    const { histogram, deliveries, messages, first, last } = counting;
     const closed = sockets.filter((s) => s.readyState !== 1).length;
     // Counting goes on for the same run from zero, so nothing arriving meanwhile is lost.
-    counting = { ...counting, histogram: new Uint32Array(BUCKETS), deliveries: 0, first: 0, last: 0 };
+    counting = { ...counting, histogram: new Uint32Array(BUCKETS), deliveries: 0, messages: 0, first: 0, last: 0 };
     const buckets = [];
     histogram.forEach((n, i) => n && buckets.push([i, n]));
-    process.send({ type: 'report', deliveries, first, last, closed, buckets });
+    process.send({ type: 'report', deliveries, messages, first, last, closed, buckets });
   } else if (command.type === 'close') {
     for (const socket of sockets) socket.terminate();
     process.exit(0);
