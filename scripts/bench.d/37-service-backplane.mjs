@@ -19,7 +19,7 @@ import { startService } from '../../e2e/lib/service.mjs';
 import { accessKey, addMembers, createServer, ms, postgresql, tokenFor } from './benchCommunity.mjs';
 import { Crowd } from './hubCrowd.mjs';
 import { Flood } from './hubFlood.mjs';
-import { treeUsage } from './processCpu.mjs';
+import { threadSeconds, treeUsage } from './processCpu.mjs';
 
 const PROCESSES = Number(process.env.BENCH_RECEIVER_PROCESSES ?? 12);
 const MEMBERS = Number(process.env.BENCH_MEMBERS ?? 2000);
@@ -49,13 +49,13 @@ function allowedCores() {
   });
 }
 
-// Each node gets a sixth of the cores (BENCH_NODE_CPUS to choose): measured unpinned, one node
-// at saturation keeps about as many cores busy as its 12 receiver processes and writers need
-// together again, so two nodes on a third of the machine leave the load generators twice the
-// room. Below two nodes of one core plus four cores of load, nothing is pinned.
+// Each node gets a fifth of the cores (BENCH_NODE_CPUS to choose): at 15 cores, two nodes of 3
+// saturate with the receivers and writers well below their ceiling on the other 9 (two nodes of
+// 2 run as fast; of 4, a tenth faster). Below two nodes of one core plus four cores of load,
+// nothing is pinned.
 function corePlan() {
   const cores = allowedCores();
-  const perNode = Number(process.env.BENCH_NODE_CPUS ?? Math.floor(cores.length / 6));
+  const perNode = Number(process.env.BENCH_NODE_CPUS ?? Math.floor(cores.length / 5));
   if (perNode < 1 || cores.length - 2 * perNode < 4) return { cores, perNode: 0 };
   const nodes = [0, 1].map((i) => cores.slice(i * perNode, (i + 1) * perNode).join(','));
   return { cores, perNode, nodes, load: cores.slice(2 * perNode).join(',') };
@@ -64,6 +64,14 @@ function corePlan() {
 const seconds = (pids) => pids.map((pid) => treeUsage(pid).seconds);
 // Cores each process kept busy since `before`, over `wall` seconds.
 const busy = (pids, before, wall) => seconds(pids).map((s, i) => (s - before[i]) / wall);
+// The busiest thread of each process since `before` (threadSeconds maps), in cores: a node's
+// service thread near 1.0 is its ceiling whatever cores it has.
+const busiestThread = (pids, before, wall) =>
+  pids.map((pid, i) => {
+    let most = 0;
+    for (const [tid, s] of threadSeconds(pid)) most = Math.max(most, s - (before[i].get(tid) ?? 0));
+    return most / wall;
+  });
 const sum = (values) => values.reduce((total, v) => total + v, 0);
 
 async function measure(label, origins, pids, dataDir, secretsDir, database, run) {
@@ -82,6 +90,7 @@ async function measure(label, origins, pids, dataDir, secretsDir, database, run)
     await crowd.count(run);
     const groups = { service: pids, receivers: crowd.pids, writers: flood.pids };
     const before = Object.fromEntries(Object.entries(groups).map(([name, list]) => [name, seconds(list)]));
+    const threadsBefore = pids.map(threadSeconds);
     const posted = await flood.flood({
       origins,
       token: owner.accessToken,
@@ -93,12 +102,14 @@ async function measure(label, origins, pids, dataDir, secretsDir, database, run)
     const cpu = Object.fromEntries(
       Object.entries(groups).map(([name, list]) => [name, busy(list, before[name], posted.seconds)]),
     );
+    const thread = busiestThread(pids, threadsBefore, posted.seconds);
     const received = await crowd.settle(run, posted.accepted * crowd.size);
     return {
       ...posted,
       ...received,
       receivers: crowd.size,
       cores: cpu.service,
+      thread,
       cpu,
       expected: posted.accepted * crowd.size,
     };
@@ -117,7 +128,7 @@ function line(label, r) {
     `(${(r.accepted / r.seconds).toFixed(0)}/s${r.refused ? `, ${r.refused} refused` : ''}) to ${r.receivers} receivers, ` +
     `${r.deliveries}/${r.expected} delivered${r.closed ? ` (${r.closed} receivers dropped)` : ''}; ` +
     `post-to-receipt p50 ${ms(r.p50)}, p99 ${ms(r.p99)}; service cores ${r.cores.map((c) => c.toFixed(2)).join(' + ')}` +
-    `${plan.perNode ? ` (of ${plan.perNode} each)` : ''}; ${spread('receivers', r.cpu.receivers)}; ` +
+    `${plan.perNode ? ` (of ${plan.perNode} each)` : ''}, busiest thread ${r.thread.map((c) => c.toFixed(2)).join(' + ')}; ${spread('receivers', r.cpu.receivers)}; ` +
     `${spread('writers', r.cpu.writers)}; ${(r.deliveries / r.messages).toFixed(2)} posts per socket message`
   );
 }

@@ -64,6 +64,27 @@ export function rootPidWith(needle) {
   return null;
 }
 
+/** CPU seconds of each of a process's threads, by thread id. */
+export function threadSeconds(pid) {
+  const seconds = new Map();
+  let tids = [];
+  try {
+    tids = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return seconds;
+  }
+  for (const tid of tids) {
+    try {
+      const text = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      seconds.set(tid, (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return seconds;
+}
+
 /** The process and all its descendants, with their summed CPU ticks and resident memory. */
 export function treeUsage(rootPid) {
   const children = new Map();
