@@ -65,7 +65,7 @@ after(async () => {
 });
 
 describe('failover between nodes', () => {
-  it('after kill -9 of their node both people are back within 15 s and see every message once', async () => {
+  it('after kill -9 of their node both people are back within 15 s and see every message once', async (t) => {
     const run = Date.now();
     const stored = [];
     const uncertain = [];
@@ -101,7 +101,9 @@ describe('failover between nodes', () => {
         .getByText(`Failover ${run} after from window 1`, { exact: true })
         .waitFor({ timeout: Math.max(1000, 15000 - (Date.now() - killedAt)) });
     }
-    assert.ok(Date.now() - killedAt <= 15000, `back after ${Date.now() - killedAt} ms`);
+    const back = Date.now() - killedAt;
+    assert.ok(back <= 15000, `back after ${back} ms`);
+    t.diagnostic(`both connected again and delivering ${back} ms after the kill`);
     await postNumbered('after', 3);
 
     assert.ok(stored.length >= 15, `most posts were stored: ${uncertain.join(', ')}`);

@@ -7,6 +7,7 @@
 // Members are written straight into the service's database (hashing 10,000 passwords through
 // the API would take minutes); their access tokens are signed with the data directory's key.
 import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { api, registerUser } from '../../e2e/lib/accounts.mjs';
@@ -211,7 +212,7 @@ async function hubFigure(service) {
   const owner = await registerUser(service.origin);
   const server = await createServer(service.origin, owner, 'Fan-out');
   const ids = addMembers(service.dataDir, server.id, HUB_USERS, 'h');
-  const key = accessKey(service.dataDir);
+  const key = accessKey(path.join(service.dataDir, 'secrets'));
   const sockets = [];
   try {
     const started = performance.now();

@@ -8,6 +8,7 @@
 // 3. a connect storm: 2,000 members connecting at once, time until every one has joined its
 //    server and channel, and the service's memory with them all connected.
 import { loadavg } from 'node:os';
+import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { api, registerUser } from '../../e2e/lib/accounts.mjs';
@@ -84,7 +85,7 @@ console.log(`load average before: ${load()} (the machine's cores are shared)`);
   try {
     const owner = await registerUser(service.origin);
     const server = await createServer(service.origin, owner, 'Thousand');
-    const key = accessKey(service.dataDir);
+    const key = accessKey(path.join(service.dataDir, 'secrets'));
     const tokens = addMembers(service.dataDir, server.id, MEMBERS - 1, 'k').map((id, i) => tokenFor(key, id, `k${i}`));
     const alone = await postsPerSecond(service.origin, owner.accessToken, server.channel, `${run}-alone`);
     // With the owner's own connection, every member is online.
@@ -116,7 +117,7 @@ console.log(`load average before: ${load()} (the machine's cores are shared)`);
   try {
     const owner = await registerUser(service.origin);
     const server = await createServer(service.origin, owner, 'Storm');
-    const key = accessKey(service.dataDir);
+    const key = accessKey(path.join(service.dataDir, 'secrets'));
     const tokens = addMembers(service.dataDir, server.id, STORM, 's').map((id, i) => tokenFor(key, id, `s${i}`));
     const idle = treeUsage(service.pid).memoryBytes;
     const stormMs = await crowd.connect(service.origin, tokens, server);

@@ -4,6 +4,7 @@
 // fast as the service answers, split over the nodes too. The baseline is one node without a
 // backplane, as a single node runs; one node on the backplane shows what Redis itself costs.
 import { loadavg } from 'node:os';
+import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { api, registerUser } from '../../e2e/lib/accounts.mjs';
@@ -56,10 +57,10 @@ async function flood(origins, token, channel, run) {
   return { accepted, refused, seconds: (performance.now() - started) / 1000 };
 }
 
-async function measure(label, origins, pids, dataDir, database, run) {
+async function measure(label, origins, pids, dataDir, secretsDir, database, run) {
   const owner = await registerUser(origins[0]);
   const server = await createServer(origins[0], owner, label);
-  const key = accessKey(dataDir);
+  const key = accessKey(secretsDir);
   const tokens = addMembers(dataDir, server.id, MEMBERS - 1, `${run}m`, database).map((id, i) =>
     tokenFor(key, id, `${run}m${i}`),
   );
@@ -103,7 +104,15 @@ try {
     const database = freshDatabase(postgres);
     const service = await startService({ database });
     try {
-      one = await measure('One', [service.origin], [service.pid], service.dataDir, database, `${run}a`);
+      one = await measure(
+        'One',
+        [service.origin],
+        [service.pid],
+        service.dataDir,
+        path.join(service.dataDir, 'secrets'),
+        database,
+        `${run}a`,
+      );
     } finally {
       await service.stop();
     }
@@ -116,7 +125,7 @@ try {
     const cluster = await startNodes({ count: 1, database, backplane: redis.url });
     try {
       const [node] = cluster.nodes;
-      alone = await measure('Alone', [node.origin], [node.pid], node.dataDir, database, `${run}c`);
+      alone = await measure('Alone', [node.origin], [node.pid], node.dataDir, cluster.secretsDir, database, `${run}c`);
     } finally {
       await cluster.stop();
     }
@@ -132,7 +141,7 @@ try {
     try {
       const origins = cluster.nodes.map((node) => node.origin);
       const pids = cluster.nodes.map((node) => node.pid);
-      two = await measure('Two', origins, pids, cluster.nodes[0].dataDir, database, `${run}b`);
+      two = await measure('Two', origins, pids, cluster.nodes[0].dataDir, cluster.secretsDir, database, `${run}b`);
     } finally {
       await cluster.stop();
     }

@@ -28,8 +28,9 @@ function b64url(data) {
   return Buffer.from(data).toString('base64url');
 }
 
-export function accessKey(dataDir) {
-  return readFileSync(path.join(dataDir, 'secrets', 'access-token.key'));
+/** The key that signs access tokens, from a node's secrets directory (`DATA_DIR/secrets` alone). */
+export function accessKey(secretsDir) {
+  return readFileSync(path.join(secretsDir, 'access-token.key'));
 }
 
 export function tokenFor(key, userId, name) {

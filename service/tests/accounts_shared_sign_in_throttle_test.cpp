@@ -14,39 +14,23 @@
 #include "accounts/login_throttle.hpp"
 #include "accounts/shared_sign_in_throttle.hpp"
 #include "backplane/redis_connection.hpp"
-#include "backplane/redis_url.hpp"
 #include "support/private_redis.hpp"
+#include "support/redis_connections.hpp"
+#include "support/run_until.hpp"
 
 using namespace murmika;
 using accounts::SignInThrottle;
 
 namespace {
 
-class SharedSignIn : public ::testing::Test {
+class SharedSignIn : public test_support::TwoRedisNodes {
   protected:
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
-        std::string why_not;
-        server = test_support::PrivateRedis::start(why_not);
-        if (!server) GTEST_SKIP() << "no private Redis server: " << why_not;
-        for (auto* redis : {&redis_a, &redis_b}) {
-            *redis = std::make_unique<backplane::RedisConnection>(
-                io, *backplane::parse_redis_url(server->url()).endpoint);
-            (*redis)->start();
-        }
-        ASSERT_TRUE(run_until([&] { return redis_a->ready() && redis_b->ready(); }));
-        node_a = accounts::make_shared_sign_in_throttle(*redis_a);
-        node_b = accounts::make_shared_sign_in_throttle(*redis_b);
-    }
-
-    bool run_until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        io.restart();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            io.run_one_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        TwoRedisNodes::SetUp();
+        if (IsSkipped()) return;
+        node_a = accounts::make_shared_sign_in_throttle(*redis_a, io);
+        node_b = accounts::make_shared_sign_in_throttle(*redis_b, io);
     }
 
     SignInThrottle::Admission admit(SignInThrottle& node, const std::string& account,
@@ -58,12 +42,16 @@ class SharedSignIn : public ::testing::Test {
         return answer ? std::move(*answer) : SignInThrottle::Admission{};
     }
 
-    // Lets what the attempts reported reach Redis before the next question.
+    // Lets what the attempts reported (some of it posted to the loop first) reach Redis before
+    // the next question: each connection answers in order.
     void settle() {
-        std::optional<bool> done;
-        redis_a->command({"PING"}, [&](const backplane::RedisResult&) { done = true; });
-        redis_b->command({"PING"}, [&](const backplane::RedisResult&) {});
-        run_until([&] { return done.has_value(); });
+        io.restart();
+        io.poll();
+        int answered = 0;
+        for (auto* redis : {redis_a.get(), redis_b.get()}) {
+            redis->command({"PING"}, [&](const backplane::RedisResult&) { ++answered; });
+        }
+        run_until([&] { return answered == 2; });
     }
 
     void fail(SignInThrottle& node, const std::string& account, const std::string& address) {
@@ -73,10 +61,6 @@ class SharedSignIn : public ::testing::Test {
         settle();
     }
 
-    boost::asio::io_context io{1};
-    std::unique_ptr<test_support::PrivateRedis> server;
-    std::unique_ptr<backplane::RedisConnection> redis_a;
-    std::unique_ptr<backplane::RedisConnection> redis_b;
     std::unique_ptr<SignInThrottle> node_a;
     std::unique_ptr<SignInThrottle> node_b;
 };

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "backplane/redis_connection.hpp"
-#include "backplane/redis_url.hpp"
 #include "support/private_redis.hpp"
+#include "support/redis_connections.hpp"
+#include "support/run_until.hpp"
 #include "users/shared_presence.hpp"
 
 using namespace murmika;
@@ -41,23 +42,11 @@ class SharedPresenceTest : public ::testing::Test {
         if (!server) GTEST_SKIP() << "no private Redis server: " << why_not;
     }
 
-    bool run_until(const std::function<bool()>& done,
-                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        io.restart();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            io.run_one_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
+    bool run_until(const std::function<bool()>& done) { return test_support::run_until(io, done); }
 
     std::unique_ptr<Node> start(const std::string& id) {
         auto node = std::make_unique<Node>();
-        node->redis = std::make_unique<backplane::RedisConnection>(
-            io, *backplane::parse_redis_url(server->url()).endpoint);
-        node->redis->start();
-        EXPECT_TRUE(run_until([&] { return node->redis->ready(); }));
+        node->redis = std::move(test_support::connect_nodes(io, *server, 1).front());
         auto* raw = node.get();
         node->presence = std::make_unique<SharedPresence>(
             io, *node->redis, id,

@@ -10,38 +10,22 @@
 #include <optional>
 
 #include "backplane/redis_connection.hpp"
-#include "backplane/redis_url.hpp"
 #include "support/private_redis.hpp"
+#include "support/redis_connections.hpp"
+#include "support/run_until.hpp"
 #include "voice/ring_throttle.hpp"
 
 using namespace murmika;
 
 namespace {
 
-class SharedRings : public ::testing::Test {
+class SharedRings : public test_support::TwoRedisNodes {
   protected:
     void SetUp() override {
-        std::string why_not;
-        server = test_support::PrivateRedis::start(why_not);
-        if (!server) GTEST_SKIP() << "no private Redis server: " << why_not;
-        for (auto* redis : {&redis_a, &redis_b}) {
-            *redis = std::make_unique<backplane::RedisConnection>(
-                io, *backplane::parse_redis_url(server->url()).endpoint);
-            (*redis)->start();
-        }
-        ASSERT_TRUE(run_until([&] { return redis_a->ready() && redis_b->ready(); }));
+        TwoRedisNodes::SetUp();
+        if (IsSkipped()) return;
         node_a = voice::make_shared_ring_throttle(*redis_a, limits);
         node_b = voice::make_shared_ring_throttle(*redis_b, limits);
-    }
-
-    bool run_until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        io.restart();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            io.run_one_for(std::chrono::milliseconds(20));
-        }
-        return true;
     }
 
     std::optional<std::chrono::seconds> wait(voice::RingThrottle& node, const char* caller) {
@@ -61,10 +45,6 @@ class SharedRings : public ::testing::Test {
     }
 
     const voice::RingLimits limits{3, std::chrono::seconds(60)};
-    boost::asio::io_context io{1};
-    std::unique_ptr<test_support::PrivateRedis> server;
-    std::unique_ptr<backplane::RedisConnection> redis_a;
-    std::unique_ptr<backplane::RedisConnection> redis_b;
     std::unique_ptr<voice::RingThrottle> node_a;
     std::unique_ptr<voice::RingThrottle> node_b;
 };

@@ -279,9 +279,11 @@ void install(app::ServiceContext& context) {
     router.post(
         "/api/auth/login",
         [&context, throttle = std::shared_ptr<SignInThrottle>(
-                       context.shared_redis ? make_shared_sign_in_throttle(*context.shared_redis)
-                                            : make_local_sign_in_throttle())](
-            http::Request& request) { return login(context, *throttle, request); },
+                       context.shared_redis && context.io
+                           ? make_shared_sign_in_throttle(*context.shared_redis, *context.io)
+                           : make_local_sign_in_throttle())](http::Request& request) {
+            return login(context, *throttle, request);
+        },
         http::Access::anyone);
     router.post("/api/auth/refresh", bind(refresh), http::Access::anyone);
     router.post("/api/auth/logout", bind(logout), http::Access::anyone);

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,7 @@ Keys keys_for(const std::string& account, const std::string& address) {
 // What the nodes share: the connection and the fallback used while it is down.
 struct Shared {
     backplane::RedisConnection& redis;
+    boost::asio::io_context& io;  // Redis is driven from its thread only
     LoginThrottle local;
 
     void run(const std::string& step, const Keys& keys, backplane::RedisConnection::Callback done) {
@@ -161,7 +164,18 @@ class SharedAttempt : public SignInThrottle::Attempt {
   public:
     SharedAttempt(std::weak_ptr<Shared> shared, Keys keys)
         : shared_(std::move(shared)), keys_(std::move(keys)) {}
-    ~SharedAttempt() override { report("released"); }
+    // An attempt dropped without an outcome may go on a worker thread (its password check
+    // failed there): the release is handed to the service thread.
+    ~SharedAttempt() override {
+        if (reported_) return;
+        const auto shared = shared_.lock();
+        if (!shared) return;
+        boost::asio::post(shared->io, [weak = shared_, keys = std::move(keys_)] {
+            if (const auto alive = weak.lock())
+                alive->run("released", keys, [](const RedisResult&) {});
+        });
+    }
+    // Outcomes are reported on the service thread.
     void failed() override { report("failed"); }
     void succeeded() override { report("succeeded"); }
 
@@ -178,8 +192,8 @@ class SharedAttempt : public SignInThrottle::Attempt {
 
 class SharedSignInThrottle : public SignInThrottle {
   public:
-    explicit SharedSignInThrottle(backplane::RedisConnection& redis)
-        : shared_(std::make_shared<Shared>(Shared{redis, {}})) {}
+    SharedSignInThrottle(backplane::RedisConnection& redis, boost::asio::io_context& io)
+        : shared_(std::make_shared<Shared>(Shared{redis, io, {}})) {}
 
     void admit(const std::string& account, const std::string& address, Admitted done) override {
         auto keys = keys_for(account, address);
@@ -208,8 +222,9 @@ class SharedSignInThrottle : public SignInThrottle {
 
 }  // namespace
 
-std::unique_ptr<SignInThrottle> make_shared_sign_in_throttle(backplane::RedisConnection& redis) {
-    return std::make_unique<SharedSignInThrottle>(redis);
+std::unique_ptr<SignInThrottle> make_shared_sign_in_throttle(backplane::RedisConnection& redis,
+                                                             boost::asio::io_context& io) {
+    return std::make_unique<SharedSignInThrottle>(redis, io);
 }
 
 }  // namespace murmika::accounts

@@ -13,13 +13,18 @@
 
 #include "accounts/sign_in_throttle.hpp"
 
+namespace boost::asio {
+class io_context;
+}
 namespace murmika::backplane {
 class RedisConnection;
 }
 
 namespace murmika::accounts {
 
-// `redis` must outlive the throttle; attempts still held after the throttle is gone do nothing.
-std::unique_ptr<SignInThrottle> make_shared_sign_in_throttle(backplane::RedisConnection& redis);
+// `redis` and `io` (the service thread's loop, which drives `redis`) must outlive the throttle;
+// attempts still held after the throttle is gone do nothing.
+std::unique_ptr<SignInThrottle> make_shared_sign_in_throttle(backplane::RedisConnection& redis,
+                                                             boost::asio::io_context& io);
 
 }  // namespace murmika::accounts

@@ -9,6 +9,7 @@
 #include "http/json_body.hpp"
 #include "http/router.hpp"
 #include "link_previews/preview_resolver.hpp"
+#include "link_previews/shared_preview_gate.hpp"
 
 namespace murmika::link_previews {
 namespace {
@@ -64,19 +65,43 @@ void install(app::ServiceContext& context) {
             address_policy(context.config.allow_private_link_targets));
     }
     auto& resolver = context.link_previews ? *context.link_previews : *own;
-    context.router.post("/api/link-previews/resolve", [&resolver](http::Request& r) {
+    // Several nodes: a user's previews in flight are counted across all of them too.
+    std::shared_ptr<SharedPreviewGate> gate;
+    if (context.shared_redis && context.io) {
+        gate = std::make_shared<SharedPreviewGate>(*context.shared_redis, *context.io,
+                                                   ResolverLimits{}.per_user);
+    }
+    context.router.post("/api/link-previews/resolve", [&resolver, gate](http::Request& r) {
         const auto body = http::json_object_body(r);
         auto url = http::optional_string(body, "url").value_or("");
         if (url.empty() || url.size() > kMaxUrlLength) {
             throw ApiError::bad_request("link_previews.url_invalid", "The link is not valid.");
         }
         // The page is fetched on the resolver's threads; this thread goes on serving others.
-        return http::Response::later([&resolver, user = r.user_id,
+        return http::Response::later([&resolver, gate, user = r.user_id,
                                       url = std::move(url)](const http::Responder& reply) {
-            const auto refused = resolver.resolve(user, url, [reply](const Resolution& resolution) {
-                reply.send(answer_for(resolution));
+            const auto resolve = [&resolver, gate, user, url, reply] {
+                const auto refused =
+                    resolver.resolve(user, url, [gate, user, reply](const Resolution& resolution) {
+                        if (gate) gate->give_back(user);
+                        reply.send(answer_for(resolution));
+                    });
+                if (refused) {
+                    if (gate) gate->give_back(user);
+                    reply.send(refusal_answer(*refused));
+                }
+            };
+            if (!gate) {
+                resolve();
+                return;
+            }
+            gate->take(user, [resolve, reply](bool admitted) {
+                if (admitted) {
+                    resolve();
+                } else {
+                    reply.send(refusal_answer(PreviewResolver::Refusal::user_busy));
+                }
             });
-            if (refused) reply.send(refusal_answer(*refused));
         });
     });
 }
