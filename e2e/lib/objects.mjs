@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import { createHash, createHmac, randomBytes } from 'node:crypto';
 import { existsSync, rmSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -192,5 +193,57 @@ export async function startObjectStore({ bucket = 'murmika-files' } = {}) {
     request: (method, objectPath, body = '', headers = {}) =>
       signedRequest(endpoint, method, objectPath, { accessKey, secretKey }, body, headers),
     stop,
+  };
+}
+
+/**
+ * A loopback relay in front of a store that can be told to stall: while stalled, it takes new
+ * connections and never answers them, as a store that hangs does. Use it where the store would
+ * go (`startService({ objects: relay })`).
+ * @param {{ endpoint: string, bucket: string, env: Record<string, string> }} store
+ * @returns {Promise<{ url: string, env: Record<string, string>, stall: () => void,
+ *   resume: () => void, stalledConnection: () => Promise<void>, stop: () => Promise<void> }>}
+ */
+export async function startStallingRelay(store) {
+  const target = new URL(store.endpoint);
+  const sockets = new Set();
+  let stalled = false;
+  let onStalled = () => {};
+  const server = net.createServer((client) => {
+    sockets.add(client);
+    client.on('close', () => sockets.delete(client));
+    client.on('error', () => {});
+    if (stalled) {
+      client.on('data', () => {});
+      onStalled();
+      return;
+    }
+    const upstream = net.connect(Number(target.port), target.hostname);
+    sockets.add(upstream);
+    upstream.on('close', () => sockets.delete(upstream));
+    upstream.on('error', () => client.destroy());
+    client.on('close', () => upstream.destroy());
+    client.pipe(upstream).pipe(client);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const endpoint = `http://127.0.0.1:${server.address().port}`;
+  return {
+    url: `s3://${store.bucket}?endpoint=${endpoint}&region=us-east-1`,
+    env: store.env,
+    stall: () => {
+      stalled = true;
+    },
+    resume: () => {
+      stalled = false;
+    },
+    /** Resolves when the next connection arrives while stalled. */
+    stalledConnection: () =>
+      new Promise((resolve) => {
+        onStalled = resolve;
+      }),
+    stop: async () => {
+      for (const socket of sockets) socket.destroy();
+      await new Promise((resolve) => server.close(resolve));
+    },
   };
 }

@@ -11,7 +11,7 @@ import { after, before, describe, it, test } from 'node:test';
 import { api, registerUser } from '../lib/accounts.mjs';
 import { demoTextChannels } from '../lib/demoCommunity.mjs';
 import { startNodes } from '../lib/nodes.mjs';
-import { objectStoreMissing, sigV4Signature, startObjectStore } from '../lib/objects.mjs';
+import { objectStoreMissing, sigV4Signature, startObjectStore, startStallingRelay } from '../lib/objects.mjs';
 import { postgresMissing, sharedPostgres } from '../lib/postgres.mjs';
 import { redisMissing, startRedis } from '../lib/redis.mjs';
 import { startService } from '../lib/service.mjs';
@@ -236,7 +236,56 @@ describe('stored files in an S3 bucket', { skip: missing ?? false }, () => {
 
     await api(nodeA.origin, '/api/users/me/avatar', { method: 'DELETE', token: owner.accessToken });
     assert.equal((await fetch(done.body.avatarUrl)).status, 404);
-    assert.equal((await fetch(target)).status, 404, 'the bucket no longer has it');
+    // The bucket is told off the request's path, a moment later.
+    await waitForAsync(async () => (await fetch(target)).status === 404, 'the bucket to let go of it');
+  });
+});
+
+describe('a store that stops answering', { skip: missing ?? false }, () => {
+  let relay;
+  let service;
+  before(async () => {
+    relay = await startStallingRelay(store);
+    service = await startService({ objects: relay });
+  });
+  after(async () => {
+    await service?.stop();
+    await relay?.stop();
+  });
+
+  test('holds only the completion that asked it, which then answers 503', async () => {
+    const user = await registerUser(service.origin);
+    const session = await api(service.origin, '/api/users/me/avatar/upload-session', {
+      method: 'POST',
+      token: user.accessToken,
+      body: { fileName: 'me.png', contentType: 'image/png', size: png.length },
+    });
+    assert.equal((await post(session.body, png, { fileName: 'me.png', type: 'image/png' })).status, 204);
+    const complete = () =>
+      api(service.origin, '/api/users/me/avatar/complete', {
+        method: 'POST',
+        token: user.accessToken,
+        body: { objectKey: session.body.objectKey },
+      });
+
+    relay.stall();
+    const asked = relay.stalledConnection();
+    let settled = false;
+    const stalled = complete().finally(() => {
+      settled = true;
+    });
+    await asked;
+    // The store holds the completion; everyone else is still served meanwhile.
+    const health = await fetch(`${service.origin}/api/health`);
+    assert.equal(health.status, 200);
+    assert.equal(settled, false, 'the health check waited for the stalled completion');
+
+    const answer = await stalled;
+    assert.deepEqual([answer.status, answer.body.code], [503, 'uploads.storage_unavailable']);
+    relay.resume();
+    const done = await complete();
+    assert.equal(done.status, 200, JSON.stringify(done.body));
+    assert.ok(done.body.avatarUrl);
   });
 });
 

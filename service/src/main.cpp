@@ -358,6 +358,7 @@ int run(const Options& options) {
             *db, std::move(object_store), key("upload-signing.key"), public_origin);
     }
     auto& uploads = *upload_service;
+    uploads.remove_files_on(workers);
     const app::ServiceConfig config{options.data_dir, public_origin, media_server.server,
                                     options.allow_private_link_previews, health.node_id()};
     // Declared after the event loop it answers through, so its threads end first.

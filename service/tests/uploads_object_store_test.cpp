@@ -1,12 +1,14 @@
 // Uploads kept in a store that receives the forms itself (an S3 bucket): the first take
 // confirms the upload there, checks it against its session and records it once; downloads
-// are the store's, with the sandboxing rules the service decided.
+// are the store's, with the sandboxing rules the service decided. The store is asked off the
+// network thread: a handler that takes a pending upload answers later.
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include "http/api_error.hpp"
 #include "http/request.hpp"
+#include "http/router.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
 #include "uploads/upload_service.hpp"
@@ -55,6 +57,24 @@ class UploadsObjectStoreTest : public ::testing::Test {
         bucket = fake.get();
         service = std::make_unique<uploads::UploadService>(*db, std::move(fake),
                                                            std::string(32, 'k'), "http://svc");
+        // As an area takes an upload: the caller's own, for its purpose.
+        router.post(
+            "/take/{objectKey}",
+            [this](http::Request& r) {
+                const auto object =
+                    service->take(r.param("objectKey"), r.header("x-user"), "attachment");
+                return http::Response::json({{"sizeBytes", object.size_bytes}});
+            },
+            http::Access::anyone);
+    }
+
+    // The answer as the network thread first sees it.
+    http::Response start_take(const std::string& key, const std::string& who) {
+        http::Request request;
+        request.method = "POST";
+        request.path = "/take/" + key;
+        request.headers["x-user"] = who;
+        return router.dispatch(request);
     }
 
     uploads::UploadSession session(const std::string& type = "text/html") {
@@ -63,18 +83,14 @@ class UploadsObjectStoreTest : public ::testing::Test {
     }
 
     int take_status(const std::string& key, const std::string& who = "") {
-        try {
-            service->take(key, who.empty() ? owner : who, "attachment");
-            return 200;
-        } catch (const http::ApiError& error) {
-            return error.status();
-        }
+        return http::Router::settle(start_take(key, who.empty() ? owner : who)).status;
     }
 
     std::unique_ptr<store::Database> db;
     std::string owner;
     FakeStore* bucket = nullptr;
     std::unique_ptr<uploads::UploadService> service;
+    http::Router router;
 };
 
 }  // namespace
@@ -90,14 +106,23 @@ TEST_F(UploadsObjectStoreTest, TheFormIsTheStoresAndTheServiceTakesNoPosts) {
 
 TEST_F(UploadsObjectStoreTest, TheFirstTakeConfirmsOnceAndLaterTakesReadTheRecord) {
     const auto s = session();
+    EXPECT_EQ(take_status(s.object_key), 400) << "not uploaded yet";
+    EXPECT_EQ(bucket->confirmations, 1);
     bucket->answer = objects::Confirmation::confirmed;
     bucket->held = {7, "Text/HTML; charset=utf-8"};  // as some stores give it back
     EXPECT_EQ(take_status(s.object_key, "someone-else"), 400);
-    EXPECT_EQ(bucket->confirmations, 0) << "nobody else's take touches the store";
-    const auto object = service->take(s.object_key, owner, "attachment");
-    EXPECT_EQ(object.size_bytes, 7);
-    EXPECT_EQ(service->take(s.object_key, owner, "attachment").size_bytes, 7);
+    EXPECT_EQ(bucket->confirmations, 1) << "nobody else's take touches the store";
+    auto first = start_take(s.object_key, owner);
+    EXPECT_TRUE(first.off_thread) << "the store is asked off the network thread";
     EXPECT_EQ(bucket->confirmations, 1);
+    first = http::Router::settle(std::move(first));
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(first.body).at("sizeBytes"), 7);
+    const auto again = start_take(s.object_key, owner);
+    EXPECT_FALSE(again.off_thread) << "a recorded upload answers at once";
+    EXPECT_EQ(nlohmann::json::parse(again.body).at("sizeBytes"), 7);
+    EXPECT_EQ(service->take(s.object_key, owner, "attachment").size_bytes, 7);
+    EXPECT_EQ(bucket->confirmations, 2);
 
     http::Request link;
     const auto url = service->access_url(s.object_key);

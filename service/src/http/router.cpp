@@ -6,6 +6,7 @@
 
 #include "http/api_error.hpp"
 #include "http/loggable_path.hpp"
+#include "http/run_again_after.hpp"
 #include "http/storage_full.hpp"
 #include "store/database.hpp"
 
@@ -128,8 +129,25 @@ Response Router::dispatch(Request& request) const {
             }
             request.user_id = authenticator_(request);
         }
-        return route->handler(request);
+        return run_handler(route->handler, request);
     });
+}
+
+Response Router::run_handler(const Handler& handler, Request& request) {
+    try {
+        return handler(request);
+    } catch (const RunAgainAfter& waiting) {
+        // The request and the handler are kept for the second run: the caller's copies are gone
+        // by then.
+        return Response::after(
+            [work = waiting.work(), handler, held = std::make_shared<Request>(request)]() {
+                auto settle = work();
+                return std::function<Response()>([settle = std::move(settle), handler, held]() {
+                    const auto kept_for_this_run = settle();
+                    return run_handler(handler, *held);
+                });
+            });
+    }
 }
 
 Response Router::guarded(std::string_view method, std::string_view path,

@@ -103,6 +103,9 @@ class Router {
         Handler handler;
         Access access;
     };
+    // The handler's answer; one that waits for slow work (RunAgainAfter) is run again once it
+    // is done.
+    static Response run_handler(const Handler& handler, Request& request);
     const Route* find(std::string_view method, const std::vector<std::string>& segments,
                       std::map<std::string, std::string>& params, bool& path_known) const;
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <system_error>
 
@@ -11,11 +12,13 @@
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "http/router.hpp"
+#include "http/run_again_after.hpp"
 #include "http/storage_full.hpp"
 #include "objects/local_object_store.hpp"
 #include "store/database.hpp"
 #include "store/ids.hpp"
 #include "uploads/multipart.hpp"
+#include "work/worker_pool.hpp"
 
 namespace murmika::uploads {
 namespace {
@@ -70,6 +73,16 @@ StoredObject read_object(const store::Statement& row) {
     object.size_bytes = row.integer(5);
     object.is_public = row.boolean(6);
     return object;
+}
+
+// What the store holds matches the session: the store enforced the policy already, a store that
+// did not is caught here. Some stores add parameters (a charset) to the type they were given.
+bool fits_session(const objects::ObjectFacts& facts, std::string_view content_type,
+                  std::int64_t max_bytes) {
+    const auto stored_type =
+        std::string_view(facts.content_type).substr(0, facts.content_type.find(';'));
+    return facts.size_bytes > 0 && facts.size_bytes <= max_bytes &&
+           lower(stored_type) == content_type;
 }
 
 http::Response form_error(int status, std::string_view code, std::string_view message) {
@@ -189,8 +202,8 @@ std::optional<StoredObject> UploadService::find(const std::string& object_key) c
 StoredObject UploadService::take(const std::string& object_key, const std::string& owner_id,
                                  const std::string& purpose) const {
     auto object = find(object_key);
-    if (!object && !store_->receives_forms_itself()) {
-        object = confirm_pending(object_key, owner_id, purpose);
+    if (!object && !store_->receives_forms_itself() && !found_missing_.contains(object_key)) {
+        await_confirmation(object_key, owner_id, purpose);
     }
     if (!object || object->owner_id != owner_id || object->purpose != purpose) {
         throw http::ApiError::bad_request("uploads.object_invalid",
@@ -200,51 +213,74 @@ StoredObject UploadService::take(const std::string& object_key, const std::strin
     return *object;
 }
 
-std::optional<StoredObject> UploadService::confirm_pending(const std::string& object_key,
-                                                           const std::string& owner_id,
-                                                           const std::string& purpose) const {
-    if (!is_valid_object_key(object_key)) return std::nullopt;
+void UploadService::await_confirmation(const std::string& object_key, const std::string& owner_id,
+                                       const std::string& purpose) const {
+    if (!is_valid_object_key(object_key)) return;
     auto row = db_.prepare(
         "SELECT object_key, owner_id, purpose, file_name, content_type, max_bytes, is_public"
         " FROM uploads WHERE object_key = ? AND uploaded_at IS NULL");
     row.bind(1, object_key);
-    if (!row.step()) return std::nullopt;
-    auto object = read_object(row);
-    const auto max_bytes = object.size_bytes;
+    if (!row.step()) return;
+    const auto pending = read_object(row);
     // Only the owner's own take for the purpose it was made for may settle an upload.
-    if (object.owner_id != owner_id || object.purpose != purpose) return std::nullopt;
-    objects::ObjectFacts facts;
-    switch (store_->confirm(object_key, facts)) {
+    if (pending.owner_id != owner_id || pending.purpose != purpose) return;
+    // The store's requests take as long as the store does; the network thread goes on serving.
+    throw http::RunAgainAfter([this, store = store_, object_key, type = pending.content_type,
+                               max_bytes = pending.size_bytes]() -> http::RunAgainAfter::Settle {
+        objects::ObjectFacts facts;
+        auto outcome = store->confirm(object_key, facts);
+        if (outcome == objects::Confirmation::confirmed && !fits_session(facts, type, max_bytes)) {
+            store->remove(object_key);
+            outcome = objects::Confirmation::missing;
+        }
+        return [this, object_key, outcome, size = facts.size_bytes] {
+            return settle_confirmation(object_key, outcome, size);
+        };
+    });
+}
+
+std::shared_ptr<void> UploadService::settle_confirmation(const std::string& object_key,
+                                                         objects::Confirmation outcome,
+                                                         std::int64_t size_bytes) const {
+    switch (outcome) {
         case objects::Confirmation::unreachable:
             throw http::ApiError(503, "uploads.storage_unavailable",
                                  "The file store cannot be reached. Try again shortly.");
-        case objects::Confirmation::missing:
-            return std::nullopt;
+        case objects::Confirmation::missing: {
+            // Told to the handler's next run, which then answers as for an unknown object.
+            struct Forget {
+                std::set<std::string>& keys;
+                std::set<std::string>::iterator key;
+                ~Forget() { keys.erase(key); }
+            };
+            const auto [key, added] = found_missing_.insert(object_key);
+            if (!added) return nullptr;
+            return std::make_shared<Forget>(found_missing_, key);
+        }
         case objects::Confirmation::confirmed:
             break;
-    }
-    // The store enforced the policy already; a store that did not is caught here. Some stores
-    // add parameters (a charset) to the type they were given.
-    const auto stored_type =
-        std::string_view(facts.content_type).substr(0, facts.content_type.find(';'));
-    if (facts.size_bytes <= 0 || facts.size_bytes > max_bytes ||
-        lower(stored_type) != object.content_type) {
-        store_->remove(object_key);
-        return std::nullopt;
     }
     db_.prepare(
            "UPDATE uploads SET uploaded_at = ?, size_bytes = ? WHERE object_key = ?"
            " AND uploaded_at IS NULL")
-        .bind_all(store::now_timestamp(), facts.size_bytes, object_key)
+        .bind_all(store::now_timestamp(), size_bytes, object_key)
         .run();
-    object.size_bytes = facts.size_bytes;
-    return object;
+    return nullptr;
 }
 
 void UploadService::remove(const std::string& object_key) {
     if (!is_valid_object_key(object_key)) return;
     db_.prepare("DELETE FROM uploads WHERE object_key = ?").bind_all(object_key).run();
-    store_->remove(object_key);
+    if (local_ || !workers_) {
+        store_->remove(object_key);
+        return;
+    }
+    if (!workers_->submit([store = store_, object_key] { store->remove(object_key); })) {
+        // Nothing refers to the file any more; the bucket keeps it until someone clears it.
+        std::cerr
+            << R"({"level":"warning","message":"a removed file stays in the object store: the workers are busy","objectKey":")"
+            << object_key << "\"}\n";
+    }
 }
 
 std::string UploadService::public_url(const std::string& object_key) const {

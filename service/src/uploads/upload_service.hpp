@@ -17,6 +17,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,9 @@ class Router;
 }
 namespace murmika::objects {
 class LocalObjectStore;
+}
+namespace murmika::work {
+class WorkerPool;
 }
 
 namespace murmika::uploads {
@@ -108,11 +112,15 @@ class UploadService {
     // not exist, is not uploaded yet, or belongs to someone or something else. With a store
     // that receives the forms itself, the first take confirms the upload there (size and type
     // checked against the session) and records it; 503 "uploads.storage_unavailable" when the
-    // store does not answer.
+    // store does not answer. The store is asked off the network thread: take() then throws
+    // http::RunAgainAfter, so it must come before the handler changes anything.
     StoredObject take(const std::string& object_key, const std::string& owner_id,
                       const std::string& purpose) const;
     std::optional<StoredObject> find(const std::string& object_key) const;
+    // Forgets the file and deletes it from the store; a remote store's delete runs on the
+    // workers given to remove_files_on(), so no request waits for it.
     void remove(const std::string& object_key);
+    void remove_files_on(work::WorkerPool& workers) { workers_ = &workers; }
 
     std::string public_url(const std::string& object_key) const;
     // A link that works without sign-in until it expires.
@@ -134,16 +142,23 @@ class UploadService {
 
   private:
     friend class FormReceiver;
-    std::optional<StoredObject> confirm_pending(const std::string& object_key,
-                                                const std::string& owner_id,
-                                                const std::string& purpose) const;
+    void await_confirmation(const std::string& object_key, const std::string& owner_id,
+                            const std::string& purpose) const;
+    std::shared_ptr<void> settle_confirmation(const std::string& object_key,
+                                              objects::Confirmation outcome,
+                                              std::int64_t size_bytes) const;
     http::Response serve(const StoredObject& object, std::int64_t expires_at) const;
 
     store::Database& db_;
     UploadSigner signer_;
     std::string public_origin_;
-    std::unique_ptr<objects::ObjectStore> store_;
+    // Shared with the store requests still running on workers.
+    std::shared_ptr<objects::ObjectStore> store_;
     objects::LocalObjectStore* local_ = nullptr;  // set when files are in a local folder
+    work::WorkerPool* workers_ = nullptr;
+    // Uploads the store has just said it does not hold, for the handler run that asked: kept on
+    // the network thread only, from the answer to the end of that run.
+    mutable std::set<std::string> found_missing_;
 };
 
 // Object keys are the service's own identifiers; anything else never reaches the file system.

@@ -60,8 +60,13 @@ bool PrivatePostgres::start(std::string& why_not) {
         why_not = "initdb failed in " + dir_.string();
         return false;
     }
-    port_ = free_loopback_port();
-    return pg_ctl("start", why_not);
+    // A free port may be taken by another test's server before this one binds it: a few tries,
+    // each on a port found again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = free_loopback_port();
+        if (pg_ctl("start", why_not)) return true;
+    }
+    return false;
 }
 
 bool PrivatePostgres::pg_ctl(const std::string& action, std::string& why_not) {

@@ -58,9 +58,13 @@ std::unique_ptr<PrivateRedis> PrivateRedis::start(std::string& why_not,
         return nullptr;
     }
     server->dir_ = pattern;
-    server->port_ = free_loopback_port();
-    if (!server->launch(why_not)) return nullptr;
-    return server;
+    // A free port may be taken by another test's server before this one binds it: a few tries,
+    // each on a port found again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        server->port_ = free_loopback_port();
+        if (server->launch(why_not)) return server;
+    }
+    return nullptr;
 }
 
 bool PrivateRedis::launch(std::string& why_not) {
