@@ -7,9 +7,9 @@ import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import dgram from 'node:dgram';
 import { existsSync } from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { freePort } from './ports.mjs';
 import { startService } from './service.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -21,17 +21,8 @@ export const mediaServerBinary =
 
 const readyTimeoutMs = 15000;
 
-/** A TCP port free on 127.0.0.1 at the time of asking. */
-export function freeTcpPort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
+/** A TCP port free on 127.0.0.1 at the time of asking (the name media tests know it by). */
+export const freeTcpPort = freePort;
 
 /** A UDP port free on 127.0.0.1 at the time of asking. */
 export function freeUdpPort() {

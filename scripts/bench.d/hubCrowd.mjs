@@ -120,15 +120,20 @@ export class Crowd {
   }
 
   async close() {
-    await Promise.all(
-      this.workers.map(
-        (worker) =>
-          new Promise((resolve) => {
-            if (worker.exitCode !== null) return resolve();
-            worker.once('exit', resolve);
-            worker.send({ type: 'close' });
-          }),
-      ),
-    );
+    await closeWorkers(this.workers);
   }
+}
+
+/** Asks bench worker processes to close and waits until each has exited. */
+export function closeWorkers(workers) {
+  return Promise.all(
+    workers.map(
+      (worker) =>
+        new Promise((resolve) => {
+          if (worker.exitCode !== null) return resolve();
+          worker.once('exit', resolve);
+          worker.send({ type: 'close' });
+        }),
+    ),
+  );
 }

@@ -4,6 +4,8 @@
 import { fork } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
 
+import { closeWorkers } from './hubCrowd.mjs';
+
 export class Flood {
   constructor(count) {
     this.workers = Array.from({ length: count }, () => fork(new URL('./hubWriters.mjs', import.meta.url)));
@@ -48,15 +50,6 @@ export class Flood {
   }
 
   async close() {
-    await Promise.all(
-      this.workers.map(
-        (worker) =>
-          new Promise((resolve) => {
-            if (worker.exitCode !== null) return resolve();
-            worker.once('exit', resolve);
-            worker.send({ type: 'close' });
-          }),
-      ),
-    );
+    await closeWorkers(this.workers);
   }
 }
